@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "smartpointer"
+#include "statusObject.h"
+
+namespace VarnoIODevice {
+
+// A run of equal-sized blocks, opened and closed with a nesting count. Concrete devices move
+// whole blocks; the base class supplies byte-range access on top of them.
+//
+// Every out-count is optional (nullptr: not written). Transfers return true on success; the
+// out-count is meaningful only then.
+class BaseIODevice {
+public:
+    BaseIODevice();
+    virtual ~BaseIODevice();
+
+    BaseIODevice(const BaseIODevice&) = delete;
+    BaseIODevice& operator=(const BaseIODevice&) = delete;
+
+    // Counts one more open. Concrete devices acquire their resource only at the outermost open.
+    virtual bool openDevice();
+    // Ends one open; returns whether the device is still open afterwards.
+    virtual bool closeDevice();
+
+    virtual bool readBlocks(uint64_t startBlock, uint32_t blockCount, void* destination,
+                            uint32_t* blocksRead = nullptr) = 0;
+    virtual bool writeBlocks(uint64_t startBlock, uint32_t blockCount, const void* source,
+                             uint32_t* blocksWritten = nullptr) = 0;
+
+    // Byte ranges over whole blocks; partial blocks are read before they are rewritten.
+    // On a closed device: true, nothing moved, out-count untouched.
+    virtual bool readBytes(uint64_t offset, uint32_t count, void* destination,
+                           uint32_t* bytesRead = nullptr);
+    virtual bool writeBytes(uint64_t offset, uint32_t count, const void* source,
+                            uint32_t* bytesWritten = nullptr);
+
+    // While open: the value and true. While closed: 0 and false.
+    virtual bool getNbBlocks(uint64_t& nbBlocks);
+    virtual bool getBlockSize(uint32_t& blockSize);
+    virtual bool getSize(uint64_t& sizeInBytes);
+
+    bool isOpen() const { return mIsOpen; }
+    uint32_t openCount() const { return mOpenCount; }
+
+    // The scratch block for partial-block transfers, allocated on first need; nullptr when closed.
+    uint8_t* getOneBlockBuffer();
+
+    // Reads into `destination` or writes from `source`: exactly one of them must be given.
+    bool readOrWriteBytes(uint64_t offset, uint32_t size, void* destination, const void* source,
+                          uint32_t* count);
+
+protected:
+    uint64_t mNbBlocks;
+    uint32_t mBlockSize;
+    bool mIsOpen;
+    std::unique_ptr<uint8_t[]> mBlockBuffer;
+    uint32_t mOpenCount;
+};
+
+typedef VarnoSDK::SmartPtr<BaseIODevice> spBaseIODevice;
+
+// Compares two open devices piece by piece: 0 equal, 1 different (sizes or bytes), -1 failure.
+int compareIODevice(const spBaseIODevice& first, const spBaseIODevice& second,
+                    VarnoSDK::statusObject* observer = nullptr);
+
+// Copies every byte of the open `source` into the open `destination` at the same offsets.
+// False when a query, read or write fails or the source is larger; bytes beyond the source
+// size are left as they were.
+bool copyIODevice(const spBaseIODevice& destination, const spBaseIODevice& source,
+                  VarnoSDK::statusObject* observer = nullptr);
+
+// Holds one open of a device for a scope: closes it on every path out.
+class DeviceOpener {
+public:
+    explicit DeviceOpener(BaseIODevice& device) : mDevice(device), mOpened(device.openDevice()) {}
+    ~DeviceOpener()
+    {
+        if (mOpened)
+            mDevice.closeDevice();
+    }
+    DeviceOpener(const DeviceOpener&) = delete;
+    DeviceOpener& operator=(const DeviceOpener&) = delete;
+
+    bool opened() const { return mOpened; }
+
+private:
+    BaseIODevice& mDevice;
+    bool mOpened;
+};
+
+} // namespace VarnoIODevice

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <string>
+
+#include "BaseIODevice.h"
+
+namespace VarnoIODevice {
+
+// An existing host file seen as a block device of a chosen block size (1 makes blocks bytes).
+// The file is opened for reading and writing, never created or removed.
+class FileIODevice : public BaseIODevice {
+public:
+    FileIODevice(const std::string& path, uint32_t blockSize);
+    ~FileIODevice() override;
+
+    // False (with the system error on standard error, prefix "open") when the block size is 0
+    // or the file cannot be opened read-write; the device then stays closed.
+    bool openDevice() override;
+    bool closeDevice() override;
+
+    // A read that ends in a partial last block counts it as one block and leaves the rest of
+    // that block of the destination as it was.
+    bool readBlocks(uint64_t startBlock, uint32_t blockCount, void* destination,
+                    uint32_t* blocksRead = nullptr) override;
+    bool writeBlocks(uint64_t startBlock, uint32_t blockCount, const void* source,
+                     uint32_t* blocksWritten = nullptr) override;
+
+    // Closed device or offset at/after the end: true with a count of 0.
+    bool readBytes(uint64_t offset, uint32_t count, void* destination,
+                   uint32_t* bytesRead = nullptr) override;
+    // Writes past the end grow the file (and the block count).
+    bool writeBytes(uint64_t offset, uint32_t count, const void* source,
+                    uint32_t* bytesWritten = nullptr) override;
+
+    bool getBlockSize(uint32_t& blockSize) override;
+
+    // Not supported: always false (deleteDevice closes the device once if it is open).
+    virtual bool createDevice(uint64_t size);
+    virtual bool deleteDevice();
+
+private:
+    bool blockTransfer(uint64_t startBlock, uint32_t blockCount, void* destination,
+                       const void* source, uint32_t* blocks);
+    void recomputeBlocks();
+
+    std::string mPath;
+    int mFd;
+    uint32_t mRequestedBlockSize;
+    uint64_t mFileSize;
+};
+
+} // namespace VarnoIODevice

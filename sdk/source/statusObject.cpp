@@ -1,0 +1,7 @@
+#include "statusObject.h"
+
+namespace VarnoSDK {
+
+void statusObject::notifyStatus(const std::string&) {}
+
+} // namespace VarnoSDK

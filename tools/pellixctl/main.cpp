@@ -1,0 +1,35 @@
+// pellixctl: the Pellix updater's engine for terminals and scripts.
+#include <cstdio>
+#include <exception>
+
+#include "commands.h"
+
+int main(int argc, char** argv)
+{
+    CLI::App app{"Pellix disk and update package tool", "pellixctl"};
+    app.require_subcommand(1);
+    app.set_version_flag("--version", "pellixctl " PELLIXCTL_VERSION);
+
+    GlobalOptions options;
+    app.add_option("--emulate", options.emulate,
+                   "Attach a disk image as an emulated Pellix drive (repeatable)")
+        ->type_name("IMAGE");
+    app.add_option("--image", options.image, "Open a disk image directly as a Pellix disk")
+        ->type_name("IMAGE");
+    app.add_flag("--json", options.json, "Print machine-readable JSON");
+
+    int exitStatus = 0;
+    addPackageCommands(app, options, exitStatus);
+    addImageCommands(app, options, exitStatus);
+    addDiskCommands(app, options, exitStatus);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "pellixctl: %s\n", e.what());
+        return 1;
+    }
+    return exitStatus;
+}
