@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include "ChunkIODevice.h"
+#include "FileIODevice.h"
+#include "recording_device.h"
+#include "temp_file.h"
+
+using namespace VarnoIODevice;
+using VarnoSDK::SmartPtr;
+using Req = RecordingDevice::Request;
+
+namespace {
+
+TEST(FileIODevice, PartialLastBlockCountsAsABlockAndLeavesTheRestAlone)
+{
+    TempFile file(patternBytes(1000));
+    FileIODevice dev(file.path(), 512);
+    ASSERT_TRUE(dev.openDevice());
+    uint64_t blocks = 0;
+    ASSERT_TRUE(dev.getNbBlocks(blocks));
+    EXPECT_EQ(blocks, 2u);
+
+    std::vector<uint8_t> out(1024, 0x5A);
+    uint32_t got = 0;
+    ASSERT_TRUE(dev.readBlocks(0, 2, out.data(), &got));
+    EXPECT_EQ(got, 2u);
+    EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 1000), patternBytes(1000));
+    for (size_t i = 1000; i < 1024; ++i)
+        EXPECT_EQ(out[i], 0x5A);
+
+    uint32_t bytes = 99;
+    EXPECT_TRUE(dev.readBytes(1000, 10, out.data(), &bytes)); // at the end: nothing, success
+    EXPECT_EQ(bytes, 0u);
+    dev.closeDevice();
+}
+
+TEST(FileIODevice, WritesPastTheEndGrowTheFile)
+{
+    struct Case {
+        uint64_t offset;
+        uint64_t size;
+        uint64_t blocks;
+    } cases[] = {{1000, 1010, 2}, {1100, 1110, 3}};
+    for (const Case& c : cases) {
+        TempFile file(patternBytes(1000));
+        FileIODevice dev(file.path(), 512);
+        ASSERT_TRUE(dev.openDevice());
+        const std::vector<uint8_t> in(10, 0xC3);
+        uint32_t put = 0;
+        ASSERT_TRUE(dev.writeBytes(c.offset, 10, in.data(), &put));
+        EXPECT_EQ(put, 10u);
+        uint64_t blocks = 0;
+        dev.getNbBlocks(blocks);
+        EXPECT_EQ(blocks, c.blocks) << c.offset;
+        dev.closeDevice();
+        const auto bytes = file.contents();
+        ASSERT_EQ(bytes.size(), c.size);
+        for (uint64_t i = 1000; i < c.offset; ++i)
+            EXPECT_EQ(bytes[i], 0) << "hole at " << i;
+    }
+}
+
+TEST(FileIODevice, FailedOpensLeaveTheDeviceClosed)
+{
+    TempFile file(patternBytes(10));
+    FileIODevice zeroBlock(file.path(), 0);
+    EXPECT_FALSE(zeroBlock.openDevice());
+    EXPECT_EQ(zeroBlock.openCount(), 0u);
+
+    FileIODevice missing(file.path() + ".missing", 512);
+    EXPECT_FALSE(missing.openDevice());
+    EXPECT_EQ(missing.openCount(), 0u);
+    EXPECT_FALSE(missing.isOpen());
+}
+
+TEST(FileIODevice, ClosedTransfersMoveNothingAndCreateDeleteRefuse)
+{
+    TempFile file(patternBytes(100));
+    FileIODevice dev(file.path(), 1);
+    uint8_t buf[10];
+    uint32_t count = 5;
+    EXPECT_TRUE(dev.readBytes(0, 10, buf, &count));
+    EXPECT_EQ(count, 0u);
+    EXPECT_TRUE(dev.writeBytes(0, 10, buf, &count));
+    EXPECT_EQ(count, 0u);
+    EXPECT_FALSE(dev.createDevice(100));
+    ASSERT_TRUE(dev.openDevice());
+    uint64_t blocks = 0;
+    dev.getNbBlocks(blocks);
+    EXPECT_EQ(blocks, 100u); // block size 1: blocks are bytes
+    EXPECT_FALSE(dev.deleteDevice());
+    EXPECT_FALSE(dev.isOpen());
+    EXPECT_EQ(file.contents().size(), 100u);
+}
+
+TEST(ChunkIODevice, BlockModeClipsAtTheWindowEnd)
+{
+    auto* raw = new RecordingDevice(512, 100);
+    SmartPtr<BaseIODevice> parent(raw);
+    ChunkIODevice win(parent, 3, 61, true);
+    ASSERT_TRUE(win.openDevice());
+    std::vector<uint8_t> out(5 * 512);
+    uint32_t got = 0;
+    ASSERT_TRUE(win.readBlocks(60, 5, out.data(), &got));
+    EXPECT_EQ(got, 1u);
+    EXPECT_EQ(raw->requests, (std::vector<Req>{{false, 63, 1}}));
+    EXPECT_FALSE(win.readBlocks(61, 1, out.data(), &got));
+    EXPECT_FALSE(win.writeBlocks(61, 1, out.data(), &got));
+
+    // Through the byte algorithm a shortened whole-block write fails; a read is short.
+    uint32_t bytes = 0;
+    EXPECT_FALSE(win.writeBytes(60 * 512, 2 * 512, out.data(), &bytes));
+    EXPECT_TRUE(win.readBytes(60 * 512, 2 * 512, out.data(), &bytes));
+    EXPECT_EQ(bytes, 512u);
+    win.closeDevice();
+}
+
+TEST(ChunkIODevice, ByteModeClipsAndOffsets)
+{
+    auto* raw = new RecordingDevice(512, 4);
+    SmartPtr<BaseIODevice> parent(raw);
+    ChunkIODevice win(parent, 700, 100, false);
+    ASSERT_TRUE(win.openDevice());
+    uint32_t bs = 0;
+    win.getBlockSize(bs);
+    EXPECT_EQ(bs, 1u);
+    std::vector<uint8_t> out(50);
+    uint32_t got = 0;
+    ASSERT_TRUE(win.readBytes(80, 50, out.data(), &got));
+    EXPECT_EQ(got, 20u);
+    EXPECT_TRUE(std::equal(out.begin(), out.begin() + 20, raw->mData.begin() + 780));
+    EXPECT_FALSE(win.readBytes(100, 1, out.data(), &got));
+    win.closeDevice();
+    EXPECT_FALSE(win.readBytes(0, 1, out.data(), &got)); // closed window in byte mode fails
+}
+
+TEST(ChunkIODevice, OpensItsParentOncePerOutermostOpen)
+{
+    auto* raw = new RecordingDevice(512, 4);
+    SmartPtr<BaseIODevice> parent(raw);
+    {
+        ChunkIODevice win(parent, 0, 2, true);
+        ASSERT_TRUE(win.openDevice());
+        ASSERT_TRUE(win.openDevice());
+        EXPECT_EQ(raw->openCount(), 1u);
+        EXPECT_TRUE(win.closeDevice());
+        EXPECT_EQ(raw->openCount(), 1u);
+        EXPECT_FALSE(win.closeDevice());
+        EXPECT_EQ(raw->openCount(), 0u);
+        ASSERT_TRUE(win.openDevice()); // the destructor ends this one
+    }
+    EXPECT_EQ(raw->openCount(), 0u);
+    EXPECT_EQ(parent.useCount(), 1);
+
+    TempFile file;
+    SmartPtr<BaseIODevice> unopenable(new FileIODevice(file.path() + ".missing", 512));
+    ChunkIODevice orphan(unopenable, 0, 2, true);
+    EXPECT_FALSE(orphan.openDevice());
+    EXPECT_FALSE(orphan.isOpen());
+    ChunkIODevice empty(SmartPtr<BaseIODevice>(), 0, 2, true);
+    EXPECT_FALSE(empty.openDevice());
+}
+
+} // namespace
