@@ -1,0 +1,235 @@
+#include "PellixDrive.h"
+
+#include <algorithm>
+#include <array>
+
+#include "PartitionManager.h"
+#include "PellixMap.h"
+
+namespace VarnoPellix {
+
+using VarnoIODevice::spBaseIODevice;
+using VarnoSDK::SmartPtr;
+
+PellixPartition::PellixPartition(const spBaseIODevice& parent, uint64_t startBlock, uint64_t nbBlocks,
+                                 _partType role)
+    : ChunkIODevice(parent, startBlock, nbBlocks, true), mRole(role)
+{
+}
+
+PellixPartition::~PellixPartition() = default;
+
+PellixCommandSet::~PellixCommandSet() = default;
+
+PellixDrive::PellixDrive() : mIsOpen(false), mHoldsDeviceOpen(false), mOpenFailure(ofNone) {}
+
+PellixDrive::PellixDrive(const spBaseIODevice& device) : PellixDrive()
+{
+    mDevice = device;
+}
+
+PellixDrive::PellixDrive(const spPellixCommandSet& commandSet) : PellixDrive()
+{
+    mCommandSet = commandSet;
+}
+
+PellixDrive::~PellixDrive() = default;
+
+bool PellixDrive::failOpen(openFailure_e why)
+{
+    closeDevice();
+    mOpenFailure = why;
+    return false;
+}
+
+bool PellixDrive::openDevice()
+{
+    if (mIsOpen)
+        return true;
+    mOpenFailure = ofNone;
+    if (!mDevice && mCommandSet)
+        mDevice = mCommandSet->makeRawDevice();
+    if (!mDevice)
+        return failOpen(ofNoDevice);
+    if (!mDevice->openDevice())
+        return failOpen(ofDeviceOpen);
+    mHoldsDeviceOpen = true;
+
+    uint32_t blockSize = 0;
+    if (!mDevice->getBlockSize(blockSize) || blockSize != kPellixBlockSize)
+        return failOpen(ofBlockSize);
+    if (!BuildLayout())
+        return failOpen(mOpenFailure);
+    if (!BuildChunkDevices())
+        return failOpen(ofConfigurationArea);
+
+    mNetworkConf = SmartPtr<NetworkConfiguration>(new NetworkConfiguration(spBaseIODevice(mConfPartition)));
+    mUserDB = SmartPtr<UserDB>(new UserDB(spBaseIODevice(mUserPartition)));
+    if (!mNetworkConf->readConfiguration())
+        return failOpen(ofNetworkRecord);
+    if (!mUserDB->readConfiguration())
+        return failOpen(ofUserDB);
+    mIsOpen = true;
+    return true;
+}
+
+bool PellixDrive::closeDevice()
+{
+    if (mDevice && mHoldsDeviceOpen)
+        mDevice->closeDevice();
+    mHoldsDeviceOpen = false;
+    if (mCommandSet)
+        mCommandSet->closeTransport();
+    mLayout.clear();
+    mConfPartition = spPellixPartition();
+    mUserPartition = spPellixPartition();
+    mNetworkConf = SmartPtr<NetworkConfiguration>();
+    mUserDB = SmartPtr<UserDB>();
+    mIsOpen = false;
+    return true;
+}
+
+bool PellixDrive::BuildLayout()
+{
+    mLayout.clear();
+    if (!mDevice) {
+        mOpenFailure = ofNoDevice;
+        return false;
+    }
+    mLayout[partMBR] = {0, 1};
+    mLayout[partMap] = {1, 1};
+
+    std::array<uint8_t, kPellixBlockSize> sector{};
+    uint32_t got = 0;
+    if (!mDevice->readBlocks(1, 1, sector.data(), &got) || got != 1) {
+        mOpenFailure = ofMapUnreadable;
+        return false;
+    }
+    PellixMap map;
+    if (!map.readMap(sector.data())) {
+        mOpenFailure = ofMapSignature;
+        return false;
+    }
+    // The slots are the disk's own word; a window beyond the device simply fails to read.
+    const partitionBoundaries_t* conf = map.getPartitionBoundaries(bnNetConf);
+    const partitionBoundaries_t* users = map.getPartitionBoundaries(bnUserDB);
+    mLayout[partNetConf] = {conf->firstBlock, uint32_t(conf->lastBlock - conf->firstBlock + 1)};
+    mLayout[partUserDB] = {users->firstBlock, uint32_t(users->lastBlock - users->firstBlock + 1)};
+
+    VarnoFS::PartitionManager manager(GetImpl(mDevice));
+    if (!manager.readPartitionTable()) {
+        mOpenFailure = ofPartitionTable;
+        return false;
+    }
+    VarnoFS::PartitionRefList partitions = manager.getPartitionList();
+    for (int role = partDos1; role <= partDos6; ++role) {
+        if (partitions.empty())
+            break;
+        // min_element keeps the earliest of equal first sectors.
+        auto lowest = std::min_element(partitions.begin(), partitions.end(),
+                                       [](const VarnoFS::PartitionType* a, const VarnoFS::PartitionType* b) {
+                                           return a->getStartBlock() < b->getStartBlock();
+                                       });
+        mLayout[_partType(role)] = {(*lowest)->getStartBlock(), (*lowest)->getNbBlocks()};
+        partitions.erase(lowest);
+    }
+    if (mLayout.size() != size_t(kPellixRoleCount)) {
+        mOpenFailure = ofTooFewPartitions;
+        return false;
+    }
+    return true;
+}
+
+bool PellixDrive::BuildChunkDevices()
+{
+    return openPartition(partNetConf, mConfPartition) && openPartition(partUserDB, mUserPartition);
+}
+
+bool PellixDrive::openPartition(_partType role, spPellixPartition& partition)
+{
+    auto it = mLayout.find(role);
+    if (it == mLayout.end() || !mDevice)
+        return false;
+    spPellixPartition window(new PellixPartition(mDevice, it->second.startBlock, it->second.nbBlocks, role));
+    if (!window->openDevice())
+        return false;
+    partition = window;
+    return true;
+}
+
+bool PellixDrive::getRange(_partType role, plxRange& range) const
+{
+    auto it = mLayout.find(role);
+    if (it == mLayout.end())
+        return false;
+    range = it->second;
+    return true;
+}
+
+bool PellixDrive::getName(std::string& name)
+{
+    if (!mIsOpen)
+        return false;
+    name = mNetworkConf->getServerName();
+    return true;
+}
+
+bool PellixDrive::setName(const std::string& name)
+{
+    if (!mIsOpen)
+        return false;
+    mNetworkConf->setServerName(name);
+    return mNetworkConf->writeConfiguration();
+}
+
+bool PellixDrive::getVersion(uint8_t* version)
+{
+    if (!mIsOpen || !version)
+        return false;
+    *version = mNetworkConf->getVersion();
+    return true;
+}
+
+bool PellixDrive::setVersion(uint8_t version)
+{
+    if (!mIsOpen)
+        return false;
+    mNetworkConf->setVersion(version);
+    return mNetworkConf->writeConfiguration();
+}
+
+bool PellixDrive::getMACAddress(std::string& mac)
+{
+    if (!mIsOpen)
+        return false;
+    mac = mNetworkConf->getMacAddress().getMACAddressAsString();
+    return true;
+}
+
+bool PellixDrive::setNetworkConf(bool dhcp, const std::string& address, const std::string& netmask,
+                                 const std::string& gateway, const std::string& wins,
+                                 std::list<std::string> dns)
+{
+    if (!mIsOpen)
+        return false;
+    using VarnoSDK::IPAddress;
+    mNetworkConf->clearDNSList();
+    mNetworkConf->setAddress(IPAddress(address));
+    mNetworkConf->setNetmask(IPAddress(netmask));
+    mNetworkConf->setGateway(IPAddress(gateway));
+    mNetworkConf->setDHCP(dhcp);
+    mNetworkConf->setWINS(IPAddress(wins));
+    for (const std::string& server : dns)
+        mNetworkConf->addDNS(IPAddress(server));
+    return mNetworkConf->writeConfiguration();
+}
+
+bool PellixDrive::removeAllUsers()
+{
+    if (!mIsOpen || !mUserDB->clearConfiguration())
+        return false;
+    mUserDB->clear();
+    return true;
+}
+
+} // namespace VarnoPellix
