@@ -162,3 +162,37 @@ TEST(ChunkIODevice, OpensItsParentOncePerOutermostOpen)
 }
 
 } // namespace
+
+namespace {
+
+// Records byte requests without touching memory, to see how large block requests are split.
+class PieceRecordingFile : public FileIODevice {
+public:
+    using FileIODevice::FileIODevice;
+    bool readBytes(uint64_t offset, uint32_t count, void*, uint32_t* got) override
+    {
+        pieces.emplace_back(offset, count);
+        if (got)
+            *got = count;
+        return true;
+    }
+    std::vector<std::pair<uint64_t, uint32_t>> pieces;
+};
+
+TEST(FileIODevice, BlockRequestsOverFourGiBAreSplitNotWrapped)
+{
+    TempFile file(patternBytes(16));
+    const uint32_t twoGiB = 0x80000000u;
+    PieceRecordingFile dev(file.path(), twoGiB);
+    ASSERT_TRUE(dev.openDevice());
+    uint8_t never;
+    uint32_t blocks = 0;
+    // 3 blocks of 2 GiB: a 32-bit byte count would wrap to 2 GiB and read one block's worth.
+    ASSERT_TRUE(dev.readBlocks(1, 3, &never, &blocks));
+    EXPECT_EQ(blocks, 3u);
+    EXPECT_EQ(dev.pieces, (std::vector<std::pair<uint64_t, uint32_t>>{
+                              {2ull * twoGiB, twoGiB}, {3ull * twoGiB, twoGiB}, {4ull * twoGiB, twoGiB}}));
+    dev.closeDevice();
+}
+
+} // namespace
