@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "DriverCheck.h"
+#include "TestSupport.h"
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+QByteArray rules(const char* versionLine)
+{
+    QByteArray text = "# Pellix rules\n";
+    if (versionLine)
+        text += QByteArray(versionLine) + "\n";
+    text += "SUBSYSTEM==\"scsi_generic\", ATTRS{vendor}==\"Varno*\", MODE=\"0660\"\n";
+    return text;
+}
+
+// A system tree and an installer tree in one temporary folder, with the launcher recorded.
+struct DriverTree {
+    QTemporaryDir root;
+    DriverCheckSettings settings;
+    std::vector<std::pair<QString, QStringList>> launched;
+    bool launcherStarts = true;
+
+    explicit DriverTree(const QString& componentName = QStringLiteral("varno-component"))
+    {
+        settings.installedRules = root.filePath(QStringLiteral("etc/udev/rules.d/60-varno-scsi.rules"));
+        settings.componentDirectory = root.filePath(QStringLiteral("share/") + componentName);
+        settings.launcher = [this](const QString& program, const QStringList& arguments) {
+            launched.emplace_back(program, arguments);
+            return launcherStarts;
+        };
+    }
+    void install(const char* versionLine) { writeFile(settings.installedRules, rules(versionLine)); }
+    void package(const char* versionLine)
+    {
+        writeFile(QDir(settings.componentDirectory).filePath(settings.componentRulesName), rules(versionLine));
+    }
+    QString helper() const { return QDir(settings.componentDirectory).filePath(settings.helperName); }
+    void addHelper() { writeFile(helper(), "#!helper\n"); }
+};
+
+TEST(DriverCheck, BundleVersionLine)
+{
+    QTemporaryDir dir;
+    struct Case { const char* content; std::optional<QString> version; };
+    const Case cases[] = {
+        {"# version: 1.2.0\n", QStringLiteral("1.2.0")},
+        {"#version:1.0b   \n", QStringLiteral("1.0b")},
+        {"# comment\n  # Version:  2.1 beta\n", QStringLiteral("2.1 beta")},
+        {"# version: 1\n# version: 2\n", QStringLiteral("1")},
+        {"# no version here\n", std::nullopt},
+        {"# version:\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("rules"));
+        writeFile(path, c.content);
+        EXPECT_EQ(getBundleVersion(path), c.version) << c.content;
+    }
+    EXPECT_EQ(getBundleVersion(dir.filePath(QStringLiteral("missing"))), std::nullopt);
+}
+
+struct VersionCase {
+    const char* name;
+    const char* installed;   // version line of the installed rules, nullptr: no such line
+    const char* packaged;    // version line of the installer's rules, nullptr: no such line
+    bool current;
+};
+
+class DriverVersions : public ::testing::TestWithParam<VersionCase> {};
+
+TEST_P(DriverVersions, ComparedAsCaseInsensitiveText)
+{
+    testApp();
+    const VersionCase& c = GetParam();
+    DriverTree tree;
+    tree.install(c.installed);
+    tree.package(c.packaged);
+    tree.addHelper();
+    EXPECT_EQ(isKernelExtensionInstalled(tree.settings), c.current);
+
+    ScriptedUser user({2});
+    EXPECT_EQ(CheckForScsiDriver(tree.settings), c.current);
+    EXPECT_EQ(user.seen.size(), c.current ? 0u : 1u);
+    EXPECT_TRUE(tree.launched.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DriverVersions,
+    ::testing::Values(
+        VersionCase{"Equal", "# version: 1.2.0", "# version: 1.2.0", true},
+        VersionCase{"PackageNewer", "# version: 1.2.0", "# version: 1.2.1", false},
+        VersionCase{"PackageOlder", "# version: 1.2.1", "# version: 1.2.0", true},
+        VersionCase{"TenAgainstNineIsText", "# version: 1.9", "# version: 1.10", true},
+        VersionCase{"NineAgainstTen", "# version: 1.10", "# version: 1.9", false},
+        VersionCase{"CaseIgnored", "# version: 1.0B", "# version: 1.0b", true},
+        VersionCase{"PackageWithoutVersion", "# version: 1.0", nullptr, true},
+        VersionCase{"InstalledWithoutVersion", nullptr, "# version: 9.9", true},
+        VersionCase{"EmptyPackageVersion", "# version: 1.0", "# version:", true}),
+    [](const ::testing::TestParamInfo<VersionCase>& info) { return std::string(info.param.name); });
+
+TEST(DriverCheck, InstalledRulesWithoutInstallerOpenTheWindow)
+{
+    testApp();
+    DriverTree tree;
+    tree.install("# version: 1.0");
+    ScriptedUser user;
+    EXPECT_TRUE(CheckForScsiDriver(tree.settings));
+    EXPECT_TRUE(user.seen.empty());
+
+    // An installer folder without its rules file has no version: current as well.
+    QDir().mkpath(tree.settings.componentDirectory);
+    EXPECT_TRUE(CheckForScsiDriver(tree.settings));
+    EXPECT_TRUE(user.seen.empty());
+}
+
+TEST(DriverCheck, MissingRulesAskEvenWithoutInstaller)
+{
+    testApp();
+    ContextMarkingTranslator translator;
+    QCoreApplication::installTranslator(&translator);
+    DriverTree tree;
+    ScriptedUser user({2});
+    EXPECT_FALSE(CheckForScsiDriver(tree.settings));
+    QCoreApplication::removeTranslator(&translator);
+
+    ASSERT_EQ(user.seen.size(), 1u);
+    const SeenBox& box = user.seen[0];
+    EXPECT_EQ(box.icon, QMessageBox::Warning);
+    EXPECT_EQ(box.text, QStringLiteral("[QObject]This is the first time you use Pellix drive with this computer."));
+    EXPECT_EQ(box.informative,
+              QStringLiteral("[QObject]The use of the Pellix drive requires the installation of new system "
+                             "components.\nPlease click on the 'Install' button to authorize "
+                             "installation of these components."));
+    EXPECT_EQ(box.captions, (std::vector<QString>{QStringLiteral("[QObject]Install"),
+                                                  QStringLiteral("[QObject]Cancel"), QString()}));
+    EXPECT_EQ(box.defaultPosition, 1);
+    EXPECT_EQ(box.cancelPosition, 2);
+    EXPECT_TRUE(tree.launched.empty());
+}
+
+TEST(DriverCheck, InstallStartsPkexecWithTheHelperPathUnchanged)
+{
+    testApp();
+    // Spaces, quotes and shell characters in the installer's path reach pkexec as one argument.
+    DriverTree tree(QStringLiteral("my \"odd\" 'component' $(true); dir"));
+    tree.package("# version: 1.0");
+    tree.addHelper();
+    ScriptedUser user({1});
+    EXPECT_FALSE(CheckForScsiDriver(tree.settings));
+    ASSERT_EQ(tree.launched.size(), 1u);
+    EXPECT_EQ(tree.launched[0].first, QStringLiteral("pkexec"));
+    EXPECT_EQ(tree.launched[0].second, QStringList{QFileInfo(tree.helper()).absoluteFilePath()});
+    EXPECT_TRUE(tree.launched[0].second[0].contains(QStringLiteral("my \"odd\" 'component' $(true); dir/")));
+    EXPECT_EQ(user.seen.size(), 1u) << "no error box after a started installer";
+}
+
+TEST(DriverCheck, InstallFailureShowsTheErrorBox)
+{
+    testApp();
+    struct Case { const char* name; bool withHelper; bool starts; size_t launches; };
+    const Case cases[] = {
+        {"no installer", false, true, 0},
+        {"installer cannot start", true, false, 1},
+    };
+    for (const Case& c : cases) {
+        DriverTree tree;
+        if (c.withHelper) {
+            tree.package("# version: 1.0");
+            tree.addHelper();
+        }
+        tree.launcherStarts = c.starts;
+        ScriptedUser user({1, 1});
+        EXPECT_FALSE(CheckForScsiDriver(tree.settings)) << c.name;
+        EXPECT_EQ(tree.launched.size(), c.launches) << c.name;
+        ASSERT_EQ(user.seen.size(), 2u) << c.name;
+        const SeenBox& error = user.seen[1];
+        EXPECT_EQ(error.icon, QMessageBox::Critical);
+        EXPECT_EQ(error.text, QStringLiteral("System component installation error."));
+        EXPECT_EQ(error.informative,
+                  QStringLiteral("The installation of the required system components cannot be done."));
+        EXPECT_EQ(error.captions, (std::vector<QString>{QStringLiteral("OK"), QString(), QString()}));
+        EXPECT_EQ(error.defaultPosition, 1);
+    }
+}
+
+TEST(DriverCheck, DefaultComponentDirectoryIsBesideTheExecutable)
+{
+    testApp();
+    const QString expected = QDir::cleanPath(QCoreApplication::applicationDirPath()
+                                             + QStringLiteral("/../share/pellix-updater/varno-component"));
+    EXPECT_EQ(DriverCheckSettings::defaults().componentDirectory, expected);
+    EXPECT_EQ(DriverCheckSettings::defaults().installedRules,
+              QStringLiteral("/etc/udev/rules.d/60-varno-scsi.rules"));
+}
+
+// The helper installs the component's own files and nothing a caller names.
+TEST(DriverCheck, HelperInstallsTheRulesUnderADestination)
+{
+    QTemporaryDir dest;
+    QProcess helper;
+    helper.start(QStringLiteral(INSTALL_HELPER), {QStringLiteral("--destdir"), dest.path()});
+    ASSERT_TRUE(helper.waitForFinished(-1));
+    EXPECT_EQ(helper.exitCode(), 0) << helper.readAllStandardError().toStdString();
+
+    const QString componentDir = QFileInfo(QStringLiteral(INSTALL_HELPER)).absolutePath();
+    for (const auto& [source, target] :
+         {std::pair{"60-varno-scsi.rules", "etc/udev/rules.d/60-varno-scsi.rules"},
+          std::pair{"varno-sg.conf", "etc/modules-load.d/varno-sg.conf"}}) {
+        QFile expected(componentDir + "/" + source), installed(dest.filePath(target));
+        ASSERT_TRUE(expected.open(QIODevice::ReadOnly)) << source;
+        ASSERT_TRUE(installed.open(QIODevice::ReadOnly)) << target;
+        EXPECT_EQ(installed.readAll(), expected.readAll()) << target;
+    }
+    EXPECT_EQ(getBundleVersion(dest.filePath(QStringLiteral("etc/udev/rules.d/60-varno-scsi.rules"))),
+              QStringLiteral("1.0"));
+
+    QProcess wrong;
+    wrong.start(QStringLiteral(INSTALL_HELPER), {QStringLiteral("/etc/passwd")});
+    ASSERT_TRUE(wrong.waitForFinished(-1));
+    EXPECT_EQ(wrong.exitCode(), 2);
+}
+
+} // namespace

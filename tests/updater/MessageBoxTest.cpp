@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+
+namespace {
+
+struct BoxCase {
+    const char* name;
+    int buttons[3];
+    QString captions[3];
+    std::vector<QString> shown;  // caption per position, empty = no button
+    int defaultPosition;
+    int cancelPosition;          // 0: no cancel button
+    std::vector<std::pair<int, int>> presses; // position pressed -> result
+};
+
+class MessageBoxPositions : public ::testing::TestWithParam<BoxCase> {};
+
+TEST_P(MessageBoxPositions, ButtonsDefaultsCancelAndResults)
+{
+    testApp();
+    const BoxCase& c = GetParam();
+    for (const auto& [position, result] : c.presses) {
+        ScriptedUser user({position});
+        const int answer = QVarnoMessageBox::messagebox(
+            QStringLiteral("caption"), QStringLiteral("text"), QStringLiteral("more"),
+            QMessageBox::Information, c.buttons[0], c.buttons[1], c.buttons[2], c.captions[0],
+            c.captions[1], c.captions[2]);
+        EXPECT_EQ(answer, result) << "pressing position " << position;
+        ASSERT_EQ(user.seen.size(), 1u);
+        EXPECT_EQ(user.seen[0].captions, c.shown);
+        EXPECT_EQ(user.seen[0].defaultPosition, c.defaultPosition);
+        EXPECT_EQ(user.seen[0].cancelPosition, c.cancelPosition);
+    }
+}
+
+const QString none;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MessageBoxPositions,
+    ::testing::Values(
+        BoxCase{"OkCancel", {0x101, 0x202, 0}, {}, {"OK", "Cancel", ""}, 1, 2, {{1, 1}, {2, 2}, {0, 2}}},
+        BoxCase{"YesNo", {0x103, 0x204, 0}, {}, {"Yes", "No", ""}, 1, 2, {{1, 3}, {2, 4}}},
+        BoxCase{"InstallCaption", {0x101, 0x202, 0}, {"Install", none, none}, {"Install", "Cancel", ""}, 1, 2, {{1, 1}, {2, 2}}},
+        BoxCase{"CaptionOfEmptyPositionIgnored", {1, 0, 0}, {none, "Ghost", "Ghost"}, {"OK", "", ""}, 1, 0, {{1, 1}, {0, 0}}},
+        BoxCase{"SingleOkIsDefaultWithoutCancel", {1, 0, 0}, {}, {"OK", "", ""}, 1, 0, {{1, 1}}},
+        BoxCase{"BothFlagsIsDefaultNotCancel", {0x301, 0x002, 0x204}, {}, {"OK", "Cancel", "No"}, 1, 3, {{1, 1}, {2, 2}, {3, 4}}},
+        BoxCase{"DefaultInSecondPosition", {0x001, 0x103, 0x202}, {}, {"OK", "Yes", "Cancel"}, 2, 3, {{3, 2}, {2, 3}}},
+        BoxCase{"NoFlagsDefaultsToFirst", {3, 4, 0}, {}, {"Yes", "No", ""}, 1, 0, {{2, 4}}},
+        BoxCase{"UnknownCode", {5, 0x105, 0}, {}, {"error: untranslated button text 5", "error: untranslated button text 5", ""}, 2, 0, {{1, 5}, {2, 5}}},
+        BoxCase{"CaptionUsedVerbatim", {0x103, 0x204, 0}, {"%1 & go", "Stay", none}, {"%1 & go", "Stay", ""}, 1, 2, {{1, 3}}}),
+    [](const ::testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
+
+TEST(MessageBox, TextsAndIcons)
+{
+    testApp();
+    struct IconCase { QMessageBox::Icon given; QMessageBox::Icon shown; };
+    const IconCase icons[] = {
+        {QMessageBox::NoIcon, QMessageBox::NoIcon},
+        {QMessageBox::Information, QMessageBox::Information},
+        {QMessageBox::Warning, QMessageBox::Warning},
+        {QMessageBox::Critical, QMessageBox::Critical},
+        {QMessageBox::Question, QMessageBox::Information},
+        {static_cast<QMessageBox::Icon>(9), QMessageBox::Information},
+    };
+    for (const IconCase& c : icons) {
+        ScriptedUser user;
+        QVarnoMessageBox::messagebox(QStringLiteral("caption"), QString(),
+                                     QStringLiteral("Only the explanation"), c.given, 1);
+        ASSERT_EQ(user.seen.size(), 1u);
+        EXPECT_EQ(user.seen[0].icon, c.shown) << int(c.given);
+        EXPECT_TRUE(user.seen[0].text.isEmpty());
+        EXPECT_EQ(user.seen[0].informative, QStringLiteral("Only the explanation"));
+    }
+}
+
+TEST(MessageBox, StandardCaptionsTranslatedInQObject)
+{
+    testApp();
+    ContextMarkingTranslator translator;
+    QCoreApplication::installTranslator(&translator);
+    EXPECT_EQ(varnodlgtranslate(1), QStringLiteral("[QObject]OK"));
+    EXPECT_EQ(varnodlgtranslate(0x202), QStringLiteral("[QObject]Cancel"));
+    EXPECT_EQ(varnodlgtranslate(0x103), QStringLiteral("[QObject]Yes"));
+    EXPECT_EQ(varnodlgtranslate(4), QStringLiteral("[QObject]No"));
+    EXPECT_EQ(varnodlgtranslate(0x107), QStringLiteral("error: untranslated button text 7"));
+    EXPECT_EQ(varnodlgtranslate(0), QStringLiteral("error: untranslated button text 0"));
+    QCoreApplication::removeTranslator(&translator);
+    EXPECT_EQ(varnodlgtranslate(2), QStringLiteral("Cancel"));
+}
+
+} // namespace

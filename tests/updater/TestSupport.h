@@ -1,0 +1,90 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QString>
+#include <QTranslator>
+
+#include "QVarnoMessageBox.h"
+
+// The one application object of a test process (tests run one per process under CTest, several
+// in one when the binary is run by hand).
+inline QApplication& testApp()
+{
+    static int argc = 1;
+    static char name[] = "updater-tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+// One box as the user saw it.
+struct SeenBox {
+    QMessageBox::Icon icon;
+    QString text;
+    QString informative;
+    std::vector<QString> captions; // by position 1..3, empty where there is no button
+    int defaultPosition = 0;
+    int cancelPosition = 0;
+};
+
+// Answers every box by alert position (1 default, 2 cancel, 3 other, 0: closed without a
+// button) from a script, and records what each box showed.
+class ScriptedUser {
+public:
+    explicit ScriptedUser(std::vector<int> answers = {})
+        : mAnswers(std::move(answers)),
+          mScope([this](QMessageBox& box) { return answer(box); })
+    {
+    }
+
+    std::vector<SeenBox> seen;
+    // Called with each box before it is answered, while the window is in its waiting state.
+    std::function<void(const SeenBox&)> onBox;
+
+private:
+    QAbstractButton* answer(QMessageBox& box)
+    {
+        SeenBox record;
+        record.icon = box.icon();
+        record.text = box.text();
+        record.informative = box.informativeText();
+        record.captions.assign(3, QString());
+        QAbstractButton* byPosition[4] = {nullptr, nullptr, nullptr, nullptr};
+        for (QAbstractButton* button : box.buttons()) {
+            const int position = QVarnoMessageBox::buttonPosition(button);
+            if (position >= 1 && position <= 3) {
+                record.captions[position - 1] = button->text();
+                byPosition[position] = button;
+            }
+        }
+        record.defaultPosition = QVarnoMessageBox::buttonPosition(box.defaultButton());
+        record.cancelPosition = QVarnoMessageBox::buttonPosition(box.escapeButton());
+        seen.push_back(record);
+        if (onBox)
+            onBox(record);
+        const int position = mNext < mAnswers.size() ? mAnswers[mNext++] : record.defaultPosition;
+        return position >= 1 && position <= 3 ? byPosition[position] : nullptr;
+    }
+
+    std::vector<int> mAnswers;
+    size_t mNext = 0;
+    QVarnoMessageBox::ScopedResponder mScope;
+};
+
+// Marks every translated text with its context, so a test sees which context a text went
+// through: "[cPellixThread]Clearing users list".
+class ContextMarkingTranslator : public QTranslator {
+public:
+    QString translate(const char* context, const char* sourceText, const char* = nullptr,
+                      int = -1) const override
+    {
+        return QStringLiteral("[%1]%2").arg(QString::fromUtf8(context), QString::fromUtf8(sourceText));
+    }
+    bool isEmpty() const override { return false; }
+};

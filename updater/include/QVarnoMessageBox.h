@@ -1,0 +1,54 @@
+#pragma once
+
+#include <functional>
+
+#include <QMessageBox>
+#include <QString>
+
+class QAbstractButton;
+
+// Standard caption of a button code (low byte: 1 OK, 2 Cancel, 3 Yes, 4 No), translated in the
+// context "QObject"; any other code gives "error: untranslated button text N".
+QString varnodlgtranslate(int button);
+
+// Every question and result of the application goes through messagebox. A button argument is a
+// code in its low byte plus the flags 0x100 (default button, answers Return) and 0x200 (cancel
+// button, answers Escape); 0 leaves the position empty.
+class QVarnoMessageBox {
+public:
+    // Shows a modal alert and returns the code (low byte, without flags) of the button pressed.
+    // `caption` is accepted for the callers' sake and not shown. An empty button caption selects
+    // the code's standard caption; a given caption is used verbatim.
+    static int messagebox(const QString& caption, const QString& text,
+                          const QString& informativeText, QMessageBox::Icon icon, int button0,
+                          int button1 = 0, int button2 = 0, QString button0Text = QString(),
+                          QString button1Text = QString(), QString button2Text = QString());
+
+    // The icon that an icon class is shown with: a question shows as a note, like any value
+    // outside the known classes.
+    static QMessageBox::Icon alertIcon(QMessageBox::Icon icon);
+
+    // Alert position (1 default, 2 cancel, 3 other) of a button that messagebox made; 0 for
+    // anything else.
+    static int buttonPosition(const QAbstractButton* button);
+
+    // The one injection point for tests: while a Responder is installed, messagebox builds the
+    // box completely, hands it to the responder instead of running it, and treats the button
+    // returned as the one pressed (nullptr: the box was closed without a button).
+    using Responder = std::function<QAbstractButton*(QMessageBox& box)>;
+
+    // Installs a responder for its own lifetime and puts the previous one back afterwards.
+    class ScopedResponder {
+    public:
+        explicit ScopedResponder(Responder responder);
+        ~ScopedResponder();
+        ScopedResponder(const ScopedResponder&) = delete;
+        ScopedResponder& operator=(const ScopedResponder&) = delete;
+
+    private:
+        Responder mPrevious;
+    };
+
+private:
+    static Responder& responder();
+};

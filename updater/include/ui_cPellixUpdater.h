@@ -1,0 +1,139 @@
+// The window's layout, written in the form the Qt form compiler produces, so that every object
+// name, geometry and text sits in one place.
+#pragma once
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QMetaObject>
+#include <QtCore/QVariant>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QGroupBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+#include <QtWidgets/QWidget>
+
+class Ui_cPellixUpdaterClass {
+public:
+    QWidget* widget;
+    QVBoxLayout* vboxLayout;
+    QLabel* logoLabel;
+    QLabel* lineLabel;
+    QLabel* label;
+    QPushButton* quitBtn;
+    QGroupBox* infoGRP;
+    QLabel* versionLBL;
+    QProgressBar* statusPB;
+    QComboBox* pellixListCB;
+    QPushButton* updateBtn;
+    QPushButton* resetBtn;
+
+    void setupUi(QWidget* cPellixUpdaterClass)
+    {
+        if (cPellixUpdaterClass->objectName().isEmpty())
+            cPellixUpdaterClass->setObjectName("cPellixUpdaterClass");
+        cPellixUpdaterClass->resize(329, 312);
+        QSizePolicy sizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        sizePolicy.setHorizontalStretch(0);
+        sizePolicy.setVerticalStretch(0);
+        sizePolicy.setHeightForWidth(cPellixUpdaterClass->sizePolicy().hasHeightForWidth());
+        cPellixUpdaterClass->setSizePolicy(sizePolicy);
+        cPellixUpdaterClass->setMinimumSize(QSize(329, 312));
+        cPellixUpdaterClass->setMaximumSize(QSize(329, 312));
+        cPellixUpdaterClass->setContextMenuPolicy(Qt::DefaultContextMenu);
+
+        widget = new QWidget(cPellixUpdaterClass);
+        widget->setObjectName("widget");
+        widget->setGeometry(QRect(0, 0, 329, 99));
+        vboxLayout = new QVBoxLayout(widget);
+        vboxLayout->setSpacing(0);
+        vboxLayout->setObjectName("vboxLayout");
+        vboxLayout->setContentsMargins(0, 0, 0, 0);
+        logoLabel = new QLabel(widget);
+        logoLabel->setObjectName("logoLabel");
+        logoLabel->setPixmap(QPixmap(QString::fromUtf8(":/images/Resources/logo.bmp")));
+        vboxLayout->addWidget(logoLabel);
+        lineLabel = new QLabel(widget);
+        lineLabel->setObjectName("lineLabel");
+        lineLabel->setPixmap(QPixmap(QString::fromUtf8(":/images/Resources/bg_horizontal.bmp")));
+        vboxLayout->addWidget(lineLabel);
+
+        label = new QLabel(cPellixUpdaterClass);
+        label->setObjectName("label");
+        label->setGeometry(QRect(0, 290, 329, 22));
+        quitBtn = new QPushButton(cPellixUpdaterClass);
+        quitBtn->setObjectName("quitBtn");
+        quitBtn->setGeometry(QRect(113, 252, 103, 32));
+        quitBtn->setFocusPolicy(Qt::StrongFocus);
+
+        infoGRP = new QGroupBox(cPellixUpdaterClass);
+        infoGRP->setObjectName("infoGRP");
+        infoGRP->setGeometry(QRect(8, 105, 311, 141));
+        versionLBL = new QLabel(infoGRP);
+        versionLBL->setObjectName("versionLBL");
+        versionLBL->setGeometry(QRect(15, 57, 281, 22));
+        versionLBL->setAlignment(Qt::AlignCenter);
+        statusPB = new QProgressBar(infoGRP);
+        statusPB->setObjectName("statusPB");
+        statusPB->setGeometry(QRect(15, 82, 281, 20));
+        statusPB->setValue(0);
+        statusPB->setTextVisible(false);
+        statusPB->setOrientation(Qt::Horizontal);
+        statusPB->setRange(0, 100);
+        pellixListCB = new QComboBox(infoGRP);
+        pellixListCB->setObjectName("pellixListCB");
+        pellixListCB->setGeometry(QRect(15, 32, 281, 26));
+        QSizePolicy listPolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+        listPolicy.setHorizontalStretch(0);
+        listPolicy.setVerticalStretch(0);
+        listPolicy.setHeightForWidth(pellixListCB->sizePolicy().hasHeightForWidth());
+        pellixListCB->setSizePolicy(listPolicy);
+        updateBtn = new QPushButton(infoGRP);
+        updateBtn->setObjectName("updateBtn");
+        updateBtn->setGeometry(QRect(20, 110, 131, 32));
+        updateBtn->setFocusPolicy(Qt::StrongFocus);
+        resetBtn = new QPushButton(infoGRP);
+        resetBtn->setObjectName("resetBtn");
+        resetBtn->setGeometry(QRect(160, 110, 131, 32));
+        resetBtn->setFocusPolicy(Qt::StrongFocus);
+
+        retranslateUi(cPellixUpdaterClass);
+
+        QMetaObject::connectSlotsByName(cPellixUpdaterClass);
+    }
+
+    // A one-paragraph rich-text document in the layout designer's usual form.
+    static QString richText(const char* visible, bool blackSpan)
+    {
+        const QString body = QCoreApplication::translate("cPellixUpdaterClass", visible);
+        return QStringLiteral(
+                   "<html><head><meta name=\"qrichtext\" content=\"1\" /></head>"
+                   "<body style=\" white-space: pre-wrap; font-family:MS Shell Dlg; "
+                   "font-weight:400; font-style:normal; text-decoration:none;\">"
+                   "<p style=\" margin-top:0px; margin-bottom:0px; margin-left:0px; "
+                   "margin-right:0px; -qt-block-indent:0; text-indent:0px;\">%1</p>"
+                   "</body></html>")
+            .arg(blackSpan ? QStringLiteral("<span style=\" color:#000000;\">%1</span>").arg(body)
+                           : body);
+    }
+
+    void retranslateUi(QWidget* cPellixUpdaterClass)
+    {
+        cPellixUpdaterClass->setWindowTitle(
+            QCoreApplication::translate("cPellixUpdaterClass", "Pellix updater"));
+        logoLabel->setText(QString());
+        lineLabel->setText(QString());
+        label->setText(richText("Back up your data before you update your Pellix.", false));
+        quitBtn->setText(QCoreApplication::translate("cPellixUpdaterClass", "Quit"));
+        infoGRP->setTitle(QCoreApplication::translate("cPellixUpdaterClass", "Pellix device list"));
+        versionLBL->setText(richText("Version:", false));
+        updateBtn->setToolTip(richText("Update the Pellix firmware", true));
+        updateBtn->setText(QCoreApplication::translate("cPellixUpdaterClass", "Update now"));
+        resetBtn->setToolTip(richText("Reset Pellix's settings to factory default", true));
+        resetBtn->setText(QCoreApplication::translate("cPellixUpdaterClass", "Reset settings"));
+    }
+};
+
+namespace Ui {
+class cPellixUpdaterClass : public Ui_cPellixUpdaterClass {};
+} // namespace Ui

@@ -1,0 +1,128 @@
+#include "QVarnoMessageBox.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QPushButton>
+
+#include <utility>
+
+namespace {
+
+constexpr int kDefaultFlag = 0x100;
+constexpr int kCancelFlag = 0x200;
+const char* const kPositionProperty = "varnoAlertPosition";
+
+// The alert's positions are laid out by role: the default position where a dialog's accept
+// button goes, the cancel position where its reject button goes, the third beside them.
+QMessageBox::ButtonRole roleOfPosition(int position)
+{
+    switch (position) {
+    case 1: return QMessageBox::AcceptRole;
+    case 2: return QMessageBox::RejectRole;
+    default: return QMessageBox::ActionRole;
+    }
+}
+
+} // namespace
+
+QString varnodlgtranslate(int button)
+{
+    switch (button & 0xFF) {
+    case 1: return QCoreApplication::translate("QObject", "OK");
+    case 2: return QCoreApplication::translate("QObject", "Cancel");
+    case 3: return QCoreApplication::translate("QObject", "Yes");
+    case 4: return QCoreApplication::translate("QObject", "No");
+    default: return QStringLiteral("error: untranslated button text %1").arg(button & 0xFF);
+    }
+}
+
+QMessageBox::Icon QVarnoMessageBox::alertIcon(QMessageBox::Icon icon)
+{
+    switch (icon) {
+    case QMessageBox::NoIcon:
+    case QMessageBox::Warning:
+    case QMessageBox::Critical:
+        return icon;
+    default:
+        return QMessageBox::Information;
+    }
+}
+
+int QVarnoMessageBox::buttonPosition(const QAbstractButton* button)
+{
+    return button ? button->property(kPositionProperty).toInt() : 0;
+}
+
+QVarnoMessageBox::Responder& QVarnoMessageBox::responder()
+{
+    static Responder installed;
+    return installed;
+}
+
+QVarnoMessageBox::ScopedResponder::ScopedResponder(Responder responder)
+    : mPrevious(std::exchange(QVarnoMessageBox::responder(), std::move(responder)))
+{
+}
+
+QVarnoMessageBox::ScopedResponder::~ScopedResponder()
+{
+    QVarnoMessageBox::responder() = std::move(mPrevious);
+}
+
+int QVarnoMessageBox::messagebox(const QString& /*caption*/, const QString& text,
+                                 const QString& informativeText, QMessageBox::Icon icon,
+                                 int button0, int button1, int button2, QString button0Text,
+                                 QString button1Text, QString button2Text)
+{
+    const int buttons[3] = {button0, button1, button2};
+    const QString captions[3] = {button0Text, button1Text, button2Text};
+
+    QMessageBox box;
+    box.setIcon(alertIcon(icon));
+    box.setText(text);
+    box.setInformativeText(informativeText);
+
+    QPushButton* made[3] = {nullptr, nullptr, nullptr};
+    for (int i = 0; i < 3; ++i) {
+        if (buttons[i] == 0)
+            continue;
+        const QString label = captions[i].isEmpty() ? varnodlgtranslate(buttons[i]) : captions[i];
+        made[i] = box.addButton(label, roleOfPosition(i + 1));
+        made[i]->setProperty(kPositionProperty, i + 1);
+    }
+
+    // The first position flagged default is the default; without a flag, position 1.
+    int defaultPosition = 1;
+    for (int i = 0; i < 3; ++i) {
+        if (buttons[i] & kDefaultFlag) {
+            defaultPosition = i + 1;
+            break;
+        }
+    }
+    // A button flagged both default and cancel is only the default.
+    int cancelPosition = 0;
+    for (int i = 0; i < 3; ++i) {
+        if ((buttons[i] & kCancelFlag) && !(buttons[i] & kDefaultFlag)) {
+            cancelPosition = i + 1;
+            break;
+        }
+    }
+    if (made[defaultPosition - 1])
+        box.setDefaultButton(made[defaultPosition - 1]);
+    if (cancelPosition && made[cancelPosition - 1])
+        box.setEscapeButton(made[cancelPosition - 1]);
+
+    QAbstractButton* pressed = nullptr;
+    if (const Responder& answer = responder()) {
+        pressed = answer(box);
+    } else {
+        box.exec();
+        pressed = box.clickedButton();
+    }
+
+    switch (buttonPosition(pressed)) {
+    case 1: return button0 & 0xFF;
+    case 3: return button2 & 0xFF;
+    default: return button1 & 0xFF;
+    }
+}
