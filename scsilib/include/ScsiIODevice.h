@@ -1,0 +1,58 @@
+#pragma once
+
+#include "BaseIODevice.h"
+#include "DriveInfo.h"
+#include "ScsiGeneric.h"
+#include "ScsiVarnoVendor.h"
+
+namespace VarnoIODevice {
+
+// An attached drive as a block device: READ(10) / WRITE(10), sized by READ CAPACITY(10).
+// One call is one SCSI command, straight from or into the caller's buffer.
+class ScsiIODevice : public BaseIODevice {
+public:
+    explicit ScsiIODevice(const VarnoSDK::SmartPtr<VarnoScsiLib::ScsiGeneric>& commandSet);
+    explicit ScsiIODevice(const VarnoScsiLib::spDriveInfo& drive);
+    ~ScsiIODevice() override;
+
+    // The outermost open reads the capacity; later opens only count. False (device back where
+    // it was) when the drive does not answer.
+    bool openDevice() override;
+    // The last close closes the command set's connection.
+    bool closeDevice() override;
+
+    // Transfers at most to the last block and at most 65535 blocks per call. False when the
+    // buffer is missing, the device is closed, the start lies beyond the end or the command
+    // fails; `done` is then untouched.
+    bool readBlocks(uint64_t startBlock, uint32_t blockCount, void* destination,
+                    uint32_t* blocksRead = nullptr) override;
+    bool writeBlocks(uint64_t startBlock, uint32_t blockCount, const void* source,
+                     uint32_t* blocksWritten = nullptr) override;
+
+protected:
+    // Clips a request to the device; false when it cannot be sent.
+    bool clipRequest(uint64_t startBlock, const void* buffer, uint32_t& blockCount) const;
+
+    VarnoSDK::SmartPtr<VarnoScsiLib::ScsiGeneric> mScsiGeneric;
+};
+
+// A Pellix disk in raw mode: the vendor read, write and capacity commands over the whole raw
+// disk. Opening switches raw mode on; closing never switches it off.
+class ScsiVendorIODevice : public ScsiIODevice {
+public:
+    explicit ScsiVendorIODevice(const VarnoSDK::SmartPtr<VarnoScsiLib::ScsiVarnoVendor>& commandSet);
+    explicit ScsiVendorIODevice(const VarnoScsiLib::spDriveInfo& drive);
+    ~ScsiVendorIODevice() override;
+
+    bool openDevice() override;
+    bool closeDevice() override;
+    bool readBlocks(uint64_t startBlock, uint32_t blockCount, void* destination,
+                    uint32_t* blocksRead = nullptr) override;
+    bool writeBlocks(uint64_t startBlock, uint32_t blockCount, const void* source,
+                     uint32_t* blocksWritten = nullptr) override;
+
+protected:
+    VarnoSDK::SmartPtr<VarnoScsiLib::ScsiVarnoVendor> mScsiVendor;
+};
+
+} // namespace VarnoIODevice

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ScsiRecords.h"
+#include "smartpointer"
+
+// The platform layer under the command sets: what the kernel extension's user client and the
+// I/O registry are to the rest of the library. Each backend implements these interfaces in its
+// own files (the Linux SCSI generic driver and sysfs; the emulated drive).
+namespace VarnoScsiLib {
+
+// Why a connection could not be opened, for the caller to put into words.
+struct ScsiAccessError {
+    enum Code {
+        None = 0,
+        NotADrive,        // the registry object is not a drive of the extension
+        PermissionDenied, // the node exists but this user may not open it read-write
+        NoDevice,         // the node is gone (unplugged) or never existed
+        Busy,             // someone else holds the device exclusively
+        Other,            // any other system error (see sysError)
+    };
+    Code code = None;
+    int sysError = 0;  // errno of the failed open, 0 when none
+    std::string node;  // what was opened, e.g. "/dev/sg2"
+};
+
+// An open connection to one drive: the three calls of the user client and the close.
+class ScsiConnection {
+public:
+    virtual ~ScsiConnection() = default;
+
+    // Selector 0: the opcodes this connection may send, as the masked 35-byte record.
+    // False when the record does not decode; the previous set is then kept.
+    virtual bool RegisterOpcodes(const _ClientOpcodeList& record) = 0;
+
+    // Selector 1: ends the registration. False on failure.
+    virtual bool Release() = 0;
+
+    // Selector 2: executes one command. `data` is the buffer whose low address half the record
+    // carries (nullptr when none). `result` receives status and sense whenever the command
+    // reached the device. True only when the command was allowed, reached the device, ended
+    // GOOD and moved its whole length (see IsCompleteTransfer).
+    virtual bool Execute(const _ClientCommand& command, void* data, _ClientResult& result) = 0;
+
+    // Ends the connection. False when the system refuses; the connection is closed anyway.
+    // Destroying a connection that was not closed releases what it holds without counting a close.
+    virtual bool Close() = 0;
+};
+typedef VarnoSDK::SmartPtr<ScsiConnection> spScsiConnection;
+
+class ScsiService;
+typedef VarnoSDK::SmartPtr<ScsiService> spScsiService;
+
+// A registry object: a drive of the extension or one of its partitions.
+class ScsiService {
+public:
+    virtual ~ScsiService() = default;
+
+    // True for a drive of the extension, on which connections can be opened.
+    virtual bool IsScsiDriver() const = 0;
+
+    // Opens a connection. On failure `connection` is left as it was and LastAccessError says why.
+    virtual bool OpenConnection(spScsiConnection& connection) = 0;
+
+    // Outcome of the last OpenConnection (code None after a success).
+    virtual ScsiAccessError LastAccessError() const = 0;
+
+    // The whole disk's device name (e.g. "sdb"), searched through the drive's descendants.
+    virtual bool WholeDiskName(std::string& name) const = 0;
+
+    // Identities searched upwards through the drive's ancestors.
+    virtual bool UsbSerialNumber(std::string& serial) const = 0;
+    virtual bool Guid(long long& guid) const = 0;
+
+    // For a drive: its partitions in registry order. False when the walk cannot start.
+    virtual bool Partitions(std::vector<spScsiService>& partitions) const = 0;
+
+    // For a partition: its device name without a path (e.g. "sdb1"); false when it has none.
+    virtual bool PartitionName(std::string& name) const = 0;
+};
+
+// One line of the mount table.
+struct MountRecord {
+    std::string device;     // mounted from, e.g. "/dev/sdb1"
+    std::string mountPoint; // directory
+};
+
+// Sizes of a mounted file system.
+struct FileSystemSpace {
+    uint64_t blockSize = 0;
+    uint64_t totalBlocks = 0;
+    uint64_t freeBlocks = 0;
+};
+
+// The drives of the extension and the mount table.
+class ScsiRegistry {
+public:
+    virtual ~ScsiRegistry() = default;
+
+    // The extension's drives in registry order. False when the lookup cannot be made.
+    virtual bool MatchDrives(std::vector<spScsiService>& drives) = 0;
+
+    // The mounted file systems; false when the table cannot be read.
+    virtual bool ReadMountTable(std::vector<MountRecord>& records) = 0;
+
+    // Sizes of the file system mounted on `mountPoint`; false when it cannot be asked.
+    virtual bool QuerySpace(const std::string& mountPoint, FileSystemSpace& space) = 0;
+
+    // Unmounts the volume `device` mounted on `mountPoint`. False when it stays mounted.
+    virtual bool Unmount(const std::string& device, const std::string& mountPoint) = 0;
+};
+typedef VarnoSDK::SmartPtr<ScsiRegistry> spScsiRegistry;
+
+// The registry that serves this process. Chosen once at start (SetPlatformRegistry); when
+// nothing was chosen, the Linux backend with its default settings.
+spScsiRegistry GetPlatformRegistry();
+void SetPlatformRegistry(const spScsiRegistry& registry);
+
+} // namespace VarnoScsiLib

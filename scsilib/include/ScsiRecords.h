@@ -1,0 +1,143 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <vector>
+
+// The in-memory command and status records, and the three byte records exchanged with the
+// kernel extension (or what stands in for it). The byte records are plain byte arrays built
+// field by field, little-endian, so their layout never depends on the compiler.
+namespace VarnoScsiLib {
+
+// The command to execute.
+struct _ScsiCommand {
+    uint8_t cdb[12];
+    uint32_t cdbLength; // valid bytes of cdb
+    bool toDevice;      // data goes to the device (write) rather than from it
+    void* data;         // nullptr when no data moves
+    uint32_t dataLength;
+    uint32_t option;    // passed through to the extension; 2 for every command here
+};
+
+// The outcome of the last executed command.
+struct _ScsiStatus {
+    uint8_t status;
+    uint8_t sense[18];
+};
+
+constexpr size_t kClientOpcodeListSize = 35;
+constexpr size_t kClientCommandSize = 28;
+constexpr size_t kClientResultSize = 36;
+constexpr size_t kMaxRegisteredOpcodes = 32;
+constexpr size_t kClientCdbSize = 16;
+constexpr size_t kSenseSize = 18;
+
+// Input of the registration call: count (u16), key, 32 opcodes XORed with the key; then every
+// byte XORed with the registration mask.
+struct _ClientOpcodeList {
+    uint8_t bytes[kClientOpcodeListSize];
+};
+
+// Input of the execute call.
+//  0..15 CDB, zero-filled; 16 CDB length; 17 direction; 18 low byte of option; 19 zero;
+//  20..23 low 32 bits of the buffer address; 24..27 transfer length.
+struct _ClientCommand {
+    uint8_t bytes[kClientCommandSize];
+};
+
+// Output of the execute call: 0 SCSI status; 4..21 sense data; the rest unused.
+struct _ClientResult {
+    uint8_t bytes[kClientResultSize];
+};
+
+static_assert(sizeof(_ClientOpcodeList) == 35);
+static_assert(sizeof(_ClientCommand) == 28);
+static_assert(sizeof(_ClientResult) == 36);
+
+enum ClientDirection : uint8_t {
+    kDirectionNone = 0,
+    kDirectionFromDevice = 1,
+    kDirectionToDevice = 2,
+};
+
+// Fills `record` with the list and `key`, before the mask is applied. False (record untouched)
+// when the list holds more than 32 opcodes.
+bool BuildClientOpcodeList(const std::list<unsigned char>& opcodes, uint8_t key,
+                           _ClientOpcodeList& record);
+
+// XORs every byte with the registration mask; applying it twice gives the record back.
+void ApplyRegistrationMask(_ClientOpcodeList& record);
+
+// Undoes mask and key of a record as received. False when the count exceeds 32 or the key is
+// not an odd value from 1 to 7; `opcodes` is then left empty.
+bool DecodeClientOpcodeList(const _ClientOpcodeList& masked, std::vector<uint8_t>& opcodes);
+
+// True when the command may be sent: buffer and length agree, and the CDB length is at most 16.
+bool IsSendableCommand(const _ScsiCommand& command);
+
+// Builds the execute record from zero. False (record untouched) for a command that is not
+// sendable. Only the 12 bytes that the command record holds are copied into the CDB field;
+// a longer stated length is sent with the remaining bytes zero.
+bool BuildClientCommand(const _ScsiCommand& command, _ClientCommand& record);
+
+// The execute record read back.
+struct ClientCommandFields {
+    uint8_t cdb[kClientCdbSize];
+    uint8_t cdbLength;
+    uint8_t direction;
+    uint8_t option;
+    uint32_t address; // low half of the buffer address
+    uint32_t length;
+};
+ClientCommandFields DecodeClientCommand(const _ClientCommand& record);
+
+// The low 32 bits of a buffer address, as the execute record carries them.
+uint32_t LowAddress(const void* data);
+
+// Fills a result record: zero, then status and up to 18 bytes of sense.
+void FillClientResult(uint8_t status, const uint8_t* sense, size_t senseLength,
+                      _ClientResult& result);
+
+// The verdict shared by every connection backend: a command succeeded when its SCSI status is
+// GOOD and it moved all the data it asked for. Only commands whose CDB carries an allocation
+// length (INQUIRY, REQUEST SENSE, MODE SENSE) may legitimately answer with less.
+bool IsCompleteTransfer(uint8_t opcode, uint32_t requested, uint32_t moved);
+
+constexpr uint8_t kStatusGood = 0x00;
+constexpr uint8_t kStatusCheckCondition = 0x02;
+
+// Fixed-format sense data (response code 0x70) with a sense key and additional sense code.
+void BuildFixedSense(uint8_t senseKey, uint8_t asc, uint8_t ascq, uint8_t (&sense)[kSenseSize]);
+
+// Little-endian and big-endian helpers for the records and CDBs.
+inline void PutBE32(uint8_t* p, uint32_t v)
+{
+    p[0] = uint8_t(v >> 24);
+    p[1] = uint8_t(v >> 16);
+    p[2] = uint8_t(v >> 8);
+    p[3] = uint8_t(v);
+}
+inline uint32_t GetBE32(const uint8_t* p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+inline void PutBE16(uint8_t* p, uint16_t v)
+{
+    p[0] = uint8_t(v >> 8);
+    p[1] = uint8_t(v);
+}
+inline uint16_t GetBE16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
+inline void PutLE32(uint8_t* p, uint32_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+    p[3] = uint8_t(v >> 24);
+}
+inline uint32_t GetLE32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+} // namespace VarnoScsiLib

@@ -1,0 +1,142 @@
+#include "SgConnection.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace VarnoScsiLib {
+
+namespace {
+constexpr unsigned kDriverStatusMask = 0x0F;
+constexpr unsigned kDriverSense = 0x08; // sense data came back; judged by the SCSI status
+} // namespace
+
+int SystemSgIo(int fd, sg_io_hdr_t& request)
+{
+    return ::ioctl(fd, SG_IO, &request);
+}
+
+bool SgRequestSucceeded(int ioctlResult, const sg_io_hdr_t& request, uint8_t opcode)
+{
+    if (ioctlResult != 0)
+        return false;
+    if (request.status != kStatusGood || request.host_status != 0)
+        return false;
+    const unsigned driver = request.driver_status & kDriverStatusMask;
+    if (driver != 0 && driver != kDriverSense)
+        return false;
+    if (request.resid < 0 || unsigned(request.resid) > request.dxfer_len)
+        return false;
+    return IsCompleteTransfer(opcode, request.dxfer_len, request.dxfer_len - unsigned(request.resid));
+}
+
+SgConnection::SgConnection(int fd, SgIoFunction sgIo, unsigned timeoutMs)
+    : mFd(fd), mSgIo(std::move(sgIo)), mTimeoutMs(timeoutMs)
+{
+}
+
+SgConnection::~SgConnection()
+{
+    if (mFd >= 0)
+        ::close(mFd);
+}
+
+bool SgConnection::RegisterOpcodes(const _ClientOpcodeList& record)
+{
+    std::vector<uint8_t> opcodes;
+    if (mFd < 0 || !DecodeClientOpcodeList(record, opcodes))
+        return false;
+    mAllowed.reset();
+    for (uint8_t opcode : opcodes)
+        mAllowed.set(opcode);
+    return true;
+}
+
+bool SgConnection::Release()
+{
+    mAllowed.reset();
+    return mFd >= 0;
+}
+
+bool SgConnection::Execute(const _ClientCommand& command, void* data, _ClientResult& result)
+{
+    FillClientResult(0, nullptr, 0, result);
+    if (mFd < 0)
+        return false;
+    ClientCommandFields fields = DecodeClientCommand(command);
+    if (fields.cdbLength == 0 || fields.cdbLength > kClientCdbSize || !mAllowed.test(fields.cdb[0]))
+        return false;
+    // The record and the buffer beside it must describe the same transfer.
+    const bool hasData = fields.direction != kDirectionNone;
+    if (fields.direction > kDirectionToDevice || hasData != (data != nullptr) ||
+        hasData != (fields.length != 0) || (hasData && fields.address != LowAddress(data)))
+        return false;
+
+    uint8_t sense[kSgSenseBufferSize] = {};
+    sg_io_hdr_t request;
+    std::memset(&request, 0, sizeof request);
+    request.interface_id = 'S';
+    request.dxfer_direction = fields.direction == kDirectionNone       ? SG_DXFER_NONE
+                              : fields.direction == kDirectionToDevice ? SG_DXFER_TO_DEV
+                                                                       : SG_DXFER_FROM_DEV;
+    request.cmd_len = fields.cdbLength;
+    request.mx_sb_len = sizeof sense;
+    request.dxfer_len = fields.length;
+    request.dxferp = data;
+    request.cmdp = fields.cdb;
+    request.sbp = sense;
+    request.timeout = mTimeoutMs;
+
+    const int rc = mSgIo(mFd, request);
+    if (rc == 0)
+        FillClientResult(request.status, sense, kSenseSize, result);
+    return SgRequestSucceeded(rc, request, fields.cdb[0]);
+}
+
+bool SgConnection::Close()
+{
+    mAllowed.reset();
+    if (mFd < 0)
+        return true;
+    const int rc = ::close(mFd);
+    mFd = -1;
+    return rc == 0;
+}
+
+bool OpenSgConnection(const std::string& node, const SgIoFunction& sgIo, unsigned timeoutMs,
+                      spScsiConnection& connection, ScsiAccessError& error)
+{
+    error = ScsiAccessError();
+    error.node = node;
+    // Vendor opcodes pass an sg node only when it is open for writing. O_NONBLOCK keeps the
+    // open from waiting on another process's exclusive hold; SG_IO itself still blocks.
+    const int fd = ::open(node.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error.sysError = errno;
+        switch (errno) {
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            error.code = ScsiAccessError::PermissionDenied;
+            break;
+        case ENOENT:
+        case ENXIO:
+        case ENODEV:
+            error.code = ScsiAccessError::NoDevice;
+            break;
+        case EBUSY:
+            error.code = ScsiAccessError::Busy;
+            break;
+        default:
+            error.code = ScsiAccessError::Other;
+            break;
+        }
+        return false;
+    }
+    connection = spScsiConnection(new SgConnection(fd, sgIo, timeoutMs));
+    return true;
+}
+
+} // namespace VarnoScsiLib

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <bitset>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include <scsi/sg.h>
+
+#include "ScsiPlatform.h"
+
+namespace VarnoScsiLib {
+
+// The SG_IO call, replaceable so that tests can answer it.
+using SgIoFunction = std::function<int(int fd, sg_io_hdr_t& request)>;
+
+// ::ioctl(fd, SG_IO, &request).
+int SystemSgIo(int fd, sg_io_hdr_t& request);
+
+constexpr unsigned kDefaultSgTimeoutMs = 60000;
+constexpr size_t kSgSenseBufferSize = 64;
+
+// True when an SG_IO request that returned `ioctlResult` executed the command completely:
+// the call succeeded, host and driver report no error, the SCSI status is GOOD and the command
+// moved the data it asked for (IsCompleteTransfer). A CHECK CONDITION or a short transfer is a
+// failed command.
+bool SgRequestSucceeded(int ioctlResult, const sg_io_hdr_t& request, uint8_t opcode);
+
+// A connection over a SCSI generic node opened read-write. Only the opcodes registered on this
+// connection are executed, as the extension does.
+class SgConnection : public ScsiConnection {
+public:
+    SgConnection(int fd, SgIoFunction sgIo, unsigned timeoutMs);
+    ~SgConnection() override;
+
+    bool RegisterOpcodes(const _ClientOpcodeList& record) override;
+    bool Release() override;
+    bool Execute(const _ClientCommand& command, void* data, _ClientResult& result) override;
+    bool Close() override;
+
+    bool IsRegistered(uint8_t opcode) const { return mAllowed.test(opcode); }
+
+private:
+    int mFd;
+    SgIoFunction mSgIo;
+    unsigned mTimeoutMs;
+    std::bitset<256> mAllowed;
+};
+
+// Opens `node` read-write (without waiting for an exclusive holder). On failure `error` says why
+// (a refused open of an existing node is PermissionDenied) and `connection` is untouched.
+bool OpenSgConnection(const std::string& node, const SgIoFunction& sgIo, unsigned timeoutMs,
+                      spScsiConnection& connection, ScsiAccessError& error);
+
+} // namespace VarnoScsiLib

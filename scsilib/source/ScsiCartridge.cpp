@@ -1,0 +1,44 @@
+#include "ScsiCartridge.h"
+
+#include "ScsiConstants.h"
+
+namespace VarnoScsiLib {
+
+const unsigned char scsicartridge_cmd[1] = {Opcode::SwapCartridge};
+
+ScsiCartridge::ScsiCartridge(const spDriveInfo& drive) : ScsiVarnoVendor(drive) {}
+
+ScsiCartridge::~ScsiCartridge() = default;
+
+bool ScsiCartridge::RegisterCommands(const std::list<unsigned char>& opcodes)
+{
+    std::list<unsigned char> all(opcodes);
+    for (unsigned char opcode : scsicartridge_cmd)
+        all.push_front(opcode);
+    return ScsiVarnoVendor::RegisterCommands(all);
+}
+
+bool ScsiCartridge::SwapCartridge(bool first, bool second)
+{
+    uint8_t bits = kSwapCartridgeBits;
+    if (second)
+        bits |= kSwapSecondBit;
+    if (!first)
+        bits |= kSwapNotFirstBit;
+    return SendGuarded(Opcode::SwapCartridge, bits);
+}
+
+bool ScsiCartridge::GetCurrentCartridgeInfo(bool& first, bool& second)
+{
+    pellixVolumeInfo_t info;
+    if (!QueryVolumeInfo(info)) {
+        first = false;
+        second = false;
+        return false;
+    }
+    first = info.cartridge == 1;
+    second = (info.state & kVolumeStateNotSecond) == 0;
+    return true;
+}
+
+} // namespace VarnoScsiLib

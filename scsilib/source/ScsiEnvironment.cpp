@@ -1,0 +1,120 @@
+#include "ScsiEnvironment.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace VarnoScsiLib {
+
+ScsiEnvironment::ScsiEnvironment(const spDriveInfo& drive) : mDriveInfo(drive) {}
+
+ScsiEnvironment::~ScsiEnvironment()
+{
+    ScsiEnvironment::Close();
+}
+
+bool ScsiEnvironment::Open()
+{
+    if (!Close())
+        return false;
+    spScsiService service = GetDriveService(mDriveInfo);
+    if (!service || !service->IsScsiDriver()) {
+        mLastAccessError = ScsiAccessError();
+        mLastAccessError.code = ScsiAccessError::NotADrive;
+        return false;
+    }
+    spScsiConnection connection;
+    if (!service->OpenConnection(connection) || !connection) {
+        mLastAccessError = service->LastAccessError();
+        if (mLastAccessError.code == ScsiAccessError::None)
+            mLastAccessError.code = ScsiAccessError::Other;
+        return false;
+    }
+    mLastAccessError = ScsiAccessError();
+    mConnection = connection;
+    if (!RegisterCommands(std::list<unsigned char>())) {
+        Close();
+        return false;
+    }
+    return true;
+}
+
+bool ScsiEnvironment::Close()
+{
+    if (!mConnection) {
+        mConnection = spScsiConnection();
+        return true;
+    }
+    bool ok = mConnection->Release();
+    if (ok)
+        ok = mConnection->Close();
+    // A connection whose release failed is dropped without the close call; dropping it still
+    // gives back what it holds on this platform.
+    mConnection = spScsiConnection();
+    return ok;
+}
+
+bool ScsiEnvironment::Eject()
+{
+    if (!mDriveInfo)
+        return false;
+    spScsiRegistry registry = GetPlatformRegistry();
+    if (!registry)
+        return false;
+    for (const spDriveVolume& volume : mDriveInfo->volumes) {
+        if (!volume || !volume->mounted)
+            continue;
+        if (registry->Unmount(volume->name, volume->mountPoint))
+            return true;
+    }
+    return false;
+}
+
+bool ScsiEnvironment::SendCommand(_ScsiCommand& command, _ScsiStatus& status)
+{
+    if (!mConnection && !Open())
+        return false;
+
+    _ClientCommand record;
+    bool executed = false;
+    if (BuildClientCommand(command, record)) {
+        _ClientResult result;
+        FillClientResult(0, nullptr, 0, result);
+        executed = mConnection && mConnection->Execute(record, command.data, result);
+        if (executed) {
+            status.status = result.bytes[0];
+            for (size_t i = 0; i < kSenseSize; ++i)
+                status.sense[i] = result.bytes[4 + i];
+        }
+    }
+    const bool closed = Close();
+    return executed && closed;
+}
+
+bool ScsiEnvironment::RegisterCommands(const std::list<unsigned char>& opcodes)
+{
+    if (!mConnection && !Open())
+        return false;
+    // The key only varies the bytes on the wire from one registration to the next; it is not
+    // a secret, so the C library's generator is enough.
+    const uint8_t key = uint8_t((::random() & 0x07) | 0x01);
+    _ClientOpcodeList record;
+    if (!BuildClientOpcodeList(opcodes, key, record))
+        return false;
+    ApplyRegistrationMask(record);
+    return mConnection && mConnection->RegisterOpcodes(record);
+}
+
+unsigned ScsiEnvironment::DelayTicks(unsigned long milliseconds)
+{
+    return unsigned(uint32_t(milliseconds) * 60u / 1000u);
+}
+
+void ScsiEnvironment::Delay(unsigned long milliseconds)
+{
+    const unsigned ticks = DelayTicks(milliseconds);
+    if (ticks > 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(uint64_t(ticks) * 1000000u / 60u));
+}
+
+} // namespace VarnoScsiLib
