@@ -1,0 +1,115 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <QString>
+
+#include "BaseIODevice.h"
+#include "PackageError.h"
+#include "cQCompressedStream.h"
+#include "cQPackageFile.h"
+
+// One image as the table of contents describes it (a SourceFile element).
+struct packageImage_t {
+    QString tag;
+    QString name;
+    long long offset = -1; // -1: absent, the stream cannot be opened
+    long long size = -1;   // -1: absent
+    uint8_t version = 255;
+    int flags = 0;
+};
+
+// An update package: a 16-byte header (magic, table-of-contents length and offset), the images
+// as compressed streams, and an XML table of contents at the end; every byte scrambled with a
+// key derived from the file's size. Opens packages for reading and builds new ones.
+//
+// Every call reports success as a bool; the optional `error` out-parameters say which check
+// failed. Text handed in as const char* is UTF-8 when written; tags and names looked up are
+// matched byte for byte against the file.
+class cQPackage {
+public:
+    // `magic`: the four magic characters with the first in the least significant byte.
+    cQPackage(int magic, const char* rootName);
+    // Closes the package; a package being written is abandoned (Close(true)).
+    ~cQPackage();
+
+    cQPackage(const cQPackage&) = delete;
+    cQPackage& operator=(const cQPackage&) = delete;
+
+    // ---- Reading ----
+
+    // Opens and checks the package at `path` (header, layout, table of contents). False: the
+    // package is closed and the queries answer as for no package.
+    bool Open(const char* path, packageError_t* error = nullptr);
+
+    // Closes the package. Opened for reading: always true. Being written: with `abandon` false
+    // the package is finished (table of contents, header, scrambling) and the result says
+    // whether that worked; with true it is left unfinished. Closed in every case.
+    bool Close(bool abandon, packageError_t* error = nullptr);
+
+    // Package version byte; 255 when absent or no package is open.
+    uint8_t GetVersion() const;
+    // Package flags; 0 when absent or no package is open.
+    int GetFlags() const;
+    // True with the attribute's text when its element exists (empty text without "value");
+    // false with `value` untouched otherwise.
+    bool GetAttribute(const char* name, QString& value) const;
+    // As above, then the text's decimal value (0 when it is not a number).
+    bool GetAttribute(const char* name, int& value) const;
+    // Version byte of the first image with this tag; 255 when absent.
+    uint8_t GetFileVersion(const char* tag) const;
+    // Flags of the first image with this tag; 0 when absent.
+    int GetFileFlags(const char* tag) const;
+    // Opens `stream` for reading on the first image with this tag. The stream must lie after
+    // the package header and end at or before the table of contents. It reads through this
+    // package's file: close it before the package is closed, reopened or destroyed.
+    bool OpenFileStream(const char* tag, cQCompressedStream& stream, packageError_t* error = nullptr);
+
+    // Every SourceFile element in document order (several may share a tag; lookups by tag
+    // find the first). Empty when no package is open for reading.
+    std::vector<packageImage_t> GetImages() const;
+    // Opens `stream` on the image at `index` of GetImages(), with the same checks as by tag.
+    bool OpenImageStream(size_t index, cQCompressedStream& stream, packageError_t* error = nullptr);
+    // Every package attribute (name without "Attribute_", value) in document order.
+    std::vector<std::pair<QString, QString>> GetAttributes() const;
+    // The table of contents' offset and length of the open package; 0 when none is open.
+    uint64_t GetTableOfContentsOffset() const;
+    uint64_t GetTableOfContentsLength() const;
+
+    // Scramble key of the open package file at its current size; 0 when no file is open.
+    long ComputeCryptKey() const;
+
+    bool IsOpen() const;
+    bool IsWriting() const;
+
+    // ---- Writing ----
+
+    // Starts a new package at `path`, creating or truncating the file. False: closed again.
+    bool Create(const char* path, int version, int flags, packageError_t* error = nullptr);
+    // Appends the file at `path` as an image named after its last path component.
+    bool AddFile(const char* path, const char* tag, int version, int flags, packageError_t* error = nullptr);
+    // Appends the whole contents of the open `source` as one image. False: no image added; the
+    // package stays open for writing and the next image is written over the failed one's bytes.
+    // A source of any size is written in full; the final stream header must be written too.
+    bool AddStream(const QString& name, const VarnoIODevice::spBaseIODevice& source, const char* tag,
+                   int version, int flags, packageError_t* error = nullptr);
+    // Adds a package attribute (appended after any of the same name, which readers see first).
+    // False when no package is being written, or when the name or value cannot be written as
+    // XML that reads back (names: ASCII letters, digits and "._:-").
+    bool SetAttribute(const char* name, const QString& value, packageError_t* error = nullptr);
+    bool SetAttribute(const char* name, int value, packageError_t* error = nullptr);
+    // Scrambles the whole file being written in place with `key` (its low 32 bits). False
+    // without a package being written, or when a read or write fails (file partly scrambled).
+    bool EncryptPackage(long key, packageError_t* error = nullptr);
+
+private:
+    bool openElementStream(const QDomElement& element, cQCompressedStream& stream, packageError_t* error);
+    bool finish(packageError_t* error);
+
+    std::unique_ptr<cQPackageFile> mFile;
+    uint32_t mMagic;
+    QString mRootName;
+};

@@ -1,0 +1,126 @@
+#include "PackageFormat.h"
+
+#include <cstring>
+
+namespace PackageFormat {
+
+QString tocText(std::span<const uint8_t> bytes)
+{
+    const void* zero = std::memchr(bytes.data(), 0, bytes.size());
+    const size_t length = zero ? size_t(static_cast<const uint8_t*>(zero) - bytes.data()) : bytes.size();
+    return QString::fromLatin1(reinterpret_cast<const char*>(bytes.data()), qsizetype(length));
+}
+
+packageError_t parseTableOfContents(std::span<const uint8_t> bytes, const QString& rootName,
+                                    QDomDocument& document, QDomElement& root)
+{
+    QDomDocument parsed;
+    // Parsed from text, not bytes, so that an encoding declaration cannot change the reading.
+    if (!parsed.setContent(tocText(bytes), false))
+        return packageError_t::TocNotXml;
+    if (parsed.doctype().name() != rootName)
+        return packageError_t::DoctypeMismatch;
+    QDomElement element = parsed.firstChildElement(rootName);
+    if (element.isNull())
+        return packageError_t::RootMissing;
+    document = parsed;
+    root = element;
+    return packageError_t::None;
+}
+
+int decimalInt(const QString& text)
+{
+    return text.toInt();
+}
+
+long long decimalInt64(const QString& text)
+{
+    return text.toLongLong();
+}
+
+bool isXmlText(const QString& text)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            return false;
+        if (c == 0xFFFE || c == 0xFFFF)
+            return false;
+        if (QChar::isHighSurrogate(c)) {
+            if (i + 1 >= n || !QChar::isLowSurrogate(text[i + 1].unicode()))
+                return false;
+            ++i;
+        } else if (QChar::isLowSurrogate(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isPortableXmlName(const QString& name)
+{
+    if (name.isEmpty())
+        return false;
+    for (QChar qc : name) {
+        const char16_t c = qc.unicode();
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
+                        || c == '.' || c == '_' || c == ':' || c == '-';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+void appendEscaped(QString& out, const QString& value)
+{
+    for (QChar c : value) {
+        switch (c.unicode()) {
+        case '&': out += QLatin1String("&amp;"); break;
+        case '<': out += QLatin1String("&lt;"); break;
+        case '>': out += QLatin1String("&gt;"); break;
+        case '"': out += QLatin1String("&quot;"); break;
+        // Written as references so that attribute-value normalisation gives them back.
+        case '\t': out += QLatin1String("&#x9;"); break;
+        case '\n': out += QLatin1String("&#xa;"); break;
+        case '\r': out += QLatin1String("&#xd;"); break;
+        default: out += c;
+        }
+    }
+}
+
+} // namespace
+
+QByteArray serializeTableOfContents(const QString& rootName, const std::vector<tocElement_t>& elements)
+{
+    QString text;
+    text += QLatin1String("<!DOCTYPE ") + rootName + QLatin1String(">\n");
+    text += QLatin1Char('<') + rootName + QLatin1String(">\n");
+    for (const tocElement_t& element : elements) {
+        text += QLatin1String(" <") + element.name;
+        for (const auto& [name, value] : element.attributes) {
+            text += QLatin1Char(' ') + name + QLatin1String("=\"");
+            appendEscaped(text, value);
+            text += QLatin1Char('"');
+        }
+        text += QLatin1String("/>\n");
+    }
+    text += QLatin1String("</") + rootName + QLatin1String(">\n");
+    return text.toUtf8();
+}
+
+tocElement_t sourceFileElement(const QString& tag, const QString& name, uint64_t offset,
+                               uint64_t size, int version, int flags)
+{
+    return tocElement_t{QStringLiteral("SourceFile"),
+                        {{QStringLiteral("tag"), tag},
+                         {QStringLiteral("name"), name},
+                         {QStringLiteral("offset"), QString::number(offset)},
+                         {QStringLiteral("size"), QString::number(size)},
+                         {QStringLiteral("version"), QString::number(version)},
+                         {QStringLiteral("flags"), QString::number(flags)}}};
+}
+
+} // namespace PackageFormat

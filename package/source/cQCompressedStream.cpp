@@ -1,0 +1,271 @@
+#include "cQCompressedStream.h"
+
+#include <limits>
+#include <new>
+
+#include <QIODevice>
+
+#include "PackageFormat.h"
+
+using namespace PackageFormat;
+
+namespace {
+
+bool fail(packageError_t* error, packageError_t code)
+{
+    if (error)
+        *error = code;
+    return false;
+}
+
+bool succeed(packageError_t* error)
+{
+    if (error)
+        *error = packageError_t::None;
+    return true;
+}
+
+// The stream never trusts the device's current position: other streams and the package's
+// own reads share the device.
+bool positionAt(QIODevice& device, unsigned long long offset)
+{
+    if (offset > uint64_t(std::numeric_limits<qint64>::max()))
+        return false;
+    return device.reset() && device.seek(qint64(offset));
+}
+
+} // namespace
+
+cQCompressedStream::cQCompressedStream()
+    : mWriteMode(false), mDevice(nullptr), mStartOffset(0), mStoredLength(0), mChunkCount(0),
+      mLastChunkIndex(-1), mCurrentOffset(0), mBufferCapacity(0), mTotalSize(0), mBytesRead(0)
+{
+}
+
+cQCompressedStream::cQCompressedStream(QIODevice& device, unsigned long long startOffset,
+                                       unsigned long long bound)
+    : cQCompressedStream()
+{
+    InitializeStream(device, startOffset, bound);
+}
+
+cQCompressedStream::~cQCompressedStream()
+{
+    CloseStream(true);
+}
+
+void cQCompressedStream::enterClosedState()
+{
+    mWriteMode = false;
+    mDevice = nullptr;
+    mStartOffset = 0;
+    mStoredLength = 0;
+    mChunkCount = 0;
+    mLastChunkIndex = -1;
+    mCurrentOffset = 0;
+    mBuffer.reset();
+    mBufferCapacity = 0;
+    mTotalSize = 0;
+    mBytesRead = 0;
+}
+
+bool cQCompressedStream::positionDevice(unsigned long long offset)
+{
+    return mDevice && positionAt(*mDevice, offset);
+}
+
+bool cQCompressedStream::CreateStream(QIODevice& device, unsigned long long startOffset, packageError_t* error)
+{
+    CloseStream(true);
+    if (!device.isOpen() || !device.isWritable())
+        return fail(error, packageError_t::DeviceUnusable);
+    if (startOffset > uint64_t(device.size()))
+        return fail(error, packageError_t::OffsetBeyondDevice);
+    uint8_t header[kStreamHeaderSize];
+    encodeStreamHeader(streamHeader_t{}, header);
+    if (!positionAt(device, startOffset))
+        return fail(error, packageError_t::SeekFailed);
+    if (device.write(reinterpret_cast<const char*>(header), kStreamHeaderSize) != kStreamHeaderSize)
+        return fail(error, packageError_t::WriteFailed);
+
+    mWriteMode = true;
+    mDevice = &device;
+    mStartOffset = startOffset;
+    mStoredLength = kStreamHeaderSize;
+    mChunkCount = 0;
+    mLastChunkIndex = -1;
+    mCurrentOffset = startOffset + kStreamHeaderSize;
+    mTotalSize = 0;
+    return succeed(error);
+}
+
+bool cQCompressedStream::InitializeStream(QIODevice& device, unsigned long long startOffset,
+                                          unsigned long long bound, packageError_t* error)
+{
+    CloseStream(true);
+    if (!device.isOpen() || !device.isReadable())
+        return fail(error, packageError_t::DeviceUnusable);
+    if (startOffset > uint64_t(device.size()))
+        return fail(error, packageError_t::OffsetBeyondDevice);
+    if (!positionAt(device, startOffset))
+        return fail(error, packageError_t::SeekFailed);
+    uint8_t bytes[kStreamHeaderSize];
+    if (device.read(reinterpret_cast<char*>(bytes), kStreamHeaderSize) != kStreamHeaderSize)
+        return fail(error, packageError_t::StreamHeaderShort);
+    streamHeader_t header;
+    if (!decodeStreamHeader(bytes, header))
+        return fail(error, packageError_t::StreamMagicMismatch);
+    if (bound != 0 && header.storedLength > bound)
+        return fail(error, packageError_t::StoredLengthTooLong);
+    // The stream's end must be a real offset; no bound must not mean wrapping round.
+    if (header.storedLength > std::numeric_limits<uint64_t>::max() - startOffset)
+        return fail(error, packageError_t::StoredLengthTooLong);
+
+    mWriteMode = false;
+    mDevice = &device;
+    mStartOffset = startOffset;
+    mStoredLength = header.storedLength;
+    mChunkCount = header.chunkCount;
+    mLastChunkIndex = -1;
+    mCurrentOffset = startOffset + kStreamHeaderSize;
+    mTotalSize = header.totalSize;
+    mBytesRead = 0;
+    return succeed(error);
+}
+
+bool cQCompressedStream::WriteData(const QByteArray& data, unsigned long long* storedLength, packageError_t* error)
+{
+    if (!mDevice || !mWriteMode)
+        return fail(error, packageError_t::NotOpen);
+    if (data.isEmpty()) {
+        if (storedLength)
+            *storedLength = mStoredLength;
+        return succeed(error);
+    }
+    if (mChunkCount == std::numeric_limits<int>::max() || uint64_t(data.size()) > std::numeric_limits<uint32_t>::max())
+        return fail(error, packageError_t::TooLarge);
+
+    QByteArray compressed;
+    if (!compressChunk(std::span(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size())), compressed)
+        || compressed.isEmpty())
+        return fail(error, packageError_t::CompressFailed);
+    if (uint64_t(compressed.size()) > std::numeric_limits<uint32_t>::max())
+        return fail(error, packageError_t::TooLarge);
+
+    uint8_t header[kChunkHeaderSize];
+    encodeChunkHeader(chunkHeader_t{uint32_t(mChunkCount), uint32_t(compressed.size()), uint32_t(data.size())}, header);
+    if (!positionDevice(mCurrentOffset))
+        return fail(error, packageError_t::SeekFailed);
+    if (mDevice->write(reinterpret_cast<const char*>(header), kChunkHeaderSize) != kChunkHeaderSize
+        || mDevice->write(compressed) != compressed.size())
+        return fail(error, packageError_t::WriteFailed);
+
+    ++mChunkCount;
+    ++mLastChunkIndex;
+    mCurrentOffset = uint64_t(mDevice->pos());
+    mStoredLength += kChunkHeaderSize + uint64_t(compressed.size());
+    mTotalSize += uint64_t(data.size());
+    if (storedLength)
+        *storedLength = mStoredLength;
+    return succeed(error);
+}
+
+bool cQCompressedStream::ReadData(QByteArray& data, bool* atEnd, packageError_t* error)
+{
+    if (atEnd)
+        *atEnd = false;
+    if (!mDevice || mWriteMode)
+        return fail(error, packageError_t::NotOpen);
+
+    if (!(mLastChunkIndex + 1 < mChunkCount)) {
+        // A header that was never finalised (all zero) is an empty stream; any other header
+        // must account exactly for the chunks read, or part of the image would go unnoticed.
+        const bool neverFinalised = mChunkCount == 0 && mStoredLength == 0 && mTotalSize == 0;
+        const bool accountedFor = mCurrentOffset - mStartOffset == mStoredLength && mBytesRead == mTotalSize;
+        if (!neverFinalised && !accountedFor)
+            return fail(error, packageError_t::StreamInconsistent);
+        if (atEnd)
+            *atEnd = true;
+        return fail(error, packageError_t::None);
+    }
+
+    const uint64_t streamEnd = mStartOffset + mStoredLength; // cannot wrap: checked at open
+    if (mCurrentOffset + kChunkHeaderSize >= streamEnd)
+        return fail(error, packageError_t::ChunkHeaderPastEnd);
+    if (!positionDevice(mCurrentOffset))
+        return fail(error, packageError_t::SeekFailed);
+    uint8_t headerBytes[kChunkHeaderSize];
+    if (mDevice->read(reinterpret_cast<char*>(headerBytes), kChunkHeaderSize) != kChunkHeaderSize)
+        return fail(error, packageError_t::ChunkHeaderShort);
+    const chunkHeader_t header = decodeChunkHeader(headerBytes);
+    if (header.index != uint32_t(mLastChunkIndex + 1))
+        return fail(error, packageError_t::ChunkOutOfSequence);
+
+    // Sizes come from the file: held against what is really there before anything is allocated.
+    const uint64_t dataEnd = mCurrentOffset + kChunkHeaderSize + header.compressedSize;
+    const qint64 deviceSize = mDevice->size();
+    if (dataEnd > streamEnd || deviceSize < 0 || dataEnd > uint64_t(deviceSize))
+        return fail(error, packageError_t::ChunkDataPastEnd);
+    if (header.uncompressedSize > maxUncompressedSize(header.compressedSize))
+        return fail(error, packageError_t::ChunkSizeImplausible);
+
+    if (mBufferCapacity < header.compressedSize) {
+        mBuffer.reset();
+        mBufferCapacity = 0;
+        mBuffer.reset(new (std::nothrow) char[header.compressedSize]);
+        if (!mBuffer)
+            return fail(error, packageError_t::OutOfMemory);
+        mBufferCapacity = header.compressedSize;
+    }
+    if (header.compressedSize > 0
+        && mDevice->read(mBuffer.get(), qint64(header.compressedSize)) != qint64(header.compressedSize))
+        return fail(error, packageError_t::ChunkDataShort);
+
+    try {
+        data.resize(qsizetype(header.uncompressedSize));
+    } catch (const std::bad_alloc&) {
+        return fail(error, packageError_t::OutOfMemory);
+    }
+    const packageError_t decoded = decompressChunk(
+        std::span(reinterpret_cast<const uint8_t*>(mBuffer.get()), header.compressedSize),
+        std::span(reinterpret_cast<uint8_t*>(data.data()), size_t(data.size())));
+    if (decoded != packageError_t::None)
+        return fail(error, decoded);
+
+    ++mLastChunkIndex;
+    mCurrentOffset = dataEnd;
+    mBytesRead += header.uncompressedSize;
+    return succeed(error);
+}
+
+bool cQCompressedStream::Rewind()
+{
+    if (!mDevice || mWriteMode)
+        return false;
+    if (!positionDevice(mStartOffset + kStreamHeaderSize))
+        return false;
+    mLastChunkIndex = -1;
+    mCurrentOffset = mStartOffset + kStreamHeaderSize;
+    mBytesRead = 0;
+    return true;
+}
+
+unsigned long long cQCompressedStream::GetSize() const
+{
+    return mDevice ? mTotalSize : 0;
+}
+
+bool cQCompressedStream::CloseStream(bool abandon)
+{
+    if (!mDevice)
+        return true;
+    if (mWriteMode && mChunkCount > 0 && !abandon) {
+        uint8_t header[kStreamHeaderSize];
+        encodeStreamHeader(streamHeader_t{mChunkCount, mStoredLength, mTotalSize}, header);
+        if (!positionDevice(mStartOffset)
+            || mDevice->write(reinterpret_cast<const char*>(header), kStreamHeaderSize) != kStreamHeaderSize)
+            return false;
+    }
+    enterClosedState();
+    return true;
+}

@@ -1,0 +1,238 @@
+// Reading side of the package: opening, checking and the table-of-contents queries.
+#include "cQPackage.h"
+
+#include <new>
+
+#include "PackageFormat.h"
+
+using namespace PackageFormat;
+
+namespace {
+
+bool fail(packageError_t* error, packageError_t code)
+{
+    if (error)
+        *error = code;
+    return false;
+}
+
+bool succeed(packageError_t* error)
+{
+    if (error)
+        *error = packageError_t::None;
+    return true;
+}
+
+const QString kSourceFile = QStringLiteral("SourceFile");
+const QString kAttributePrefix = QStringLiteral("Attribute_");
+
+} // namespace
+
+cQPackage::cQPackage(int magic, const char* rootName)
+    : mMagic(uint32_t(magic)), mRootName(QString::fromUtf8(rootName ? rootName : ""))
+{
+}
+
+cQPackage::~cQPackage()
+{
+    Close(true);
+}
+
+bool cQPackage::IsOpen() const
+{
+    return mFile && mFile->isOpen() && !(mFile->openMode() & QIODevice::WriteOnly);
+}
+
+bool cQPackage::IsWriting() const
+{
+    return mFile && mFile->isOpen() && (mFile->openMode() & QIODevice::WriteOnly);
+}
+
+bool cQPackage::Open(const char* path, packageError_t* error)
+{
+    Close(true);
+    const auto failed = [&](packageError_t code) {
+        Close(true);
+        return fail(error, code);
+    };
+
+    mFile = std::make_unique<cQPackageFile>(path ? path : "");
+    // Unbuffered: the file view unscrambles by file offset, so each read must see the file's
+    // own position, not a read-ahead buffer's.
+    if (!mFile->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return failed(packageError_t::FileOpenFailed);
+    const qint64 fileSize = mFile->size();
+    if (fileSize < 0)
+        return failed(packageError_t::FileOpenFailed);
+    mFile->mKey = cryptKey(uint64_t(fileSize));
+
+    uint8_t headerBytes[kPackageHeaderSize];
+    if (mFile->read(reinterpret_cast<char*>(headerBytes), kPackageHeaderSize) != kPackageHeaderSize)
+        return failed(packageError_t::HeaderShort);
+    const packageHeader_t header = decodePackageHeader(headerBytes);
+    if (header.magic != mMagic)
+        return failed(packageError_t::MagicMismatch);
+    if (const packageError_t layout = checkPackageLayout(header, uint64_t(fileSize)); layout != packageError_t::None)
+        return failed(layout);
+
+    // The length is now known to be really there: the table of contents ends at the file's end.
+    QByteArray toc;
+    try {
+        toc.resize(qsizetype(header.tocLength));
+    } catch (const std::bad_alloc&) {
+        return failed(packageError_t::OutOfMemory);
+    }
+    if (!mFile->reset() || !mFile->seek(qint64(header.tocOffset))
+        || mFile->read(toc.data(), toc.size()) != toc.size())
+        return failed(packageError_t::TocReadFailed);
+
+    const packageError_t parsed = parseTableOfContents(
+        std::span(reinterpret_cast<const uint8_t*>(toc.constData()), size_t(toc.size())), mRootName,
+        mFile->mDocument, mFile->mRoot);
+    if (parsed != packageError_t::None)
+        return failed(parsed);
+
+    mFile->mDataEnd = uint64_t(fileSize);
+    mFile->mTocOffset = header.tocOffset;
+    return succeed(error);
+}
+
+bool cQPackage::Close(bool abandon, packageError_t* error)
+{
+    if (!mFile)
+        return succeed(error);
+    bool ok = true;
+    if (IsWriting() && !abandon)
+        ok = finish(error);
+    mFile->close();
+    mFile.reset();
+    return ok ? succeed(error) : false;
+}
+
+uint8_t cQPackage::GetVersion() const
+{
+    const QDomElement root = mFile ? mFile->mRoot : QDomElement();
+    return uint8_t(decimalInt(root.firstChildElement(QStringLiteral("Version")).attribute(QStringLiteral("value"), QStringLiteral("-1"))));
+}
+
+int cQPackage::GetFlags() const
+{
+    const QDomElement root = mFile ? mFile->mRoot : QDomElement();
+    return decimalInt(root.firstChildElement(QStringLiteral("Version")).attribute(QStringLiteral("flags"), QStringLiteral("0")));
+}
+
+bool cQPackage::GetAttribute(const char* name, QString& value) const
+{
+    const QDomElement root = mFile ? mFile->mRoot : QDomElement();
+    const QDomElement element = root.firstChildElement(kAttributePrefix + QString::fromLatin1(name ? name : ""));
+    if (element.isNull())
+        return false;
+    value = element.attribute(QStringLiteral("value"));
+    return true;
+}
+
+bool cQPackage::GetAttribute(const char* name, int& value) const
+{
+    QString text;
+    if (!GetAttribute(name, text))
+        return false;
+    value = decimalInt(text);
+    return true;
+}
+
+uint8_t cQPackage::GetFileVersion(const char* tag) const
+{
+    const QDomElement element = mFile ? mFile->FindFileTag(tag) : QDomElement();
+    return uint8_t(decimalInt(element.attribute(QStringLiteral("version"), QStringLiteral("-1"))));
+}
+
+int cQPackage::GetFileFlags(const char* tag) const
+{
+    const QDomElement element = mFile ? mFile->FindFileTag(tag) : QDomElement();
+    return decimalInt(element.attribute(QStringLiteral("flags"), QStringLiteral("0")));
+}
+
+bool cQPackage::OpenFileStream(const char* tag, cQCompressedStream& stream, packageError_t* error)
+{
+    if (!IsOpen())
+        return fail(error, packageError_t::NotOpen);
+    const QDomElement element = mFile->FindFileTag(tag);
+    if (element.isNull())
+        return fail(error, packageError_t::TagNotFound);
+    return openElementStream(element, stream, error);
+}
+
+bool cQPackage::openElementStream(const QDomElement& element, cQCompressedStream& stream, packageError_t* error)
+{
+    const long long offset = decimalInt64(element.attribute(QStringLiteral("offset"), QStringLiteral("-1")));
+    const long long size = decimalInt64(element.attribute(QStringLiteral("size"), QStringLiteral("-1")));
+    if (offset == -1 || size == -1)
+        return fail(error, packageError_t::NoOffsetOrSize);
+    // A stream is bounded by where it can lie, between the header and the table of contents,
+    // not by the image's uncompressed size: an image that does not compress (a compressed
+    // kernel, a squashfs) has a stream longer than itself.
+    const uint64_t tocOffset = mFile->mTocOffset;
+    if (offset < static_cast<long long>(kPackageHeaderSize) || uint64_t(offset) > tocOffset
+        || tocOffset - uint64_t(offset) < kStreamHeaderSize)
+        return fail(error, packageError_t::StreamOutsideLayout);
+    return stream.InitializeStream(*mFile, uint64_t(offset), tocOffset - uint64_t(offset), error);
+}
+
+std::vector<packageImage_t> cQPackage::GetImages() const
+{
+    std::vector<packageImage_t> images;
+    if (!IsOpen())
+        return images;
+    for (QDomElement e = mFile->mRoot.firstChildElement(kSourceFile); !e.isNull(); e = e.nextSiblingElement(kSourceFile)) {
+        packageImage_t image;
+        image.tag = e.attribute(QStringLiteral("tag"));
+        image.name = e.attribute(QStringLiteral("name"));
+        image.offset = decimalInt64(e.attribute(QStringLiteral("offset"), QStringLiteral("-1")));
+        image.size = decimalInt64(e.attribute(QStringLiteral("size"), QStringLiteral("-1")));
+        image.version = uint8_t(decimalInt(e.attribute(QStringLiteral("version"), QStringLiteral("-1"))));
+        image.flags = decimalInt(e.attribute(QStringLiteral("flags"), QStringLiteral("0")));
+        images.push_back(image);
+    }
+    return images;
+}
+
+bool cQPackage::OpenImageStream(size_t index, cQCompressedStream& stream, packageError_t* error)
+{
+    if (!IsOpen())
+        return fail(error, packageError_t::NotOpen);
+    size_t i = 0;
+    for (QDomElement e = mFile->mRoot.firstChildElement(kSourceFile); !e.isNull(); e = e.nextSiblingElement(kSourceFile), ++i) {
+        if (i == index)
+            return openElementStream(e, stream, error);
+    }
+    return fail(error, packageError_t::TagNotFound);
+}
+
+std::vector<std::pair<QString, QString>> cQPackage::GetAttributes() const
+{
+    std::vector<std::pair<QString, QString>> attributes;
+    if (!IsOpen())
+        return attributes;
+    for (QDomElement e = mFile->mRoot.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        if (e.tagName().startsWith(kAttributePrefix))
+            attributes.emplace_back(e.tagName().mid(kAttributePrefix.size()), e.attribute(QStringLiteral("value")));
+    }
+    return attributes;
+}
+
+uint64_t cQPackage::GetTableOfContentsOffset() const
+{
+    return IsOpen() ? mFile->mTocOffset : 0;
+}
+
+uint64_t cQPackage::GetTableOfContentsLength() const
+{
+    return IsOpen() ? mFile->mDataEnd - mFile->mTocOffset : 0;
+}
+
+long cQPackage::ComputeCryptKey() const
+{
+    if (!mFile || !mFile->isOpen())
+        return 0;
+    return long(cryptKey(uint64_t(mFile->size())));
+}

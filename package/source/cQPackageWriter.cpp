@@ -1,0 +1,182 @@
+// Writing side of the package: a new file, its images as compressed streams, attributes, and
+// at the end the table of contents, the header and the scrambling.
+#include "cQPackage.h"
+
+#include <algorithm>
+#include <limits>
+
+#include <unistd.h>
+
+#include <QFileInfo>
+
+#include "FileIODevice.h"
+#include "PackageFormat.h"
+#include "PackageScrambler.h"
+
+using namespace PackageFormat;
+
+namespace {
+
+bool fail(packageError_t* error, packageError_t code)
+{
+    if (error)
+        *error = code;
+    return false;
+}
+
+bool succeed(packageError_t* error)
+{
+    if (error)
+        *error = packageError_t::None;
+    return true;
+}
+
+} // namespace
+
+bool cQPackage::Create(const char* path, int version, int flags, packageError_t* error)
+{
+    Close(true);
+    mFile = std::make_unique<cQPackageFile>(path ? path : "");
+    if (!mFile->open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        Close(true);
+        return fail(error, packageError_t::FileOpenFailed);
+    }
+    // The real header is written at the end, once the table of contents' place is known.
+    uint8_t placeholder[kPackageHeaderSize];
+    encodePackageHeader(packageHeader_t{mMagic, 0, 0}, placeholder);
+    if (mFile->write(reinterpret_cast<const char*>(placeholder), kPackageHeaderSize) != kPackageHeaderSize) {
+        Close(true);
+        return fail(error, packageError_t::WriteFailed);
+    }
+    mFile->mDataEnd = uint64_t(mFile->pos());
+    mFile->mTocElements.clear();
+    mFile->mTocElements.push_back(tocElement_t{QStringLiteral("Version"),
+                                               {{QStringLiteral("value"), QString::number(version)},
+                                                {QStringLiteral("flags"), QString::number(flags)}}});
+    return succeed(error);
+}
+
+bool cQPackage::AddFile(const char* path, const char* tag, int version, int flags, packageError_t* error)
+{
+    if (!IsWriting())
+        return fail(error, packageError_t::NotOpen);
+    auto* file = new VarnoIODevice::FileIODevice(path ? path : "", 1);
+    const VarnoIODevice::spBaseIODevice source(file);
+    VarnoIODevice::DeviceOpener opener(*file);
+    if (!opener.opened())
+        return fail(error, packageError_t::SourceOpenFailed);
+    return AddStream(QFileInfo(QFile::decodeName(path)).fileName(), source, tag, version, flags, error);
+}
+
+bool cQPackage::AddStream(const QString& name, const VarnoIODevice::spBaseIODevice& source, const char* tag,
+                          int version, int flags, packageError_t* error)
+{
+    if (!IsWriting())
+        return fail(error, packageError_t::NotOpen);
+    VarnoIODevice::BaseIODevice* device = GetImpl(source);
+    uint64_t size = 0;
+    if (!device || !device->getSize(size))
+        return fail(error, packageError_t::SourceSizeUnknown);
+    const QString tagText = QString::fromUtf8(tag ? tag : "");
+    if (!isXmlText(tagText) || !isXmlText(name))
+        return fail(error, packageError_t::InvalidText);
+
+    const uint64_t start = mFile->mDataEnd;
+    tocElement_t element = sourceFileElement(tagText, name, start, size, version, flags);
+
+    // On every failure below the stream is abandoned by its destructor; the next image or the
+    // table of contents then takes its place.
+    cQCompressedStream stream;
+    if (!stream.CreateStream(*mFile, start, error))
+        return false;
+    QByteArray chunk;
+    unsigned long long storedLength = kStreamHeaderSize;
+    for (uint64_t offset = 0; offset < size;) {
+        const uint32_t n = uint32_t(std::min<uint64_t>(kWriterChunkSize, size - offset));
+        chunk.resize(qsizetype(n));
+        uint32_t got = 0;
+        if (!device->readBytes(offset, n, chunk.data(), &got) || got != n)
+            return fail(error, packageError_t::SourceReadFailed);
+        if (!stream.WriteData(chunk, &storedLength, error))
+            return false;
+        offset += n;
+    }
+    const qint64 end = mFile->pos();
+    if (end < 0 || uint64_t(end) != start + storedLength)
+        return fail(error, packageError_t::WriteFailed);
+    // Without its final header the stream would read back as empty: that is a failure.
+    if (!stream.CloseStream(false))
+        return fail(error, packageError_t::WriteFailed);
+
+    mFile->mTocElements.push_back(std::move(element));
+    mFile->mDataEnd = uint64_t(end);
+    return succeed(error);
+}
+
+bool cQPackage::SetAttribute(const char* name, const QString& value, packageError_t* error)
+{
+    if (!IsWriting())
+        return fail(error, packageError_t::NotOpen);
+    const QString attributeName = QString::fromUtf8(name ? name : "");
+    // Checked here rather than at the end: a name or value XML cannot hold would make the
+    // whole table of contents unreadable.
+    if (!attributeName.isEmpty() && !isPortableXmlName(attributeName))
+        return fail(error, packageError_t::InvalidName);
+    if (!isXmlText(value))
+        return fail(error, packageError_t::InvalidText);
+    mFile->mTocElements.push_back(tocElement_t{QStringLiteral("Attribute_%1").arg(attributeName),
+                                               {{QStringLiteral("value"), value}}});
+    return succeed(error);
+}
+
+bool cQPackage::SetAttribute(const char* name, int value, packageError_t* error)
+{
+    return SetAttribute(name, QStringLiteral("%1").arg(value), error);
+}
+
+bool cQPackage::EncryptPackage(long key, packageError_t* error)
+{
+    if (!IsWriting())
+        return fail(error, packageError_t::NotOpen);
+    const qint64 size = mFile->size();
+    if (size < 0)
+        return fail(error, packageError_t::ScrambleFailed);
+    const packageError_t result = PackageIO::scrambleDevice(*mFile, uint64_t(size), uint32_t(key));
+    return result == packageError_t::None ? succeed(error) : fail(error, result);
+}
+
+bool cQPackage::finish(packageError_t* error)
+{
+    const QByteArray text = serializeTableOfContents(mRootName, mFile->mTocElements);
+    if (text.isEmpty())
+        return fail(error, packageError_t::TocUnreadable);
+    if (uint64_t(text.size()) > std::numeric_limits<uint32_t>::max())
+        return fail(error, packageError_t::TooLarge);
+    {
+        // Read back as every reader will, before anything is committed to the file.
+        QDomDocument document;
+        QDomElement root;
+        if (parseTableOfContents(std::span(reinterpret_cast<const uint8_t*>(text.constData()), size_t(text.size())),
+                                 mRootName, document, root) != packageError_t::None)
+            return fail(error, packageError_t::TocUnreadable);
+    }
+
+    const uint64_t tocOffset = mFile->mDataEnd;
+    uint8_t header[kPackageHeaderSize];
+    encodePackageHeader(packageHeader_t{mMagic, uint32_t(text.size()), tocOffset}, header);
+    if (!mFile->seek(qint64(tocOffset)) || mFile->write(text) != text.size())
+        return fail(error, packageError_t::WriteFailed);
+    if (!mFile->seek(0) || mFile->write(reinterpret_cast<const char*>(header), kPackageHeaderSize) != kPackageHeaderSize)
+        return fail(error, packageError_t::WriteFailed);
+    // Bytes of a failed last image may lie beyond the table of contents; the table of contents
+    // must end the file or no reader accepts the package.
+    const uint64_t fileSize = tocOffset + uint64_t(text.size());
+    if (!mFile->resize(qint64(fileSize)))
+        return fail(error, packageError_t::WriteFailed);
+
+    if (!EncryptPackage(long(cryptKey(fileSize)), error))
+        return false;
+    if (!mFile->flush() || ::fsync(mFile->handle()) != 0)
+        return fail(error, packageError_t::WriteFailed);
+    return succeed(error);
+}
