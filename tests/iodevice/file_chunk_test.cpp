@@ -191,7 +191,7 @@ TEST(FileIODevice, BlockRequestsOverFourGiBAreSplitNotWrapped)
     ASSERT_TRUE(dev.readBlocks(1, 3, &never, &blocks));
     EXPECT_EQ(blocks, 3u);
     EXPECT_EQ(dev.pieces, (std::vector<std::pair<uint64_t, uint32_t>>{
-                              {2ull * twoGiB, twoGiB}, {3ull * twoGiB, twoGiB}, {4ull * twoGiB, twoGiB}}));
+                              {1ull * twoGiB, twoGiB}, {2ull * twoGiB, twoGiB}, {3ull * twoGiB, twoGiB}}));
     dev.closeDevice();
 }
 
