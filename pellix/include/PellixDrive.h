@@ -11,6 +11,10 @@
 #include "UserDB.h"
 #include "smartpointer"
 
+namespace VarnoScsiLib {
+class DriveInfo;
+}
+
 namespace VarnoPellix {
 
 // The roles of the Pellix disk's areas and partitions.
@@ -87,6 +91,9 @@ public:
     // A disk on an attached drive: the raw device is made from the command set at the first
     // open and kept for later opens. Not opened.
     explicit PellixDrive(const spPellixCommandSet& commandSet);
+    // A disk on a discovered drive: a ScsiCartridge command set for the drive, whose raw device
+    // is a ScsiVendorIODevice made at the first open. Not opened.
+    explicit PellixDrive(const VarnoSDK::SmartPtr<VarnoScsiLib::DriveInfo>& drive);
     // Releases everything without closing the disk's own open of the raw device.
     virtual ~PellixDrive();
 

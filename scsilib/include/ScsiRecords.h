@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <list>
@@ -73,6 +74,13 @@ void ApplyRegistrationMask(_ClientOpcodeList& record);
 // not an odd value from 1 to 7; `opcodes` is then left empty.
 bool DecodeClientOpcodeList(const _ClientOpcodeList& masked, std::vector<uint8_t>& opcodes);
 
+// The opcodes a connection may execute.
+typedef std::bitset<256> OpcodeSet;
+
+// Decodes a record as received into the set it allows; false (set untouched) when it does
+// not decode.
+bool DecodeOpcodeSet(const _ClientOpcodeList& masked, OpcodeSet& allowed);
+
 // True when the command may be sent: buffer and length agree, and the CDB length is at most 16.
 bool IsSendableCommand(const _ScsiCommand& command);
 
@@ -91,6 +99,13 @@ struct ClientCommandFields {
     uint32_t length;
 };
 ClientCommandFields DecodeClientCommand(const _ClientCommand& record);
+
+// What a connection checks before it executes a record: a CDB of 1 to 16 bytes whose opcode
+// is in `allowed`, a known direction, and a record that describes the buffer passed beside it
+// (present exactly when there is a direction and a length, its address's low half in the
+// record). Fills `fields` when it returns true.
+bool AcceptClientCommand(const _ClientCommand& record, const void* data, const OpcodeSet& allowed,
+                         ClientCommandFields& fields);
 
 // The low 32 bits of a buffer address, as the execute record carries them.
 uint32_t LowAddress(const void* data);

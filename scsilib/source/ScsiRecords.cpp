@@ -43,6 +43,17 @@ bool DecodeClientOpcodeList(const _ClientOpcodeList& masked, std::vector<uint8_t
     return true;
 }
 
+bool DecodeOpcodeSet(const _ClientOpcodeList& masked, OpcodeSet& allowed)
+{
+    std::vector<uint8_t> opcodes;
+    if (!DecodeClientOpcodeList(masked, opcodes))
+        return false;
+    allowed.reset();
+    for (uint8_t opcode : opcodes)
+        allowed.set(opcode);
+    return true;
+}
+
 bool IsSendableCommand(const _ScsiCommand& command)
 {
     if ((command.data == nullptr) != (command.dataLength == 0))
@@ -84,6 +95,21 @@ ClientCommandFields DecodeClientCommand(const _ClientCommand& record)
     fields.address = GetLE32(record.bytes + 20);
     fields.length = GetLE32(record.bytes + 24);
     return fields;
+}
+
+bool AcceptClientCommand(const _ClientCommand& record, const void* data, const OpcodeSet& allowed,
+                         ClientCommandFields& fields)
+{
+    ClientCommandFields decoded = DecodeClientCommand(record);
+    if (decoded.cdbLength == 0 || decoded.cdbLength > kClientCdbSize ||
+        !allowed.test(decoded.cdb[0]) || decoded.direction > kDirectionToDevice)
+        return false;
+    const bool hasData = decoded.direction != kDirectionNone;
+    if (hasData != (data != nullptr) || hasData != (decoded.length != 0) ||
+        (hasData && decoded.address != LowAddress(data)))
+        return false;
+    fields = decoded;
+    return true;
 }
 
 void FillClientResult(uint8_t status, const uint8_t* sense, size_t senseLength,

@@ -45,13 +45,7 @@ SgConnection::~SgConnection()
 
 bool SgConnection::RegisterOpcodes(const _ClientOpcodeList& record)
 {
-    std::vector<uint8_t> opcodes;
-    if (mFd < 0 || !DecodeClientOpcodeList(record, opcodes))
-        return false;
-    mAllowed.reset();
-    for (uint8_t opcode : opcodes)
-        mAllowed.set(opcode);
-    return true;
+    return mFd >= 0 && DecodeOpcodeSet(record, mAllowed);
 }
 
 bool SgConnection::Release()
@@ -65,13 +59,8 @@ bool SgConnection::Execute(const _ClientCommand& command, void* data, _ClientRes
     FillClientResult(0, nullptr, 0, result);
     if (mFd < 0)
         return false;
-    ClientCommandFields fields = DecodeClientCommand(command);
-    if (fields.cdbLength == 0 || fields.cdbLength > kClientCdbSize || !mAllowed.test(fields.cdb[0]))
-        return false;
-    // The record and the buffer beside it must describe the same transfer.
-    const bool hasData = fields.direction != kDirectionNone;
-    if (fields.direction > kDirectionToDevice || hasData != (data != nullptr) ||
-        hasData != (fields.length != 0) || (hasData && fields.address != LowAddress(data)))
+    ClientCommandFields fields;
+    if (!AcceptClientCommand(command, data, mAllowed, fields))
         return false;
 
     uint8_t sense[kSgSenseBufferSize] = {};

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -44,7 +43,7 @@ private:
     int mFd;
     SgIoFunction mSgIo;
     unsigned mTimeoutMs;
-    std::bitset<256> mAllowed;
+    OpcodeSet mAllowed;
 };
 
 // Opens `node` read-write (without waiting for an exclusive holder). On failure `error` says why

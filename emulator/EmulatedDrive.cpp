@@ -1,0 +1,477 @@
+#include "EmulatedDrive.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "PartitionManager.h"
+#include "ScsiConstants.h"
+#include "ScsiVarnoVendor.h"
+
+namespace VarnoEmulator {
+
+using namespace VarnoScsiLib;
+
+namespace {
+
+// Sense keys and additional sense codes the firmware answers with.
+constexpr uint8_t kNotReady = 0x02;
+constexpr uint8_t kMediumError = 0x03;
+constexpr uint8_t kHardwareError = 0x04;
+constexpr uint8_t kIllegalRequest = 0x05;
+constexpr uint8_t kAscReadError = 0x11;
+constexpr uint8_t kAscWriteError = 0x0C;
+constexpr uint8_t kAscInvalidOpcode = 0x20;
+constexpr uint8_t kAscLbaOutOfRange = 0x21;
+constexpr uint8_t kAscInvalidField = 0x24;
+constexpr uint8_t kAscSequenceError = 0x2C;
+constexpr uint8_t kAscMediumNotPresent = 0x3A;
+constexpr uint8_t kAscInternalFailure = 0x44;
+constexpr uint8_t kAscMediumFormatCorrupted = 0x31;
+
+constexpr uint32_t kInquiryLength = 96;
+
+CdbAnswer checkCondition(uint8_t key, uint8_t asc, uint8_t ascq = 0)
+{
+    CdbAnswer answer;
+    answer.status = kStatusCheckCondition;
+    BuildFixedSense(key, asc, ascq, answer.sense);
+    return answer;
+}
+
+bool isTransferOpcode(uint8_t opcode)
+{
+    return opcode == Opcode::Read10 || opcode == Opcode::Write10 || opcode == Opcode::ReadV ||
+           opcode == Opcode::WriteV;
+}
+
+// The shortest CDB that carries every field the firmware reads for `opcode`.
+size_t cdbLengthOf(uint8_t opcode)
+{
+    switch (opcode) {
+    case Opcode::ReadCapacity10:
+    case Opcode::Read10:
+    case Opcode::Write10:
+    case Opcode::CapacityV:
+    case Opcode::ReadV:
+    case Opcode::WriteV:
+        return 10;
+    default:
+        return 6;
+    }
+}
+
+} // namespace
+
+EmulatedDrive::EmulatedDrive(const std::string& imagePath, const std::string& serialNumber)
+    : mImagePath(imagePath),
+      mSerialNumber(serialNumber),
+      mRawBlocks(0),
+      mRawMode(false),
+      mCartridge(1),
+      mState(0),
+      mUnplugged(false),
+      mPlanCommands(0)
+{
+}
+
+EmulatedDrive::~EmulatedDrive()
+{
+    if (mImage)
+        mImage->closeDevice();
+}
+
+bool EmulatedDrive::attach(int& sysError)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    // Checked here first so that a missing or read-only image gets its reason back instead of
+    // the file device's own report.
+    const int fd = ::open(mImagePath.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        sysError = errno;
+        return false;
+    }
+    struct stat st;
+    const bool usable = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= kBlockSize;
+    ::close(fd);
+    if (!usable) {
+        sysError = EINVAL;
+        return false;
+    }
+    VarnoSDK::SmartPtr<VarnoIODevice::FileIODevice> image(
+        new VarnoIODevice::FileIODevice(mImagePath, kBlockSize));
+    if (!image->openDevice()) {
+        sysError = EIO;
+        return false;
+    }
+    mImage = image;
+    // A partial last block is not part of the disk.
+    mRawBlocks = uint64_t(st.st_size) / kBlockSize;
+    sysError = 0;
+    return true;
+}
+
+bool EmulatedDrive::noteConnectionOpened()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (mUnplugged || !mImage) {
+        ++mCounters.connectionsRefused;
+        return false;
+    }
+    ++mCounters.connectionsOpened;
+    return true;
+}
+
+void EmulatedDrive::noteConnectionClosed()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    ++mCounters.connectionsClosed;
+}
+
+void EmulatedDrive::noteRegistration()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    ++mCounters.registrations;
+}
+
+void EmulatedDrive::noteRelease()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    ++mCounters.releases;
+}
+
+void EmulatedDrive::noteRefusedCommand()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    ++mCounters.refusedCommands;
+}
+
+void EmulatedDrive::setFaultPlan(const FaultPlan& plan)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mPlan = plan;
+    mPlanCommands = 0;
+    mPlanOpcodeCommands.clear();
+    if (mPlan.unplugAfter && *mPlan.unplugAfter == 0)
+        mUnplugged = true;
+}
+
+FaultPlan EmulatedDrive::faultPlan() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mPlan;
+}
+
+DriveCounters EmulatedDrive::counters() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mCounters;
+}
+
+void EmulatedDrive::resetCounters()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mCounters = DriveCounters();
+}
+
+bool EmulatedDrive::isUnplugged() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mUnplugged;
+}
+
+void EmulatedDrive::replug()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mUnplugged = false;
+    mRawMode = false;
+    mPlan.unplugAfter.reset();
+}
+
+bool EmulatedDrive::rawMode() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mRawMode;
+}
+
+uint8_t EmulatedDrive::cartridge() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mCartridge;
+}
+
+uint8_t EmulatedDrive::volumeState() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return uint8_t(mState | (mRawMode ? kVolumeStateRaw : 0));
+}
+
+uint64_t EmulatedDrive::rawBlocks() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mRawBlocks;
+}
+
+bool EmulatedDrive::dataPartition(uint64_t& firstBlock, uint64_t& nbBlocks)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    Window window;
+    if (!findDataPartition(window))
+        return false;
+    firstBlock = window.first;
+    nbBlocks = window.blocks;
+    return true;
+}
+
+bool EmulatedDrive::partitionCount(size_t& count)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    std::vector<Window> partitions;
+    if (!readPartitions(partitions))
+        return false;
+    count = partitions.size();
+    return true;
+}
+
+bool EmulatedDrive::readPartitions(std::vector<Window>& partitions)
+{
+    partitions.clear();
+    if (!mImage)
+        return false;
+    VarnoFS::PartitionManager manager(GetImpl(mImage));
+    if (!manager.readPartitionTable())
+        return false;
+    for (const VarnoFS::PartitionType* partition : manager.getPartitionList()) {
+        if (!partition)
+            continue;
+        Window window;
+        window.first = partition->getStartBlock();
+        window.blocks = partition->getNbBlocks();
+        partitions.push_back(window);
+    }
+    return true;
+}
+
+bool EmulatedDrive::findDataPartition(Window& window)
+{
+    if (!mDataPartition) {
+        std::vector<Window> partitions;
+        if (!readPartitions(partitions) || partitions.empty())
+            return false;
+        Window last = partitions.front();
+        for (const Window& partition : partitions)
+            if (partition.first > last.first)
+                last = partition;
+        if (last.first >= mRawBlocks)
+            return false;
+        last.blocks = std::min<uint64_t>(last.blocks, mRawBlocks - last.first);
+        mDataPartition = last;
+    }
+    window = *mDataPartition;
+    return true;
+}
+
+bool EmulatedDrive::injectedFailure(uint8_t opcode)
+{
+    const bool nth = mPlan.failCommand != 0 && mPlanCommands == mPlan.failCommand;
+    const bool nthOfOpcode = mPlan.failOpcodeOccurrence != 0 && opcode == mPlan.failOpcode &&
+                             mPlanOpcodeCommands[opcode] == mPlan.failOpcodeOccurrence;
+    return nth || nthOfOpcode;
+}
+
+void EmulatedDrive::paceBus(uint32_t bytes, std::unique_lock<std::mutex>& lock)
+{
+    if (mPlan.bandwidth == 0 || bytes == 0)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    const auto duration = std::chrono::nanoseconds(uint64_t(bytes) * 1000000000ull / mPlan.bandwidth);
+    mBusFreeAt = std::max(now, mBusFreeAt) + duration;
+    const auto until = mBusFreeAt;
+    lock.unlock();
+    std::this_thread::sleep_until(until);
+}
+
+CdbAnswer EmulatedDrive::executeCdb(const uint8_t* cdb, size_t cdbLength, DataDirection direction,
+                                    uint8_t* data, uint32_t length)
+{
+    std::unique_lock<std::mutex> lock(mMutex);
+    if (mUnplugged || !mImage)
+        return checkCondition(kNotReady, kAscMediumNotPresent);
+    if (cdb == nullptr || cdbLength == 0 || (length != 0 && data == nullptr) ||
+        (direction == DataDirection::None) != (length == 0))
+        return checkCondition(kIllegalRequest, kAscInvalidField);
+
+    const uint8_t opcode = cdb[0];
+    ++mCounters.commands;
+    ++mCounters.commandsByOpcode[opcode];
+    ++mPlanCommands;
+    ++mPlanOpcodeCommands[opcode];
+
+    CdbAnswer answer;
+    if (injectedFailure(opcode)) {
+        answer = checkCondition(kHardwareError, kAscInternalFailure);
+    } else {
+        answer = execute(cdb, cdbLength, direction, data, length);
+        if (mPlan.shortAnswers && !isTransferOpcode(opcode))
+            answer.transferred /= 2;
+    }
+    if (mPlan.unplugAfter && mPlanCommands >= *mPlan.unplugAfter)
+        mUnplugged = true;
+    paceBus(answer.transferred, lock);
+    return answer;
+}
+
+CdbAnswer EmulatedDrive::execute(const uint8_t* cdb, size_t cdbLength, DataDirection direction,
+                                 uint8_t* data, uint32_t length)
+{
+    const uint8_t opcode = cdb[0];
+    if (cdbLength < cdbLengthOf(opcode))
+        return checkCondition(kIllegalRequest, kAscInvalidField);
+
+    switch (opcode) {
+    case Opcode::Inquiry:
+        return inquiry(cdb, direction, data, length);
+
+    case Opcode::StartStopUnit:
+    case Opcode::PreventAllowMediumRemoval:
+        return CdbAnswer();
+
+    case Opcode::ReadCapacity10:
+    case Opcode::Read10:
+    case Opcode::Write10: {
+        Window window;
+        if (!findDataPartition(window))
+            return checkCondition(kMediumError, kAscMediumFormatCorrupted);
+        if (opcode == Opcode::ReadCapacity10)
+            return capacity(window, direction, data, length);
+        return transfer(window, opcode == Opcode::Write10, cdb, direction, data, length);
+    }
+
+    case Opcode::QueryVolumeInfo: {
+        if (direction != DataDirection::FromDevice)
+            return checkCondition(kIllegalRequest, kAscInvalidField);
+        const uint8_t info[2] = {mCartridge, uint8_t(mState | (mRawMode ? kVolumeStateRaw : 0))};
+        CdbAnswer answer;
+        answer.transferred = std::min<uint32_t>(length, sizeof info);
+        std::memcpy(data, info, answer.transferred);
+        return answer;
+    }
+
+    case Opcode::EnableRaw: {
+        const uint8_t bits = cdb[1];
+        if (!CheckGuardedCdb(cdb) || (bits & ~kEnableRawOnBit) != kEnableRawBits)
+            return checkCondition(kIllegalRequest, kAscInvalidField);
+        const bool enable = (bits & kEnableRawOnBit) != 0;
+        if (enable && mPlan.refuseRawMode)
+            return checkCondition(kIllegalRequest, kAscInvalidField);
+        mRawMode = enable;
+        return CdbAnswer();
+    }
+
+    case Opcode::SwapCartridge: {
+        const uint8_t bits = cdb[1];
+        if (!CheckGuardedCdb(cdb) || (bits & kSwapCartridgeBits) != kSwapCartridgeBits ||
+            (bits & 0xF0) != 0)
+            return checkCondition(kIllegalRequest, kAscInvalidField);
+        mCartridge = (bits & kSwapNotFirstBit) ? 2 : 1;
+        mState = (bits & kSwapSecondBit) ? 0 : kVolumeStateNotSecond;
+        return CdbAnswer();
+    }
+
+    case Opcode::CapacityV:
+    case Opcode::ReadV:
+    case Opcode::WriteV: {
+        if (!mRawMode)
+            return checkCondition(kIllegalRequest, kAscSequenceError);
+        Window whole;
+        whole.blocks = mRawBlocks;
+        if (opcode == Opcode::CapacityV)
+            return capacity(whole, direction, data, length);
+        if (opcode == Opcode::WriteV)
+            mDataPartition.reset(); // the partition table may change under it
+        return transfer(whole, opcode == Opcode::WriteV, cdb, direction, data, length);
+    }
+
+    default:
+        return checkCondition(kIllegalRequest, kAscInvalidOpcode);
+    }
+}
+
+CdbAnswer EmulatedDrive::inquiry(const uint8_t* cdb, DataDirection direction, uint8_t* data,
+                                 uint32_t length)
+{
+    if ((cdb[1] & 0x01) != 0 || (length != 0 && direction != DataDirection::FromDevice))
+        return checkCondition(kIllegalRequest, kAscInvalidField);
+    uint8_t answer[kInquiryLength] = {};
+    answer[0] = 0x00; // direct-access block device
+    answer[1] = 0x00; // not removable
+    answer[2] = 0x05;
+    answer[3] = 0x02;
+    answer[4] = kInquiryLength - 5;
+    std::memcpy(answer + 8, kPellixVendor, 8);
+    std::memcpy(answer + 16, kPellixProduct, 16);
+    std::memcpy(answer + 32, "0100", 4);
+    const size_t serial = std::min<size_t>(mSerialNumber.size(), 20);
+    std::memset(answer + 36, ' ', 20);
+    std::memcpy(answer + 36, mSerialNumber.data(), serial);
+    const uint32_t allocation = uint32_t(cdb[3]) << 8 | cdb[4];
+    CdbAnswer result;
+    result.transferred = std::min({kInquiryLength, allocation, length});
+    std::memcpy(data, answer, result.transferred);
+    return result;
+}
+
+CdbAnswer EmulatedDrive::capacity(const Window& window, DataDirection direction, uint8_t* data,
+                                  uint32_t length)
+{
+    if (direction != DataDirection::FromDevice || length < 8 || window.blocks == 0)
+        return checkCondition(kIllegalRequest, kAscInvalidField);
+    const uint64_t last = window.blocks - 1;
+    PutBE32(data, last > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(last));
+    PutBE32(data + 4, kBlockSize);
+    CdbAnswer answer;
+    answer.transferred = 8;
+    return answer;
+}
+
+CdbAnswer EmulatedDrive::transfer(const Window& window, bool write, const uint8_t* cdb,
+                                  DataDirection direction, uint8_t* data, uint32_t length)
+{
+    const uint64_t lba = GetBE32(cdb + 2);
+    const uint32_t count = GetBE16(cdb + 7);
+    if (lba + count > window.blocks)
+        return checkCondition(kIllegalRequest, kAscLbaOutOfRange);
+    if (uint64_t(count) * kBlockSize != length)
+        return checkCondition(kIllegalRequest, kAscInvalidField);
+    if (count == 0)
+        return CdbAnswer();
+    if (direction != (write ? DataDirection::ToDevice : DataDirection::FromDevice))
+        return checkCondition(kIllegalRequest, kAscInvalidField);
+
+    // A short answer moves the first half of the blocks and says nothing about the rest.
+    const uint32_t blocks = mPlan.shortAnswers ? count / 2 : count;
+    CdbAnswer answer;
+    if (blocks > 0) {
+        uint32_t moved = 0;
+        const uint64_t first = window.first + lba;
+        if (write) {
+            if (!mImage->writeBlocks(first, blocks, data, &moved) || moved != blocks)
+                return checkCondition(kMediumError, kAscWriteError);
+            mCounters.bytesWritten += uint64_t(blocks) * kBlockSize;
+        } else {
+            if (!mImage->readBlocks(first, blocks, data, &moved) || moved != blocks)
+                return checkCondition(kMediumError, kAscReadError);
+            mCounters.bytesRead += uint64_t(blocks) * kBlockSize;
+            if (mPlan.corruptReadData)
+                data[(uint64_t(blocks) * kBlockSize) / 2] ^= 0xFF;
+        }
+    }
+    answer.transferred = blocks * kBlockSize;
+    return answer;
+}
+
+} // namespace VarnoEmulator

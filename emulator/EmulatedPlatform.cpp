@@ -1,0 +1,240 @@
+#include "EmulatedPlatform.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+namespace VarnoEmulator {
+
+using namespace VarnoScsiLib;
+
+EmulatedConnection::EmulatedConnection(const spEmulatedDrive& drive) : mDrive(drive), mOpen(true) {}
+
+EmulatedConnection::~EmulatedConnection() = default;
+
+bool EmulatedConnection::RegisterOpcodes(const _ClientOpcodeList& record)
+{
+    if (!mOpen)
+        return false;
+    mDrive->noteRegistration();
+    return DecodeOpcodeSet(record, mAllowed);
+}
+
+bool EmulatedConnection::Release()
+{
+    if (!mOpen)
+        return false;
+    mDrive->noteRelease();
+    mAllowed.reset();
+    return true;
+}
+
+bool EmulatedConnection::Execute(const _ClientCommand& command, void* data, _ClientResult& result)
+{
+    FillClientResult(0, nullptr, 0, result);
+    ClientCommandFields fields;
+    if (!mOpen || !AcceptClientCommand(command, data, mAllowed, fields)) {
+        mDrive->noteRefusedCommand();
+        return false;
+    }
+    const DataDirection direction = fields.direction == kDirectionNone       ? DataDirection::None
+                                    : fields.direction == kDirectionToDevice ? DataDirection::ToDevice
+                                                                             : DataDirection::FromDevice;
+    const CdbAnswer answer = mDrive->executeCdb(fields.cdb, fields.cdbLength, direction,
+                                                static_cast<uint8_t*>(data), fields.length);
+    FillClientResult(answer.status, answer.sense, sizeof answer.sense, result);
+    return answer.status == kStatusGood &&
+           IsCompleteTransfer(fields.cdb[0], fields.length, answer.transferred);
+}
+
+bool EmulatedConnection::Close()
+{
+    if (!mOpen)
+        return true;
+    mOpen = false;
+    mAllowed.reset();
+    mDrive->noteConnectionClosed();
+    return true;
+}
+
+namespace {
+
+class EmulatedPartition : public ScsiService {
+public:
+    explicit EmulatedPartition(const std::string& name) : mName(name) {}
+
+    bool IsScsiDriver() const override { return false; }
+    bool OpenConnection(spScsiConnection&) override { return false; }
+    ScsiAccessError LastAccessError() const override
+    {
+        ScsiAccessError error;
+        error.code = ScsiAccessError::NotADrive;
+        return error;
+    }
+    bool WholeDiskName(std::string&) const override { return false; }
+    bool UsbSerialNumber(std::string&) const override { return false; }
+    bool Guid(long long&) const override { return false; }
+    bool Partitions(std::vector<spScsiService>& partitions) const override
+    {
+        partitions.clear();
+        return true;
+    }
+    bool PartitionName(std::string& name) const override
+    {
+        name = mName;
+        return true;
+    }
+
+private:
+    std::string mName;
+};
+
+class EmulatedService : public ScsiService {
+public:
+    EmulatedService(const spEmulatedDrive& drive, const std::string& name)
+        : mDrive(drive), mName(name)
+    {
+    }
+
+    bool IsScsiDriver() const override { return true; }
+
+    bool OpenConnection(spScsiConnection& connection) override
+    {
+        mLastError = ScsiAccessError();
+        mLastError.node = mDrive->imagePath();
+        if (!mDrive->noteConnectionOpened()) {
+            mLastError.code = ScsiAccessError::NoDevice;
+            mLastError.sysError = ENODEV;
+            return false;
+        }
+        connection = spScsiConnection(new EmulatedConnection(mDrive));
+        return true;
+    }
+
+    ScsiAccessError LastAccessError() const override { return mLastError; }
+
+    bool WholeDiskName(std::string& name) const override
+    {
+        name = mName;
+        return true;
+    }
+
+    bool UsbSerialNumber(std::string& serial) const override
+    {
+        serial = mDrive->serialNumber();
+        return !serial.empty();
+    }
+
+    bool Guid(long long&) const override { return false; }
+
+    // The image's partitions in table order, named as the kernel names them ("emu0p1").
+    bool Partitions(std::vector<spScsiService>& partitions) const override
+    {
+        partitions.clear();
+        size_t count = 0;
+        if (!mDrive->partitionCount(count))
+            return true; // a disk without a table has no partitions
+        for (size_t number = 1; number <= count; ++number)
+            partitions.push_back(
+                spScsiService(new EmulatedPartition(mName + "p" + std::to_string(number))));
+        return true;
+    }
+
+    bool PartitionName(std::string&) const override { return false; }
+
+private:
+    spEmulatedDrive mDrive;
+    std::string mName;
+    ScsiAccessError mLastError;
+};
+
+} // namespace
+
+EmulatorRegistry::EmulatorRegistry() = default;
+
+std::string EmulatorRegistry::driveName(size_t index)
+{
+    return "emu" + std::to_string(index);
+}
+
+bool EmulatorRegistry::attachImage(const std::string& imagePath, int& sysError)
+{
+    char serial[32];
+    std::snprintf(serial, sizeof serial, "PLXEMU%04zu", mDrives.size());
+    spEmulatedDrive drive(new EmulatedDrive(imagePath, serial));
+    if (!drive->attach(sysError))
+        return false;
+    mDrives.push_back(drive);
+    return true;
+}
+
+void EmulatorRegistry::addDrive(const spEmulatedDrive& drive)
+{
+    mDrives.push_back(drive);
+}
+
+bool EmulatorRegistry::MatchDrives(std::vector<spScsiService>& drives)
+{
+    drives.clear();
+    for (size_t i = 0; i < mDrives.size(); ++i)
+        drives.push_back(spScsiService(new EmulatedService(mDrives[i], driveName(i))));
+    return true;
+}
+
+bool EmulatorRegistry::ReadMountTable(std::vector<MountRecord>& records)
+{
+    records.clear();
+    return true;
+}
+
+bool EmulatorRegistry::QuerySpace(const std::string&, FileSystemSpace&)
+{
+    return false;
+}
+
+bool EmulatorRegistry::Unmount(const std::string&, const std::string&)
+{
+    return false;
+}
+
+std::vector<std::string> splitImageList(const std::string& value)
+{
+    std::vector<std::string> images;
+    size_t start = 0;
+    while (start <= value.size()) {
+        size_t end = value.find(':', start);
+        if (end == std::string::npos)
+            end = value.size();
+        if (end > start)
+            images.push_back(value.substr(start, end - start));
+        start = end + 1;
+    }
+    return images;
+}
+
+bool installPlatformFromEnvironment(const std::vector<std::string>& extraImages,
+                                    AttachFailure* failure)
+{
+    std::vector<std::string> images;
+    if (const char* value = std::getenv("PELLIX_EMULATE"))
+        images = splitImageList(value);
+    images.insert(images.end(), extraImages.begin(), extraImages.end());
+    if (images.empty())
+        return true; // the Linux backend serves by default
+
+    spEmulatorRegistry registry(new EmulatorRegistry);
+    for (const std::string& image : images) {
+        int sysError = 0;
+        if (!registry->attachImage(image, sysError)) {
+            if (failure) {
+                failure->image = image;
+                failure->sysError = sysError;
+            }
+            return false;
+        }
+    }
+    SetPlatformRegistry(spScsiRegistry(registry));
+    return true;
+}
+
+} // namespace VarnoEmulator

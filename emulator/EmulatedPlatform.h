@@ -1,0 +1,72 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "EmulatedDrive.h"
+#include "ScsiPlatform.h"
+
+namespace VarnoEmulator {
+
+// The extension's user client in front of an emulated drive: the opcode list is decoded with
+// the shared mask, and a command whose opcode this connection did not register is refused
+// before it reaches the drive. The verdict is the one every backend gives.
+class EmulatedConnection : public VarnoScsiLib::ScsiConnection {
+public:
+    explicit EmulatedConnection(const spEmulatedDrive& drive);
+    ~EmulatedConnection() override;
+
+    bool RegisterOpcodes(const VarnoScsiLib::_ClientOpcodeList& record) override;
+    bool Release() override;
+    bool Execute(const VarnoScsiLib::_ClientCommand& command, void* data,
+                 VarnoScsiLib::_ClientResult& result) override;
+    bool Close() override;
+
+private:
+    spEmulatedDrive mDrive;
+    VarnoScsiLib::OpcodeSet mAllowed;
+    bool mOpen;
+};
+
+// The emulated drives as the process's drives of the extension. Emulated drives have no
+// mounted volumes.
+class EmulatorRegistry : public VarnoScsiLib::ScsiRegistry {
+public:
+    EmulatorRegistry();
+
+    // Attaches an image as the next drive ("emu0", "emu1", ...). False with the system error
+    // when the image cannot be used.
+    bool attachImage(const std::string& imagePath, int& sysError);
+    void addDrive(const spEmulatedDrive& drive);
+
+    const std::vector<spEmulatedDrive>& drives() const { return mDrives; }
+    // The device name discovery gives the drive at `index`.
+    static std::string driveName(size_t index);
+
+    bool MatchDrives(std::vector<VarnoScsiLib::spScsiService>& drives) override;
+    bool ReadMountTable(std::vector<VarnoScsiLib::MountRecord>& records) override;
+    bool QuerySpace(const std::string& mountPoint, VarnoScsiLib::FileSystemSpace& space) override;
+    bool Unmount(const std::string& device, const std::string& mountPoint) override;
+
+private:
+    std::vector<spEmulatedDrive> mDrives;
+};
+typedef VarnoSDK::SmartPtr<EmulatorRegistry> spEmulatorRegistry;
+
+// Splits a PELLIX_EMULATE value at its colons, dropping empty parts.
+std::vector<std::string> splitImageList(const std::string& value);
+
+// Why an image could not be attached.
+struct AttachFailure {
+    std::string image;
+    int sysError = 0;
+};
+
+// The one choice of backend, made at start: the images named in the environment variable
+// PELLIX_EMULATE (colon-separated) and in `extraImages` are attached as emulated drives, which
+// then serve the whole process; with none named, the Linux backend serves. False, with nothing
+// installed and `failure` filled, when a named image cannot be attached.
+bool installPlatformFromEnvironment(const std::vector<std::string>& extraImages,
+                                    AttachFailure* failure = nullptr);
+
+} // namespace VarnoEmulator

@@ -1,0 +1,38 @@
+#include "PellixDrive.h"
+
+#include "ScsiCartridge.h"
+#include "ScsiIODevice.h"
+
+namespace VarnoPellix {
+
+namespace {
+
+// An attached drive as the disk model needs it: the raw device is a ScsiVendorIODevice over the
+// drive's ScsiCartridge, and closing the disk ends the cartridge's connection.
+class ScsiCartridgeCommandSet : public PellixCommandSet {
+public:
+    explicit ScsiCartridgeCommandSet(const VarnoScsiLib::spDriveInfo& drive)
+        : mCartridge(new VarnoScsiLib::ScsiCartridge(drive))
+    {
+    }
+
+    VarnoIODevice::spBaseIODevice makeRawDevice() override
+    {
+        return VarnoIODevice::spBaseIODevice(new VarnoIODevice::ScsiVendorIODevice(
+            VarnoSDK::SmartPtr<VarnoScsiLib::ScsiVarnoVendor>(mCartridge)));
+    }
+
+    void closeTransport() override { mCartridge->Close(); }
+
+private:
+    VarnoSDK::SmartPtr<VarnoScsiLib::ScsiCartridge> mCartridge;
+};
+
+} // namespace
+
+PellixDrive::PellixDrive(const VarnoScsiLib::spDriveInfo& drive)
+    : PellixDrive(spPellixCommandSet(new ScsiCartridgeCommandSet(drive)))
+{
+}
+
+} // namespace VarnoPellix
