@@ -94,6 +94,26 @@ bool SgConnection::Close()
     return rc == 0;
 }
 
+ScsiAccessError::Code ClassifyOpenError(int sysError)
+{
+    switch (sysError) {
+    case 0:
+        return ScsiAccessError::None;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return ScsiAccessError::PermissionDenied;
+    case ENOENT:
+    case ENXIO:
+    case ENODEV:
+        return ScsiAccessError::NoDevice;
+    case EBUSY:
+        return ScsiAccessError::Busy;
+    default:
+        return ScsiAccessError::Other;
+    }
+}
+
 bool OpenSgConnection(const std::string& node, const SgIoFunction& sgIo, unsigned timeoutMs,
                       spScsiConnection& connection, ScsiAccessError& error)
 {
@@ -104,24 +124,7 @@ bool OpenSgConnection(const std::string& node, const SgIoFunction& sgIo, unsigne
     const int fd = ::open(node.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         error.sysError = errno;
-        switch (errno) {
-        case EACCES:
-        case EPERM:
-        case EROFS:
-            error.code = ScsiAccessError::PermissionDenied;
-            break;
-        case ENOENT:
-        case ENXIO:
-        case ENODEV:
-            error.code = ScsiAccessError::NoDevice;
-            break;
-        case EBUSY:
-            error.code = ScsiAccessError::Busy;
-            break;
-        default:
-            error.code = ScsiAccessError::Other;
-            break;
-        }
+        error.code = ClassifyOpenError(errno);
         return false;
     }
     connection = spScsiConnection(new SgConnection(fd, sgIo, timeoutMs));

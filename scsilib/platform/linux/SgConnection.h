@@ -46,6 +46,9 @@ private:
     OpcodeSet mAllowed;
 };
 
+// The reason for a failed open of a node with system error `sysError`.
+ScsiAccessError::Code ClassifyOpenError(int sysError);
+
 // Opens `node` read-write (without waiting for an exclusive holder). On failure `error` says why
 // (a refused open of an existing node is PermissionDenied) and `connection` is untouched.
 bool OpenSgConnection(const std::string& node, const SgIoFunction& sgIo, unsigned timeoutMs,

@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "MountTable.h"
+#include "ScsiCartridge.h"
+#include "ScsiDrivesManager.h"
+#include "sysfs_fixture.h"
+
+using namespace VarnoScsiLib;
+
+namespace {
+
+// The outcome the fake SG_IO call reports.
+struct Outcome {
+    int rc = 0;
+    uint8_t status = 0;
+    uint16_t host = 0;
+    uint16_t driver = 0;
+    int resid = 0;
+    bool writeSense = false;
+};
+
+struct Recorder {
+    std::vector<sg_io_hdr_t> requests;
+    std::vector<std::vector<uint8_t>> cdbs;
+    Outcome outcome;
+};
+
+SgIoFunction recording(Recorder& recorder)
+{
+    return [&recorder](int, sg_io_hdr_t& request) {
+        recorder.requests.push_back(request);
+        recorder.cdbs.emplace_back(request.cmdp, request.cmdp + request.cmd_len);
+        request.status = recorder.outcome.status;
+        request.host_status = recorder.outcome.host;
+        request.driver_status = recorder.outcome.driver;
+        request.resid = recorder.outcome.resid;
+        if (recorder.outcome.writeSense) {
+            for (unsigned i = 0; i < request.mx_sb_len; ++i)
+                request.sbp[i] = uint8_t(0x80 + i);
+            request.sb_len_wr = request.mx_sb_len;
+        }
+        return recorder.outcome.rc;
+    };
+}
+
+struct SgConnectionTest : ::testing::Test {
+    SysfsFixture fixture;
+    Recorder recorder;
+    spDriveInfo drive;
+
+    void SetUp() override
+    {
+        LinuxPlatformSettings settings = fixture.settings();
+        settings.sgIo = recording(recorder);
+        settings.timeoutMs = 12345;
+        SysfsRegistry registry(settings);
+        std::list<spDriveInfo> drives;
+        ASSERT_TRUE(EnumerateDrives(registry, drives));
+        drive = drives.front();
+    }
+};
+
+TEST_F(SgConnectionTest, RequestsCarryTheCommandBufferAndTimeout)
+{
+    ScsiCartridge cartridge(drive);
+    std::vector<uint8_t> buffer(1536);
+    ASSERT_TRUE(cartridge.Read10(5, 3, buffer.data(), 1536));
+    ASSERT_TRUE(cartridge.Write10(6, 1, buffer.data(), 512));
+    ASSERT_TRUE(cartridge.StartStop());
+    ASSERT_EQ(recorder.requests.size(), 3u);
+
+    struct Expected {
+        int direction;
+        unsigned length;
+        std::vector<uint8_t> cdb;
+    } expected[] = {{SG_DXFER_FROM_DEV, 1536, {0x28, 0, 0, 0, 0, 5, 0, 0, 3, 0}},
+                    {SG_DXFER_TO_DEV, 512, {0x2A, 0, 0, 0, 0, 6, 0, 0, 1, 0}},
+                    {SG_DXFER_NONE, 0, {0x1B, 0, 0, 0, 0, 0}}};
+    for (size_t i = 0; i < 3; ++i) {
+        const sg_io_hdr_t& r = recorder.requests[i];
+        EXPECT_EQ(r.interface_id, 'S');
+        EXPECT_EQ(r.dxfer_direction, expected[i].direction) << i;
+        EXPECT_EQ(r.dxfer_len, expected[i].length) << i;
+        EXPECT_EQ(r.dxferp, expected[i].length ? static_cast<void*>(buffer.data()) : nullptr) << i;
+        EXPECT_EQ(recorder.cdbs[i], expected[i].cdb) << i;
+        EXPECT_EQ(r.mx_sb_len, 64);
+        EXPECT_NE(r.sbp, nullptr);
+        EXPECT_EQ(r.timeout, 12345u);
+    }
+}
+
+TEST_F(SgConnectionTest, FailedCommandsNeverReadAsSuccess)
+{
+    struct Case {
+        const char* name;
+        Outcome outcome;
+        bool ok;
+    } cases[] = {
+        {"good", {}, true},
+        {"ioctl failed", {-1, 0, 0, 0, 0, false}, false},
+        {"check condition", {0, 0x02, 0, 0x08, 0, true}, false},
+        {"busy", {0, 0x08, 0, 0, 0, false}, false},
+        {"host error (DID_NO_CONNECT)", {0, 0, 0x01, 0, 0, false}, false},
+        {"timeout (DID_TIME_OUT)", {0, 0, 0x03, 0, 0, false}, false},
+        {"driver error", {0, 0, 0, 0x04, 0, false}, false},
+        {"recovered with sense", {0, 0, 0, 0x08, 0, true}, true},
+        {"short write", {0, 0, 0, 0, 512, false}, false},
+        {"impossible residue", {0, 0, 0, 0, -1, false}, false},
+    };
+    for (const Case& c : cases) {
+        recorder.outcome = c.outcome;
+        ScsiCartridge cartridge(drive);
+        std::vector<uint8_t> buffer(1024);
+        EXPECT_EQ(cartridge.Write10(0, 2, buffer.data(), 1024), c.ok) << c.name;
+    }
+}
+
+TEST_F(SgConnectionTest, ShortAnswersFailExceptForInquiry)
+{
+    ScsiCartridge cartridge(drive);
+    recorder.outcome.resid = 255 - 96;
+    _InquiryData inquiry;
+    EXPECT_TRUE(cartridge.Inquiry(inquiry));
+    std::vector<uint8_t> buffer(1024);
+    recorder.outcome.resid = 512;
+    EXPECT_FALSE(cartridge.Read10(0, 2, buffer.data(), 1024));
+    recorder.outcome.resid = 4;
+    unsigned blocks = 1, size = 1;
+    EXPECT_FALSE(cartridge.Capacity(blocks, size));
+}
+
+TEST_F(SgConnectionTest, StatusAndEighteenBytesOfSenseReachTheResult)
+{
+    spScsiService service = GetDriveService(drive);
+    spScsiConnection connection;
+    ASSERT_TRUE(service->OpenConnection(connection));
+    _ClientOpcodeList list;
+    ASSERT_TRUE(BuildClientOpcodeList({0x1B}, 3, list));
+    ApplyRegistrationMask(list);
+    ASSERT_TRUE(connection->RegisterOpcodes(list));
+
+    _ScsiCommand command;
+    std::memset(&command, 0, sizeof command);
+    command.cdb[0] = 0x1B;
+    command.cdbLength = 6;
+    _ClientCommand record;
+    ASSERT_TRUE(BuildClientCommand(command, record));
+    recorder.outcome = {0, 0x02, 0, 0x08, 0, true};
+    _ClientResult result;
+    EXPECT_FALSE(connection->Execute(record, nullptr, result));
+    EXPECT_EQ(result.bytes[0], 0x02);
+    for (size_t i = 0; i < 18; ++i)
+        EXPECT_EQ(result.bytes[4 + i], uint8_t(0x80 + i)) << i;
+    EXPECT_EQ(result.bytes[22], 0);
+    EXPECT_TRUE(connection->Release());
+    EXPECT_TRUE(connection->Close());
+}
+
+TEST_F(SgConnectionTest, UnregisteredOpcodesAndMismatchedBuffersNeverReachTheDevice)
+{
+    spScsiService service = GetDriveService(drive);
+    spScsiConnection connection;
+    ASSERT_TRUE(service->OpenConnection(connection));
+    _ClientOpcodeList list;
+    ASSERT_TRUE(BuildClientOpcodeList({0x28}, 5, list));
+    ApplyRegistrationMask(list);
+    ASSERT_TRUE(connection->RegisterOpcodes(list));
+
+    std::vector<uint8_t> buffer(512), other(512);
+    _ScsiCommand command;
+    std::memset(&command, 0, sizeof command);
+    command.cdb[0] = 0x2A;
+    command.cdbLength = 10;
+    command.toDevice = true;
+    command.data = buffer.data();
+    command.dataLength = 512;
+    _ClientCommand record;
+    _ClientResult result;
+    ASSERT_TRUE(BuildClientCommand(command, record));
+    EXPECT_FALSE(connection->Execute(record, buffer.data(), result)); // 0x2A not registered
+
+    command.cdb[0] = 0x28;
+    command.toDevice = false;
+    ASSERT_TRUE(BuildClientCommand(command, record));
+    EXPECT_FALSE(connection->Execute(record, nullptr, result));
+    if (LowAddress(other.data()) != LowAddress(buffer.data())) {
+        EXPECT_FALSE(connection->Execute(record, other.data(), result));
+    }
+    EXPECT_TRUE(recorder.requests.empty());
+    EXPECT_TRUE(connection->Execute(record, buffer.data(), result));
+    EXPECT_EQ(recorder.requests.size(), 1u);
+
+    // After the release nothing is registered any more.
+    EXPECT_TRUE(connection->Release());
+    EXPECT_FALSE(connection->Execute(record, buffer.data(), result));
+    EXPECT_EQ(recorder.requests.size(), 1u);
+    EXPECT_TRUE(connection->Close());
+}
+
+TEST(SgOpen, OpenFailuresAreClassified)
+{
+    SysfsFixture fixture;
+    spScsiConnection connection;
+    ScsiAccessError error;
+    const std::string missing = (fixture.dev / "sg9").string();
+    EXPECT_FALSE(OpenSgConnection(missing, SystemSgIo, 1000, connection, error));
+    EXPECT_FALSE(connection);
+    EXPECT_EQ(error.code, ScsiAccessError::NoDevice);
+    EXPECT_EQ(error.sysError, ENOENT);
+    EXPECT_EQ(error.node, missing);
+
+    if (::geteuid() != 0) {
+        std::filesystem::permissions(fixture.dev / "sg0", std::filesystem::perms::owner_read);
+        EXPECT_FALSE(OpenSgConnection((fixture.dev / "sg0").string(), SystemSgIo, 1000, connection, error));
+        EXPECT_EQ(error.code, ScsiAccessError::PermissionDenied);
+    }
+    std::filesystem::permissions(fixture.dev / "sg0", std::filesystem::perms::owner_all);
+    EXPECT_TRUE(OpenSgConnection((fixture.dev / "sg0").string(), SystemSgIo, 1000, connection, error));
+    EXPECT_EQ(error.code, ScsiAccessError::None);
+    ASSERT_TRUE(connection);
+    EXPECT_TRUE(connection->Close());
+}
+
+TEST(SgOpen, PermissionErrorsBecomeAReason)
+{
+    struct Case {
+        int sysError;
+        ScsiAccessError::Code code;
+    } cases[] = {{EACCES, ScsiAccessError::PermissionDenied}, {EPERM, ScsiAccessError::PermissionDenied},
+                 {EROFS, ScsiAccessError::PermissionDenied},  {ENOENT, ScsiAccessError::NoDevice},
+                 {ENXIO, ScsiAccessError::NoDevice},          {ENODEV, ScsiAccessError::NoDevice},
+                 {EBUSY, ScsiAccessError::Busy},              {EIO, ScsiAccessError::Other},
+                 {0, ScsiAccessError::None}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ClassifyOpenError(c.sysError), c.code) << c.sysError;
+}
+
+TEST(MountTable, FieldsAreUnescaped)
+{
+    struct Case {
+        const char* field;
+        const char* decoded;
+    } cases[] = {{"/media/user/My\\040Disk", "/media/user/My Disk"},
+                 {"tab\\011and\\134back", "tab\tand\\back"},
+                 {"trailing\\04", "trailing\\04"},
+                 {"not\\999octal", "not\\999octal"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(DecodeMountField(c.field), c.decoded) << c.field;
+}
+
+} // namespace
