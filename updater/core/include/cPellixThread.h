@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <QString>
+#include <QThread>
+
+#include "BaseIODevice.h"
+#include "DriveInfo.h"
+#include "PellixDrive.h"
+#include "cPellixPkg.h"
+
+// The worker base of the update and the reset: the disk model of the chosen drive, opened when
+// the worker is built (so that its name can be shown before the user confirms), the update
+// package shared with whoever built the worker, two signals for status and progress, and the
+// copy of one package image into one role partition.
+//
+// Built and destroyed on the thread that owns it; run() and every disk and package access it
+// makes happen on the worker thread. The owner reads the result fields only before start() and
+// after finished(), and leaves the package alone in between.
+class cPellixThread : public QThread {
+    Q_OBJECT
+
+public:
+    // Builds the disk model for `drive` and opens it: on success the name and version are read
+    // and mError is 0; with a package version of 255 or a disk that does not open, mError is -1
+    // and the disk is closed.
+    cPellixThread(QObject* parent, const VarnoScsiLib::spDriveInfo& drive, cPellixPkg& package);
+    // The same on a disk reached as a block device (a disk image file, say) instead of a drive.
+    cPellixThread(QObject* parent, const VarnoIODevice::spBaseIODevice& device, cPellixPkg& package);
+    // Closes the disk. Subclasses wait for their run() to end before anything is released.
+    ~cPellixThread() override;
+
+    bool IsDiskOpen() const { return mDrive.isOpen(); }
+
+    // Stores the value in mProgress and emits it.
+    void SetProgress(int aPos);
+    void SetMessage(const QString& aMessageStr);
+
+    // Copies the package image `tag` into the role partition; `share` is the part of the
+    // progress scale this image covers. True when the image was written and read back intact,
+    // or was skipped: missing from the package (version 255), or older than the disk's firmware
+    // unless `force`. False when it cannot be opened, does not fit, delivers more data than it
+    // announced, or a chunk cannot be written or does not read back as written; the partition
+    // may then hold part of the image.
+    bool UpdatePellix(VarnoPellix::_partType role, const char* tag, bool force, int share);
+
+    int mProgress = 0;          // last progress value sent, 0 to 100
+    int mError = -1;            // result code of the operation, 0 success
+    VarnoPellix::PellixDrive mDrive;
+    std::string mDeviceName;    // read at construction
+    uint8_t mCurrentVersion = 0; // read at construction, again after an update
+    uint8_t mInitialVersion = 0; // read at construction
+    cPellixPkg& mPackage;        // not owned
+    uint8_t mPackageVersion = 255;
+    bool mForce = false;         // write every image whatever its version
+
+signals:
+    void signal_SetMessage(QString aMessageStr);
+    void signal_SetProgress(int aPos);
+
+protected:
+    // Whether UpdatePellix would write the image rather than skip it.
+    bool WillWrite(const char* tag, bool force) const;
+
+    // Checks, before anything reaches the disk, an image that UpdatePellix would write: the
+    // stream opens and reads to its end, its chunks add up to the size it announces, and that
+    // size fits the role partition. True as well for an image that would be skipped. Sends no
+    // status and no progress.
+    bool CheckImage(VarnoPellix::_partType role, const char* tag, bool force);
+
+private:
+    void openDisk();
+};

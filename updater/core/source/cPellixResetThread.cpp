@@ -1,0 +1,74 @@
+#include "cPellixResetThread.h"
+
+#include <QCoreApplication>
+
+using VarnoPellix::partConfLog;
+
+cPellixResetThread::cPellixResetThread(QObject* parent, const VarnoScsiLib::spDriveInfo& drive,
+                                       cPellixPkg& package)
+    : cPellixThread(parent, drive, package)
+{
+}
+
+cPellixResetThread::cPellixResetThread(QObject* parent, const VarnoIODevice::spBaseIODevice& device,
+                                       cPellixPkg& package)
+    : cPellixThread(parent, device, package)
+{
+}
+
+cPellixResetThread::~cPellixResetThread()
+{
+    wait();
+}
+
+void cPellixResetThread::run()
+{
+    if (!mDrive.isOpen())
+        return;
+
+    mProgress = 0;
+    emit signal_SetProgress(0);
+    mError = 0;
+
+    // The image is the one part of a reset that can be damaged; check it before the users go.
+    if (!CheckImage(partConfLog, "ConfLog", true))
+        mError = kConfLogFailed;
+
+    if (mError == 0) {
+        SetMessage(QCoreApplication::translate("cPellixThread", "Clearing users list"));
+        if (mDrive.removeAllUsers()) {
+            mProgress = 30;
+            emit signal_SetProgress(30);
+        } else {
+            mError = kUsersFailed;
+        }
+    }
+
+    if (mError == 0) {
+        SetMessage(QCoreApplication::translate("cPellixThread", "Reset network settings"));
+        if (mDrive.setNetworkConf(true, kDefaultAddress, kDefaultNetmask, kDefaultGateway,
+                                  kDefaultWins, {})) {
+            mProgress = 60;
+            emit signal_SetProgress(60);
+        } else {
+            mError = kNetworkFailed;
+        }
+    }
+
+    if (mError == 0) {
+        SetMessage(QCoreApplication::translate("cPellixThread", "Reset device name"));
+        if (mDrive.setName(kDefaultName)) {
+            mProgress = 70;
+            emit signal_SetProgress(70);
+        } else {
+            mError = kNameFailed;
+        }
+    }
+
+    if (mError == 0) {
+        if (!UpdatePellix(partConfLog, "ConfLog", true, 100 - mProgress))
+            mError = kConfLogFailed;
+    }
+
+    mDrive.closeDevice();
+}

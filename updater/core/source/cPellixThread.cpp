@@ -1,0 +1,158 @@
+#include "cPellixThread.h"
+
+#include <cstring>
+
+#include <QByteArray>
+#include <QCoreApplication>
+
+#include "PellixDriveAccess.h"
+#include "cQCompressedStream.h"
+
+using VarnoPellix::_partType;
+using VarnoPellix::spPellixPartition;
+
+namespace {
+
+// Closes the stream on every way out; the partition is let go before it, as the copy's
+// partition variable is declared after the guard.
+struct StreamCloser {
+    cQCompressedStream& stream;
+    ~StreamCloser() { stream.CloseStream(false); }
+};
+
+} // namespace
+
+cPellixThread::cPellixThread(QObject* parent, const VarnoScsiLib::spDriveInfo& drive,
+                             cPellixPkg& package)
+    : QThread(parent), mDrive(makePellixCommandSet(drive)), mPackage(package)
+{
+    openDisk();
+}
+
+cPellixThread::cPellixThread(QObject* parent, const VarnoIODevice::spBaseIODevice& device,
+                             cPellixPkg& package)
+    : QThread(parent), mDrive(device), mPackage(package)
+{
+    openDisk();
+}
+
+cPellixThread::~cPellixThread()
+{
+    mDrive.closeDevice();
+}
+
+void cPellixThread::openDisk()
+{
+    mPackageVersion = mPackage.GetVersion();
+    if (mPackageVersion != 255 && mDrive.openDevice()) {
+        mDrive.getName(mDeviceName);
+        mDrive.getVersion(&mInitialVersion);
+        mCurrentVersion = mInitialVersion;
+        mError = 0;
+    } else {
+        mError = -1;
+    }
+}
+
+void cPellixThread::SetProgress(int aPos)
+{
+    mProgress = aPos;
+    emit signal_SetProgress(aPos);
+}
+
+void cPellixThread::SetMessage(const QString& aMessageStr)
+{
+    emit signal_SetMessage(QString(aMessageStr));
+}
+
+bool cPellixThread::WillWrite(const char* tag, bool force) const
+{
+    const uint8_t version = mPackage.GetFileVersion(tag);
+    if (version == 255)
+        return false;
+    return force || mCurrentVersion <= version;
+}
+
+bool cPellixThread::CheckImage(_partType role, const char* tag, bool force)
+{
+    if (!WillWrite(tag, force))
+        return true;
+
+    cQCompressedStream stream;
+    if (!mPackage.OpenFileStream(tag, stream))
+        return false;
+    StreamCloser closer{stream};
+
+    spPellixPartition partition;
+    uint64_t size = 0;
+    if (!mDrive.openPartition(role, partition) || !partition || !partition->getSize(size))
+        return false;
+    const unsigned long long total = stream.GetSize();
+    if (total > size)
+        return false;
+
+    // Every chunk must decompress, and together they must be exactly what the stream announces.
+    unsigned long long delivered = 0;
+    QByteArray buffer;
+    bool end = false;
+    while (stream.ReadData(buffer, &end)) {
+        if (static_cast<unsigned long long>(buffer.size()) > total - delivered)
+            return false;
+        delivered += buffer.size();
+    }
+    return end && delivered == total;
+}
+
+bool cPellixThread::UpdatePellix(_partType role, const char* tag, bool force, int share)
+{
+    const int base = mProgress;
+    if (!WillWrite(tag, force))
+        return true;
+
+    cQCompressedStream stream;
+    if (!mPackage.OpenFileStream(tag, stream))
+        return false;
+    StreamCloser closer{stream};
+
+    spPellixPartition partition;
+    uint64_t size = 0;
+    if (!mDrive.openPartition(role, partition) || !partition || !partition->getSize(size))
+        return false;
+    const unsigned long long total = stream.GetSize();
+    if (total > size)
+        return false;
+
+    const QString statusFormat = QCoreApplication::translate("cPellixThread", "Updating %1 (%2%)");
+    const QString tagText = QString::fromLatin1(tag);
+    uint64_t written = 0;
+    QByteArray buffer;
+    QByteArray readBack;
+    for (;;) {
+        bool end = false;
+        if (!stream.ReadData(buffer, &end))
+            return end;
+
+        const uint32_t length = static_cast<uint32_t>(buffer.size());
+        // A stream that delivers more than it announced (a total of 0 included) is damaged:
+        // its data would not fit what was checked against the partition, and the progress
+        // arithmetic below divides by the total.
+        if (length > total - written)
+            return false;
+
+        uint32_t done = 0;
+        if (!partition->writeBytes(written, length, buffer.constData(), &done) || done != length)
+            return false;
+
+        // The disk acknowledged the write; make sure it also holds the bytes.
+        readBack.resize(buffer.size());
+        uint32_t got = 0;
+        if (!partition->readBytes(written, length, readBack.data(), &got) || got != length
+            || std::memcmp(readBack.constData(), buffer.constData(), length) != 0)
+            return false;
+
+        written += length;
+        SetProgress(base + static_cast<int>((written * static_cast<uint64_t>(share)) / total));
+        const uint64_t percent = (written * 100) / total;
+        SetMessage(statusFormat.arg(tagText, QString::number(percent)));
+    }
+}
