@@ -1,0 +1,364 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "FileIODevice.h"
+#include "PellixDrive.h"
+#include "ScsiCartridge.h"
+#include "ScsiConstants.h"
+#include "ScsiIODevice.h"
+#include "crc8.h"
+#include "emulated_fixture.h"
+
+using namespace VarnoEmulator;
+using namespace VarnoScsiLib;
+
+namespace {
+
+using EmulatedDriveTest = EmulatedPellix;
+
+void expectOneConnectionPerCommand(const DriveCounters& c)
+{
+    EXPECT_EQ(c.connectionsOpened, c.commands + c.refusedCommands);
+    EXPECT_EQ(c.registrations, c.connectionsOpened);
+    EXPECT_EQ(c.releases, c.connectionsOpened);
+    EXPECT_EQ(c.connectionsClosed, c.connectionsOpened);
+}
+
+TEST_F(EmulatedDriveTest, DiscoveryIdentifiesTheEmulatedPellix)
+{
+    FactoryLayout layout;
+    ASSERT_TRUE(factoryLayout(factory.size, layout));
+    const FactoryPartition& data = layout.partitions[5];
+    EXPECT_EQ(drive->vendor, "Varno   ");
+    EXPECT_EQ(drive->product, "Pel lix         ");
+    EXPECT_EQ(drive->entry->GetDeviceName(), "emu0");
+    EXPECT_EQ(drive->uniqueID, "PLXEMU0000");
+    EXPECT_EQ(drive->blockCount, data.nbBlocks);
+    EXPECT_EQ(drive->blockSize, 512u);
+    EXPECT_EQ(drive->capacity, uint64_t(data.nbBlocks) * 512);
+    ASSERT_EQ(drive->volumes.size(), 6u);
+    EXPECT_EQ(drive->volumes.front()->name, "/dev/emu0p1");
+    EXPECT_EQ(drive->volumes.back()->name, "/dev/emu0p6");
+    EXPECT_FALSE(drive->volumes.back()->mounted);
+}
+
+TEST_F(EmulatedDriveTest, EveryCommandCostsOneOpenOneRegistrationAndOneClose)
+{
+    ScsiCartridge cartridge(drive);
+    pellixVolumeInfo_t info;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(cartridge.StartStop());
+        ASSERT_TRUE(cartridge.QueryVolumeInfo(info));
+    }
+    const DriveCounters c = emulated->counters();
+    EXPECT_EQ(c.commands, 6u);
+    EXPECT_EQ(c.connectionsOpened, 6u);
+    EXPECT_EQ(c.registrations, 6u);
+    EXPECT_EQ(c.releases, 6u);
+    EXPECT_EQ(c.connectionsClosed, 6u);
+    EXPECT_EQ(c.commandsByOpcode.at(0x1B), 3u);
+    EXPECT_EQ(c.commandsByOpcode.at(0xD3), 3u);
+}
+
+TEST_F(EmulatedDriveTest, AnOpcodeTheConnectionDidNotRegisterIsRefused)
+{
+    // A standard command set registers no vendor opcode.
+    ScsiGeneric generic(drive);
+    _ScsiCommand command;
+    std::memset(&command, 0, sizeof command);
+    uint8_t info[2] = {};
+    command.cdb[0] = Opcode::QueryVolumeInfo;
+    command.cdbLength = 6;
+    command.data = info;
+    command.dataLength = 2;
+    command.option = 2;
+    _ScsiStatus status;
+    EXPECT_FALSE(generic.SendCommand(command, status));
+    DriveCounters c = emulated->counters();
+    EXPECT_EQ(c.refusedCommands, 1u);
+    EXPECT_EQ(c.commands, 0u);
+    expectOneConnectionPerCommand(c);
+
+    // The vendor command set registers it.
+    ScsiVarnoVendor vendor(drive);
+    pellixVolumeInfo_t volume;
+    EXPECT_TRUE(vendor.QueryVolumeInfo(volume));
+    EXPECT_EQ(emulated->counters().commands, 1u);
+}
+
+TEST_F(EmulatedDriveTest, StandardCommandsSeeTheDataPartitionRawCommandsTheWholeDisk)
+{
+    uint64_t first = 0, blocks = 0;
+    ASSERT_TRUE(emulated->dataPartition(first, blocks));
+    ScsiCartridge cartridge(drive);
+    std::vector<uint8_t> block(512);
+    ASSERT_TRUE(cartridge.Write10(0, 1, std::vector<uint8_t>(512, 0xC3).data(), 512));
+    EXPECT_EQ(imageBytes(first, 1), std::vector<uint8_t>(512, 0xC3));
+    ASSERT_TRUE(cartridge.Read10(0, 1, block.data(), 512));
+    EXPECT_EQ(block, std::vector<uint8_t>(512, 0xC3));
+    EXPECT_FALSE(cartridge.Read10(uint32_t(blocks), 1, block.data(), 512)); // beyond the partition
+
+    // Believed on but off on the disk: the disk refuses.
+    cartridge.EnableRaw(true, true);
+    EXPECT_FALSE(cartridge.ReadV(0, 1, block.data(), 512));
+    ASSERT_TRUE(cartridge.EnableRaw(true, false));
+    EXPECT_TRUE(emulated->rawMode());
+    ASSERT_TRUE(cartridge.ReadV(0, 1, block.data(), 512));
+    EXPECT_EQ(block, imageBytes(0, 1));
+    EXPECT_EQ(block[510], 0x55);
+    unsigned rawBlocks = 0, blockSize = 0;
+    ASSERT_TRUE(cartridge.CapacityV(rawBlocks, blockSize));
+    EXPECT_EQ(rawBlocks, factory.size / 512);
+    bool enabled = false;
+    ASSERT_TRUE(cartridge.IsRawEnabled(enabled));
+    EXPECT_TRUE(enabled);
+}
+
+TEST_F(EmulatedDriveTest, GuardedCommandsAreCheckedByTheFirmware)
+{
+    struct Case {
+        const char* name;
+        std::function<void(uint8_t*)> spoil;
+        bool accepted;
+    } cases[] = {
+        {"intact", [](uint8_t*) {}, true},
+        {"guard byte", [](uint8_t* c) { c[2] ^= 1; }, false},
+        {"mask", [](uint8_t* c) { c[3] ^= 1; }, false},
+        {"crc", [](uint8_t* c) { c[4] ^= 1; }, false},
+        {"byte 5", [](uint8_t* c) { c[5] = 1; }, false},
+        {"command bits", [](uint8_t* c) { c[1] = 0x15; c[3] = 0x15 ^ kGuardMask; c[4] = VarnoSDK::evalCRC(c, 4); }, false},
+    };
+    for (const Case& c : cases) {
+        emulated->replug(); // raw mode off
+        uint8_t cdb[6];
+        BuildGuardedCdb(Opcode::EnableRaw, 0x17, cdb);
+        c.spoil(cdb);
+        const CdbAnswer answer = emulated->executeCdb(cdb, 6, DataDirection::None, nullptr, 0);
+        EXPECT_EQ(answer.status == kStatusGood, c.accepted) << c.name;
+        EXPECT_EQ(emulated->rawMode(), c.accepted) << c.name;
+        if (!c.accepted) {
+            EXPECT_EQ(answer.sense[2], 0x05) << c.name; // ILLEGAL REQUEST
+            EXPECT_EQ(answer.sense[12], 0x24) << c.name;
+        }
+    }
+}
+
+TEST_F(EmulatedDriveTest, SwappingTheCartridgeRoundTrips)
+{
+    ScsiCartridge cartridge(drive);
+    for (bool first : {true, false})
+        for (bool second : {true, false}) {
+            ASSERT_TRUE(cartridge.SwapCartridge(first, second));
+            bool gotFirst = !first, gotSecond = !second;
+            ASSERT_TRUE(cartridge.GetCurrentCartridgeInfo(gotFirst, gotSecond));
+            EXPECT_EQ(gotFirst, first);
+            EXPECT_EQ(gotSecond, second);
+            EXPECT_EQ(emulated->cartridge(), first ? 1 : 2);
+        }
+}
+
+TEST_F(EmulatedDriveTest, APellixDriveOpensThroughTheWholeStack)
+{
+    {
+        VarnoPellix::PellixDrive disk(drive);
+        ASSERT_TRUE(disk.openDevice());
+        std::string name, mac;
+        uint8_t version = 0;
+        EXPECT_TRUE(disk.getName(name));
+        EXPECT_TRUE(disk.getMACAddress(mac));
+        EXPECT_TRUE(disk.getVersion(&version));
+        EXPECT_EQ(name, "Attic");
+        EXPECT_EQ(mac, VarnoSDK::MACAddress(factory.macAddress).getMACAddressAsString());
+        EXPECT_EQ(version, 0x12);
+        EXPECT_TRUE(disk.setVersion(0x13));
+        disk.closeDevice();
+    }
+    EXPECT_TRUE(emulated->rawMode()); // never switched off
+    const DriveCounters c = emulated->counters();
+    EXPECT_GT(c.commands, 4u);
+    EXPECT_EQ(c.refusedCommands, 0u);
+    expectOneConnectionPerCommand(c);
+    EXPECT_EQ(c.commandsByOpcode.count(0x28), 0u); // everything went through raw mode
+
+    // The version reached the image file itself.
+    VarnoPellix::PellixDrive file(VarnoIODevice::spBaseIODevice(new VarnoIODevice::FileIODevice(image, 512)));
+    ASSERT_TRUE(file.openDevice());
+    uint8_t version = 0;
+    EXPECT_TRUE(file.getVersion(&version));
+    EXPECT_EQ(version, 0x13);
+    file.closeDevice();
+}
+
+TEST_F(EmulatedDriveTest, FaultPlan)
+{
+    std::vector<uint8_t> buffer(1024);
+    struct Case {
+        const char* name;
+        FaultPlan plan;
+        std::function<bool(ScsiCartridge&)> command;
+        std::vector<bool> results; // of repeating the command
+    };
+    FaultPlan third;
+    third.failCommand = 3;
+    FaultPlan secondRead;
+    secondRead.failOpcode = Opcode::Read10;
+    secondRead.failOpcodeOccurrence = 2;
+    FaultPlan unplug;
+    unplug.unplugAfter = 2;
+    FaultPlan shortAnswers;
+    shortAnswers.shortAnswers = true;
+    auto read = [&](ScsiCartridge& c) { return c.Read10(0, 2, buffer.data(), 1024); };
+    auto write = [&](ScsiCartridge& c) { return c.Write10(0, 2, buffer.data(), 1024); };
+    auto capacity = [](ScsiCartridge& c) {
+        unsigned n = 0, s = 0;
+        return c.Capacity(n, s);
+    };
+    auto mixed = [&, n = 0](ScsiCartridge& c) mutable { return (n++ % 2) ? c.StartStop() : read(c); };
+    const Case cases[] = {
+        {"third command", third, mixed, {true, true, false, true}},
+        {"second READ(10)", secondRead, mixed, {true, true, false, true}},
+        {"unplugged after two", unplug, read, {true, true, false, false}},
+        {"short reads", shortAnswers, read, {false, false}},
+        {"short writes", shortAnswers, write, {false}},
+        {"short capacity", shortAnswers, capacity, {false}},
+    };
+    for (const Case& c : cases) {
+        emulated->replug();
+        emulated->setFaultPlan(c.plan);
+        ScsiCartridge cartridge(drive);
+        auto command = c.command;
+        for (size_t i = 0; i < c.results.size(); ++i)
+            EXPECT_EQ(command(cartridge), c.results[i]) << c.name << " #" << i + 1;
+    }
+    EXPECT_TRUE(emulated->isUnplugged() == false);
+}
+
+TEST_F(EmulatedDriveTest, AnUnpluggedDriveRefusesConnectionsAndSaysSo)
+{
+    FaultPlan plan;
+    plan.unplugAfter = 0;
+    emulated->setFaultPlan(plan);
+    ScsiGeneric generic(drive);
+    EXPECT_FALSE(generic.StartStop());
+    EXPECT_EQ(generic.LastAccessError().code, ScsiAccessError::NoDevice);
+    EXPECT_EQ(GetLastAccessError(drive).code, ScsiAccessError::NoDevice);
+    EXPECT_EQ(emulated->counters().connectionsRefused, 1u);
+    emulated->replug();
+    EXPECT_TRUE(generic.StartStop());
+}
+
+TEST_F(EmulatedDriveTest, AShortWriteIsAFailedWriteAndWritesOnlyWhatItSays)
+{
+    uint64_t first = 0, blocks = 0;
+    ASSERT_TRUE(emulated->dataPartition(first, blocks));
+    FaultPlan plan;
+    plan.shortAnswers = true;
+    emulated->setFaultPlan(plan);
+    ScsiCartridge cartridge(drive);
+    EXPECT_FALSE(cartridge.Write10(0, 2, std::vector<uint8_t>(1024, 0x99).data(), 1024));
+    EXPECT_EQ(imageBytes(first, 1), std::vector<uint8_t>(512, 0x99));
+    EXPECT_NE(imageBytes(first + 1, 1), std::vector<uint8_t>(512, 0x99));
+}
+
+TEST_F(EmulatedDriveTest, CorruptReadsChangeTheDataButNotTheVerdict)
+{
+    FaultPlan plan;
+    plan.corruptReadData = true;
+    emulated->setFaultPlan(plan);
+    uint64_t first = 0, blocks = 0;
+    ASSERT_TRUE(emulated->dataPartition(first, blocks));
+    ScsiCartridge cartridge(drive);
+    std::vector<uint8_t> data(1024);
+    ASSERT_TRUE(cartridge.Read10(0, 2, data.data(), 1024));
+    const std::vector<uint8_t> truth = imageBytes(first, 2);
+    size_t differences = 0;
+    for (size_t i = 0; i < data.size(); ++i)
+        differences += data[i] != truth[i];
+    EXPECT_EQ(differences, 1u);
+}
+
+TEST_F(EmulatedDriveTest, RefusedRawModeKeepsTheDiskClosed)
+{
+    FaultPlan plan;
+    plan.refuseRawMode = true;
+    emulated->setFaultPlan(plan);
+    VarnoIODevice::ScsiVendorIODevice device(drive);
+    EXPECT_FALSE(device.openDevice());
+    EXPECT_FALSE(device.isOpen());
+    VarnoPellix::PellixDrive disk(drive);
+    EXPECT_FALSE(disk.openDevice());
+    EXPECT_FALSE(emulated->rawMode());
+}
+
+TEST_F(EmulatedDriveTest, ABandwidthLimitKeepsTheDataIntact)
+{
+    FaultPlan plan;
+    plan.bandwidth = 1ull << 30;
+    emulated->setFaultPlan(plan);
+    VarnoPellix::PellixDrive disk(drive);
+    ASSERT_TRUE(disk.openDevice());
+    std::string name;
+    EXPECT_TRUE(disk.getName(name));
+    EXPECT_EQ(name, "Attic");
+    disk.closeDevice();
+    EXPECT_GT(emulated->counters().bytesRead, 0u);
+}
+
+TEST(EmulatorPlatform, ImageListsSplitAtColons)
+{
+    struct Case {
+        const char* value;
+        std::vector<std::string> images;
+    } cases[] = {{"", {}}, {"a.img", {"a.img"}}, {"a.img:b.img", {"a.img", "b.img"}},
+                 {":a.img::b.img:", {"a.img", "b.img"}}};
+    for (const Case& c : cases)
+        EXPECT_EQ(splitImageList(c.value), c.images) << c.value;
+}
+
+TEST(EmulatorPlatform, TheEnvironmentAndTheCommandLineAttachDrives)
+{
+    TempDir dir;
+    const std::string first = dir.file("one.img"), second = dir.file("two.img"),
+                      tiny = dir.file("tiny.img");
+    ASSERT_EQ(makeFactoryImage(first, FactorySettings()), frOk);
+    ASSERT_EQ(makeFactoryImage(second, FactorySettings()), frOk);
+    std::ofstream(tiny) << "too small";
+
+    struct Case {
+        std::string environment;
+        std::vector<std::string> extra;
+        bool installed;
+        int drives;           // found by discovery afterwards (-1: not checked)
+        std::string failedImage;
+        int sysError;
+    } cases[] = {
+        {first + ":" + second, {}, true, 2, "", 0},
+        {first, {second}, true, 2, "", 0},
+        {"", {first}, true, 1, "", 0},
+        {first, {dir.file("missing.img")}, false, -1, dir.file("missing.img"), ENOENT},
+        {tiny, {}, false, -1, tiny, EINVAL},
+    };
+    for (const Case& c : cases) {
+        SetPlatformRegistry(spScsiRegistry());
+        ::setenv("PELLIX_EMULATE", c.environment.c_str(), 1);
+        AttachFailure failure;
+        EXPECT_EQ(installPlatformFromEnvironment(c.extra, &failure), c.installed) << c.environment;
+        EXPECT_EQ(failure.image, c.failedImage);
+        EXPECT_EQ(failure.sysError, c.sysError);
+        if (c.drives >= 0) {
+            ScsiDrivesManager manager;
+            EXPECT_TRUE(manager.Enumerate());
+            EXPECT_EQ(manager.GetNbDrives(), c.drives) << c.environment;
+            EXPECT_EQ(manager.GetDrivesList(kPellixVendor, kPellixProduct).size(), size_t(c.drives));
+        } else {
+            EXPECT_EQ(dynamic_cast<EmulatorRegistry*>(GetImpl(GetPlatformRegistry())), nullptr);
+        }
+    }
+    ::unsetenv("PELLIX_EMULATE");
+    SetPlatformRegistry(spScsiRegistry());
+}
+
+} // namespace
