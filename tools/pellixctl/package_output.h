@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+
+namespace pellixctl {
+
+// A file written beside its destination under a temporary name and renamed over the
+// destination only once complete, so that a failed or interrupted command never leaves a
+// half-written file under the destination's name nor destroys what was there before.
+class OutputFile {
+public:
+    OutputFile() = default;
+    // Removes the temporary file unless it was committed.
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Creates the temporary file in the destination's folder. False with a reason (the
+    // destination is a folder, the folder is missing or not writable).
+    bool begin(const std::string& destination, std::string& why);
+    const std::string& tempPath() const { return mTemp; }
+    // The open descriptor of the temporary file (-1 after closeDescriptor()).
+    int descriptor() const { return mFd; }
+    // Writes all of `data`; false with a reason.
+    bool write(const char* data, size_t size, std::string& why);
+    // Closes the descriptor early (when the file is written by other means).
+    void closeDescriptor();
+    // Flushes to disk, gives the usual permissions (0666 less the umask) and renames the file
+    // onto the destination. False with a reason; the temporary file is then removed.
+    bool commit(std::string& why);
+
+private:
+    std::string mDestination;
+    std::string mTemp;
+    int mFd = -1;
+    bool mCommitted = false;
+};
+
+} // namespace pellixctl
