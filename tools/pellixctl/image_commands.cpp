@@ -1,4 +1,272 @@
-#include "commands.h"
+// pellixctl image create, and pellixctl --image FILE info
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
 
-// Placeholder until this command group is built.
-void addImageCommands(CLI::App&, GlobalOptions&, int&) {}
+#include "commands.h"
+#include "disk_report.h"
+#include "factory.h"
+#include "parse.h"
+
+using namespace pellixctl;
+
+namespace {
+
+struct CreateArgs {
+    std::string file;
+    std::string size = "64M";
+    std::string name = "Pellix";
+    std::string mac;
+    std::string version = "1.0";
+    std::vector<std::string> users;
+    bool force = false;
+};
+
+struct InfoArgs {
+    std::string disk;
+};
+
+void report(const std::string& text)
+{
+    std::fprintf(stderr, "pellixctl: %s\n", text.c_str());
+}
+
+// "N", "NK", "NM" or "NG" (binary multiples, either case) into bytes.
+bool parseSize(const std::string& text, uint64_t& size, std::string& why)
+{
+    why = "size \"" + text + "\" is not N[K|M|G] (for example 64M or 1G)";
+    if (text.empty())
+        return false;
+    uint64_t unit = 1;
+    std::string digits = text;
+    switch (text.back()) {
+    case 'K': case 'k': unit = uint64_t(1) << 10; break;
+    case 'M': case 'm': unit = uint64_t(1) << 20; break;
+    case 'G': case 'g': unit = uint64_t(1) << 30; break;
+    default: break;
+    }
+    if (unit != 1)
+        digits.pop_back();
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    uint64_t value = 0;
+    for (char c : digits) {
+        if (value > (UINT64_MAX - uint64_t(c - '0')) / 10)
+            return false;
+        value = value * 10 + uint64_t(c - '0');
+    }
+    if (value > UINT64_MAX / unit)
+        return false;
+    size = value * unit;
+    return true;
+}
+
+// Six groups of two hexadecimal digits separated by ':' or '-'.
+bool parseMac(const std::string& text, uint64_t& mac, std::string& why)
+{
+    why = "MAC address \"" + text + "\" is not six hexadecimal pairs like 02:00:00:12:34:56";
+    if (text.size() != 17)
+        return false;
+    uint64_t value = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (i % 3 == 2) {
+            if (c != ':' && c != '-')
+                return false;
+            continue;
+        }
+        int nibble = -1;
+        if (c >= '0' && c <= '9')
+            nibble = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            nibble = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            nibble = c - 'A' + 10;
+        if (nibble < 0)
+            return false;
+        value = value << 4 | uint64_t(nibble);
+    }
+    if (value >> 40 & 0x01) {
+        why = "MAC address \"" + text + "\" is a multicast address, not one a disk can own";
+        return false;
+    }
+    mac = value;
+    return true;
+}
+
+// A random unicast address with the locally administered bit set, so that it cannot clash with
+// a maker's address.
+uint64_t randomLocalMac()
+{
+    std::random_device random;
+    uint64_t mac = 0;
+    for (int i = 0; i < 6; ++i)
+        mac = mac << 8 | (random() & 0xFF);
+    return (mac & ~(uint64_t(0x03) << 40)) | (uint64_t(0x02) << 40);
+}
+
+// NAME:PASSWORD or NAME:PASSWORD:ro. The name ends at the first ':'; a trailing ":ro" is the
+// read-only flag, so the password is everything between.
+bool parseUser(const std::string& text, VarnoEmulator::FactoryUser& user, std::string& why)
+{
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos) {
+        why = "user \"" + printable(text) + "\" is not NAME:PASSWORD[:ro]";
+        return false;
+    }
+    user.name = text.substr(0, colon);
+    user.password = text.substr(colon + 1);
+    user.readOnly = false;
+    const std::string flag = ":ro";
+    if (user.password.size() >= flag.size() &&
+        user.password.compare(user.password.size() - flag.size(), flag.size(), flag) == 0) {
+        user.password.erase(user.password.size() - flag.size());
+        user.readOnly = true;
+    }
+    return true;
+}
+
+std::string describeFactoryResult(VarnoEmulator::factoryResult_e result)
+{
+    using namespace VarnoEmulator;
+    switch (result) {
+    case frOk: return "done";
+    case frSizeTooSmall: return "the size is below the smallest disk (64M)";
+    case frSizeTooLarge: return "the size is above 2T, the most a DOS partition table can address";
+    case frSizeNotBlocks: return "the size is not a whole number of 512-byte blocks";
+    case frNameTooLong: return "the device name is longer than 64 bytes";
+    case frNameInvalid: return "the device name holds a zero byte";
+    case frMacInvalid: return "the MAC address has more than 48 bits";
+    case frUserNameEmpty: return "a user name is empty";
+    case frUserNameTooLong: return "a user name is longer than 64 bytes";
+    case frUserPasswordTooLong: return "a password is longer than 63 bytes";
+    case frUserInvalid: return "a user name or password holds a zero byte";
+    case frUserDuplicate: return "two users have the same name";
+    case frTooManyUsers: return "there are more users than the user database holds (" +
+                                std::to_string(kFactoryUserCapacity) + ")";
+    case frTooManyDNS: return "there are more than ten DNS servers";
+    case frFileExists: return "the file exists already (add --force to replace it)";
+    case frCreateFailed: return "the file cannot be created there";
+    case frWriteFailed: return "the image could not be written (is the disk full?)";
+    }
+    return "the image could not be made";
+}
+
+int createImage(const CreateArgs& args)
+{
+    VarnoEmulator::FactorySettings settings;
+    std::string why;
+    if (!parseSize(args.size, settings.size, why)) {
+        report(why);
+        return 1;
+    }
+    if (args.name.empty()) {
+        report("the device name is empty");
+        return 1;
+    }
+    settings.deviceName = args.name;
+    if (args.mac.empty())
+        settings.macAddress = randomLocalMac();
+    else if (!parseMac(args.mac, settings.macAddress, why)) {
+        report(why);
+        return 1;
+    }
+    if (!parseVersion(args.version, settings.version, &why)) {
+        report(why);
+        return 1;
+    }
+    if (settings.version == kNoVersion) {
+        report("version 15.15 is the mark of an unknown version; choose another");
+        return 1;
+    }
+    for (const std::string& text : args.users) {
+        VarnoEmulator::FactoryUser user;
+        if (!parseUser(text, user, why)) {
+            report(why);
+            return 1;
+        }
+        settings.users.push_back(user);
+    }
+
+    const auto result = VarnoEmulator::makeFactoryImage(args.file, settings, args.force);
+    if (result != VarnoEmulator::frOk) {
+        report(printable(args.file) + ": " + describeFactoryResult(result));
+        return 1;
+    }
+    std::printf("Created %s: %llu bytes, device name \"%s\", MAC %s, version %s, %zu user%s\n",
+                printable(args.file).c_str(), static_cast<unsigned long long>(settings.size),
+                printable(settings.deviceName).c_str(),
+                VarnoSDK::MACAddress::MACAddressToString(settings.macAddress).c_str(),
+                formatVersion(settings.version).c_str(), settings.users.size(),
+                settings.users.size() == 1 ? "" : "s");
+    return 0;
+}
+
+int showImageInfo(const GlobalOptions& options)
+{
+    std::unique_ptr<VarnoPellix::PellixDrive> drive;
+    std::string why;
+    if (!openImageDisk(options.image, drive, why)) {
+        report(printable(options.image) + ": " + why);
+        return 1;
+    }
+    DiskReport disk;
+    const bool described = describeDisk(*drive, disk);
+    drive->closeDevice();
+    if (!described) {
+        report(printable(options.image) + ": the disk could not be read");
+        return 1;
+    }
+    if (options.json)
+        std::printf("%s\n", jsonText(diskReportJson(disk)).c_str());
+    else
+        std::printf("%s", diskReportText(disk).c_str());
+    return 0;
+}
+
+// Attached (or emulated) drives plug in here; until then only images are shown.
+int showAttachedInfo(const GlobalOptions&, const InfoArgs&)
+{
+    report("info: no image given: use --image FILE to show a disk image");
+    return 1;
+}
+
+} // namespace
+
+void addImageCommands(CLI::App& app, GlobalOptions& options, int& exitStatus)
+{
+    auto* image = app.add_subcommand("image", "Disk images with the Pellix layout");
+    image->require_subcommand(1);
+
+    auto create = std::make_shared<CreateArgs>();
+    auto* createCmd = image->add_subcommand("create", "Make a fresh factory disk image");
+    createCmd->add_option("FILE", create->file, "The image file to make")->required();
+    createCmd->add_option("--size", create->size, "Size in bytes, or with K, M or G (default 64M)")
+        ->type_name("N[K|M|G]");
+    createCmd->add_option("--name", create->name, "Device name (default Pellix)");
+    createCmd->add_option("--mac", create->mac, "MAC address (default: a random locally administered one)");
+    createCmd->add_option("--version", create->version, "Firmware version (default 1.0)")
+        ->type_name("MAJOR.MINOR");
+    createCmd->add_option("--user", create->users, "A user (repeatable); a final :ro makes the user read-only")
+        ->type_name("NAME:PASSWORD[:ro]");
+    createCmd->add_flag("--force", create->force, "Replace an existing file");
+    createCmd->callback([create, &exitStatus] { exitStatus = createImage(*create); });
+
+    auto info = std::make_shared<InfoArgs>();
+    auto* infoCmd = app.add_subcommand("info", "One disk: name, MAC, version, network settings, users, layout");
+    infoCmd->add_option("DISK", info->disk, "Index from list, device name or MAC address of an attached disk");
+    infoCmd->callback([info, &options, &exitStatus] {
+        if (options.image.empty()) {
+            exitStatus = showAttachedInfo(options, *info);
+            return;
+        }
+        if (!info->disk.empty()) {
+            report("info: give either --image FILE or DISK, not both");
+            exitStatus = 1;
+            return;
+        }
+        exitStatus = showImageInfo(options);
+    });
+}

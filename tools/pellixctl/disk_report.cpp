@@ -1,0 +1,187 @@
+#include "disk_report.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "FileIODevice.h"
+#include "parse.h"
+
+namespace pellixctl {
+
+using namespace VarnoPellix;
+
+bool describeDisk(PellixDrive& drive, DiskReport& report)
+{
+    auto conf = drive.getNetworkConfiguration();
+    auto users = drive.getUserDB();
+    if (!drive.isOpen() || !conf || !users)
+        return false;
+    DiskReport r;
+    drive.getName(r.name);
+    drive.getMACAddress(r.mac);
+    drive.getVersion(&r.version);
+    r.dhcp = conf->isDHCP();
+    r.address = conf->getAddress().getIPAddressAsString();
+    r.netmask = conf->getNetmask().getIPAddressAsString();
+    r.gateway = conf->getGateway().getIPAddressAsString();
+    r.wins = conf->getWINS().getIPAddressAsString();
+    for (const VarnoSDK::IPAddress& server : conf->getDNSList())
+        r.dns.push_back(server.getIPAddressAsString());
+    for (const UserEntry* user : users->getEntries())
+        r.users.push_back({user->getName(), user->isReadOnly()});
+    for (const auto& [role, range] : drive.getLayout())
+        r.layout.push_back({role, range.startBlock, range.nbBlocks});
+    report = std::move(r);
+    return true;
+}
+
+std::string printable(const std::string& text)
+{
+    std::string out;
+    for (unsigned char c : text) {
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c >= 0x20 && c < 0x7F) {
+            out += char(c);
+        } else {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            out += escaped;
+        }
+    }
+    return out;
+}
+
+std::string diskReportText(const DiskReport& r)
+{
+    std::string out;
+    auto line = [&](const char* label, const std::string& value) {
+        char head[32];
+        std::snprintf(head, sizeof head, "%-14s", label);
+        out += head + value + "\n";
+    };
+    line("Device name", printable(r.name));
+    line("MAC address", r.mac);
+    line("Firmware", r.version == kNoVersion ? std::string("unknown") : formatVersion(r.version));
+    line("DHCP", r.dhcp ? "on" : "off");
+    line("Address", r.address);
+    line("Netmask", r.netmask);
+    line("Gateway", r.gateway);
+    line("WINS", r.wins);
+    std::string dns;
+    for (const std::string& server : r.dns)
+        dns += (dns.empty() ? "" : ", ") + server;
+    line("DNS servers", dns.empty() ? "none" : dns);
+    line("Users", r.users.empty() ? "none" : std::to_string(r.users.size()));
+    for (const DiskUser& user : r.users)
+        out += "  " + printable(user.name) + (user.readOnly ? "  (read-only)" : "") + "\n";
+    out += "Layout\n   #  role      first block       blocks\n";
+    for (const DiskRole& role : r.layout) {
+        char row[96];
+        std::snprintf(row, sizeof row, "  %2d  %-8s %12llu %12llu\n", int(role.role), roleName(role.role),
+                      static_cast<unsigned long long>(role.firstBlock),
+                      static_cast<unsigned long long>(role.blockCount));
+        out += row;
+    }
+    return out;
+}
+
+nlohmann::json diskReportJson(const DiskReport& r)
+{
+    nlohmann::json users = nlohmann::json::array();
+    for (const DiskUser& user : r.users)
+        users.push_back({{"name", user.name}, {"readOnly", user.readOnly}});
+    nlohmann::json layout = nlohmann::json::array();
+    for (const DiskRole& role : r.layout)
+        layout.push_back({{"index", int(role.role)},
+                          {"role", roleName(role.role)},
+                          {"firstBlock", role.firstBlock},
+                          {"blockCount", role.blockCount}});
+    return {
+        {"name", r.name},
+        {"mac", r.mac},
+        {"version", r.version == kNoVersion ? nlohmann::json(nullptr) : nlohmann::json(formatVersion(r.version))},
+        {"dhcp", r.dhcp},
+        {"address", r.address},
+        {"netmask", r.netmask},
+        {"gateway", r.gateway},
+        {"wins", r.wins},
+        {"dns", r.dns},
+        {"users", users},
+        {"layout", layout},
+    };
+}
+
+std::string jsonText(const nlohmann::json& value)
+{
+    return value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+const char* roleName(_partType role)
+{
+    static const char* const names[kPellixRoleCount] = {"mbr",    "map",    "netconf", "userdb", "dos1",
+                                                        "kernel", "rootfs", "conflog", "logon",  "dos6"};
+    return role >= 0 && role < kPellixRoleCount ? names[role] : "unknown";
+}
+
+std::string describeOpenFailure(openFailure_e why)
+{
+    switch (why) {
+    case ofNone:
+        return "it could not be opened";
+    case ofNoDevice:
+        return "there is no device to open";
+    case ofDeviceOpen:
+        return "the device could not be opened";
+    case ofBlockSize:
+        return "its block size is not 512 bytes";
+    case ofMapUnreadable:
+        return "block 1 (the map sector) cannot be read";
+    case ofMapSignature:
+        return "block 1 has no map signature (00 00 6a a6 at byte 508): not a Pellix disk";
+    case ofPartitionTable:
+        return "block 0 holds no valid DOS partition table";
+    case ofTooFewPartitions:
+        return "the partition table holds fewer than six partitions";
+    case ofConfigurationArea:
+        return "a configuration area cannot be opened";
+    case ofNetworkRecord:
+        return "the network configuration record cannot be read (the map places it beyond the disk, or "
+               "its block is unreadable)";
+    case ofUserDB:
+        return "the user database cannot be read (an unreadable block, or no end of the list inside its area)";
+    }
+    return "it could not be opened";
+}
+
+bool openImageDisk(const std::string& path, std::unique_ptr<PellixDrive>& drive, std::string& why)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        why = "is a folder, not a disk image";
+        return false;
+    }
+    // The disk model opens its device for reading and writing; say so plainly rather than
+    // leave the bare system error of the open.
+    if (::access(path.c_str(), R_OK | W_OK) != 0) {
+        why = std::string("cannot be opened for reading and writing: ") + std::strerror(errno);
+        return false;
+    }
+    auto disk = std::make_unique<PellixDrive>(
+        VarnoIODevice::spBaseIODevice(new VarnoIODevice::FileIODevice(path, kPellixBlockSize)));
+    if (!disk->openDevice()) {
+        why = describeOpenFailure(disk->getOpenFailure());
+        return false;
+    }
+    drive = std::move(disk);
+    return true;
+}
+
+} // namespace pellixctl

@@ -1,0 +1,67 @@
+#pragma once
+
+// Opening a Pellix disk image, and describing an open Pellix disk as text or JSON: shared by
+// every command that shows a disk, whether an image or an attached drive.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "PellixDrive.h"
+
+namespace pellixctl {
+
+struct DiskUser {
+    std::string name;
+    bool readOnly = false;
+};
+
+struct DiskRole {
+    VarnoPellix::_partType role;
+    uint64_t firstBlock = 0;
+    uint64_t blockCount = 0;
+};
+
+// What pellixctl shows of a disk. Passwords are never collected.
+struct DiskReport {
+    std::string name;
+    std::string mac;
+    uint8_t version = 0;
+    bool dhcp = false;
+    std::string address;
+    std::string netmask;
+    std::string gateway;
+    std::string wins;
+    std::vector<std::string> dns;
+    std::vector<DiskUser> users;
+    std::vector<DiskRole> layout; // the ten roles in role order
+};
+
+// Collects the report of an open disk; false when the disk is not open.
+bool describeDisk(VarnoPellix::PellixDrive& drive, DiskReport& report);
+
+// Aligned lines for a terminal; every byte that came from the disk and is not printable ASCII
+// is shown as \xNN, so that a name cannot drive the terminal.
+std::string diskReportText(const DiskReport& report);
+// The same as a JSON object; the version is "MAJOR.MINOR" or null when none is known.
+nlohmann::json diskReportJson(const DiskReport& report);
+// A JSON document as printed by pellixctl (bytes that are not UTF-8 are replaced, not fatal).
+std::string jsonText(const nlohmann::json& value);
+
+// Short role names: "mbr", "map", "netconf", "userdb", "dos1", "kernel", "rootfs", "conflog",
+// "logon", "dos6".
+const char* roleName(VarnoPellix::_partType role);
+// Why a disk did not open, as a user reads it.
+std::string describeOpenFailure(VarnoPellix::openFailure_e why);
+// `text` with bytes outside printable ASCII (and the backslash) written as \xNN and "\\".
+std::string printable(const std::string& text);
+
+// Opens the image file at `path` (512-byte blocks) as a Pellix disk. False with a reason that
+// names what is wrong with the file or with the disk in it.
+bool openImageDisk(const std::string& path, std::unique_ptr<VarnoPellix::PellixDrive>& drive,
+                   std::string& why);
+
+} // namespace pellixctl
