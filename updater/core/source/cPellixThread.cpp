@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QCoreApplication>
 
-#include "PellixDriveAccess.h"
 #include "cQCompressedStream.h"
 
 using VarnoPellix::_partType;
@@ -24,7 +23,7 @@ struct StreamCloser {
 
 cPellixThread::cPellixThread(QObject* parent, const VarnoScsiLib::spDriveInfo& drive,
                              cPellixPkg& package)
-    : QThread(parent), mDrive(makePellixCommandSet(drive)), mPackage(package)
+    : QThread(parent), mDrive(drive), mPackage(package)
 {
     openDisk();
 }

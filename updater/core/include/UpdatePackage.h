@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+
+#include <QString>
+
+#include "cPellixPkg.h"
+
+// What the window and pellixctl take from the update package.
+struct UpdatePackageInfo {
+    uint8_t version = 255;
+    // Highest disk version whose update needs a settings reset afterwards; 0 never, 255 always.
+    uint8_t resetUntilVersion = 0;
+    // Window title with %1 and %2 for the package's major and minor version.
+    QString titleTemplate;
+};
+
+// Opens the package at `path`; with an empty path, "pellixupdate.cab" and then
+// ".pellixupdate.cab" in the working directory. `opened` receives the file that opened.
+bool openUpdatePackage(cPellixPkg& package, const QString& path, QString* opened = nullptr);
+
+// Reads the version, the title (flag 0x40000000: an OEM package, titled by its "OEMPkgTitle"
+// attribute) and the settings-reset limit (flag 0x1: the "ResetUntilVersion" attribute, 255
+// when it is missing or 0). False for a package without a version (255).
+bool readUpdatePackageInfo(const cPellixPkg& package, UpdatePackageInfo& info);
+
+// The template with %1 and %2 replaced by the version's major and minor numbers.
+QString packageTitle(const QString& titleTemplate, uint8_t version);

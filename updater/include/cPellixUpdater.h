@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <list>
+
+#include <QMetaType>
+#include <QString>
+#include <QWidget>
+
+#include "DriveInfo.h"
+#include "ScsiDrivesManager.h"
+#include "cPellixPkg.h"
+#include "ui_cPellixUpdater.h"
+
+class cPellixThread;
+class QCloseEvent;
+
+// Each entry of the device list carries its drive record.
+Q_DECLARE_METATYPE(VarnoScsiLib::spDriveInfo)
+
+// The application's only window: the update package (open for the window's whole life), the
+// list of attached Pellix disks, and the update and reset actions run on a worker thread.
+class cPellixUpdater : public QWidget {
+    Q_OBJECT
+
+public:
+    // Loads the package (`packagePath`, or "pellixupdate.cab" / ".pellixupdate.cab" in the
+    // working directory when empty) and builds the window on the drives of `registry` (the
+    // process's registry when empty). Without a valid package the error box is shown, the
+    // window is left unbuilt and isPackageLoaded() is false: the application then ends.
+    explicit cPellixUpdater(QWidget* parent = nullptr, const QString& packagePath = QString(),
+                            const VarnoScsiLib::spScsiRegistry& registry = VarnoScsiLib::spScsiRegistry());
+    // Waits for a running worker before anything it uses goes away.
+    ~cPellixUpdater() override;
+
+    bool isPackageLoaded() const { return mPackageLoaded; }
+    uint8_t packageVersion() const { return mPackageVersion; }
+    uint8_t resetUntilVersion() const { return mResetUntilVersion; }
+    const QString& titleTemplate() const { return mTitleTemplate; }
+    bool deviceIsNewer() const { return mDeviceIsNewer; }
+    bool isBusy() const { return mThread != nullptr; }
+    bool isQuitPending() const { return mQuitPending; }
+
+    // Where a window of `window` size is centred in an available area of `available` size
+    // (the area's origin is not added).
+    static QPoint centredPosition(const QSize& available, const QSize& window);
+
+    // Rebuilds the device list and the state of the controls; always true.
+    bool UpdateDeviceList();
+
+protected:
+    // The close box during an operation waits for the worker like Quit does.
+    void closeEvent(QCloseEvent* event) override;
+
+private slots:
+    void on_pellixListCB_activated(int index);
+    void on_updateBtn_clicked();
+    void on_resetBtn_clicked();
+    void on_quitBtn_clicked();
+    void on_set_message(QString text);
+    void on_set_progess(int value);
+    void on_update_finished();
+    void on_reset_finished();
+
+private:
+    bool LoadPackage(const QString& packagePath);
+    void EnableControls(bool enable);
+    // Shows the result of the ended worker, rebuilds the list and lets the worker go; quits
+    // when a quit was asked for during the operation.
+    template <class Worker> void finishOperation(void (cPellixUpdater::*report)(Worker&));
+    void reportUpdate(class cPellixUpdateThread& worker);
+    void reportReset(class cPellixResetThread& worker);
+    // Defers a quit until the running worker has ended.
+    void requestQuitAfterWorker();
+    QString currentVerb() const;
+
+    Ui_cPellixUpdaterClass ui;
+    VarnoScsiLib::ScsiDrivesManager mDrivesManager;
+    std::list<VarnoScsiLib::spDriveInfo> mDrives;
+    cPellixPkg mPackage;
+    uint8_t mPackageVersion = 255;
+    uint8_t mResetUntilVersion = 0;
+    QString mTitleTemplate;
+    cPellixThread* mThread = nullptr;
+    bool mDeviceIsNewer = false;
+    bool mPackageLoaded = false;
+    bool mQuitPending = false;
+};

@@ -1,0 +1,356 @@
+#include "cPellixUpdater.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFont>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPalette>
+#include <QScreen>
+
+#include "PellixDrive.h"
+#include "QVarnoMessageBox.h"
+#include "UpdatePackage.h"
+#include "UpdaterRules.h"
+#include "cPellixResetThread.h"
+#include "cPellixUpdateThread.h"
+
+namespace {
+
+const char* const kPellixVendor = "Varno   ";
+const char* const kPellixProduct = "Pel lix         ";
+
+void registerDriveInfoType()
+{
+    static const int id = qRegisterMetaType<VarnoScsiLib::spDriveInfo>("VarnoScsiLib::spDriveInfo");
+    (void)id;
+}
+
+VarnoScsiLib::ScsiDrivesManager makeManager(const VarnoScsiLib::spScsiRegistry& registry)
+{
+    return registry ? VarnoScsiLib::ScsiDrivesManager(registry) : VarnoScsiLib::ScsiDrivesManager();
+}
+
+} // namespace
+
+cPellixUpdater::cPellixUpdater(QWidget* parent, const QString& packagePath,
+                               const VarnoScsiLib::spScsiRegistry& registry)
+    : QWidget(parent), ui(), mDrivesManager(makeManager(registry))
+{
+    registerDriveInfoType();
+
+    if (!LoadPackage(packagePath)) {
+        QVarnoMessageBox::messagebox(tr("Pellix updater error..."), tr("The package cannot be loaded."),
+                                     tr("The package seems to be corrupted. Please reinstall the updater."),
+                                     QMessageBox::Critical, 1);
+        return;
+    }
+    mPackageLoaded = true;
+
+    ui.setupUi(this);
+    setWindowTitle(packageTitle(mTitleTemplate, mPackageVersion));
+    ui.statusPB->setValue(0);
+
+    const QString family = QStringLiteral("Lucida Grande");
+    ui.label->setFont(QFont(family, 10));
+    ui.infoGRP->setFont(QFont(family, 11));
+    for (QWidget* widget : {static_cast<QWidget*>(ui.pellixListCB), static_cast<QWidget*>(ui.versionLBL),
+                            static_cast<QWidget*>(ui.updateBtn), static_cast<QWidget*>(ui.resetBtn),
+                            static_cast<QWidget*>(ui.quitBtn)})
+        widget->setFont(QFont(family, 12));
+
+    QPalette white = palette();
+    white.setBrush(QPalette::Window, QBrush(Qt::white));
+    setPalette(white);
+
+    UpdateDeviceList();
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(centredPosition(screen->availableGeometry().size(), size()));
+}
+
+cPellixUpdater::~cPellixUpdater()
+{
+    // The worker reads the package and writes the disk: it must end before either goes.
+    if (mThread) {
+        mThread->wait();
+        delete mThread;
+        mThread = nullptr;
+    }
+}
+
+QPoint cPellixUpdater::centredPosition(const QSize& available, const QSize& window)
+{
+    return QPoint((available.width() - window.width()) / 2, (available.height() - window.height()) / 2);
+}
+
+bool cPellixUpdater::LoadPackage(const QString& packagePath)
+{
+    if (!openUpdatePackage(mPackage, packagePath))
+        return false;
+    UpdatePackageInfo info;
+    if (!readUpdatePackageInfo(mPackage, info)) {
+        mPackageVersion = info.version;
+        return false;
+    }
+    mPackageVersion = info.version;
+    mResetUntilVersion = info.resetUntilVersion;
+    mTitleTemplate = info.titleTemplate;
+    return true;
+}
+
+void cPellixUpdater::EnableControls(bool enable)
+{
+    ui.updateBtn->setEnabled(enable);
+    ui.resetBtn->setEnabled(enable);
+    ui.pellixListCB->setEnabled(enable);
+}
+
+bool cPellixUpdater::UpdateDeviceList()
+{
+    const QIcon icon(QStringLiteral(":/images/Resources/USBHD.png"));
+    ui.pellixListCB->clear();
+    mDrives.clear();
+
+    if (mDrivesManager.Enumerate())
+        mDrives = mDrivesManager.GetDrivesList(kPellixVendor, kPellixProduct);
+
+    for (const VarnoScsiLib::spDriveInfo& record : mDrives) {
+        VarnoPellix::PellixDrive drive(record);
+        std::string name;
+        std::string mac;
+        if (drive.openDevice() && drive.getName(name) && drive.getMACAddress(mac)) {
+            ui.pellixListCB->addItem(icon, QStringLiteral("%1 - %2").arg(QString::fromStdString(name),
+                                                                       QString::fromStdString(mac)),
+                                     QVariant::fromValue(record));
+        }
+        drive.closeDevice();
+    }
+
+    if (ui.pellixListCB->count() == 0) {
+        ui.pellixListCB->addItem(tr("<No Pellix detected>"));
+        on_pellixListCB_activated(-1);
+        ui.resetBtn->setEnabled(false);
+        ui.pellixListCB->setEnabled(false);
+        ui.updateBtn->setEnabled(false);
+    } else {
+        ui.pellixListCB->setCurrentIndex(0);
+        ui.pellixListCB->setEnabled(true);
+        on_pellixListCB_activated(0);
+        ui.resetBtn->setEnabled(true);
+    }
+    return true;
+}
+
+void cPellixUpdater::on_pellixListCB_activated(int index)
+{
+    if (index < 0 || ui.pellixListCB->count() == 0) {
+        ui.versionLBL->clear();
+        ui.updateBtn->setEnabled(false);
+        return;
+    }
+
+    const VarnoScsiLib::spDriveInfo record =
+        ui.pellixListCB->itemData(index).value<VarnoScsiLib::spDriveInfo>();
+    uint8_t version = 0;
+    mDeviceIsNewer = false;
+    QString label;
+    bool known = false;
+    if (record) {
+        VarnoPellix::PellixDrive drive(record);
+        known = drive.openDevice() && drive.getVersion(&version);
+        if (!known)
+            version = 0;
+        drive.closeDevice();
+    }
+    if (known) {
+        label = QStringLiteral("%1 %2.%3").arg(tr("Version:")).arg(version >> 4).arg(version & 0xF);
+        if (version < mPackageVersion) {
+            label += QStringLiteral("&nbsp;&nbsp;<i>(<b><font color=red>%1</font></b>)</i>")
+                         .arg(tr("should be updated"));
+        } else {
+            mDeviceIsNewer = version > mPackageVersion;
+        }
+    } else {
+        label = tr("Version:");
+    }
+    ui.versionLBL->setText(label);
+    ui.updateBtn->setText(verbText(updateVerb(version, mPackageVersion)));
+    ui.updateBtn->setEnabled(true);
+}
+
+QString cPellixUpdater::currentVerb() const
+{
+    return ui.updateBtn->text();
+}
+
+void cPellixUpdater::on_updateBtn_clicked()
+{
+    const int index = ui.pellixListCB->currentIndex();
+    if (index < 0 || mThread)
+        return;
+    EnableControls(false);
+
+    const VarnoScsiLib::spDriveInfo record =
+        ui.pellixListCB->itemData(index).value<VarnoScsiLib::spDriveInfo>();
+    auto* worker = new cPellixUpdateThread(this, record, mPackage);
+    mThread = worker;
+    if (!worker->IsDiskOpen()) {
+        on_update_finished();
+        return;
+    }
+    worker->mForce = mDeviceIsNewer;
+
+    const QString verb = currentVerb();
+    const AlertTexts question = updateQuestion(verb);
+    const AlertTexts confirmation = updateConfirmation(verb, QString::fromStdString(worker->mDeviceName));
+    if (QVarnoMessageBox::messagebox(question.caption, question.text, question.informative,
+                                     QMessageBox::Question, 0x103, 0x204) != 3
+        || QVarnoMessageBox::messagebox(confirmation.caption, confirmation.text, confirmation.informative,
+                                        QMessageBox::Warning, 0x101, 0x202) != 1) {
+        // Declined: the worker never runs; let it go now, which closes its disk.
+        delete worker;
+        mThread = nullptr;
+        EnableControls(true);
+        return;
+    }
+
+    connect(worker, &cPellixThread::signal_SetMessage, this, &cPellixUpdater::on_set_message);
+    connect(worker, &cPellixThread::signal_SetProgress, this, &cPellixUpdater::on_set_progess);
+    connect(worker, &QThread::finished, this, &cPellixUpdater::on_update_finished);
+    worker->start(QThread::InheritPriority);
+}
+
+void cPellixUpdater::on_resetBtn_clicked()
+{
+    const int index = ui.pellixListCB->currentIndex();
+    if (index < 0 || mThread)
+        return;
+    EnableControls(false);
+
+    const VarnoScsiLib::spDriveInfo record =
+        ui.pellixListCB->itemData(index).value<VarnoScsiLib::spDriveInfo>();
+    auto* worker = new cPellixResetThread(this, record, mPackage);
+    mThread = worker;
+    if (!worker->IsDiskOpen()) {
+        on_reset_finished();
+        return;
+    }
+
+    const AlertTexts question = resetQuestion();
+    const AlertTexts confirmation = resetConfirmation(QString::fromStdString(worker->mDeviceName));
+    if (QVarnoMessageBox::messagebox(question.caption, question.text, question.informative,
+                                     QMessageBox::Question, 0x103, 0x204) != 3
+        || QVarnoMessageBox::messagebox(confirmation.caption, confirmation.text, confirmation.informative,
+                                        QMessageBox::Warning, 0x101, 0x202) != 1) {
+        delete worker;
+        mThread = nullptr;
+        EnableControls(true);
+        return;
+    }
+
+    connect(worker, &cPellixThread::signal_SetMessage, this, &cPellixUpdater::on_set_message);
+    connect(worker, &cPellixThread::signal_SetProgress, this, &cPellixUpdater::on_set_progess);
+    connect(worker, &QThread::finished, this, &cPellixUpdater::on_reset_finished);
+    worker->start(QThread::InheritPriority);
+}
+
+void cPellixUpdater::reportUpdate(cPellixUpdateThread& worker)
+{
+    const QString verb = currentVerb();
+    if (worker.mError == 0) {
+        ui.statusPB->setValue(100);
+        const AlertTexts success =
+            updateSuccess(verb, worker.mCurrentVersion, worker.mInitialVersion, mResetUntilVersion);
+        QVarnoMessageBox::messagebox(success.caption, success.text, success.informative,
+                                     QMessageBox::Information, 1);
+    } else if (worker.mError < 0) {
+        const AlertTexts failure = updateFailure(verb, worker.mError);
+        QVarnoMessageBox::messagebox(failure.caption, failure.text, failure.informative,
+                                     QMessageBox::Critical, 1);
+    }
+}
+
+void cPellixUpdater::reportReset(cPellixResetThread& worker)
+{
+    if (worker.mError == 0) {
+        ui.statusPB->setValue(100);
+        const AlertTexts success = resetSuccess();
+        QVarnoMessageBox::messagebox(success.caption, success.text, success.informative,
+                                     QMessageBox::Information, 1);
+    } else if (worker.mError < 0) {
+        const AlertTexts failure = resetFailure(worker.mError);
+        QVarnoMessageBox::messagebox(failure.caption, failure.text, failure.informative,
+                                     QMessageBox::Critical, 1);
+    }
+}
+
+template <class Worker>
+void cPellixUpdater::finishOperation(void (cPellixUpdater::*report)(Worker&))
+{
+    auto* worker = qobject_cast<Worker*>(mThread);
+    if (!worker)
+        return;
+    // The finished signal may arrive while run() is still returning; the worker's members are
+    // read only once its thread has ended.
+    worker->wait();
+    (this->*report)(*worker);
+
+    ui.statusPB->setValue(0);
+    UpdateDeviceList();
+    EnableControls(true);
+    delete worker;
+    mThread = nullptr;
+
+    if (mQuitPending)
+        QCoreApplication::quit();
+}
+
+void cPellixUpdater::on_update_finished()
+{
+    finishOperation<cPellixUpdateThread>(&cPellixUpdater::reportUpdate);
+}
+
+void cPellixUpdater::on_reset_finished()
+{
+    finishOperation<cPellixResetThread>(&cPellixUpdater::reportReset);
+}
+
+void cPellixUpdater::on_set_message(QString text)
+{
+    if (mQuitPending)
+        text = tr("%1 (quitting when done)").arg(text);
+    ui.versionLBL->setText(text);
+}
+
+void cPellixUpdater::on_set_progess(int value)
+{
+    ui.statusPB->setValue(value);
+}
+
+void cPellixUpdater::requestQuitAfterWorker()
+{
+    mQuitPending = true;
+    ui.quitBtn->setEnabled(false);
+    ui.versionLBL->setText(tr("Quitting when the operation ends..."));
+}
+
+void cPellixUpdater::on_quitBtn_clicked()
+{
+    // Ending the process while a worker writes could leave a half-written firmware image.
+    if (mThread) {
+        requestQuitAfterWorker();
+        return;
+    }
+    QCoreApplication::quit();
+}
+
+void cPellixUpdater::closeEvent(QCloseEvent* event)
+{
+    if (mThread) {
+        event->ignore();
+        requestQuitAfterWorker();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
