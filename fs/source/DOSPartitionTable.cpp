@@ -2,25 +2,14 @@
 
 #include <algorithm>
 
+#include "byteorder.h"
+
 namespace VarnoFS {
 
 namespace {
 
 constexpr size_t kFirstEntry = 446;
 constexpr size_t kEntrySize = 16;
-
-uint32_t le32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-void putLe32(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
 
 } // namespace
 
@@ -49,8 +38,8 @@ bool decodeDOSSector(std::span<const uint8_t> sector, dosEntries_t& entries)
         const uint8_t* e = sector.data() + kFirstEntry + i * kEntrySize;
         entries[i].bootIndicator = e[0];
         entries[i].type = e[4];
-        entries[i].firstSector = le32(e + 8);
-        entries[i].sectorCount = le32(e + 12);
+        entries[i].firstSector = VarnoSDK::loadLE32(e + 8);
+        entries[i].sectorCount = VarnoSDK::loadLE32(e + 12);
     }
     return true;
 }
@@ -63,8 +52,8 @@ bool encodeDOSSector(const dosEntries_t& entries, std::span<uint8_t> sector)
         uint8_t* e = sector.data() + kFirstEntry + i * kEntrySize;
         e[0] = entries[i].bootIndicator;
         e[4] = entries[i].type;
-        putLe32(e + 8, entries[i].firstSector);
-        putLe32(e + 12, entries[i].sectorCount);
+        VarnoSDK::storeLE32(e + 8, entries[i].firstSector);
+        VarnoSDK::storeLE32(e + 12, entries[i].sectorCount);
     }
     sector[510] = 0x55;
     sector[511] = 0xAA;

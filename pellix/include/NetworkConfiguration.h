@@ -90,6 +90,9 @@ public:
     bool clearConfiguration();
 
 private:
+    // Writes the 512 bytes at offset 0; true only when all of them went out.
+    bool storeRecord(const uint8_t* bytes);
+
     VarnoSDK::IPAddress mAddress;
     VarnoSDK::IPAddress mNetmask;
     VarnoSDK::IPAddress mGateway;

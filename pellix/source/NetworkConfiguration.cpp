@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "byteorder.h"
+
 namespace VarnoPellix {
 
 namespace {
@@ -19,28 +21,6 @@ constexpr size_t kServerName = 64;
 constexpr size_t kMAC = 129;
 constexpr size_t kWINS = 137;
 
-uint32_t be32(const uint8_t* p)
-{
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
-
-void putBe32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(v >> (24 - 8 * i));
-}
-
-uint64_t be64(const uint8_t* p)
-{
-    return uint64_t(be32(p)) << 32 | be32(p + 4);
-}
-
-void putBe64(uint8_t* p, uint64_t v)
-{
-    putBe32(p, uint32_t(v >> 32));
-    putBe32(p + 4, uint32_t(v));
-}
-
 } // namespace
 
 networkRecord_t decodeNetworkRecord(std::span<const uint8_t, kNetworkRecordSize> bytes)
@@ -49,14 +29,14 @@ networkRecord_t decodeNetworkRecord(std::span<const uint8_t, kNetworkRecordSize>
     networkRecord_t r;
     r.version = b[kVersion];
     r.modifiedFlags = b[kFlags];
-    r.dhcp = be32(b + kDHCP) != 0;
-    r.address = be32(b + kAddress);
-    r.netmask = be32(b + kNetmask);
-    r.gateway = be32(b + kGateway);
-    r.wins = be32(b + kWINS);
-    r.mac = be64(b + kMAC);
+    r.dhcp = VarnoSDK::loadBE32(b + kDHCP) != 0;
+    r.address = VarnoSDK::loadBE32(b + kAddress);
+    r.netmask = VarnoSDK::loadBE32(b + kNetmask);
+    r.gateway = VarnoSDK::loadBE32(b + kGateway);
+    r.wins = VarnoSDK::loadBE32(b + kWINS);
+    r.mac = VarnoSDK::loadBE64(b + kMAC);
     for (size_t i = 0; i < kMaxDNSServers; ++i) {
-        const uint32_t server = be32(b + kDNS + 4 * i);
+        const uint32_t server = VarnoSDK::loadBE32(b + kDNS + 4 * i);
         if (server == 0)
             break;
         r.dns.push_back(server);
@@ -73,14 +53,14 @@ void encodeNetworkRecord(const networkRecord_t& r, std::span<uint8_t, kNetworkRe
     std::memset(b, 0, kNetworkRecordSize);
     b[kVersion] = r.version;
     b[kFlags] = r.modifiedFlags;
-    putBe32(b + kDHCP, r.dhcp ? 1 : 0);
-    putBe32(b + kAddress, r.address);
-    putBe32(b + kNetmask, r.netmask);
-    putBe32(b + kGateway, r.gateway);
-    putBe32(b + kWINS, r.wins);
-    putBe64(b + kMAC, r.mac);
+    VarnoSDK::storeBE32(b + kDHCP, r.dhcp ? 1 : 0);
+    VarnoSDK::storeBE32(b + kAddress, r.address);
+    VarnoSDK::storeBE32(b + kNetmask, r.netmask);
+    VarnoSDK::storeBE32(b + kGateway, r.gateway);
+    VarnoSDK::storeBE32(b + kWINS, r.wins);
+    VarnoSDK::storeBE64(b + kMAC, r.mac);
     for (size_t i = 0; i < std::min(r.dns.size(), kMaxDNSServers); ++i)
-        putBe32(b + kDNS + 4 * i, r.dns[i]);
+        VarnoSDK::storeBE32(b + kDNS + 4 * i, r.dns[i]);
     const size_t length = std::min(r.serverName.find('\0'), std::min(r.serverName.size(), kServerNameSize));
     std::memcpy(b + kServerName, r.serverName.data(), length);
 }
@@ -187,17 +167,21 @@ bool NetworkConfiguration::writeConfiguration()
     r.serverName = mServerName;
     std::array<uint8_t, kNetworkRecordSize> bytes;
     encodeNetworkRecord(r, bytes);
-    uint32_t put = 0;
-    return mDevice->writeBytes(0, kNetworkRecordSize, bytes.data(), &put) && put == kNetworkRecordSize;
+    return storeRecord(bytes.data());
 }
 
 bool NetworkConfiguration::clearConfiguration()
 {
     if (!mDevice)
         return false;
-    std::array<uint8_t, kNetworkRecordSize> zeros{};
+    const std::array<uint8_t, kNetworkRecordSize> zeros{};
+    return storeRecord(zeros.data());
+}
+
+bool NetworkConfiguration::storeRecord(const uint8_t* bytes)
+{
     uint32_t put = 0;
-    return mDevice->writeBytes(0, kNetworkRecordSize, zeros.data(), &put) && put == kNetworkRecordSize;
+    return mDevice->writeBytes(0, kNetworkRecordSize, bytes, &put) && put == kNetworkRecordSize;
 }
 
 } // namespace VarnoPellix

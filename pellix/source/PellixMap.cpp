@@ -2,23 +2,14 @@
 
 #include <cstring>
 
+#include "byteorder.h"
+
 namespace VarnoPellix {
 
 namespace {
 
 constexpr size_t kUnusedOffset = 32;
 constexpr size_t kSignatureOffset = 508;
-
-uint32_t le32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-void putLe32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(v >> (8 * i));
-}
 
 } // namespace
 
@@ -34,11 +25,11 @@ bool PellixMap::readMap(const uint8_t* sector)
     if (!sector)
         return false;
     for (int i = 0; i < 4; ++i) {
-        mSlots[i].firstBlock = le32(sector + 8 * i);
-        mSlots[i].lastBlock = le32(sector + 8 * i + 4);
+        mSlots[i].firstBlock = VarnoSDK::loadLE32(sector + 8 * i);
+        mSlots[i].lastBlock = VarnoSDK::loadLE32(sector + 8 * i + 4);
     }
     std::memcpy(mUnused, sector + kUnusedOffset, sizeof mUnused);
-    mSignature = le32(sector + kSignatureOffset);
+    mSignature = VarnoSDK::loadLE32(sector + kSignatureOffset);
     return hasSignature();
 }
 
@@ -47,11 +38,11 @@ void PellixMap::writeMap(uint8_t* sector) const
     if (!sector)
         return;
     for (int i = 0; i < 4; ++i) {
-        putLe32(sector + 8 * i, mSlots[i].firstBlock);
-        putLe32(sector + 8 * i + 4, mSlots[i].lastBlock);
+        VarnoSDK::storeLE32(sector + 8 * i, mSlots[i].firstBlock);
+        VarnoSDK::storeLE32(sector + 8 * i + 4, mSlots[i].lastBlock);
     }
     std::memcpy(sector + kUnusedOffset, mUnused, sizeof mUnused);
-    putLe32(sector + kSignatureOffset, mSignature);
+    VarnoSDK::storeLE32(sector + kSignatureOffset, mSignature);
 }
 
 partitionBoundaries_t* PellixMap::getPartitionBoundaries(boundaryName_e name)
