@@ -1,0 +1,674 @@
+// The window on emulated drives: layout, package loading, device list, and the update and
+// reset actions with their questions, progress, results and failures, answered through the
+// message box's injection point.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QEventLoop>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "EmulatedPlatform.h"
+#include "addresses.h"
+#include "ScsiConstants.h"
+#include "TestPackages.h"
+#include "TestSupport.h"
+#include "cPellixThread.h"
+#include "cPellixUpdater.h"
+
+using VarnoPellix::partConfLog;
+using VarnoPellix::partKernel;
+using VarnoPellix::partLogOn;
+using VarnoPellix::partRootFS;
+
+namespace {
+
+struct Widgets {
+    QComboBox* list;
+    QLabel* version;
+    QProgressBar* progress;
+    QPushButton* update;
+    QPushButton* reset;
+    QPushButton* quit;
+
+    explicit Widgets(cPellixUpdater& window)
+        : list(window.findChild<QComboBox*>("pellixListCB")),
+          version(window.findChild<QLabel*>("versionLBL")),
+          progress(window.findChild<QProgressBar*>("statusPB")),
+          update(window.findChild<QPushButton*>("updateBtn")),
+          reset(window.findChild<QPushButton*>("resetBtn")),
+          quit(window.findChild<QPushButton*>("quitBtn"))
+    {
+    }
+    bool controlsEnabled() const { return list->isEnabled() && update->isEnabled() && reset->isEnabled(); }
+};
+
+// What a worker sent, recorded on its own thread and read after it ended.
+struct Recorded {
+    bool connected = false;
+    std::vector<int> progress;
+    std::vector<QString> messages;
+};
+
+class Window : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testApp();
+        ASSERT_TRUE(dir.isValid());
+        packagePath = dir.filePath(QStringLiteral("package.cab"));
+        registry = VarnoEmulator::spEmulatorRegistry(new VarnoEmulator::EmulatorRegistry);
+    }
+
+    // Attaches a factory disk image as the next emulated drive.
+    std::string addDisk(uint8_t version, const std::string& name, uint64_t mac = VarnoEmulator::kDefaultFactoryMAC,
+                        std::vector<VarnoEmulator::FactoryUser> users = {})
+    {
+        const std::string path = dir.filePath(QStringLiteral("disk%1.img").arg(disks.size())).toStdString();
+        VarnoEmulator::FactorySettings settings;
+        settings.version = version;
+        settings.deviceName = name;
+        settings.macAddress = mac;
+        settings.users = std::move(users);
+        EXPECT_EQ(VarnoEmulator::makeFactoryImage(path, settings, true), VarnoEmulator::frOk);
+        attach(path);
+        return path;
+    }
+    void attach(const std::string& path)
+    {
+        int error = 0;
+        ASSERT_TRUE(registry->attachImage(path, error)) << error;
+        disks.push_back(path);
+    }
+
+    void makePackage(const TestPackage& content) { ASSERT_TRUE(writePackage(packagePath, content)); }
+
+    std::unique_ptr<cPellixUpdater> openWindow()
+    {
+        return std::make_unique<cPellixUpdater>(nullptr, packagePath,
+                                                VarnoScsiLib::spScsiRegistry(registry));
+    }
+
+    // Clicks an action button, answering its boxes from `answers`; when a worker starts, waits
+    // for the window to let it go and returns what it sent.
+    Recorded act(cPellixUpdater& window, QPushButton* button, ScriptedUser& user,
+                 std::function<void(cPellixUpdater&)> whileRunning = {})
+    {
+        auto recorded = std::make_shared<Recorded>();
+        auto previous = user.onBox;
+        user.onBox = [&, recorded, previous](const SeenBox& box) {
+            if (previous)
+                previous(box);
+            // At the second question the worker exists and has not started yet.
+            auto* worker = window.findChild<cPellixThread*>();
+            if (worker && !recorded->connected) {
+                recorded->connected = true;
+                QObject::connect(worker, &cPellixThread::signal_SetProgress, worker,
+                                 [recorded](int v) { recorded->progress.push_back(v); }, Qt::DirectConnection);
+                QObject::connect(worker, &cPellixThread::signal_SetMessage, worker,
+                                 [recorded](const QString& t) { recorded->messages.push_back(t); },
+                                 Qt::DirectConnection);
+            }
+        };
+        button->click();
+        if (auto* worker = window.findChild<cPellixThread*>()) {
+            QEventLoop loop;
+            QObject::connect(worker, &QObject::destroyed, &loop, &QEventLoop::quit);
+            if (whileRunning)
+                whileRunning(window);
+            loop.exec();
+        }
+        user.onBox = previous;
+        return *recorded;
+    }
+
+    QByteArray roleBytes(size_t disk, VarnoPellix::_partType role, uint64_t length) const
+    {
+        uint64_t offset = 0, size = 0;
+        EXPECT_TRUE(roleRange(disks[disk], role, offset, size));
+        return readRange(disks[disk], offset, length);
+    }
+
+    VarnoEmulator::EmulatedDrive& drive(size_t index) { return *registry->drives()[index]; }
+
+    QTemporaryDir dir;
+    QString packagePath;
+    VarnoEmulator::spEmulatorRegistry registry;
+    std::vector<std::string> disks;
+};
+
+TestPackage threeImages(int version = 0x13, int flags = 0,
+                        std::vector<std::pair<QString, QString>> attributes = {})
+{
+    const int half = 500000;
+    return {version, flags, std::move(attributes),
+            {makeImage("LinuxKernel", version, 2 * half, half, 1), makeImage("RootFS", version, 2 * half, half, 2),
+             makeImage("LogOn", version, 2 * half, half, 3)}};
+}
+
+TEST_F(Window, LayoutTextsFontsAndPlace)
+{
+    addDisk(0x12, "Pellix");
+    makePackage(threeImages());
+    ContextMarkingTranslator translator;
+    QCoreApplication::installTranslator(&translator);
+    auto window = openWindow();
+    QCoreApplication::removeTranslator(&translator);
+    ASSERT_TRUE(window->isPackageLoaded());
+
+    EXPECT_EQ(window->objectName(), QStringLiteral("cPellixUpdaterClass"));
+    EXPECT_EQ(window->size(), QSize(329, 312));
+    EXPECT_EQ(window->minimumSize(), QSize(329, 312));
+    EXPECT_EQ(window->maximumSize(), QSize(329, 312));
+    EXPECT_EQ(window->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+    EXPECT_EQ(window->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("[cPellixUpdater]Pellix updater - package 1.3"));
+
+    struct Geometry { const char* name; const char* parent; QRect rect; };
+    const Geometry geometries[] = {
+        {"widget", "cPellixUpdaterClass", {0, 0, 329, 99}},   {"label", "cPellixUpdaterClass", {0, 290, 329, 22}},
+        {"quitBtn", "cPellixUpdaterClass", {113, 252, 103, 32}}, {"infoGRP", "cPellixUpdaterClass", {8, 105, 311, 141}},
+        {"versionLBL", "infoGRP", {15, 57, 281, 22}},         {"statusPB", "infoGRP", {15, 82, 281, 20}},
+        {"pellixListCB", "infoGRP", {15, 32, 281, 26}},       {"updateBtn", "infoGRP", {20, 110, 131, 32}},
+        {"resetBtn", "infoGRP", {160, 110, 131, 32}},
+    };
+    for (const Geometry& g : geometries) {
+        auto* widget = window->findChild<QWidget*>(g.name);
+        ASSERT_NE(widget, nullptr) << g.name;
+        EXPECT_EQ(widget->geometry(), g.rect) << g.name;
+        EXPECT_EQ(widget->parentWidget()->objectName(), QString::fromLatin1(g.parent)) << g.name;
+    }
+    auto* banner = window->findChild<QWidget*>("widget");
+    auto* layout = banner->findChild<QVBoxLayout*>("vboxLayout");
+    ASSERT_NE(layout, nullptr);
+    EXPECT_EQ(layout->spacing(), 0);
+    EXPECT_EQ(layout->contentsMargins(), QMargins(0, 0, 0, 0));
+    ASSERT_EQ(layout->count(), 2);
+    EXPECT_EQ(layout->itemAt(0)->widget()->objectName(), QStringLiteral("logoLabel"));
+    EXPECT_EQ(layout->itemAt(1)->widget()->objectName(), QStringLiteral("lineLabel"));
+    EXPECT_EQ(window->findChild<QLabel*>("logoLabel")->pixmap().size(), QSize(795, 80));
+    EXPECT_EQ(window->findChild<QLabel*>("lineLabel")->pixmap().size(), QSize(795, 17));
+    EXPECT_EQ(QPixmap(QStringLiteral(":/images/Resources/USBHD.png")).size(), QSize(16, 16));
+
+    Widgets w(*window);
+    EXPECT_EQ(w.quit->text(), QStringLiteral("[cPellixUpdaterClass]Quit"));
+    EXPECT_EQ(window->findChild<QGroupBox*>("infoGRP")->title(), QStringLiteral("[cPellixUpdaterClass]Pellix device list"));
+    EXPECT_EQ(w.reset->text(), QStringLiteral("[cPellixUpdaterClass]Reset settings"));
+    EXPECT_TRUE(w.update->toolTip().contains(
+        QStringLiteral("<span style=\" color:#000000;\">[cPellixUpdaterClass]Update the Pellix firmware</span>")));
+    EXPECT_TRUE(w.reset->toolTip().contains(QStringLiteral("[cPellixUpdaterClass]Reset Pellix's settings to factory default")));
+    EXPECT_TRUE(w.update->toolTip().contains(QStringLiteral("font-family:MS Shell Dlg")));
+    EXPECT_TRUE(window->findChild<QLabel*>("label")->text().startsWith(QStringLiteral("<html><head><meta name=\"qrichtext\"")));
+    for (QPushButton* button : {w.update, w.reset, w.quit})
+        EXPECT_EQ(button->focusPolicy(), Qt::StrongFocus);
+    EXPECT_EQ(w.version->alignment(), Qt::AlignCenter);
+    EXPECT_FALSE(w.progress->isTextVisible());
+    EXPECT_EQ(w.progress->minimum(), 0);
+    EXPECT_EQ(w.progress->maximum(), 100);
+    EXPECT_EQ(w.progress->value(), 0);
+
+    struct FontCase { const char* name; int points; };
+    for (const FontCase& f : {FontCase{"label", 10}, FontCase{"infoGRP", 11}, FontCase{"pellixListCB", 12},
+                              FontCase{"versionLBL", 12}, FontCase{"updateBtn", 12}, FontCase{"resetBtn", 12},
+                              FontCase{"quitBtn", 12}}) {
+        const QFont font = window->findChild<QWidget*>(f.name)->font();
+        EXPECT_EQ(font.family(), QStringLiteral("Lucida Grande")) << f.name;
+        EXPECT_EQ(font.pointSize(), f.points) << f.name;
+        EXPECT_FALSE(font.italic()) << f.name;
+    }
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        EXPECT_EQ(window->palette().color(group, QPalette::Window), QColor(Qt::white));
+
+    const QSize available = QGuiApplication::primaryScreen()->availableGeometry().size();
+    EXPECT_EQ(window->pos(), cPellixUpdater::centredPosition(available, QSize(329, 312)));
+    EXPECT_EQ(cPellixUpdater::centredPosition(QSize(1280, 778), QSize(329, 312)), QPoint(475, 233));
+}
+
+TEST_F(Window, PackageLoading)
+{
+    struct Case {
+        const char* name;
+        TestPackage package;
+        bool loads;
+        QString title;
+        uint8_t resetUntil;
+    };
+    const auto attr = [](const char* name, const char* value) { return std::pair{QString(name), QString(value)}; };
+    const Case cases[] = {
+        {"plain package", {0x13, 0, {}, {}}, true, "Pellix updater - package 1.3", 0},
+        {"no version", {-1, 0, {}, {}}, false, "", 0},
+        {"version 255", {255, 0, {}, {}}, false, "", 0},
+        {"OEM title", {0x13, 0x40000000, {attr("OEMPkgTitle", "Acme NAS %1.%2 firmware")}, {}}, true, "Acme NAS 1.3 firmware", 0},
+        {"OEM title without markers", {0x21, 0x40000000, {attr("OEMPkgTitle", "Acme firmware")}, {}}, true, "Acme firmware", 0},
+        {"OEM without title", {0x13, 0x40000000, {}, {}}, true, "Pellix updater - OEM package 1.3", 0},
+        {"title attribute ignored without OEM flag", {0x13, 0, {attr("OEMPkgTitle", "Acme")}, {}}, true, "Pellix updater - package 1.3", 0},
+        {"reset until 1.2", {0x13, 1, {attr("ResetUntilVersion", "18")}, {}}, true, "Pellix updater - package 1.3", 0x12},
+        {"reset until missing", {0x13, 1, {}, {}}, true, "Pellix updater - package 1.3", 255},
+        {"reset until 0", {0x13, 1, {attr("ResetUntilVersion", "0")}, {}}, true, "Pellix updater - package 1.3", 255},
+        {"reset until above 255", {0x13, 1, {attr("ResetUntilVersion", "274")}, {}}, true, "Pellix updater - package 1.3", 0x12},
+        {"reset flag clear", {0x13, 0, {attr("ResetUntilVersion", "18")}, {}}, true, "Pellix updater - package 1.3", 0},
+        {"both flags", {0x13, 0x40000001, {attr("ResetUntilVersion", "17")}, {}}, true, "Pellix updater - OEM package 1.3", 0x11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makePackage(c.package);
+        ScriptedUser user;
+        auto window = openWindow();
+        EXPECT_EQ(window->isPackageLoaded(), c.loads);
+        if (c.loads) {
+            EXPECT_TRUE(user.seen.empty());
+            EXPECT_EQ(window->windowTitle(), c.title);
+            EXPECT_EQ(window->resetUntilVersion(), c.resetUntil);
+        } else {
+            ASSERT_EQ(user.seen.size(), 1u);
+            EXPECT_EQ(user.seen[0].icon, QMessageBox::Critical);
+            EXPECT_EQ(user.seen[0].text, QStringLiteral("The package cannot be loaded."));
+            EXPECT_EQ(user.seen[0].informative,
+                      QStringLiteral("The package seems to be corrupted. Please reinstall the updater."));
+            EXPECT_EQ(user.seen[0].captions, (std::vector<QString>{QStringLiteral("OK"), QString(), QString()}));
+            EXPECT_EQ(window->findChild<QComboBox*>("pellixListCB"), nullptr) << "layout built";
+        }
+    }
+}
+
+TEST_F(Window, PackageFileNamesInTheWorkingDirectory)
+{
+    const QString previous = QDir::currentPath();
+    struct Case { const char* name; std::vector<const char*> files; bool loads; };
+    const Case cases[] = {
+        {"pellixupdate.cab", {"pellixupdate.cab"}, true},
+        {"only the hidden name", {".pellixupdate.cab"}, true},
+        {"neither", {"pellixupdate.zip"}, false},
+        {"a damaged first name falls back", {"pellixupdate.cab", ".pellixupdate.cab"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir cwd;
+        for (const char* file : c.files)
+            ASSERT_TRUE(writePackage(cwd.filePath(QString::fromLatin1(file)),
+                                     {0x13, 0, {}, {makeImage("LogOn", 0x13, 4096, 4096, 1)}}));
+        if (c.files.size() == 2) {
+            QFile damaged(cwd.filePath(QStringLiteral("pellixupdate.cab")));
+            ASSERT_TRUE(damaged.open(QIODevice::Append));
+            damaged.write("x"); // the table of contents no longer ends the file
+        }
+        ASSERT_TRUE(QDir::setCurrent(cwd.path()));
+        ScriptedUser user;
+        cPellixUpdater window(nullptr, QString(), VarnoScsiLib::spScsiRegistry(registry));
+        EXPECT_EQ(window.isPackageLoaded(), c.loads);
+        EXPECT_EQ(user.seen.size(), c.loads ? 0u : 1u);
+        QDir::setCurrent(previous);
+    }
+}
+
+TEST_F(Window, NoDriveLeavesThePlaceholder)
+{
+    makePackage(threeImages());
+    auto window = openWindow();
+    Widgets w(*window);
+    ASSERT_EQ(w.list->count(), 1);
+    EXPECT_EQ(w.list->itemText(0), QStringLiteral("<No Pellix detected>"));
+    EXPECT_TRUE(w.list->itemIcon(0).isNull());
+    EXPECT_FALSE(w.list->itemData(0).isValid());
+    EXPECT_FALSE(w.list->isEnabled());
+    EXPECT_FALSE(w.update->isEnabled());
+    EXPECT_FALSE(w.reset->isEnabled());
+    EXPECT_TRUE(w.version->text().isEmpty());
+}
+
+TEST_F(Window, DeviceListOrderVersionsAndVerbs)
+{
+    addDisk(0x12, "First", 0x02504C580001ull);
+    // An image that is no Pellix disk (no map, no partitions) is left out.
+    const std::string junk = dir.filePath(QStringLiteral("junk.img")).toStdString();
+    {
+        QFile file(QString::fromStdString(junk));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(64 * 1024, '\0'));
+    }
+    attach(junk);
+    addDisk(0x13, "Second", 0x02504C580002ull);
+    addDisk(0x14, "Third", 0x02504C580003ull);
+    makePackage(threeImages());
+    auto window = openWindow();
+    Widgets w(*window);
+
+    ASSERT_EQ(w.list->count(), 3);
+    EXPECT_EQ(w.list->itemText(0),
+              QStringLiteral("First - %1").arg(QString::fromStdString(VarnoSDK::MACAddress::MACAddressToString(0x02504C580001ull))));
+    EXPECT_TRUE(w.list->itemText(1).startsWith(QStringLiteral("Second - ")));
+    EXPECT_TRUE(w.list->itemText(2).startsWith(QStringLiteral("Third - ")));
+    EXPECT_FALSE(w.list->itemIcon(0).isNull());
+    EXPECT_TRUE(w.list->itemData(0).value<VarnoScsiLib::spDriveInfo>());
+    EXPECT_EQ(QMetaType::fromName("VarnoScsiLib::spDriveInfo"), QMetaType::fromType<VarnoScsiLib::spDriveInfo>());
+    EXPECT_EQ(w.list->itemData(0).metaType(), QMetaType::fromType<VarnoScsiLib::spDriveInfo>());
+    EXPECT_FALSE(w.list->itemData(0).value<VarnoScsiLib::spDriveInfo>() == VarnoScsiLib::spDriveInfo());
+    EXPECT_EQ(w.list->currentIndex(), 0);
+    EXPECT_TRUE(w.controlsEnabled());
+
+    struct Case { int index; QString label; const char* verb; bool newer; };
+    const QString remark = QStringLiteral("&nbsp;&nbsp;<i>(<b><font color=red>should be updated</font></b>)</i>");
+    const Case cases[] = {
+        {0, QStringLiteral("Version: 1.2") + remark, "Update", false},
+        {1, QStringLiteral("Version: 1.3"), "Restore", false},
+        {2, QStringLiteral("Version: 1.4"), "Downgrade", true},
+        {0, QStringLiteral("Version: 1.2") + remark, "Update", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        w.list->setCurrentIndex(c.index);
+        emit w.list->activated(c.index);
+        EXPECT_EQ(w.version->text(), c.label);
+        EXPECT_EQ(w.update->text(), QString::fromLatin1(c.verb));
+        EXPECT_EQ(window->deviceIsNewer(), c.newer);
+        EXPECT_TRUE(w.update->isEnabled());
+    }
+}
+
+TEST_F(Window, UpdateFlowWithQuestionsProgressAndResult)
+{
+    const std::string disk = addDisk(0x12, "Office NAS");
+    const TestPackage package = threeImages(0x13, 1, {{"ResetUntilVersion", "18"}});
+    makePackage(package);
+    auto window = openWindow();
+    Widgets w(*window);
+
+    ScriptedUser user({1, 1, 1});
+    bool checkedWhileAsking = false;
+    user.onBox = [&](const SeenBox& box) {
+        if (box.text == QStringLiteral("Operation complete")) {
+            EXPECT_EQ(w.progress->value(), 100);
+            EXPECT_EQ(w.version->text(), QStringLiteral("Updating LogOn (100%)"));
+            EXPECT_FALSE(w.list->isEnabled());
+        } else {
+            checkedWhileAsking = true;
+            EXPECT_FALSE(w.controlsEnabled());
+            EXPECT_TRUE(w.quit->isEnabled());
+        }
+    };
+    const Recorded recorded = act(*window, w.update, user);
+    EXPECT_TRUE(checkedWhileAsking);
+
+    ASSERT_EQ(user.seen.size(), 3u);
+    EXPECT_EQ(user.seen[0].icon, QMessageBox::Information); // a question shows as a note
+    EXPECT_TRUE(user.seen[0].text.isEmpty());
+    EXPECT_EQ(user.seen[0].informative, QStringLiteral("Do you really want to Update the selected Pellix?"));
+    EXPECT_EQ(user.seen[0].captions, (std::vector<QString>{"Yes", "No", ""}));
+    EXPECT_EQ(user.seen[0].defaultPosition, 1);
+    EXPECT_EQ(user.seen[0].cancelPosition, 2);
+    EXPECT_EQ(user.seen[1].icon, QMessageBox::Warning);
+    EXPECT_EQ(user.seen[1].text, QStringLiteral("You are about to Update device 'Office NAS'"));
+    EXPECT_EQ(user.seen[1].informative, QStringLiteral("Press OK if you are sure you want to proceed."));
+    EXPECT_EQ(user.seen[1].captions, (std::vector<QString>{"OK", "Cancel", ""}));
+    EXPECT_EQ(user.seen[2].icon, QMessageBox::Information);
+    EXPECT_EQ(user.seen[2].text, QStringLiteral("Operation complete"));
+    EXPECT_EQ(user.seen[2].informative,
+              QStringLiteral("Pellix's version is now 1.3.\n\nN.B.: In order to finalize update, you need to reset settings."));
+    EXPECT_EQ(user.seen[2].captions, (std::vector<QString>{"OK", "", ""}));
+
+    EXPECT_EQ(recorded.progress, (std::vector<int>{0, 16, 33, 33, 49, 66, 66, 82, 99, 100}));
+    EXPECT_EQ(recorded.messages.size(), 6u);
+    EXPECT_EQ(recorded.messages.front(), QStringLiteral("Updating LinuxKernel (50%)"));
+
+    // The list is rebuilt on the updated disk.
+    EXPECT_FALSE(window->isBusy());
+    EXPECT_EQ(w.progress->value(), 0);
+    EXPECT_EQ(w.list->currentIndex(), 0);
+    EXPECT_EQ(w.version->text(), QStringLiteral("Version: 1.3"));
+    EXPECT_EQ(w.update->text(), QStringLiteral("Restore"));
+    EXPECT_TRUE(w.controlsEnabled());
+    EXPECT_EQ(roleBytes(0, partKernel, 1000000), package.images[0].bytes());
+    EXPECT_EQ(roleBytes(0, partRootFS, 1000000), package.images[1].bytes());
+    EXPECT_EQ(roleBytes(0, partLogOn, 1000000), package.images[2].bytes());
+}
+
+TEST_F(Window, UpdateResultNoteRules)
+{
+    struct Case {
+        const char* name;
+        uint8_t disk;
+        const char* resetUntil; // nullptr: reset flag clear
+        const char* verb;
+        bool note;
+    };
+    const Case cases[] = {
+        {"from the limit", 0x12, "18", "Update", true},
+        {"above the limit", 0x13, "18", "Restore", false},
+        {"never", 0x12, nullptr, "Update", false},
+        {"always", 0x13, "0", "Restore", true},
+        {"downgrade from above", 0x14, "255", "Downgrade", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        registry = VarnoEmulator::spEmulatorRegistry(new VarnoEmulator::EmulatorRegistry);
+        disks.clear();
+        addDisk(c.disk, "NAS");
+        TestPackage package{0x13, c.resetUntil ? 1 : 0, {}, {makeImage("LogOn", 0x13, 4096, 4096, 1)}};
+        if (c.resetUntil)
+            package.attributes.push_back({QStringLiteral("ResetUntilVersion"), QString::fromLatin1(c.resetUntil)});
+        makePackage(package);
+        auto window = openWindow();
+        Widgets w(*window);
+        ScriptedUser user({1, 1, 1});
+        act(*window, w.update, user);
+        ASSERT_EQ(user.seen.size(), 3u);
+        const QString verb = QString::fromLatin1(c.verb);
+        EXPECT_EQ(user.seen[0].informative, QStringLiteral("Do you really want to %1 the selected Pellix?").arg(verb));
+        EXPECT_EQ(user.seen[1].text, QStringLiteral("You are about to %1 device 'NAS'").arg(verb));
+        QString expected = QStringLiteral("Pellix's version is now 1.3.");
+        if (c.note)
+            expected += QStringLiteral("\n\nN.B.: In order to finalize update, you need to reset settings.");
+        EXPECT_EQ(user.seen[2].informative, expected);
+        // A downgrade writes the older image; the others skip nothing here either.
+        EXPECT_EQ(roleBytes(0, partLogOn, 4096), package.images[0].bytes());
+    }
+}
+
+TEST_F(Window, DecliningChangesNothing)
+{
+    struct Case { const char* name; bool update; std::vector<int> answers; size_t boxes; };
+    const Case cases[] = {
+        {"update, No", true, {2}, 1},
+        {"update, Cancel", true, {1, 2}, 2},
+        {"update, Escape-like close", true, {0}, 1},
+        {"reset, No", false, {2}, 1},
+        {"reset, Cancel", false, {1, 2}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        registry = VarnoEmulator::spEmulatorRegistry(new VarnoEmulator::EmulatorRegistry);
+        disks.clear();
+        addDisk(0x12, "A", 0x02504C580001ull, {{"alice", "pw", false}});
+        addDisk(0x12, "B", 0x02504C580002ull);
+        makePackage({0x13, 0, {}, {makeImage("LogOn", 0x13, 4096, 4096, 1), makeImage("ConfLog", 0x13, 4096, 4096, 2)}});
+        auto window = openWindow();
+        Widgets w(*window);
+        w.list->setCurrentIndex(1);
+        emit w.list->activated(1);
+        const QByteArray before = diskDigest(disks[0]) + diskDigest(disks[1]);
+        const auto writesBefore = drive(1).counters().commandsByOpcode[VarnoScsiLib::Opcode::WriteV];
+
+        ScriptedUser user(c.answers);
+        act(*window, c.update ? w.update : w.reset, user);
+        EXPECT_EQ(user.seen.size(), c.boxes);
+        EXPECT_FALSE(window->isBusy());
+        EXPECT_TRUE(w.controlsEnabled());
+        EXPECT_EQ(w.list->currentIndex(), 1);
+        EXPECT_EQ(diskDigest(disks[0]) + diskDigest(disks[1]), before);
+        EXPECT_EQ(drive(1).counters().commandsByOpcode[VarnoScsiLib::Opcode::WriteV], writesBefore);
+    }
+}
+
+TEST_F(Window, ResetFlow)
+{
+    addDisk(0x13, "Office NAS", VarnoEmulator::kDefaultFactoryMAC, {{"alice", "pw", false}, {"bob", "pw", true}});
+    const TestImage conflog = makeImage("ConfLog", 0x12, 20000, 10000, 7);
+    makePackage({0x13, 0, {}, {conflog}});
+    auto window = openWindow();
+    Widgets w(*window);
+    ScriptedUser user({1, 1, 1});
+    const Recorded recorded = act(*window, w.reset, user);
+
+    ASSERT_EQ(user.seen.size(), 3u);
+    EXPECT_TRUE(user.seen[0].text.isEmpty());
+    EXPECT_EQ(user.seen[0].informative, QStringLiteral("Do you really want to reset settings to factory default?"));
+    EXPECT_EQ(user.seen[0].captions, (std::vector<QString>{"Yes", "No", ""}));
+    EXPECT_EQ(user.seen[1].icon, QMessageBox::Warning);
+    EXPECT_EQ(user.seen[1].text, QStringLiteral("You are about to reset settings of 'Office NAS'."));
+    EXPECT_EQ(user.seen[1].informative, QStringLiteral("Press OK if you are sure you want to proceed."));
+    EXPECT_EQ(user.seen[2].text, QStringLiteral("Operation complete"));
+    EXPECT_EQ(user.seen[2].informative, QStringLiteral("Settings have been restored to factory default."));
+    EXPECT_EQ(recorded.progress, (std::vector<int>{0, 30, 60, 70, 85, 100}));
+    EXPECT_EQ(recorded.messages.front(), QStringLiteral("Clearing users list"));
+
+    EXPECT_TRUE(w.list->itemText(0).startsWith(QStringLiteral("Pellix - ")));
+    EXPECT_EQ(roleBytes(0, partConfLog, 20000), conflog.bytes());
+    VarnoPellix::PellixDrive check(VarnoIODevice::spBaseIODevice(new VarnoIODevice::FileIODevice(disks[0], 512)));
+    ASSERT_TRUE(check.openDevice());
+    EXPECT_TRUE(check.getUserDB()->getUsersList().empty());
+    EXPECT_TRUE(check.getNetworkConfiguration()->isDHCP());
+    check.closeDevice();
+}
+
+// Failures injected through the emulated drive, each reported with its code and verb, then
+// the list rebuilt.
+TEST_F(Window, FailuresReportedWithTheirCodes)
+{
+    struct Case {
+        const char* name;
+        bool update;
+        VarnoEmulator::FaultPlan plan;
+        bool unplugBeforeClick;
+        size_t questions;
+        QString message;
+    };
+    // Whole-block chunks go to the disk as one vendor WRITE each: two kernel chunks, then the
+    // first RootFS chunk.
+    VarnoEmulator::FaultPlan rootfsWrite;
+    rootfsWrite.failOpcode = VarnoScsiLib::Opcode::WriteV;
+    rootfsWrite.failOpcodeOccurrence = 3;
+    VarnoEmulator::FaultPlan usersWrite;
+    usersWrite.failOpcode = VarnoScsiLib::Opcode::WriteV;
+    usersWrite.failOpcodeOccurrence = 1;
+    VarnoEmulator::FaultPlan networkWrite = usersWrite;
+    networkWrite.failOpcodeOccurrence = 2;
+    const Case cases[] = {
+        {"update, disk gone", true, {}, true, 0, QStringLiteral("The error -1 occured during the Update operation")},
+        {"reset, disk gone", false, {}, true, 0, QStringLiteral("An error -1 occured during the reset operation")},
+        {"update, RootFS write fails", true, rootfsWrite, false, 2, QStringLiteral("The error -4 occured during the Update operation")},
+        {"reset, users not clearable", false, usersWrite, false, 2, QStringLiteral("An error -2 occured during the reset operation")},
+        {"reset, network settings fail", false, networkWrite, false, 2, QStringLiteral("An error -3 occured during the reset operation")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        registry = VarnoEmulator::spEmulatorRegistry(new VarnoEmulator::EmulatorRegistry);
+        disks.clear();
+        addDisk(0x12, "NAS", VarnoEmulator::kDefaultFactoryMAC, {{"alice", "pw", false}});
+        TestPackage package{0x13, 0, {}, {}};
+        for (const char* tag : {"LinuxKernel", "RootFS", "LogOn"})
+            package.images.push_back(makeImage(tag, 0x13, 2 * 65536, 65536, int(package.images.size())));
+        package.images.push_back(makeImage("ConfLog", 0x13, 4096, 4096, 4));
+        makePackage(package);
+        auto window = openWindow();
+        Widgets w(*window);
+        const QByteArray logonBefore = roleBytes(0, partLogOn, 2 * 65536);
+
+        VarnoEmulator::FaultPlan plan = c.plan;
+        if (c.unplugBeforeClick)
+            plan.unplugAfter = 0;
+        drive(0).setFaultPlan(plan);
+        ScriptedUser user({1, 1, 1});
+        bool progressBack = false;
+        user.onBox = [&](const SeenBox& box) {
+            if (box.text == QStringLiteral("Operation failed"))
+                progressBack = true;
+        };
+        act(*window, c.update ? w.update : w.reset, user);
+
+        ASSERT_EQ(user.seen.size(), c.questions + 1);
+        const SeenBox& result = user.seen.back();
+        EXPECT_EQ(result.icon, QMessageBox::Critical);
+        EXPECT_EQ(result.text, QStringLiteral("Operation failed"));
+        EXPECT_EQ(result.informative, c.message);
+        EXPECT_EQ(result.captions, (std::vector<QString>{"OK", "", ""}));
+        EXPECT_TRUE(progressBack);
+        EXPECT_EQ(w.progress->value(), 0);
+        EXPECT_FALSE(window->isBusy());
+        if (c.unplugBeforeClick) {
+            EXPECT_EQ(w.list->itemText(0), QStringLiteral("<No Pellix detected>"));
+        } else {
+            EXPECT_EQ(w.list->currentIndex(), 0);
+            EXPECT_TRUE(w.controlsEnabled());
+            EXPECT_TRUE(w.version->text().startsWith(QStringLiteral("Version: 1.2")));
+        }
+        if (c.update) {
+            EXPECT_EQ(roleBytes(0, partLogOn, 2 * 65536), logonBefore) << "LogOn was written after a failure";
+        }
+    }
+}
+
+// Quit and the close box during an operation wait for the worker, say so, then quit.
+TEST_F(Window, QuitDuringAnOperationWaitsForTheWorker)
+{
+    for (const bool closeBox : {false, true}) {
+        SCOPED_TRACE(closeBox ? "close box" : "Quit button");
+        registry = VarnoEmulator::spEmulatorRegistry(new VarnoEmulator::EmulatorRegistry);
+        disks.clear();
+        addDisk(0x12, "NAS");
+        const TestPackage package = threeImages();
+        makePackage(package);
+        auto window = openWindow();
+        window->show();
+        Widgets w(*window);
+
+        ScriptedUser user({1, 1, 1});
+        QString labelAtResult;
+        user.onBox = [&](const SeenBox& box) {
+            if (box.text == QStringLiteral("Operation complete"))
+                labelAtResult = w.version->text();
+            if (box.text.startsWith(QStringLiteral("You are about"))) {
+                // Ask to quit as soon as the worker's first status reaches the window.
+                auto* worker = window->findChild<cPellixThread*>();
+                QObject::connect(worker, &cPellixThread::signal_SetMessage, window.get(), [&, closeBox] {
+                    if (window->isQuitPending())
+                        return;
+                    if (closeBox) {
+                        EXPECT_FALSE(window->close()) << "the window closed under a running worker";
+                    } else {
+                        w.quit->click();
+                    }
+                    EXPECT_TRUE(window->isQuitPending());
+                    EXPECT_TRUE(window->isBusy());
+                    EXPECT_EQ(w.version->text(), QStringLiteral("Quitting when the operation ends..."));
+                    EXPECT_FALSE(w.quit->isEnabled());
+                });
+            }
+        };
+        // The quit ends this event loop; a watchdog ends it otherwise and fails the test.
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        watchdog.start(120000);
+        QTimer::singleShot(0, w.update, &QPushButton::click);
+        const int code = QCoreApplication::exec();
+        watchdog.stop();
+
+        EXPECT_EQ(code, 0);
+        EXPECT_FALSE(window->isBusy());
+        EXPECT_TRUE(labelAtResult.endsWith(QStringLiteral("(quitting when done)"))) << labelAtResult.toStdString();
+        ASSERT_EQ(user.seen.size(), 3u);
+        EXPECT_EQ(user.seen[2].text, QStringLiteral("Operation complete"));
+        EXPECT_EQ(roleBytes(0, partLogOn, 1000000), package.images[2].bytes());
+        window->hide();
+    }
+}
+
+} // namespace
