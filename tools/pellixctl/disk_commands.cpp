@@ -1,4 +1,214 @@
-#include "commands.h"
+// pellixctl list, and pellixctl info on attached drives
+#include "disk_commands.h"
 
-// Placeholder until this command group is built.
-void addDiskCommands(CLI::App&, GlobalOptions&, int&) {}
+#include <cstdio>
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "PellixDrive.h"
+#include "disk_report.h"
+#include "drives.h"
+#include "parse.h"
+
+namespace pellixctl {
+
+namespace {
+
+using ordered_json = nlohmann::ordered_json;
+
+void report(const std::string& text)
+{
+    std::fprintf(stderr, "pellixctl: %s\n", text.c_str());
+}
+
+std::string dumpJson(const ordered_json& value)
+{
+    return value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+ordered_json versionJson(uint8_t version)
+{
+    return version == kNoVersion ? ordered_json(nullptr) : ordered_json(formatVersion(version));
+}
+
+ordered_json packageJson(const PackageChoice& package)
+{
+    if (!package.present)
+        return nullptr;
+    ordered_json out;
+    out["file"] = package.path;
+    out["version"] = versionJson(package.version);
+    return out;
+}
+
+// The verb the window would show for this disk, or nothing when the disk does not open or no
+// package is known. An unreadable version counts as 0, as the window counts it.
+std::string verbFor(const AttachedDisk& disk, const PackageChoice& package)
+{
+    if (!disk.opened || !package.present)
+        return "";
+    return updateVerb(disk.versionKnown ? disk.version : 0, package.version);
+}
+
+// The choice of drives and the package, shared by both commands. False when the command must
+// stop (the reason has been reported).
+bool prepare(const GlobalOptions& options, const std::string& packagePath, PackageChoice& package,
+             std::vector<AttachedDisk>& disks)
+{
+    std::string why;
+    if (!attachDrives(options, why)) {
+        report(why);
+        return false;
+    }
+    if (!findPackage(packagePath, package, why)) {
+        if (!packagePath.empty()) {
+            report(why);
+            return false;
+        }
+        // A package that happens to lie in the folder only adds the verb; a broken one is
+        // worth a warning, not a refusal to list.
+        report("warning: " + why + " (no verbs shown)");
+    }
+    if (!findDisks(disks, why)) {
+        report(why);
+        return false;
+    }
+    return true;
+}
+
+int listDisks(const GlobalOptions& options, const std::string& packagePath)
+{
+    if (!options.image.empty()) {
+        report("list shows attached drives; to show an image use: pellixctl --image FILE info");
+        return 1;
+    }
+    PackageChoice package;
+    std::vector<AttachedDisk> disks;
+    if (!prepare(options, packagePath, package, disks))
+        return 1;
+
+    if (options.json) {
+        ordered_json out;
+        out["package"] = packageJson(package);
+        ordered_json list = ordered_json::array();
+        for (const AttachedDisk& disk : disks) {
+            ordered_json d;
+            d["index"] = disk.index;
+            d["drive"] = disk.node;
+            d["uniqueID"] = disk.uniqueID;
+            d["opened"] = disk.opened;
+            if (disk.opened) {
+                d["name"] = disk.name;
+                d["mac"] = disk.mac;
+                d["version"] = disk.versionKnown ? versionJson(disk.version) : ordered_json(nullptr);
+                const std::string verb = verbFor(disk, package);
+                d["verb"] = verb.empty() ? ordered_json(nullptr) : ordered_json(verb);
+            } else {
+                d["error"] = disk.problem;
+            }
+            list.push_back(d);
+        }
+        out["disks"] = list;
+        std::printf("%s\n", dumpJson(out).c_str());
+        return 0;
+    }
+
+    if (package.present)
+        std::printf("Package %s, version %s\n", printable(package.path).c_str(),
+                    formatVersion(package.version).c_str());
+    if (disks.empty()) {
+        std::printf("No Pellix disk attached.\n");
+        return 0;
+    }
+    std::printf("%-3s %-8s %-20s %-17s %-7s %-9s %s\n", "#", "DRIVE", "NAME", "MAC", "VERSION",
+                package.present ? "VERB" : "", "UNIQUE ID");
+    for (const AttachedDisk& disk : disks) {
+        if (disk.opened)
+            std::printf("%-3d %-8s %-20s %-17s %-7s %-9s %s\n", disk.index,
+                        printable(disk.node).c_str(), printable(disk.name).c_str(),
+                        disk.mac.c_str(),
+                        disk.versionKnown ? formatVersion(disk.version).c_str() : "?",
+                        verbFor(disk, package).c_str(), printable(disk.uniqueID).c_str());
+        else
+            std::printf("%-3d %-8s does not open: %s\n", disk.index, printable(disk.node).c_str(),
+                        disk.problem.c_str());
+    }
+    return 0;
+}
+
+} // namespace
+
+int showDriveInfo(const GlobalOptions& options, const std::string& diskName,
+                  const std::string& packagePath)
+{
+    PackageChoice package;
+    std::vector<AttachedDisk> disks;
+    if (!prepare(options, packagePath, package, disks))
+        return 1;
+    size_t which = 0;
+    std::string why;
+    if (!selectDisk(disks, diskName, which, why)) {
+        report(why);
+        return 1;
+    }
+    const AttachedDisk& disk = disks[which];
+    const std::string label = "disk " + std::to_string(disk.index) + " (" + printable(disk.node) + ")";
+    if (!disk.opened) {
+        report(label + " does not open: " + disk.problem);
+        return 1;
+    }
+
+    VarnoPellix::PellixDrive model(disk.drive);
+    DiskReport described;
+    if (!model.openDevice() || !describeDisk(model, described)) {
+        std::string problem = describeAccessProblem(disk.drive);
+        if (problem.empty())
+            problem = describeOpenFailure(model.getOpenFailure());
+        model.closeDevice();
+        report(label + " does not open: " + problem);
+        return 1;
+    }
+    model.closeDevice();
+
+    AttachedDisk fresh = disk;
+    fresh.version = described.version;
+    fresh.versionKnown = true;
+    const std::string verb = verbFor(fresh, package);
+    if (options.json) {
+        nlohmann::json out = diskReportJson(described);
+        out["index"] = disk.index;
+        out["drive"] = disk.node;
+        out["uniqueID"] = disk.uniqueID;
+        out["capacity"] = disk.drive->capacity;
+        out["package"] = package.present
+                             ? nlohmann::json{{"file", package.path},
+                                              {"version", formatVersion(package.version)}}
+                             : nlohmann::json(nullptr);
+        out["verb"] = verb.empty() ? nlohmann::json(nullptr) : nlohmann::json(verb);
+        std::printf("%s\n", jsonText(out).c_str());
+        return 0;
+    }
+    std::printf("Drive:        %s (disk %d), unique ID %s\n", printable(disk.node).c_str(),
+                disk.index, disk.uniqueID.empty() ? "none" : printable(disk.uniqueID).c_str());
+    std::printf("%s", diskReportText(described).c_str());
+    if (package.present)
+        std::printf("Package:      %s, version %s: %s\n", printable(package.path).c_str(),
+                    formatVersion(package.version).c_str(), verb.c_str());
+    return 0;
+}
+
+} // namespace pellixctl
+
+void addDiskCommands(CLI::App& app, GlobalOptions& options, int& exitStatus)
+{
+    auto package = std::make_shared<std::string>();
+    auto* list = app.add_subcommand("list", "Attached Pellix disks: index, drive, name, MAC, version, verb");
+    list->add_option("--package", *package,
+                     "Update package that decides the verb (default: pellixupdate.cab or "
+                     ".pellixupdate.cab in the working directory)")
+        ->type_name("FILE");
+    list->callback([package, &options, &exitStatus] {
+        exitStatus = pellixctl::listDisks(options, *package);
+    });
+}

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "disk_commands.h"
 #include "disk_report.h"
 #include "factory.h"
 #include "parse.h"
@@ -26,6 +27,7 @@ struct CreateArgs {
 
 struct InfoArgs {
     std::string disk;
+    std::string package;
 };
 
 void report(const std::string& text)
@@ -226,13 +228,6 @@ int showImageInfo(const GlobalOptions& options)
     return 0;
 }
 
-// Attached (or emulated) drives plug in here; until then only images are shown.
-int showAttachedInfo(const GlobalOptions&, const InfoArgs&)
-{
-    report("info: no image given: use --image FILE to show a disk image");
-    return 1;
-}
-
 } // namespace
 
 void addImageCommands(CLI::App& app, GlobalOptions& options, int& exitStatus)
@@ -257,9 +252,13 @@ void addImageCommands(CLI::App& app, GlobalOptions& options, int& exitStatus)
     auto info = std::make_shared<InfoArgs>();
     auto* infoCmd = app.add_subcommand("info", "One disk: name, MAC, version, network settings, users, layout");
     infoCmd->add_option("DISK", info->disk, "Index from list, device name or MAC address of an attached disk");
+    infoCmd->add_option("--package", info->package,
+                        "Update package that decides the verb (default: pellixupdate.cab or "
+                        ".pellixupdate.cab in the working directory)")
+        ->type_name("FILE");
     infoCmd->callback([info, &options, &exitStatus] {
         if (options.image.empty()) {
-            exitStatus = showAttachedInfo(options, *info);
+            exitStatus = showDriveInfo(options, info->disk, info->package);
             return;
         }
         if (!info->disk.empty()) {

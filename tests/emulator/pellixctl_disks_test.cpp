@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "factory.h"
+#include "../pellix/temp_dir.h"
+#include "../tools/run_pellixctl.h"
+
+using namespace VarnoEmulator;
+using nlohmann::json;
+
+namespace {
+
+// Three emulated drives: two Pellix disks at versions 1.2 and 1.3, and one whose map sector
+// was wiped, plus an update package at version 1.3.
+struct PellixctlDisks : ::testing::Test {
+    TempDir dir;
+    std::string attic = dir.file("attic.img"), cellar = dir.file("cellar.img"),
+                wiped = dir.file("wiped.img"), package = dir.file("update.cab");
+
+    void SetUp() override
+    {
+        FactorySettings settings;
+        settings.deviceName = "Attic";
+        settings.macAddress = 0x0250AB000102ull;
+        settings.version = 0x12;
+        ASSERT_EQ(makeFactoryImage(attic, settings), frOk);
+        settings.deviceName = "Cellar";
+        settings.macAddress = 0x0250AB000103ull;
+        settings.version = 0x13;
+        ASSERT_EQ(makeFactoryImage(cellar, settings), frOk);
+        ASSERT_EQ(makeFactoryImage(wiped, settings), frOk);
+        std::fstream image(wiped, std::ios::in | std::ios::out | std::ios::binary);
+        image.seekp(512);
+        image.write(std::string(512, '\0').data(), 512);
+        image.close();
+
+        const std::string kernel = dir.file("kernel.bin");
+        std::ofstream(kernel) << std::string(3000, 'k');
+        const RunResult made =
+            runPellixctl(dir.path(), {"package", "create", package, "--version", "1.3", "LinuxKernel=" + kernel});
+        ASSERT_EQ(made.status, 0) << made.err;
+    }
+
+    std::vector<std::string> emulate(std::vector<std::string> args) const
+    {
+        std::vector<std::string> all{"--emulate", attic, "--emulate", cellar, "--emulate", wiped};
+        all.insert(all.end(), args.begin(), args.end());
+        return all;
+    }
+};
+
+TEST_F(PellixctlDisks, JsonListShowsNameMacVersionAndVerb)
+{
+    const RunResult run = runPellixctl(dir.path(), emulate({"--json", "list", "--package", package}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const json out = json::parse(run.out);
+    EXPECT_EQ(out["package"]["version"], "1.3");
+    const json& disks = out["disks"];
+    ASSERT_EQ(disks.size(), 3u);
+
+    struct Expected {
+        const char* drive;
+        const char* name;
+        const char* mac;
+        const char* version;
+        const char* verb;
+    } expected[] = {{"emu0", "Attic", "02:50:ab:00:01:02", "1.2", "Update"},
+                    {"emu1", "Cellar", "02:50:ab:00:01:03", "1.3", "Restore"}};
+    for (size_t i = 0; i < 2; ++i) {
+        const json& d = disks[i];
+        EXPECT_EQ(d["index"], i);
+        EXPECT_EQ(d["drive"], expected[i].drive);
+        EXPECT_EQ(d["opened"], true);
+        EXPECT_EQ(d["name"], expected[i].name);
+        EXPECT_EQ(d["mac"], expected[i].mac);
+        EXPECT_EQ(d["version"], expected[i].version);
+        EXPECT_EQ(d["verb"], expected[i].verb);
+        EXPECT_EQ(d["uniqueID"].get<std::string>().empty(), false);
+    }
+    // The disk that does not open is reported, not hidden.
+    EXPECT_EQ(disks[2]["drive"], "emu2");
+    EXPECT_EQ(disks[2]["opened"], false);
+    EXPECT_NE(disks[2]["error"].get<std::string>().find("map"), std::string::npos);
+}
+
+TEST_F(PellixctlDisks, EnvironmentAttachesDrivesAndThePackageIsFoundInTheWorkingDirectory)
+{
+    std::filesystem::copy_file(package, dir.file(".pellixupdate.cab"));
+    const std::string previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    ::setenv("PELLIX_EMULATE", (attic + ":" + cellar).c_str(), 1);
+    const RunResult run = runPellixctl(dir.path(), {"--json", "list"});
+    ::unsetenv("PELLIX_EMULATE");
+    std::filesystem::current_path(previous);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const json out = json::parse(run.out);
+    EXPECT_EQ(out["package"]["file"], ".pellixupdate.cab");
+    ASSERT_EQ(out["disks"].size(), 2u);
+    EXPECT_EQ(out["disks"][0]["verb"], "Update");
+    EXPECT_EQ(out["disks"][1]["verb"], "Restore");
+}
+
+TEST_F(PellixctlDisks, InfoPicksADiskByIndexNameOrMac)
+{
+    for (const std::string disk : {"1", "emu1", "Cellar", "02-50-AB-00-01-03"}) {
+        const RunResult run = runPellixctl(dir.path(), emulate({"--json", "info", disk, "--package", package}));
+        ASSERT_EQ(run.status, 0) << disk << ": " << run.err;
+        const json out = json::parse(run.out);
+        EXPECT_EQ(out["drive"], "emu1") << disk;
+        EXPECT_EQ(out["verb"], "Restore") << disk;
+        EXPECT_EQ(out["layout"].size(), 10u) << disk;
+    }
+}
+
+TEST_F(PellixctlDisks, InfoRefusesWhatItCannotShow)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {emulate({"info"}), "3 disks are attached"},
+        {emulate({"info", "7"}), "there is no disk 7"},
+        {emulate({"info", "2"}), "does not open"},
+        {emulate({"info", "Basement"}), "no attached disk is called Basement"},
+        {{"--emulate", dir.file("missing.img"), "list"}, "cannot attach"},
+        {emulate({"list", "--package", dir.file("missing.cab")}), "missing.cab"},
+    };
+    for (const Case& c : cases) {
+        const RunResult run = runPellixctl(dir.path(), c.args);
+        EXPECT_EQ(run.status, 1) << c.message;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+}
+
+TEST_F(PellixctlDisks, TextListNamesEveryDisk)
+{
+    const RunResult run = runPellixctl(dir.path(), emulate({"list", "--package", package}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("Package"), std::string::npos);
+    EXPECT_NE(run.out.find("Attic"), std::string::npos);
+    EXPECT_NE(run.out.find("Update"), std::string::npos);
+    EXPECT_NE(run.out.find("Restore"), std::string::npos);
+    EXPECT_NE(run.out.find("emu2     does not open"), std::string::npos);
+}
+
+} // namespace

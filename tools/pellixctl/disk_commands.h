@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+#include "commands.h"
+
+namespace pellixctl {
+
+// pellixctl info DISK on an attached (or emulated) drive: the disk's report, its drive and
+// unique ID, and the verb an update with the package would show. The exit status.
+int showDriveInfo(const GlobalOptions& options, const std::string& disk, const std::string& package);
+
+} // namespace pellixctl

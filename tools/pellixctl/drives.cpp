@@ -1,0 +1,211 @@
+#include "drives.h"
+
+#include <cctype>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "EmulatedPlatform.h"
+#include "PellixDrive.h"
+#include "ScsiConstants.h"
+#include "ScsiDrivesManager.h"
+#include "cPellixPkg.h"
+#include "disk_report.h"
+#include "package_messages.h"
+
+namespace pellixctl {
+
+using namespace VarnoScsiLib;
+
+bool attachDrives(const GlobalOptions& options, std::string& why)
+{
+    static bool chosen = false;
+    if (chosen)
+        return true;
+    VarnoEmulator::AttachFailure failure;
+    if (!VarnoEmulator::installPlatformFromEnvironment(options.emulate, &failure)) {
+        why = "cannot attach " + printable(failure.image) + " as an emulated drive: " +
+              (failure.sysError == EINVAL ? std::string("not a disk image file")
+                                          : std::string(std::strerror(failure.sysError)));
+        return false;
+    }
+    chosen = true;
+    return true;
+}
+
+std::string describeAccessProblem(const spDriveInfo& drive)
+{
+    const ScsiAccessError error = GetLastAccessError(drive);
+    const std::string node = printable(error.node);
+    switch (error.code) {
+    case ScsiAccessError::None:
+        return "";
+    case ScsiAccessError::NotADrive:
+        return "it is not a SCSI drive that can be opened";
+    case ScsiAccessError::PermissionDenied:
+        return "permission denied opening " + node +
+               ": install the Pellix access rule (the updater offers it at start) or use an "
+               "account allowed to write to the drive";
+    case ScsiAccessError::NoDevice:
+        return node + " is gone (was the disk unplugged?)";
+    case ScsiAccessError::Busy:
+        return node + " is in use by another program";
+    case ScsiAccessError::Other:
+        break;
+    }
+    return "cannot open " + node + ": " + std::strerror(error.sysError);
+}
+
+bool findDisks(std::vector<AttachedDisk>& disks, std::string& why)
+{
+    disks.clear();
+    ScsiDrivesManager manager;
+    // A false result only says that the last drive did not answer; the drives are all listed.
+    manager.Enumerate();
+    for (int i = 0; i < manager.GetNbDrives(); ++i) {
+        const spDriveInfo drive = manager[i];
+        const bool pellix = drive->vendor == kPellixVendor && drive->product == kPellixProduct;
+        const bool unidentified = drive->vendor.empty() && drive->product.empty();
+        if (!pellix && !unidentified)
+            continue; // another kind of drive
+
+        AttachedDisk disk;
+        disk.index = int(disks.size());
+        disk.drive = drive;
+        disk.node = drive->entry ? drive->entry->GetDeviceName() : "";
+        disk.uniqueID = drive->uniqueID;
+        if (unidentified) {
+            disk.problem = describeAccessProblem(drive);
+            if (disk.problem.empty())
+                disk.problem = "the drive did not answer the identification (INQUIRY)";
+        } else {
+            VarnoPellix::PellixDrive model(drive);
+            if (model.openDevice()) {
+                disk.opened = model.getName(disk.name) && model.getMACAddress(disk.mac);
+                disk.versionKnown = model.getVersion(&disk.version);
+                if (!disk.versionKnown)
+                    disk.version = 0;
+                model.closeDevice();
+                if (!disk.opened)
+                    disk.problem = "its name or MAC address cannot be read";
+            } else {
+                disk.problem = describeAccessProblem(drive);
+                if (disk.problem.empty())
+                    disk.problem = describeOpenFailure(model.getOpenFailure());
+            }
+        }
+        disks.push_back(disk);
+    }
+    why.clear();
+    return true;
+}
+
+namespace {
+
+std::string lower(std::string text)
+{
+    for (char& c : text)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// A MAC address reduced to its twelve hexadecimal digits in lower case.
+std::string macDigits(const std::string& text)
+{
+    std::string digits;
+    for (char c : lower(text))
+        if (std::isxdigit(static_cast<unsigned char>(c)))
+            digits += c;
+        else if (c != ':' && c != '-')
+            return "";
+    return digits.size() == 12 ? digits : "";
+}
+
+bool isIndex(const std::string& text)
+{
+    return !text.empty() && text.size() < 6 &&
+           text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+} // namespace
+
+bool selectDisk(const std::vector<AttachedDisk>& disks, const std::string& disk, size_t& which,
+                std::string& why)
+{
+    if (disks.empty()) {
+        why = "no Pellix disk is attached";
+        return false;
+    }
+    if (disk.empty()) {
+        if (disks.size() == 1) {
+            which = 0;
+            return true;
+        }
+        why = std::to_string(disks.size()) + " disks are attached: name one (see pellixctl list)";
+        return false;
+    }
+    if (isIndex(disk)) {
+        const size_t index = std::stoul(disk);
+        if (index < disks.size()) {
+            which = index;
+            return true;
+        }
+        why = "there is no disk " + disk + " (see pellixctl list)";
+        return false;
+    }
+    const std::string node = disk.rfind("/dev/", 0) == 0 ? disk.substr(5) : disk;
+    const std::string mac = macDigits(disk);
+    std::vector<size_t> matches;
+    for (size_t i = 0; i < disks.size(); ++i) {
+        const AttachedDisk& d = disks[i];
+        if (d.node == node || (d.opened && d.name == disk) ||
+            (d.opened && !mac.empty() && macDigits(d.mac) == mac))
+            matches.push_back(i);
+    }
+    if (matches.size() == 1) {
+        which = matches.front();
+        return true;
+    }
+    why = matches.empty() ? "no attached disk is called " + printable(disk) + " (see pellixctl list)"
+                          : "more than one disk matches " + printable(disk) + ": use its index";
+    return false;
+}
+
+bool findPackage(const std::string& explicitPath, PackageChoice& package, std::string& why)
+{
+    package = PackageChoice();
+    std::string path = explicitPath;
+    if (path.empty()) {
+        struct stat st;
+        for (const char* name : {"pellixupdate.cab", ".pellixupdate.cab"})
+            if (::stat(name, &st) == 0) {
+                path = name;
+                break;
+            }
+        if (path.empty())
+            return true;
+    }
+    cPellixPkg reader;
+    packageError_t error = packageError_t();
+    if (!reader.Open(path.c_str(), &error)) {
+        why = printable(path) + ": " + describePackageError(error);
+        return false;
+    }
+    package.version = reader.GetVersion();
+    reader.Close(true);
+    if (package.version == 255) {
+        why = printable(path) + ": the package has no version";
+        return false;
+    }
+    package.present = true;
+    package.path = path;
+    return true;
+}
+
+const char* updateVerb(uint8_t diskVersion, uint8_t packageVersion)
+{
+    if (diskVersion == packageVersion)
+        return "Restore";
+    return diskVersion < packageVersion ? "Update" : "Downgrade";
+}
+
+} // namespace pellixctl
