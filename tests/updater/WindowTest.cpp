@@ -221,7 +221,7 @@ TEST_F(Window, LayoutTextsFontsAndPlace)
                               FontCase{"quitBtn", 12}}) {
         const QFont font = window->findChild<QWidget*>(f.name)->font();
         EXPECT_EQ(font.family(), QStringLiteral("Lucida Grande")) << f.name;
-        EXPECT_EQ(font.pointSize(), f.points) << f.name;
+        EXPECT_EQ(font.pixelSize(), f.points) << f.name; // a point of the layout is a pixel
         EXPECT_FALSE(font.italic()) << f.name;
     }
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})

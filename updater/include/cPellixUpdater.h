@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <list>
 
+#include <QFont>
 #include <QMetaType>
 #include <QString>
 #include <QWidget>
@@ -44,6 +45,8 @@ public:
     // Where a window of `window` size is centred in an available area of `available` size
     // (the area's origin is not added).
     static QPoint centredPosition(const QSize& available, const QSize& window);
+    // The window's font, family "Lucida Grande", at `points` as laid out (see the source).
+    static QFont windowFont(int points);
 
     // Rebuilds the device list and the state of the controls; always true.
     bool UpdateDeviceList();

@@ -61,6 +61,7 @@ public:
         label = new QLabel(cPellixUpdaterClass);
         label->setObjectName("label");
         label->setGeometry(QRect(0, 290, 329, 22));
+        label->setAlignment(Qt::AlignCenter);
         quitBtn = new QPushButton(cPellixUpdaterClass);
         quitBtn->setObjectName("quitBtn");
         quitBtn->setGeometry(QRect(113, 252, 103, 32));

@@ -51,13 +51,12 @@ cPellixUpdater::cPellixUpdater(QWidget* parent, const QString& packagePath,
     setWindowTitle(packageTitle(mTitleTemplate, mPackageVersion));
     ui.statusPB->setValue(0);
 
-    const QString family = QStringLiteral("Lucida Grande");
-    ui.label->setFont(QFont(family, 10));
-    ui.infoGRP->setFont(QFont(family, 11));
+    ui.label->setFont(windowFont(10));
+    ui.infoGRP->setFont(windowFont(11));
     for (QWidget* widget : {static_cast<QWidget*>(ui.pellixListCB), static_cast<QWidget*>(ui.versionLBL),
                             static_cast<QWidget*>(ui.updateBtn), static_cast<QWidget*>(ui.resetBtn),
                             static_cast<QWidget*>(ui.quitBtn)})
-        widget->setFont(QFont(family, 12));
+        widget->setFont(windowFont(12));
 
     QPalette white = palette();
     white.setBrush(QPalette::Window, QBrush(Qt::white));
@@ -77,6 +76,16 @@ cPellixUpdater::~cPellixUpdater()
         delete mThread;
         mThread = nullptr;
     }
+}
+
+QFont cPellixUpdater::windowFont(int points)
+{
+    // The window's fixed geometry was laid out where a point is a pixel (72 dpi). Sized in
+    // points on a 96-dpi desktop the texts would grow by a third and be cut off by their
+    // widgets, so the size is given in pixels: the texts look as they were laid out.
+    QFont font(QStringLiteral("Lucida Grande"));
+    font.setPixelSize(points);
+    return font;
 }
 
 QPoint cPellixUpdater::centredPosition(const QSize& available, const QSize& window)
