@@ -6,24 +6,13 @@
 #include <QIODevice>
 
 #include "PackageFormat.h"
+#include "ResultCodes.h"
 
 using namespace PackageFormat;
+using PackageResult::fail;
+using PackageResult::succeed;
 
 namespace {
-
-bool fail(packageError_t* error, packageError_t code)
-{
-    if (error)
-        *error = code;
-    return false;
-}
-
-bool succeed(packageError_t* error)
-{
-    if (error)
-        *error = packageError_t::None;
-    return true;
-}
 
 // The stream never trusts the device's current position: other streams and the package's
 // own reads share the device.

@@ -4,24 +4,13 @@
 #include <new>
 
 #include "PackageFormat.h"
+#include "ResultCodes.h"
 
 using namespace PackageFormat;
+using PackageResult::fail;
+using PackageResult::succeed;
 
 namespace {
-
-bool fail(packageError_t* error, packageError_t code)
-{
-    if (error)
-        *error = code;
-    return false;
-}
-
-bool succeed(packageError_t* error)
-{
-    if (error)
-        *error = packageError_t::None;
-    return true;
-}
 
 const QString kSourceFile = QStringLiteral("SourceFile");
 const QString kAttributePrefix = QStringLiteral("Attribute_");

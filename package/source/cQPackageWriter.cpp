@@ -11,27 +11,12 @@
 
 #include "FileIODevice.h"
 #include "PackageFormat.h"
+#include "ResultCodes.h"
 #include "PackageScrambler.h"
 
 using namespace PackageFormat;
-
-namespace {
-
-bool fail(packageError_t* error, packageError_t code)
-{
-    if (error)
-        *error = code;
-    return false;
-}
-
-bool succeed(packageError_t* error)
-{
-    if (error)
-        *error = packageError_t::None;
-    return true;
-}
-
-} // namespace
+using PackageResult::fail;
+using PackageResult::succeed;
 
 bool cQPackage::Create(const char* path, int version, int flags, packageError_t* error)
 {
