@@ -59,36 +59,6 @@ bool EmulatedConnection::Close()
 
 namespace {
 
-class EmulatedPartition : public ScsiService {
-public:
-    explicit EmulatedPartition(const std::string& name) : mName(name) {}
-
-    bool IsScsiDriver() const override { return false; }
-    bool OpenConnection(spScsiConnection&) override { return false; }
-    ScsiAccessError LastAccessError() const override
-    {
-        ScsiAccessError error;
-        error.code = ScsiAccessError::NotADrive;
-        return error;
-    }
-    bool WholeDiskName(std::string&) const override { return false; }
-    bool UsbSerialNumber(std::string&) const override { return false; }
-    bool Guid(long long&) const override { return false; }
-    bool Partitions(std::vector<spScsiService>& partitions) const override
-    {
-        partitions.clear();
-        return true;
-    }
-    bool PartitionName(std::string& name) const override
-    {
-        name = mName;
-        return true;
-    }
-
-private:
-    std::string mName;
-};
-
 class EmulatedService : public ScsiService {
 public:
     EmulatedService(const spEmulatedDrive& drive, const std::string& name)
@@ -136,7 +106,7 @@ public:
             return true; // a disk without a table has no partitions
         for (size_t number = 1; number <= count; ++number)
             partitions.push_back(
-                spScsiService(new EmulatedPartition(mName + "p" + std::to_string(number))));
+                spScsiService(new PartitionService(mName + "p" + std::to_string(number))));
         return true;
     }
 

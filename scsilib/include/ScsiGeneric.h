@@ -52,6 +52,11 @@ protected:
     _ScsiStatus mStatus;
 };
 
+// A copy of `opcodes` with the `count` opcodes of `table` inserted one by one at the front, so
+// that they end up reversed ahead of what was there: how each command set adds its own table.
+std::list<unsigned char> PrependOpcodes(const std::list<unsigned char>& opcodes,
+                                        const unsigned char* table, size_t count);
+
 // Last block address + 1 and block length from 8 bytes of capacity data. False when the last
 // address is 0xFFFFFFFF, whose block count does not fit 32 bits.
 bool DecodeCapacity(const uint8_t (&data)[8], unsigned& blockCount, unsigned& blockSize);

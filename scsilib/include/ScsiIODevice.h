@@ -30,10 +30,17 @@ public:
                      uint32_t* blocksWritten = nullptr) override;
 
 protected:
-    // Clips a request to the device; false when it cannot be sent.
-    bool clipRequest(uint64_t startBlock, const void* buffer, uint32_t& blockCount) const;
+    // The one command of a transfer: READ(10) or WRITE(10) here.
+    virtual bool sendBlocks(bool write, uint32_t lba, uint32_t blockCount, void* buffer,
+                            uint32_t bytes);
+    // The size the capacity query found, kept only when it succeeded.
+    void setGeometry(unsigned blockCount, unsigned blockSize);
 
     VarnoSDK::SmartPtr<VarnoScsiLib::ScsiGeneric> mScsiGeneric;
+
+private:
+    bool transfer(bool write, uint64_t startBlock, uint32_t blockCount, void* buffer,
+                  uint32_t* done);
 };
 
 // A Pellix disk in raw mode: the vendor read, write and capacity commands over the whole raw
@@ -46,12 +53,12 @@ public:
 
     bool openDevice() override;
     bool closeDevice() override;
-    bool readBlocks(uint64_t startBlock, uint32_t blockCount, void* destination,
-                    uint32_t* blocksRead = nullptr) override;
-    bool writeBlocks(uint64_t startBlock, uint32_t blockCount, const void* source,
-                     uint32_t* blocksWritten = nullptr) override;
 
 protected:
+    // The vendor read or write: transfers address the raw disk.
+    bool sendBlocks(bool write, uint32_t lba, uint32_t blockCount, void* buffer,
+                    uint32_t bytes) override;
+
     VarnoSDK::SmartPtr<VarnoScsiLib::ScsiVarnoVendor> mScsiVendor;
 };
 

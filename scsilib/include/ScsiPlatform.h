@@ -82,6 +82,24 @@ public:
     virtual bool PartitionName(std::string& name) const = 0;
 };
 
+// A partition as a registry object: a device name, and no connection to open.
+class PartitionService : public ScsiService {
+public:
+    explicit PartitionService(const std::string& name);
+
+    bool IsScsiDriver() const override;
+    bool OpenConnection(spScsiConnection& connection) override;
+    ScsiAccessError LastAccessError() const override;
+    bool WholeDiskName(std::string& name) const override;
+    bool UsbSerialNumber(std::string& serial) const override;
+    bool Guid(long long& guid) const override;
+    bool Partitions(std::vector<spScsiService>& partitions) const override;
+    bool PartitionName(std::string& name) const override;
+
+private:
+    std::string mName;
+};
+
 // One line of the mount table.
 struct MountRecord {
     std::string device;     // mounted from, e.g. "/dev/sdb1"

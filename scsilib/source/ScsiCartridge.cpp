@@ -12,10 +12,8 @@ ScsiCartridge::~ScsiCartridge() = default;
 
 bool ScsiCartridge::RegisterCommands(const std::list<unsigned char>& opcodes)
 {
-    std::list<unsigned char> all(opcodes);
-    for (unsigned char opcode : scsicartridge_cmd)
-        all.push_front(opcode);
-    return ScsiVarnoVendor::RegisterCommands(all);
+    return ScsiVarnoVendor::RegisterCommands(
+        PrependOpcodes(opcodes, scsicartridge_cmd, sizeof scsicartridge_cmd));
 }
 
 bool ScsiCartridge::SwapCartridge(bool first, bool second)

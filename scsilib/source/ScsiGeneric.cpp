@@ -23,12 +23,19 @@ ScsiGeneric::ScsiGeneric(const spDriveInfo& drive) : ScsiEnvironment(drive)
 
 ScsiGeneric::~ScsiGeneric() = default;
 
-bool ScsiGeneric::RegisterCommands(const std::list<unsigned char>& opcodes)
+std::list<unsigned char> PrependOpcodes(const std::list<unsigned char>& opcodes,
+                                        const unsigned char* table, size_t count)
 {
     std::list<unsigned char> all(opcodes);
-    for (unsigned char opcode : scsigeneric_cmd)
-        all.push_front(opcode);
-    return ScsiEnvironment::RegisterCommands(all);
+    for (size_t i = 0; i < count; ++i)
+        all.push_front(table[i]);
+    return all;
+}
+
+bool ScsiGeneric::RegisterCommands(const std::list<unsigned char>& opcodes)
+{
+    return ScsiEnvironment::RegisterCommands(
+        PrependOpcodes(opcodes, scsigeneric_cmd, sizeof scsigeneric_cmd));
 }
 
 void ScsiGeneric::ResetCommand()

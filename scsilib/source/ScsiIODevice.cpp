@@ -34,11 +34,10 @@ bool ScsiIODevice::openDevice()
         return true;
     if (mScsiGeneric && mScsiGeneric->Open()) {
         unsigned blockCount = 0, blockSize = 0;
-        const bool sized = mScsiGeneric->Capacity(blockCount, blockSize);
-        mBlockSize = blockSize;
-        mNbBlocks = blockCount;
-        if (sized)
+        if (mScsiGeneric->Capacity(blockCount, blockSize)) {
+            setGeometry(blockCount, blockSize);
             return true;
+        }
     }
     closeDevice();
     return false;
@@ -51,7 +50,14 @@ bool ScsiIODevice::closeDevice()
     return BaseIODevice::closeDevice();
 }
 
-bool ScsiIODevice::clipRequest(uint64_t startBlock, const void* buffer, uint32_t& blockCount) const
+void ScsiIODevice::setGeometry(unsigned blockCount, unsigned blockSize)
+{
+    mBlockSize = blockSize;
+    mNbBlocks = blockCount;
+}
+
+bool ScsiIODevice::transfer(bool write, uint64_t startBlock, uint32_t blockCount, void* buffer,
+                            uint32_t* done)
 {
     if (buffer == nullptr || !mIsOpen || startBlock >= mNbBlocks)
         return false;
@@ -59,33 +65,33 @@ bool ScsiIODevice::clipRequest(uint64_t startBlock, const void* buffer, uint32_t
         blockCount = uint32_t(mNbBlocks - startBlock);
     // One call is one command: a count the CDB cannot carry, or a byte length beyond 32 bits,
     // would send a command that disagrees with its buffer.
-    return blockCount <= kMaxBlocksPerCommand &&
-           uint64_t(blockCount) * mBlockSize <= 0xFFFFFFFFull;
+    if (blockCount > kMaxBlocksPerCommand || uint64_t(blockCount) * mBlockSize > 0xFFFFFFFFull)
+        return false;
+    if (!sendBlocks(write, uint32_t(startBlock), blockCount, buffer, blockCount * mBlockSize))
+        return false;
+    if (done)
+        *done = blockCount;
+    return true;
+}
+
+bool ScsiIODevice::sendBlocks(bool write, uint32_t lba, uint32_t blockCount, void* buffer,
+                              uint32_t bytes)
+{
+    return write ? mScsiGeneric->Write10(lba, blockCount, buffer, bytes)
+                 : mScsiGeneric->Read10(lba, blockCount, buffer, bytes);
 }
 
 bool ScsiIODevice::readBlocks(uint64_t startBlock, uint32_t blockCount, void* destination,
                               uint32_t* blocksRead)
 {
-    if (!clipRequest(startBlock, destination, blockCount))
-        return false;
-    if (!mScsiGeneric->Read10(uint32_t(startBlock), blockCount, destination,
-                              blockCount * mBlockSize))
-        return false;
-    if (blocksRead)
-        *blocksRead = blockCount;
-    return true;
+    return transfer(false, startBlock, blockCount, destination, blocksRead);
 }
 
 bool ScsiIODevice::writeBlocks(uint64_t startBlock, uint32_t blockCount, const void* source,
                                uint32_t* blocksWritten)
 {
-    if (!clipRequest(startBlock, source, blockCount))
-        return false;
-    if (!mScsiGeneric->Write10(uint32_t(startBlock), blockCount, source, blockCount * mBlockSize))
-        return false;
-    if (blocksWritten)
-        *blocksWritten = blockCount;
-    return true;
+    // The buffer is only read on the way to the device.
+    return transfer(true, startBlock, blockCount, const_cast<void*>(source), blocksWritten);
 }
 
 ScsiVendorIODevice::ScsiVendorIODevice(const VarnoSDK::SmartPtr<ScsiVarnoVendor>& commandSet)
@@ -112,11 +118,10 @@ bool ScsiVendorIODevice::openDevice()
         return true;
     if (mScsiVendor && mScsiVendor->EnableRaw(true, false)) {
         unsigned blockCount = 0, blockSize = 0;
-        const bool sized = mScsiVendor->CapacityV(blockCount, blockSize);
-        mBlockSize = blockSize;
-        mNbBlocks = blockCount;
-        if (sized)
+        if (mScsiVendor->CapacityV(blockCount, blockSize)) {
+            setGeometry(blockCount, blockSize);
             return true;
+        }
     }
     closeDevice();
     return false;
@@ -131,29 +136,11 @@ bool ScsiVendorIODevice::closeDevice()
     return ScsiIODevice::closeDevice();
 }
 
-bool ScsiVendorIODevice::readBlocks(uint64_t startBlock, uint32_t blockCount, void* destination,
-                                    uint32_t* blocksRead)
+bool ScsiVendorIODevice::sendBlocks(bool write, uint32_t lba, uint32_t blockCount, void* buffer,
+                                    uint32_t bytes)
 {
-    if (!clipRequest(startBlock, destination, blockCount))
-        return false;
-    if (!mScsiVendor->ReadV(uint32_t(startBlock), blockCount, destination,
-                            blockCount * mBlockSize))
-        return false;
-    if (blocksRead)
-        *blocksRead = blockCount;
-    return true;
-}
-
-bool ScsiVendorIODevice::writeBlocks(uint64_t startBlock, uint32_t blockCount, const void* source,
-                                     uint32_t* blocksWritten)
-{
-    if (!clipRequest(startBlock, source, blockCount))
-        return false;
-    if (!mScsiVendor->WriteV(uint32_t(startBlock), blockCount, source, blockCount * mBlockSize))
-        return false;
-    if (blocksWritten)
-        *blocksWritten = blockCount;
-    return true;
+    return write ? mScsiVendor->WriteV(lba, blockCount, buffer, bytes)
+                 : mScsiVendor->ReadV(lba, blockCount, buffer, bytes);
 }
 
 } // namespace VarnoIODevice

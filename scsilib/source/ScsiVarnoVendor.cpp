@@ -38,10 +38,8 @@ ScsiVarnoVendor::~ScsiVarnoVendor() = default;
 
 bool ScsiVarnoVendor::RegisterCommands(const std::list<unsigned char>& opcodes)
 {
-    std::list<unsigned char> all(opcodes);
-    for (unsigned char opcode : ScsiVarnoVendor_cmd)
-        all.push_front(opcode);
-    return ScsiGeneric::RegisterCommands(all);
+    return ScsiGeneric::RegisterCommands(
+        PrependOpcodes(opcodes, ScsiVarnoVendor_cmd, sizeof ScsiVarnoVendor_cmd));
 }
 
 bool ScsiVarnoVendor::SendGuarded(uint8_t opcode, uint8_t bits)

@@ -60,6 +60,18 @@ struct SgConnectionTest : ::testing::Test {
         ASSERT_TRUE(EnumerateDrives(registry, drives));
         drive = drives.front();
     }
+
+    // A connection to the drive with `opcodes` registered.
+    spScsiConnection openRegistered(const std::list<unsigned char>& opcodes)
+    {
+        spScsiConnection connection;
+        EXPECT_TRUE(GetDriveService(drive)->OpenConnection(connection));
+        _ClientOpcodeList list;
+        EXPECT_TRUE(BuildClientOpcodeList(opcodes, 3, list));
+        ApplyRegistrationMask(list);
+        EXPECT_TRUE(connection && connection->RegisterOpcodes(list));
+        return connection;
+    }
 };
 
 TEST_F(SgConnectionTest, RequestsCarryTheCommandBufferAndTimeout)
@@ -133,13 +145,8 @@ TEST_F(SgConnectionTest, ShortAnswersFailExceptForInquiry)
 
 TEST_F(SgConnectionTest, StatusAndEighteenBytesOfSenseReachTheResult)
 {
-    spScsiService service = GetDriveService(drive);
-    spScsiConnection connection;
-    ASSERT_TRUE(service->OpenConnection(connection));
-    _ClientOpcodeList list;
-    ASSERT_TRUE(BuildClientOpcodeList({0x1B}, 3, list));
-    ApplyRegistrationMask(list);
-    ASSERT_TRUE(connection->RegisterOpcodes(list));
+    spScsiConnection connection = openRegistered({0x1B});
+    ASSERT_TRUE(connection);
 
     _ScsiCommand command;
     std::memset(&command, 0, sizeof command);
@@ -160,13 +167,8 @@ TEST_F(SgConnectionTest, StatusAndEighteenBytesOfSenseReachTheResult)
 
 TEST_F(SgConnectionTest, UnregisteredOpcodesAndMismatchedBuffersNeverReachTheDevice)
 {
-    spScsiService service = GetDriveService(drive);
-    spScsiConnection connection;
-    ASSERT_TRUE(service->OpenConnection(connection));
-    _ClientOpcodeList list;
-    ASSERT_TRUE(BuildClientOpcodeList({0x28}, 5, list));
-    ApplyRegistrationMask(list);
-    ASSERT_TRUE(connection->RegisterOpcodes(list));
+    spScsiConnection connection = openRegistered({0x28});
+    ASSERT_TRUE(connection);
 
     std::vector<uint8_t> buffer(512), other(512);
     _ScsiCommand command;

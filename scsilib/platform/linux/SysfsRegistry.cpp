@@ -65,37 +65,6 @@ bool findAncestor(const fs::path& start, const fs::path& root, Accept accept, fs
     return false;
 }
 
-// A partition's block device: a registry object without a connection.
-class SysfsPartition : public ScsiService {
-public:
-    explicit SysfsPartition(const std::string& name) : mName(name) {}
-
-    bool IsScsiDriver() const override { return false; }
-    bool OpenConnection(spScsiConnection&) override { return false; }
-    ScsiAccessError LastAccessError() const override
-    {
-        ScsiAccessError error;
-        error.code = ScsiAccessError::NotADrive;
-        return error;
-    }
-    bool WholeDiskName(std::string&) const override { return false; }
-    bool UsbSerialNumber(std::string&) const override { return false; }
-    bool Guid(long long&) const override { return false; }
-    bool Partitions(std::vector<spScsiService>& partitions) const override
-    {
-        partitions.clear();
-        return true;
-    }
-    bool PartitionName(std::string& name) const override
-    {
-        name = mName;
-        return !mName.empty();
-    }
-
-private:
-    std::string mName;
-};
-
 // A drive: its SCSI generic node and its device directory in sysfs.
 class SysfsDrive : public ScsiService {
 public:
@@ -179,7 +148,7 @@ public:
         }
         std::sort(found.begin(), found.end());
         for (const auto& [number, name] : found)
-            partitions.push_back(spScsiService(new SysfsPartition(name)));
+            partitions.push_back(spScsiService(new PartitionService(name)));
         return true;
     }
 
