@@ -146,6 +146,11 @@ int showDriveInfo(const GlobalOptions& options, const std::string& diskName,
     std::vector<AttachedDisk> disks;
     if (!prepare(options, packagePath, package, disks))
         return 1;
+    if (disks.empty()) {
+        report("no Pellix disk is attached and no image given: use --image FILE to show a disk "
+               "image, or --emulate IMAGE to attach one as a drive");
+        return 1;
+    }
     size_t which = 0;
     std::string why;
     if (!selectDisk(disks, diskName, which, why)) {
