@@ -208,12 +208,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadImage{"missing", [](const std::string& p) { std::filesystem::remove(p); }, "No such file"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(PellixctlInfo, WithoutAnImageSaysSo)
+TEST(PellixctlInfo, ImageAndDiskTogetherAreRefused)
 {
     TempDir dir;
-    RunResult r = runPellixctl(dir.path(), {"info"});
+    const std::string image = dir.file("disk.img");
+    ASSERT_EQ(VarnoEmulator::makeFactoryImage(image, VarnoEmulator::FactorySettings()), VarnoEmulator::frOk);
+    RunResult r = runPellixctl(dir.path(), {"--image", image, "info", "0"});
     EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.err.find("no image given"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("not both"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out;
 }
 
 TEST(PellixctlInfo, NamesFromTheDiskCannotDriveTheTerminal)
