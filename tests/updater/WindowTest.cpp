@@ -615,6 +615,46 @@ TEST_F(Window, FailuresReportedWithTheirCodes)
     }
 }
 
+// A damaged or oversized image fails the operation with its code and the emulated disk keeps
+// every byte: the images are checked before anything is written.
+TEST_F(Window, DamagedPackageChangesNothingOnTheDisk)
+{
+    struct Case { const char* name; bool update; std::function<void(TestPackage&)> damage; QString message; };
+    const Case cases[] = {
+        {"corrupt RootFS", true, [](TestPackage& p) { p.images[1].corruptData = true; },
+         QStringLiteral("The error -4 occured during the Update operation")},
+        {"LogOn announcing no data", true, [](TestPackage& p) { p.images[2].announcedTotal = 0; },
+         QStringLiteral("The error -5 occured during the Update operation")},
+        {"oversized ConfLog", false,
+         [](TestPackage& p) { p.images[3] = makeImage("ConfLog", 0x13, 4 * 1024 * 1024 + 512, 65536, 8); },
+         QStringLiteral("An error -5 occured during the reset operation")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        registry = VarnoEmulator::spEmulatorRegistry(new VarnoEmulator::EmulatorRegistry);
+        disks.clear();
+        addDisk(0x12, "NAS", VarnoEmulator::kDefaultFactoryMAC, {{"alice", "pw", false}});
+        TestPackage package{0x13, 0, {}, {}};
+        for (const char* tag : {"LinuxKernel", "RootFS", "LogOn", "ConfLog"})
+            package.images.push_back(makeImage(tag, 0x13, 20000, 8192, int(package.images.size())));
+        c.damage(package);
+        makePackage(package);
+        auto window = openWindow();
+        Widgets w(*window);
+        const QByteArray before = diskDigest(disks[0]);
+        const auto writesBefore = drive(0).counters().commandsByOpcode[VarnoScsiLib::Opcode::WriteV];
+
+        ScriptedUser user({1, 1, 1});
+        act(*window, c.update ? w.update : w.reset, user);
+        ASSERT_EQ(user.seen.size(), 3u);
+        EXPECT_EQ(user.seen[2].text, QStringLiteral("Operation failed"));
+        EXPECT_EQ(user.seen[2].informative, c.message);
+        EXPECT_EQ(drive(0).counters().commandsByOpcode[VarnoScsiLib::Opcode::WriteV], writesBefore);
+        EXPECT_EQ(diskDigest(disks[0]), before) << "the disk changed";
+        EXPECT_TRUE(w.version->text().startsWith(QStringLiteral("Version: 1.2")));
+    }
+}
+
 // Quit and the close box during an operation wait for the worker, say so, then quit.
 TEST_F(Window, QuitDuringAnOperationWaitsForTheWorker)
 {
