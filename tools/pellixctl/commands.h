@@ -17,3 +17,4 @@ struct GlobalOptions {
 void addPackageCommands(CLI::App& app, GlobalOptions& options, int& exitStatus);
 void addImageCommands(CLI::App& app, GlobalOptions& options, int& exitStatus);
 void addDiskCommands(CLI::App& app, GlobalOptions& options, int& exitStatus);
+void addEmulateCommands(CLI::App& app, GlobalOptions& options, int& exitStatus);

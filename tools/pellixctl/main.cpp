@@ -22,6 +22,7 @@ int main(int argc, char** argv)
     addPackageCommands(app, options, exitStatus);
     addImageCommands(app, options, exitStatus);
     addDiskCommands(app, options, exitStatus);
+    addEmulateCommands(app, options, exitStatus);
 
     try {
         app.parse(argc, argv);

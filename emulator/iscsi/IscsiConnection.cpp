@@ -1,0 +1,612 @@
+#include "IscsiConnection.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "ScsiRecords.h"
+
+namespace VarnoEmulator::Iscsi {
+
+using VarnoScsiLib::BuildFixedSense;
+using VarnoScsiLib::kSenseSize;
+using VarnoScsiLib::kStatusCheckCondition;
+using VarnoScsiLib::kStatusGood;
+
+namespace {
+
+// Login and text requests are a few hundred bytes; this bounds what one may pile up.
+constexpr size_t kMaxTextLength = 64 * 1024;
+// Before the login says otherwise, PDUs carry at most this much data.
+constexpr uint32_t kLoginDataLimit = 8192;
+
+constexpr uint8_t kSenseIllegalRequest = 0x05;
+constexpr uint8_t kSenseAbortedCommand = 0x0B;
+constexpr uint8_t kAscInvalidField = 0x24;
+constexpr uint8_t kAscDataPhaseError = 0x0C; // with ASCQ 0x0D: too much write data
+constexpr uint8_t kAscqTooMuchWriteData = 0x0D;
+
+// Task management functions and their responses.
+enum : uint8_t {
+    kAbortTask = 1,
+    kAbortTaskSet = 2,
+    kClearAca = 3,
+    kClearTaskSet = 4,
+    kLogicalUnitReset = 5,
+    kTargetWarmReset = 6,
+    kTargetColdReset = 7,
+    kTaskReassign = 8,
+};
+enum : uint8_t {
+    kFunctionComplete = 0,
+    kReassignNotSupported = 4,
+    kFunctionNotSupported = 5,
+};
+
+} // namespace
+
+// ---- Channel ---------------------------------------------------------------------------------
+
+Channel::Result Channel::waitFor(short events)
+{
+    for (;;) {
+        pollfd fds[2] = {{mSocket, events, 0}, {mStopFd, POLLIN, 0}};
+        const int ready = ::poll(fds, mStopFd >= 0 ? 2 : 1, -1);
+        if (ready < 0) {
+            if (errno == EINTR)
+                continue;
+            return Closed;
+        }
+        if (mStopFd >= 0 && (fds[1].revents & POLLIN))
+            return Stopped;
+        if (fds[0].revents & (events | POLLHUP | POLLERR | POLLNVAL))
+            return Ok;
+    }
+}
+
+Channel::Result Channel::readExact(uint8_t* buffer, size_t length)
+{
+    size_t done = 0;
+    while (done < length) {
+        const Result waited = waitFor(POLLIN);
+        if (waited != Ok)
+            return waited;
+        const ssize_t got = ::recv(mSocket, buffer + done, length - done, 0);
+        if (got == 0)
+            return Closed;
+        if (got < 0) {
+            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
+                continue;
+            return Closed;
+        }
+        done += size_t(got);
+    }
+    return Ok;
+}
+
+Channel::Result Channel::readPdu(Pdu& pdu, uint32_t maxData)
+{
+    pdu.ahs.clear();
+    pdu.data.clear();
+    Result result = readExact(pdu.bhs, kBhsSize);
+    if (result != Ok)
+        return result;
+    const size_t ahs = pdu.ahsLength();
+    const uint32_t length = pdu.dataSegmentLength();
+    if (length > maxData || ahs > maxData)
+        return TooLong;
+    pdu.ahs.resize(ahs);
+    if (ahs > 0 && (result = readExact(pdu.ahs.data(), ahs)) != Ok)
+        return result;
+    pdu.data.resize(length + paddingOf(length));
+    if (!pdu.data.empty() && (result = readExact(pdu.data.data(), pdu.data.size())) != Ok)
+        return result;
+    pdu.data.resize(length);
+    return Ok;
+}
+
+bool Channel::writePdu(const Pdu& pdu)
+{
+    if (!encodePdu(pdu, mWire))
+        return false;
+    size_t done = 0;
+    while (done < mWire.size()) {
+        if (waitFor(POLLOUT) != Ok)
+            return false;
+        const ssize_t sent = ::send(mSocket, mWire.data() + done, mWire.size() - done, MSG_NOSIGNAL);
+        if (sent < 0) {
+            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
+                continue;
+            return false;
+        }
+        done += size_t(sent);
+    }
+    return true;
+}
+
+// ---- Connection ------------------------------------------------------------------------------
+
+Connection::Connection(int socket, int stopFd, const ConnectionContext& context)
+    : mChannel(socket, stopFd), mContext(context), mNegotiation(context.offer)
+{
+}
+
+void Connection::run()
+{
+    if (login())
+        fullFeaturePhase();
+}
+
+uint32_t Connection::maxCmdSN() const
+{
+    const uint32_t queued = uint32_t(std::min<size_t>(mQueue.size(), kCommandWindow));
+    return mExpCmdSN + (kCommandWindow - queued) - 1;
+}
+
+void Connection::stampSequence(Pdu& pdu, bool advancesStatSN)
+{
+    pdu.put32(24, advancesStatSN ? mStatSN++ : mStatSN);
+    pdu.put32(28, mExpCmdSN);
+    pdu.put32(32, maxCmdSN());
+}
+
+bool Connection::acceptCmdSN(const Pdu& pdu)
+{
+    if (pdu.immediate())
+        return true;
+    const uint32_t cmdSN = pdu.get32(24);
+    if (serialBefore(cmdSN, mExpCmdSN) || serialBefore(maxCmdSN(), cmdSN))
+        return false;
+    // One connection delivers in order, so a gap would never fill: go on from this number.
+    mExpCmdSN = cmdSN + 1;
+    return true;
+}
+
+bool Connection::sendLoginResponse(const Pdu& request, uint8_t flags, uint16_t status,
+                                   const TextKeys& keys)
+{
+    Pdu response = makePdu(kLoginResponse, flags);
+    response.bhs[2] = 0x00; // version-max
+    response.bhs[3] = 0x00; // version-active
+    std::memcpy(response.bhs + 8, request.bhs + 8, 6); // ISID
+    response.put16(14, status == kLoginSuccess ? mContext.tsih : 0);
+    response.put32(16, request.itt());
+    stampSequence(response, true);
+    response.bhs[36] = uint8_t(status >> 8);
+    response.bhs[37] = uint8_t(status);
+    response.data = encodeTextKeys(keys);
+    return mChannel.writePdu(response);
+}
+
+bool Connection::login()
+{
+    bool first = true;
+    uint8_t stage = kSecurityNegotiation;
+    std::vector<uint8_t> text;
+    for (;;) {
+        Pdu request;
+        if (mChannel.readPdu(request, kLoginDataLimit) != Channel::Ok)
+            return false;
+        if (request.opcode() != kLoginRequest)
+            return false; // nothing else may come before the login ends
+        const uint8_t flags = request.flags();
+        const bool transit = (flags & kTransitBit) != 0;
+        const bool more = (flags & kContinueBit) != 0;
+        const uint8_t csg = (flags >> 2) & 0x03;
+        const uint8_t nsg = flags & 0x03;
+
+        uint16_t status = kLoginSuccess;
+        if (first) {
+            mStatSN = request.get32(28);
+            mExpCmdSN = request.get32(24);
+            if (request.bhs[3] > 0x00) // version-min above the only version there is
+                status = kLoginUnsupportedVersion;
+            else if (request.get16(14) != 0) // joining an existing session
+                status = kLoginSessionDoesNotExist;
+            else if (csg == kOperationalNegotiation)
+                stage = csg;
+        }
+        if (status == kLoginSuccess &&
+            (csg != stage || (transit && more) ||
+             (transit && (nsg <= csg || nsg == 2))))
+            status = kLoginInvalidRequest;
+
+        text.insert(text.end(), request.data.begin(), request.data.end());
+        if (status == kLoginSuccess && text.size() > kMaxTextLength)
+            status = kLoginInitiatorError;
+        if (status == kLoginSuccess && more) {
+            // The initiator's text goes on in the next request: acknowledge and wait for it.
+            if (!sendLoginResponse(request, uint8_t(csg << 2), kLoginSuccess, {}))
+                return false;
+            continue;
+        }
+
+        TextKeys keys, answers;
+        if (status == kLoginSuccess && !parseTextKeys(text, keys))
+            status = kLoginInitiatorError;
+        text.clear();
+        if (status == kLoginSuccess)
+            status = mNegotiation.negotiate(keys, csg, answers);
+        if (status == kLoginSuccess && first)
+            status = mNegotiation.checkIdentity();
+        first = false;
+        if (status != kLoginSuccess) {
+            sendLoginResponse(request, uint8_t(csg << 2), status, {});
+            return false;
+        }
+
+        // A jump from security straight to the full feature phase still has to learn this
+        // target's receive limit.
+        mNegotiation.declare(transit && nsg == kFullFeaturePhase ? uint8_t(kOperationalNegotiation) : csg,
+                             answers);
+        const uint8_t responseFlags =
+            uint8_t((transit ? kTransitBit : 0) | (csg << 2) | (transit ? nsg : 0));
+        if (!sendLoginResponse(request, responseFlags, kLoginSuccess, answers))
+            return false;
+        if (transit) {
+            stage = nsg;
+            if (stage == kFullFeaturePhase) {
+                mParameters = mNegotiation.parameters();
+                return true;
+            }
+        }
+    }
+}
+
+void Connection::fullFeaturePhase()
+{
+    const uint32_t limit = mContext.offer.maxRecvDataSegmentLength;
+    for (;;) {
+        Pdu pdu;
+        const Channel::Result got = mChannel.readPdu(pdu, limit);
+        if (got == Channel::TooLong) {
+            reject(pdu, kRejectProtocolError);
+            return;
+        }
+        if (got != Channel::Ok)
+            return;
+
+        bool keepGoing = true;
+        const bool discovery = mParameters.discovery;
+        switch (pdu.opcode()) {
+        case kNopOut:
+            keepGoing = onNopOut(pdu);
+            break;
+        case kScsiCommand:
+            keepGoing = discovery ? reject(pdu, kRejectProtocolError) : onCommand(pdu);
+            break;
+        case kDataOut:
+            keepGoing = discovery ? reject(pdu, kRejectProtocolError) : onDataOut(pdu);
+            break;
+        case kTaskManagementRequest:
+            keepGoing = discovery ? reject(pdu, kRejectProtocolError) : onTaskManagement(pdu);
+            break;
+        case kTextRequest:
+            keepGoing = onText(pdu);
+            break;
+        case kLogoutRequest:
+            onLogout(pdu);
+            return;
+        case kLoginRequest:
+            reject(pdu, kRejectProtocolError);
+            return;
+        case kSnackRequest: // no recovery at error recovery level 0
+            keepGoing = reject(pdu, kRejectProtocolError);
+            break;
+        default:
+            keepGoing = reject(pdu, kRejectCommandNotSupported);
+            break;
+        }
+        if (!keepGoing || !processQueue())
+            return;
+    }
+}
+
+bool Connection::reject(const Pdu& pdu, uint8_t reason)
+{
+    Pdu response = makePdu(kReject, kFinalBit);
+    response.bhs[2] = reason;
+    response.put32(16, kReservedTag);
+    stampSequence(response, true);
+    response.data.assign(pdu.bhs, pdu.bhs + kBhsSize);
+    // A protocol error leaves the connection in an unknown state: it ends after the Reject.
+    return mChannel.writePdu(response) && reason != kRejectProtocolError;
+}
+
+bool Connection::onNopOut(const Pdu& pdu)
+{
+    if (pdu.itt() == kReservedTag)
+        return true; // needs no answer
+    if (!acceptCmdSN(pdu))
+        return true;
+    Pdu response = makePdu(kNopIn, kFinalBit);
+    std::memcpy(response.bhs + 8, pdu.bhs + 8, 8); // LUN
+    response.put32(16, pdu.itt());
+    response.put32(20, kReservedTag);
+    stampSequence(response, true);
+    const size_t echo = std::min<size_t>(pdu.data.size(), mParameters.initiatorMaxRecvDataSegmentLength);
+    response.data.assign(pdu.data.begin(), pdu.data.begin() + echo);
+    return mChannel.writePdu(response);
+}
+
+bool Connection::onCommand(const Pdu& pdu)
+{
+    if (!acceptCmdSN(pdu))
+        return true;
+    if (mQueue.size() >= 2 * kCommandWindow)
+        return reject(pdu, kRejectProtocolError); // immediate commands past any sane depth
+
+    Task task;
+    task.itt = pdu.itt();
+    std::memcpy(task.lun, pdu.bhs + 8, 8);
+    std::memcpy(task.cdb, pdu.bhs + 32, 16);
+    task.read = (pdu.flags() & kReadBit) != 0;
+    task.write = (pdu.flags() & kWriteBit) != 0;
+    task.expectedLength = pdu.get32(20);
+    const uint32_t immediate = uint32_t(pdu.data.size());
+
+    if (immediate > 0 && (!mParameters.immediateData || immediate > mParameters.firstBurstLength))
+        return reject(pdu, kRejectProtocolError);
+    if (task.read && task.write)
+        task.verdict = checkCondition(kSenseIllegalRequest, kAscInvalidField); // no bidirectional commands
+    else if (immediate > 0 && (!task.write || immediate > task.expectedLength))
+        task.verdict = checkCondition(kSenseAbortedCommand, kAscDataPhaseError, kAscqTooMuchWriteData);
+    else if ((task.read || task.write) && task.expectedLength > kMaxTransferLength)
+        task.verdict = checkCondition(kSenseIllegalRequest, kAscInvalidField);
+    else if (task.write)
+        task.immediate = pdu.data;
+    task.received = task.verdict ? 0 : immediate;
+    mQueue.push_back(std::move(task));
+    return true;
+}
+
+bool Connection::onDataOut(const Pdu& pdu)
+{
+    const uint32_t ttt = pdu.get32(20);
+    if (ttt == kReservedTag)
+        return reject(pdu, kRejectProtocolError); // unsolicited data was not negotiated
+    if (mQueue.empty() || mQueue.front().itt != pdu.itt())
+        return true; // data of an aborted task
+    Task& task = mQueue.front();
+    const uint32_t offset = pdu.get32(40);
+    const uint32_t length = uint32_t(pdu.data.size());
+    // Data of one R2T comes in order, numbered from 0, without gaps or excess.
+    if (!task.r2tOutstanding || ttt != task.r2tTag ||
+        pdu.get32(36) != task.r2tDataSN ||
+        offset != task.r2tOffset + task.r2tReceived || length > task.r2tLength - task.r2tReceived)
+        return reject(pdu, kRejectProtocolError);
+    std::memcpy(task.buffer.data() + offset, pdu.data.data(), length);
+    task.r2tReceived += length;
+    task.received += length;
+    ++task.r2tDataSN;
+    if (pdu.flags() & kFinalBit) {
+        if (task.r2tReceived != task.r2tLength)
+            return reject(pdu, kRejectProtocolError);
+        task.r2tOutstanding = false;
+    }
+    return true;
+}
+
+bool Connection::onTaskManagement(const Pdu& pdu)
+{
+    if (!acceptCmdSN(pdu))
+        return true;
+    const uint8_t function = pdu.flags() & 0x7F;
+    uint8_t response = kFunctionComplete;
+    switch (function) {
+    case kAbortTask: {
+        // A task no longer queued has completed already: the abort is then complete too.
+        const uint32_t referenced = pdu.get32(20);
+        std::erase_if(mQueue, [referenced](const Task& t) { return t.itt == referenced; });
+        break;
+    }
+    case kAbortTaskSet:
+    case kClearTaskSet:
+    case kLogicalUnitReset:
+    case kTargetWarmReset:
+    case kTargetColdReset:
+        mQueue.clear();
+        break;
+    case kClearAca:
+        break;
+    case kTaskReassign:
+        response = kReassignNotSupported;
+        break;
+    default:
+        response = kFunctionNotSupported;
+        break;
+    }
+    Pdu answer = makePdu(kTaskManagementResponse, kFinalBit);
+    answer.bhs[2] = response;
+    answer.put32(16, pdu.itt());
+    stampSequence(answer, true);
+    if (!mChannel.writePdu(answer))
+        return false;
+    return function != kTargetColdReset; // a cold reset drops the connection
+}
+
+bool Connection::onText(const Pdu& pdu)
+{
+    if (!acceptCmdSN(pdu))
+        return true;
+    mTextRequest.insert(mTextRequest.end(), pdu.data.begin(), pdu.data.end());
+    if (mTextRequest.size() > kMaxTextLength)
+        return reject(pdu, kRejectProtocolError);
+    Pdu response = makePdu(kTextResponse, 0);
+    response.put32(16, pdu.itt());
+    if (pdu.flags() & kContinueBit) {
+        // More of the request follows; an empty answer asks for it.
+        response.put32(20, mNextTag++);
+        stampSequence(response, true);
+        return mChannel.writePdu(response);
+    }
+    TextKeys keys, answers;
+    const bool parsed = parseTextKeys(mTextRequest, keys);
+    mTextRequest.clear();
+    if (!parsed)
+        return reject(pdu, kRejectProtocolError);
+    for (const auto& [key, value] : keys) {
+        if (key == "SendTargets") {
+            const std::string& name = mContext.offer.targetName;
+            // "All" lists every target; a name (or nothing, in a normal session) only that one.
+            if (value == "All" || value == name ||
+                (value.empty() && !mParameters.discovery)) {
+                answers.emplace_back("TargetName", name);
+                answers.emplace_back("TargetAddress", mContext.portal + "," +
+                                                          std::to_string(mContext.offer.portalGroupTag));
+            }
+        } else {
+            answers.emplace_back(key, "NotUnderstood");
+        }
+    }
+    response.bhs[1] = kFinalBit;
+    response.put32(20, kReservedTag);
+    stampSequence(response, true);
+    response.data = encodeTextKeys(answers);
+    return mChannel.writePdu(response);
+}
+
+bool Connection::onLogout(const Pdu& pdu)
+{
+    acceptCmdSN(pdu);
+    const uint8_t reason = pdu.flags() & 0x7F;
+    Pdu response = makePdu(kLogoutResponse, kFinalBit);
+    // Closing the session or this connection is done; recovery is not offered.
+    response.bhs[2] = reason <= 1 ? 0 : 2;
+    response.put32(16, pdu.itt());
+    stampSequence(response, true);
+    mQueue.clear();
+    return mChannel.writePdu(response);
+}
+
+bool Connection::processQueue()
+{
+    while (!mQueue.empty()) {
+        Task& task = mQueue.front();
+        if (!task.verdict && task.write && task.received < task.expectedLength) {
+            if (task.buffer.empty()) {
+                task.buffer.resize(task.expectedLength);
+                std::copy(task.immediate.begin(), task.immediate.end(), task.buffer.begin());
+                task.immediate.clear();
+                task.immediate.shrink_to_fit();
+            }
+            return task.r2tOutstanding || sendR2T(task);
+        }
+        Task done = std::move(task);
+        mQueue.pop_front();
+        if (!complete(done))
+            return false;
+    }
+    return true;
+}
+
+bool Connection::sendR2T(Task& task)
+{
+    task.r2tOutstanding = true;
+    task.r2tTag = mNextTag++;
+    if (task.r2tTag == kReservedTag)
+        task.r2tTag = mNextTag++;
+    task.r2tOffset = task.received;
+    task.r2tLength = std::min(mParameters.maxBurstLength, task.expectedLength - task.received);
+    task.r2tReceived = 0;
+    task.r2tDataSN = 0;
+
+    Pdu r2t = makePdu(kReadyToTransfer, kFinalBit);
+    std::memcpy(r2t.bhs + 8, task.lun, 8);
+    r2t.put32(16, task.itt);
+    r2t.put32(20, task.r2tTag);
+    stampSequence(r2t, false);
+    r2t.put32(36, task.r2tCount++);
+    r2t.put32(40, task.r2tOffset);
+    r2t.put32(44, task.r2tLength);
+    return mChannel.writePdu(r2t);
+}
+
+bool Connection::complete(Task& task)
+{
+    if (task.verdict)
+        return sendResponse(task, *task.verdict, 0);
+
+    const bool moves = (task.read || task.write) && task.expectedLength > 0;
+    const DataDirection direction = !moves      ? DataDirection::None
+                                    : task.read ? DataDirection::FromDevice
+                                                : DataDirection::ToDevice;
+    const uint32_t length = moves ? task.expectedLength : 0;
+    if (task.read && moves)
+        task.buffer.assign(length, 0);
+    else if (task.write && moves && task.buffer.empty())
+        task.buffer = std::move(task.immediate); // everything came as immediate data
+    CdbAnswer answer = mContext.front->execute(task.lun, task.cdb, direction,
+                                               moves ? task.buffer.data() : nullptr, length);
+    answer.transferred = std::min(answer.transferred, length);
+
+    if (task.read && answer.transferred > 0) {
+        uint32_t dataIn = 0;
+        if (!sendDataIn(task, answer, dataIn))
+            return false;
+        if (answer.status == kStatusGood)
+            return true; // the status went with the last Data-In
+        return sendResponse(task, answer, dataIn);
+    }
+    return sendResponse(task, answer, task.write ? task.r2tCount : 0);
+}
+
+bool Connection::sendDataIn(Task& task, const CdbAnswer& answer, uint32_t& dataInCount)
+{
+    const uint32_t segment = mParameters.initiatorMaxRecvDataSegmentLength;
+    const uint32_t burst = mParameters.maxBurstLength;
+    const bool withStatus = answer.status == kStatusGood;
+    uint32_t offset = 0;
+    while (offset < answer.transferred) {
+        const uint32_t burstLeft = burst - offset % burst;
+        const uint32_t length = std::min({segment, burstLeft, answer.transferred - offset});
+        const bool last = offset + length == answer.transferred;
+        const bool endOfBurst = last || length == burstLeft;
+        uint8_t flags = endOfBurst ? kFinalBit : 0;
+        Pdu pdu = makePdu(kDataIn, 0);
+        pdu.put32(16, task.itt);
+        pdu.put32(20, kReservedTag);
+        if (last && withStatus) {
+            flags |= kStatusBit;
+            pdu.bhs[3] = answer.status;
+            if (answer.transferred < task.expectedLength) {
+                flags |= kUnderflowBit;
+                pdu.put32(44, task.expectedLength - answer.transferred);
+            }
+        }
+        pdu.bhs[1] = flags;
+        stampSequence(pdu, last && withStatus);
+        pdu.put32(36, dataInCount++);
+        pdu.put32(40, offset);
+        pdu.data.assign(task.buffer.begin() + offset, task.buffer.begin() + offset + length);
+        if (!mChannel.writePdu(pdu))
+            return false;
+        offset += length;
+    }
+    return true;
+}
+
+bool Connection::sendResponse(const Task& task, const CdbAnswer& answer, uint32_t expDataSN)
+{
+    Pdu pdu = makePdu(kScsiResponse, kFinalBit);
+    pdu.bhs[2] = 0x00; // command completed at the target
+    pdu.bhs[3] = answer.status;
+    pdu.put32(16, task.itt);
+    stampSequence(pdu, true);
+    pdu.put32(36, expDataSN);
+    const bool moves = (task.read || task.write) && task.expectedLength > 0;
+    if (moves && answer.transferred < task.expectedLength) {
+        pdu.bhs[1] |= kUnderflowBit;
+        pdu.put32(44, task.expectedLength - answer.transferred);
+    }
+    if (answer.status == kStatusCheckCondition) {
+        pdu.data = {0x00, uint8_t(kSenseSize)};
+        pdu.data.insert(pdu.data.end(), answer.sense, answer.sense + kSenseSize);
+    }
+    return mChannel.writePdu(pdu);
+}
+
+} // namespace VarnoEmulator::Iscsi

@@ -1,0 +1,282 @@
+#include "ScsiFront.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "ScsiConstants.h"
+#include "ScsiRecords.h"
+
+namespace VarnoEmulator::Iscsi {
+
+using namespace VarnoScsiLib;
+
+namespace {
+
+namespace Op {
+constexpr uint8_t TestUnitReady = 0x00;
+constexpr uint8_t RequestSense = 0x03;
+constexpr uint8_t Inquiry = 0x12;
+constexpr uint8_t ModeSense6 = 0x1A;
+constexpr uint8_t ReadCapacity10 = 0x25;
+constexpr uint8_t SynchronizeCache10 = 0x35;
+constexpr uint8_t ModeSense10 = 0x5A;
+constexpr uint8_t SynchronizeCache16 = 0x91;
+constexpr uint8_t ServiceActionIn16 = 0x9E;
+constexpr uint8_t ReportLuns = 0xA0;
+} // namespace Op
+
+constexpr uint8_t kReadCapacity16Action = 0x10;
+
+constexpr uint8_t kSenseNotReady = 0x02;
+constexpr uint8_t kSenseIllegalRequest = 0x05;
+constexpr uint8_t kAscInvalidOpcode = 0x20;
+constexpr uint8_t kAscInvalidField = 0x24;
+constexpr uint8_t kAscLunNotSupported = 0x25;
+constexpr uint8_t kAscSavingNotSupported = 0x39;
+constexpr uint8_t kAscMediumNotPresent = 0x3A;
+
+constexpr uint8_t kCachingPage = 0x08;
+constexpr uint8_t kControlPage = 0x0A;
+constexpr uint8_t kAllPages = 0x3F;
+
+bool isLunZero(const uint8_t (&lun)[8])
+{
+    return std::all_of(std::begin(lun), std::end(lun), [](uint8_t b) { return b == 0; });
+}
+
+void appendBE32(std::vector<uint8_t>& out, uint32_t value)
+{
+    uint8_t bytes[4];
+    PutBE32(bytes, value);
+    out.insert(out.end(), bytes, bytes + 4);
+}
+
+// A mode page as it reads for page control `pc`: current and default values are the same, and
+// nothing is changeable (all zero).
+void appendModePage(std::vector<uint8_t>& out, uint8_t page, uint8_t pc)
+{
+    const size_t start = out.size();
+    const uint8_t length = page == kCachingPage ? 0x12 : 0x0A;
+    out.resize(start + 2 + length, 0);
+    out[start] = page;
+    out[start + 1] = length;
+    if (pc == 1)
+        return;
+    if (page == kControlPage)
+        out[start + 2] = 0x02; // GLTSD: no log parameters are saved
+    // The caching page says write cache off, read cache on: every write reaches the image.
+}
+
+} // namespace
+
+CdbAnswer checkCondition(uint8_t senseKey, uint8_t asc, uint8_t ascq)
+{
+    CdbAnswer answer;
+    answer.status = kStatusCheckCondition;
+    BuildFixedSense(senseKey, asc, ascq, answer.sense);
+    return answer;
+}
+
+CdbAnswer answerWith(const uint8_t* bytes, uint32_t size, uint32_t allocation, uint8_t* data,
+                     uint32_t length)
+{
+    CdbAnswer answer;
+    answer.transferred = std::min({size, allocation, length});
+    if (answer.transferred > 0)
+        std::memcpy(data, bytes, answer.transferred);
+    return answer;
+}
+
+CdbAnswer ScsiFront::execute(const uint8_t (&lun)[8], const uint8_t (&cdb)[16],
+                             DataDirection direction, uint8_t* data, uint32_t length)
+{
+    const uint8_t opcode = cdb[0];
+    const bool reads = direction == DataDirection::FromDevice;
+    // Commands that move data in from the device must come with a read buffer.
+    auto readBuffer = [&](uint32_t allocation) -> bool {
+        return allocation == 0 || length == 0 || reads;
+    };
+
+    if (opcode == Op::ReportLuns) {
+        const uint32_t allocation = GetBE32(cdb + 6);
+        if (!readBuffer(allocation))
+            return checkCondition(kSenseIllegalRequest, kAscInvalidField);
+        uint8_t list[16] = {};
+        PutBE32(list, 8); // one LUN, zero
+        return answerWith(list, sizeof list, allocation, data, length);
+    }
+
+    if (!isLunZero(lun)) {
+        if (opcode == Op::Inquiry && (cdb[1] & 0x01) == 0) {
+            // No logical unit here: peripheral qualifier 3, device type 0x1F.
+            uint8_t none[36] = {};
+            none[0] = 0x7F;
+            none[2] = 0x05;
+            none[3] = 0x02;
+            none[4] = sizeof none - 5;
+            return answerWith(none, sizeof none, GetBE16(cdb + 3), data, length);
+        }
+        return checkCondition(kSenseIllegalRequest, kAscLunNotSupported);
+    }
+
+    switch (opcode) {
+    case Op::TestUnitReady:
+        if (mDrive->isUnplugged())
+            return checkCondition(kSenseNotReady, kAscMediumNotPresent);
+        return CdbAnswer();
+
+    case Op::RequestSense: {
+        // Sense is returned with each CHECK CONDITION, so nothing is ever pending.
+        uint8_t sense[kSenseSize];
+        BuildFixedSense(0, 0, 0, sense);
+        if (!readBuffer(cdb[4]))
+            return checkCondition(kSenseIllegalRequest, kAscInvalidField);
+        return answerWith(sense, sizeof sense, cdb[4], data, length);
+    }
+
+    case Op::Inquiry:
+        if ((cdb[1] & 0x01) == 0) {
+            // A page code asks for vital product data, which needs the EVPD bit.
+            if (cdb[2] != 0)
+                return checkCondition(kSenseIllegalRequest, kAscInvalidField);
+            break; // the standard data is the firmware's
+        }
+        if (!readBuffer(GetBE16(cdb + 3)))
+            return checkCondition(kSenseIllegalRequest, kAscInvalidField);
+        return vitalProductData(cdb[2], GetBE16(cdb + 3), data, length);
+
+    case Op::ServiceActionIn16:
+        if ((cdb[1] & 0x1F) != kReadCapacity16Action)
+            return checkCondition(kSenseIllegalRequest, kAscInvalidOpcode);
+        if (!readBuffer(GetBE32(cdb + 10)))
+            return checkCondition(kSenseIllegalRequest, kAscInvalidField);
+        return readCapacity16(GetBE32(cdb + 10), data, length);
+
+    case Op::ModeSense6:
+    case Op::ModeSense10:
+        if (!reads && length != 0)
+            return checkCondition(kSenseIllegalRequest, kAscInvalidField);
+        return modeSense(cdb, opcode == Op::ModeSense10, data, length);
+
+    case Op::SynchronizeCache10:
+    case Op::SynchronizeCache16:
+        // Writes reach the image file as they come: there is no cache to flush.
+        if (mDrive->isUnplugged())
+            return checkCondition(kSenseNotReady, kAscMediumNotPresent);
+        return CdbAnswer();
+
+    default:
+        break;
+    }
+    return mDrive->executeCdb(cdb, sizeof cdb, direction, data, length);
+}
+
+CdbAnswer ScsiFront::vitalProductData(uint8_t page, uint32_t allocation, uint8_t* data,
+                                      uint32_t length)
+{
+    std::vector<uint8_t> out = {0x00, page, 0x00, 0x00};
+    const std::string& serial = mDrive->serialNumber();
+    switch (page) {
+    case 0x00:
+        out.insert(out.end(), {0x00, 0x80, 0x83, 0xB0});
+        break;
+    case 0x80:
+        out.insert(out.end(), serial.begin(), serial.end());
+        break;
+    case 0x83: {
+        // One designator: T10 vendor identification, ASCII, of the logical unit.
+        std::string designator = std::string(kPellixVendor) + kPellixProduct + serial;
+        designator.resize(std::min<size_t>(designator.size(), 255 - 4));
+        out.insert(out.end(), {0x02, 0x01, 0x00, uint8_t(designator.size())});
+        out.insert(out.end(), designator.begin(), designator.end());
+        break;
+    }
+    case 0xB0:
+        // Block limits: the longest transfer is what a 10-byte command can count.
+        out.resize(4 + 0x3C, 0);
+        PutBE32(out.data() + 8, kMaxTransferBlocks);
+        break;
+    default:
+        return checkCondition(kSenseIllegalRequest, kAscInvalidField);
+    }
+    PutBE16(out.data() + 2, uint16_t(out.size() - 4));
+    return answerWith(out.data(), uint32_t(out.size()), allocation, data, length);
+}
+
+bool ScsiFront::capacity(uint64_t& blocks, uint32_t& blockSize, CdbAnswer& failure)
+{
+    uint8_t cdb[16] = {Opcode::ReadCapacity10};
+    uint8_t answer[8] = {};
+    failure = mDrive->executeCdb(cdb, sizeof cdb, DataDirection::FromDevice, answer, sizeof answer);
+    if (failure.status != kStatusGood || failure.transferred != sizeof answer)
+        return false;
+    blocks = uint64_t(GetBE32(answer)) + 1;
+    blockSize = GetBE32(answer + 4);
+    return true;
+}
+
+CdbAnswer ScsiFront::readCapacity16(uint32_t allocation, uint8_t* data, uint32_t length)
+{
+    uint64_t blocks = 0;
+    uint32_t blockSize = 0;
+    CdbAnswer failure;
+    if (!capacity(blocks, blockSize, failure)) {
+        if (failure.status == kStatusGood) // short answer: the drive is not itself
+            return checkCondition(kSenseNotReady, kAscMediumNotPresent);
+        failure.transferred = 0;
+        return failure;
+    }
+    uint8_t out[32] = {};
+    const uint64_t last = blocks - 1;
+    PutBE32(out, uint32_t(last >> 32));
+    PutBE32(out + 4, uint32_t(last));
+    PutBE32(out + 8, blockSize);
+    return answerWith(out, sizeof out, allocation, data, length);
+}
+
+CdbAnswer ScsiFront::modeSense(const uint8_t (&cdb)[16], bool tenByte, uint8_t* data,
+                               uint32_t length)
+{
+    const bool noBlockDescriptor = (cdb[1] & 0x08) != 0;
+    const uint8_t pc = cdb[2] >> 6;
+    const uint8_t page = cdb[2] & 0x3F;
+    const uint8_t subpage = cdb[3];
+    const uint32_t allocation = tenByte ? GetBE16(cdb + 7) : cdb[4];
+    if (pc == 3)
+        return checkCondition(kSenseIllegalRequest, kAscSavingNotSupported);
+    if ((page != kCachingPage && page != kControlPage && page != kAllPages) ||
+        (subpage != 0 && !(page == kAllPages && subpage == 0xFF)))
+        return checkCondition(kSenseIllegalRequest, kAscInvalidField);
+
+    std::vector<uint8_t> out(tenByte ? 8 : 4, 0);
+    if (!noBlockDescriptor) {
+        uint64_t blocks = 0;
+        uint32_t blockSize = 0;
+        CdbAnswer failure;
+        if (!capacity(blocks, blockSize, failure)) {
+            failure.transferred = 0;
+            return failure.status == kStatusGood
+                       ? checkCondition(kSenseNotReady, kAscMediumNotPresent)
+                       : failure;
+        }
+        // Short block descriptor: block count (all ones when it does not fit) and block length.
+        appendBE32(out, blocks > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(blocks));
+        appendBE32(out, blockSize & 0x00FFFFFF);
+        if (tenByte)
+            out[7] = 8;
+        else
+            out[3] = 8;
+    }
+    if (page == kCachingPage || page == kAllPages)
+        appendModePage(out, kCachingPage, pc);
+    if (page == kControlPage || page == kAllPages)
+        appendModePage(out, kControlPage, pc);
+    if (tenByte)
+        PutBE16(out.data(), uint16_t(out.size() - 2));
+    else
+        out[0] = uint8_t(out.size() - 1);
+    return answerWith(out.data(), uint32_t(out.size()), allocation, data, length);
+}
+
+} // namespace VarnoEmulator::Iscsi

@@ -1,0 +1,734 @@
+// The emulated drive as an iSCSI target, reached over loopback by a small initiator.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+#include "EmulatedDrive.h"
+#include "IscsiLogin.h"
+#include "IscsiPdu.h"
+#include "IscsiTarget.h"
+#include "ScsiConstants.h"
+#include "ScsiVarnoVendor.h"
+#include "factory.h"
+#include "iscsi_initiator.h"
+#include "../pellix/temp_dir.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace VarnoEmulator;
+using iscsitest::CommandResult;
+using iscsitest::Initiator;
+using iscsitest::Keys;
+
+constexpr uint8_t kGood = 0x00;
+constexpr uint8_t kCheckCondition = 0x02;
+constexpr uint8_t kNotReady = 0x02;
+constexpr uint8_t kIllegalRequest = 0x05;
+
+std::vector<uint8_t> cdb10(uint8_t opcode, uint32_t lba, uint16_t blocks)
+{
+    return {opcode, 0, uint8_t(lba >> 24), uint8_t(lba >> 16), uint8_t(lba >> 8), uint8_t(lba),
+            0, uint8_t(blocks >> 8), uint8_t(blocks), 0};
+}
+
+std::vector<uint8_t> guarded(uint8_t opcode, uint8_t bits)
+{
+    uint8_t cdb[6];
+    VarnoScsiLib::BuildGuardedCdb(opcode, bits, cdb);
+    return std::vector<uint8_t>(cdb, cdb + 6);
+}
+
+std::vector<uint8_t> pattern(size_t length, uint8_t seed)
+{
+    std::vector<uint8_t> bytes(length);
+    for (size_t i = 0; i < length; ++i)
+        bytes[i] = uint8_t(seed + i * 7 + i / 512);
+    return bytes;
+}
+
+struct IscsiTargetTest : ::testing::Test {
+    TempDir dir;
+    std::string image = dir.file("disk.img");
+    spEmulatedDrive drive;
+    IscsiTargetSettings settings;
+    std::unique_ptr<IscsiTarget> target;
+    std::thread server;
+    std::string iqn;
+
+    void SetUp() override
+    {
+        FactorySettings factory;
+        factory.version = 0x12;
+        ASSERT_EQ(makeFactoryImage(image, factory), frOk);
+        drive = spEmulatedDrive(new EmulatedDrive(image, "PLXTEST0001"));
+        int error = 0;
+        ASSERT_TRUE(drive->attach(error)) << error;
+        settings.port = 0;
+        iqn = settings.targetName;
+        target.reset(new IscsiTarget(drive, settings));
+        IscsiListenError listenError;
+        ASSERT_TRUE(target->listen(listenError)) << listenError.sysError;
+        server = std::thread([this] { target->serve(); });
+    }
+
+    void TearDown() override
+    {
+        target->stop();
+        if (server.joinable())
+            server.join();
+    }
+
+    // A logged-in initiator.
+    void connect(Initiator& initiator, Keys extra = {})
+    {
+        ASSERT_TRUE(initiator.connect(target->port()));
+        ASSERT_TRUE(initiator.login(iqn, extra));
+    }
+
+    std::vector<uint8_t> imageBytes(uint64_t offset, size_t length)
+    {
+        std::vector<uint8_t> bytes(length);
+        FILE* f = std::fopen(image.c_str(), "rb");
+        EXPECT_NE(f, nullptr);
+        std::fseek(f, long(offset), SEEK_SET);
+        EXPECT_EQ(std::fread(bytes.data(), 1, length, f), length);
+        std::fclose(f);
+        return bytes;
+    }
+};
+
+// ---- Login ------------------------------------------------------------------------------------
+
+TEST_F(IscsiTargetTest, LoginThroughSecurityAndOperationalStages)
+{
+    Initiator initiator;
+    ASSERT_TRUE(initiator.connect(target->port()));
+    iscsitest::Pdu response;
+    ASSERT_TRUE(initiator.loginStep(0, 1, true,
+                                    {{"InitiatorName", "iqn.2024-01.com.example:a"},
+                                     {"SessionType", "Normal"},
+                                     {"TargetName", iqn},
+                                     {"AuthMethod", "CHAP,None"}},
+                                    response));
+    EXPECT_EQ(response.opcode(), 0x23);
+    EXPECT_EQ(response.u16(36), 0);
+    EXPECT_EQ(response.flags(), 0x80 | 0 << 2 | 1); // transit from security to operational
+    auto answers = iscsitest::decodeKeys(response.data);
+    EXPECT_EQ(answers["AuthMethod"], "None");
+    EXPECT_EQ(answers["TargetPortalGroupTag"], "1");
+    EXPECT_EQ(answers.count("MaxRecvDataSegmentLength"), 0u); // an operational key
+
+    ASSERT_TRUE(initiator.loginStep(1, 3, true,
+                                    {{"HeaderDigest", "CRC32C,None"},
+                                     {"DataDigest", "CRC32C"},
+                                     {"MaxRecvDataSegmentLength", "65536"},
+                                     {"MaxBurstLength", "16776192"},
+                                     {"FirstBurstLength", "4096"},
+                                     {"ImmediateData", "Yes"},
+                                     {"InitialR2T", "No"},
+                                     {"MaxOutstandingR2T", "8"},
+                                     {"MaxConnections", "4"},
+                                     {"ErrorRecoveryLevel", "2"},
+                                     {"DataPDUInOrder", "No"},
+                                     {"X-com.example.Thing", "1"}},
+                                    response));
+    EXPECT_EQ(response.u16(36), 0);
+    EXPECT_EQ(response.flags(), 0x80 | 1 << 2 | 3);
+    EXPECT_NE(response.u16(14), 0); // TSIH
+    answers = iscsitest::decodeKeys(response.data);
+    const std::map<std::string, std::string> expected = {
+        {"HeaderDigest", "None"},     {"DataDigest", "Reject"},
+        {"MaxBurstLength", "1048576"}, {"FirstBurstLength", "4096"},
+        {"ImmediateData", "Yes"},     {"InitialR2T", "Yes"},
+        {"MaxOutstandingR2T", "1"},   {"MaxConnections", "1"},
+        {"ErrorRecoveryLevel", "0"},  {"DataPDUInOrder", "Yes"},
+        {"X-com.example.Thing", "NotUnderstood"},
+        {"MaxRecvDataSegmentLength", std::to_string(settings.maxRecvDataSegmentLength)},
+    };
+    for (const auto& [key, value] : expected)
+        EXPECT_EQ(answers[key], value) << key;
+}
+
+TEST_F(IscsiTargetTest, RefusedLoginsEndTheConnection)
+{
+    struct Case {
+        const char* name;
+        Keys keys;
+        uint8_t csg;
+        uint8_t versionMin;
+        uint16_t status;
+    };
+    const Case cases[] = {
+        {"unknown target", {{"InitiatorName", "iqn.x:i"}, {"TargetName", "iqn.x:other"}}, 1, 0, 0x0203},
+        {"no initiator name", {{"TargetName", iqn}}, 1, 0, 0x0207},
+        {"no target name", {{"InitiatorName", "iqn.x:i"}, {"SessionType", "Normal"}}, 1, 0, 0x0207},
+        {"authentication required",
+         {{"InitiatorName", "iqn.x:i"}, {"TargetName", iqn}, {"AuthMethod", "CHAP"}}, 0, 0, 0x0201},
+        {"unsupported version", {{"InitiatorName", "iqn.x:i"}, {"TargetName", iqn}}, 1, 1, 0x0205},
+        {"full feature stage as the start", {{"InitiatorName", "iqn.x:i"}, {"TargetName", iqn}}, 3, 0, 0x020B},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Initiator initiator;
+        ASSERT_TRUE(initiator.connect(target->port()));
+        iscsitest::Pdu response;
+        ASSERT_TRUE(initiator.loginStep(c.csg, 3, true, c.keys, response, c.versionMin));
+        EXPECT_EQ(response.opcode(), 0x23);
+        EXPECT_EQ(response.u16(36), c.status);
+        EXPECT_TRUE(initiator.closedByTarget());
+    }
+}
+
+TEST_F(IscsiTargetTest, DiscoverySessionListsTheTargetAndRefusesCommands)
+{
+    Initiator initiator;
+    ASSERT_TRUE(initiator.connect(target->port()));
+    iscsitest::Pdu response;
+    ASSERT_TRUE(initiator.loginStep(1, 3, true,
+                                    {{"InitiatorName", "iqn.x:i"}, {"SessionType", "Discovery"}},
+                                    response));
+    ASSERT_EQ(response.u16(36), 0);
+    const iscsitest::Pdu text = initiator.textRequest({{"SendTargets", "All"}});
+    ASSERT_EQ(text.opcode(), 0x24);
+    auto keys = iscsitest::decodeKeys(text.data);
+    EXPECT_EQ(keys["TargetName"], iqn);
+    EXPECT_EQ(keys["TargetAddress"], "127.0.0.1:" + std::to_string(target->port()) + ",1");
+
+    const CommandResult refused = initiator.command({0x00, 0, 0, 0, 0, 0}, 0);
+    EXPECT_FALSE(refused.completed);
+}
+
+// ---- What an operating system asks of a new disk ----------------------------------------------
+
+TEST_F(IscsiTargetTest, ScanCommandsAnswerAsADisk)
+{
+    Initiator initiator;
+    connect(initiator);
+    uint64_t first = 0, blocks = 0;
+    ASSERT_TRUE(drive->dataPartition(first, blocks));
+
+    CommandResult r = initiator.command({0x00, 0, 0, 0, 0, 0}, 0); // TEST UNIT READY
+    EXPECT_EQ(r.status, kGood);
+
+    r = initiator.command({0xA0, 0, 0, 0, 0, 0, 0, 0, 0, 64, 0, 0}, 64); // REPORT LUNS
+    ASSERT_EQ(r.status, kGood);
+    ASSERT_EQ(r.data.size(), 16u);
+    EXPECT_EQ(r.data[3], 8);
+    EXPECT_EQ(std::vector<uint8_t>(r.data.begin() + 8, r.data.end()), std::vector<uint8_t>(8, 0));
+    EXPECT_TRUE(r.underflow);
+    EXPECT_EQ(r.residual, 48u);
+
+    r = initiator.command({0x12, 0, 0, 0, 255, 0}, 255); // standard INQUIRY, the firmware's
+    ASSERT_EQ(r.status, kGood);
+    ASSERT_GE(r.data.size(), 36u);
+    EXPECT_EQ(std::string(r.data.begin() + 8, r.data.begin() + 16), "Varno   ");
+    EXPECT_EQ(std::string(r.data.begin() + 16, r.data.begin() + 32), "Pel lix         ");
+    EXPECT_TRUE(r.underflow);
+    EXPECT_EQ(r.residual, 255u - r.data.size());
+
+    r = initiator.command({0x12, 1, 0x00, 0, 255, 0}, 255); // supported pages
+    ASSERT_EQ(r.status, kGood);
+    EXPECT_EQ(std::vector<uint8_t>(r.data.begin() + 4, r.data.end()),
+              (std::vector<uint8_t>{0x00, 0x80, 0x83, 0xB0}));
+
+    r = initiator.command({0x12, 1, 0x80, 0, 255, 0}, 255); // unit serial number
+    ASSERT_EQ(r.status, kGood);
+    EXPECT_EQ(std::string(r.data.begin() + 4, r.data.end()), "PLXTEST0001");
+
+    r = initiator.command({0x12, 1, 0x83, 0, 255, 0}, 255); // device identification
+    ASSERT_EQ(r.status, kGood);
+    ASSERT_GT(r.data.size(), 8u);
+    EXPECT_EQ(r.data[4] & 0x0F, 2); // ASCII
+    EXPECT_EQ(r.data[5] & 0x0F, 1); // T10 vendor identification
+    EXPECT_EQ(std::string(r.data.begin() + 8, r.data.end()), "Varno   Pel lix         PLXTEST0001");
+
+    r = initiator.command({0x12, 1, 0xB0, 0, 255, 0}, 255); // block limits
+    ASSERT_EQ(r.status, kGood);
+    ASSERT_EQ(r.data.size(), 64u);
+    EXPECT_EQ(uint32_t(r.data[8]) << 24 | r.data[9] << 16 | r.data[10] << 8 | r.data[11], 0xFFFFu);
+
+    r = initiator.command({0x9E, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 32, 0, 0}, 32); // READ CAPACITY(16)
+    ASSERT_EQ(r.status, kGood);
+    ASSERT_EQ(r.data.size(), 32u);
+    uint64_t last = 0;
+    for (int i = 0; i < 8; ++i)
+        last = last << 8 | r.data[i];
+    EXPECT_EQ(last + 1, blocks);
+    EXPECT_EQ(r.data[10] << 8 | r.data[11], 512);
+
+    r = initiator.command({0x1A, 0, 0x3F, 0, 255, 0}, 255); // MODE SENSE(6), all pages
+    ASSERT_EQ(r.status, kGood);
+    ASSERT_EQ(r.data.size(), size_t(r.data[0]) + 1);
+    EXPECT_EQ(r.data[2] & 0x80, 0); // not write protected
+    ASSERT_EQ(r.data[3], 8);        // one block descriptor
+    EXPECT_EQ(uint64_t(r.data[4]) << 24 | r.data[5] << 16 | r.data[6] << 8 | r.data[7], blocks);
+    EXPECT_EQ(r.data[12], 0x08); // caching page first
+    EXPECT_EQ(r.data[12 + 2 + r.data[13]], 0x0A);
+
+    r = initiator.command({0x5A, 0x08, 0x08, 0, 0, 0, 0, 0, 255, 0}, 255); // MODE SENSE(10), caching, no descriptor
+    ASSERT_EQ(r.status, kGood);
+    ASSERT_EQ(r.data.size(), 8u + 20u);
+    EXPECT_EQ(r.data[1], 26);
+    EXPECT_EQ(r.data[7], 0);
+    EXPECT_EQ(r.data[8], 0x08);
+    EXPECT_EQ(r.data[9], 0x12);
+
+    r = initiator.command({0x35, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0); // SYNCHRONIZE CACHE(10)
+    EXPECT_EQ(r.status, kGood);
+}
+
+TEST_F(IscsiTargetTest, RefusedRequestsCarrySense)
+{
+    Initiator initiator;
+    connect(initiator);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> cdb;
+        uint32_t readLength;
+        uint8_t lun;
+        uint8_t key;
+        uint8_t asc;
+    };
+    const Case cases[] = {
+        {"unknown page", {0x12, 1, 0x86, 0, 255, 0}, 255, 0, kIllegalRequest, 0x24},
+        {"page code without EVPD", {0x12, 0, 0x80, 0, 255, 0}, 255, 0, kIllegalRequest, 0x24},
+        {"unknown mode page", {0x1A, 0, 0x1C, 0, 255, 0}, 255, 0, kIllegalRequest, 0x24},
+        {"saved mode values", {0x1A, 0, 0xC8, 0, 255, 0}, 255, 0, kIllegalRequest, 0x39},
+        {"unknown opcode, the firmware's word", {0xC7, 0, 0, 0, 0, 0}, 0, 0, kIllegalRequest, 0x20},
+        {"vendor read before raw mode", cdb10(0xD8, 0, 1), 512, 0, kIllegalRequest, 0x2C},
+        {"read beyond the data partition", cdb10(0x28, 0xFFFFFF00, 1), 512, 0, kIllegalRequest, 0x21},
+        {"another logical unit", {0x00, 0, 0, 0, 0, 0}, 0, 1, kIllegalRequest, 0x25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CommandResult r = initiator.command(c.cdb, c.readLength, {}, 0, c.lun);
+        ASSERT_TRUE(r.completed);
+        EXPECT_EQ(r.status, kCheckCondition);
+        ASSERT_EQ(r.sense.size(), 18u);
+        EXPECT_EQ(r.sense[0], 0x70);
+        EXPECT_EQ(r.senseKey(), c.key);
+        EXPECT_EQ(r.asc(), c.asc);
+        EXPECT_TRUE(r.data.empty());
+    }
+    // INQUIRY of a unit that is not there: peripheral qualifier 3.
+    const CommandResult none = initiator.command({0x12, 0, 0, 0, 36, 0}, 36, {}, 0, 1);
+    ASSERT_EQ(none.status, kGood);
+    ASSERT_FALSE(none.data.empty());
+    EXPECT_EQ(none.data[0], 0x7F);
+}
+
+TEST_F(IscsiTargetTest, UnpluggedDriveIsNotReady)
+{
+    Initiator initiator;
+    connect(initiator);
+    FaultPlan plan;
+    plan.unplugAfter = 0;
+    drive->setFaultPlan(plan);
+    for (const auto& cdb : {std::vector<uint8_t>{0x00, 0, 0, 0, 0, 0},
+                            std::vector<uint8_t>{0x9E, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 32, 0, 0}}) {
+        const CommandResult r = initiator.command(cdb, cdb[0] == 0 ? 0 : 32);
+        EXPECT_EQ(r.status, kCheckCondition);
+        EXPECT_EQ(r.senseKey(), kNotReady);
+        EXPECT_EQ(r.asc(), 0x3A);
+    }
+}
+
+// ---- Data in both directions ----------------------------------------------------------------
+
+TEST_F(IscsiTargetTest, WriteWithImmediateDataAndR2TsThenReadBack)
+{
+    Initiator initiator;
+    // Small bursts and segments so that one command needs several R2Ts and Data-In PDUs.
+    connect(initiator, {{"MaxBurstLength", "16384"},
+                        {"FirstBurstLength", "4096"},
+                        {"MaxRecvDataSegmentLength", "4096"}});
+    uint64_t first = 0, blocks = 0;
+    ASSERT_TRUE(drive->dataPartition(first, blocks));
+
+    const std::vector<uint8_t> data = pattern(128 * 512, 3);
+    CommandResult w = initiator.command(cdb10(0x2A, 10, 128), 0, data, 4096);
+    ASSERT_TRUE(w.completed);
+    EXPECT_EQ(w.status, kGood);
+    EXPECT_EQ(w.r2tLengths, (std::vector<uint32_t>{16384, 16384, 16384, 12288}));
+    EXPECT_FALSE(w.underflow);
+    EXPECT_EQ(imageBytes((first + 10) * 512, data.size()), data);
+
+    CommandResult r = initiator.command(cdb10(0x28, 10, 128), 128 * 512);
+    ASSERT_TRUE(r.completed);
+    EXPECT_EQ(r.status, kGood);
+    EXPECT_EQ(r.data, data);
+    EXPECT_EQ(r.dataInLengths.size(), 16u);
+    for (uint32_t length : r.dataInLengths)
+        EXPECT_LE(length, 4096u);
+
+    // A write that fits in its immediate data needs no R2T.
+    const std::vector<uint8_t> one = pattern(512, 99);
+    w = initiator.command(cdb10(0x2A, 0, 1), 0, one, 512);
+    EXPECT_EQ(w.status, kGood);
+    EXPECT_TRUE(w.r2tLengths.empty());
+    EXPECT_EQ(imageBytes(first * 512, 512), one);
+
+    // Without immediate data every byte is asked for.
+    w = initiator.command(cdb10(0x2A, 1, 1), 0, one, 0);
+    EXPECT_EQ(w.status, kGood);
+    EXPECT_EQ(w.r2tLengths, std::vector<uint32_t>{512});
+}
+
+TEST_F(IscsiTargetTest, VendorCommandsReachTheFirmware)
+{
+    Initiator initiator;
+    connect(initiator);
+    using namespace VarnoScsiLib;
+
+    CommandResult r = initiator.command(guarded(Opcode::EnableRaw, kEnableRawBits | kEnableRawOnBit), 0);
+    ASSERT_EQ(r.status, kGood);
+    EXPECT_TRUE(drive->rawMode());
+
+    r = initiator.command({Opcode::QueryVolumeInfo, 0, 0, 0, 0, 0}, 2);
+    ASSERT_EQ(r.status, kGood);
+    ASSERT_EQ(r.data.size(), 2u);
+    EXPECT_EQ(r.data[1] & kVolumeStateRaw, kVolumeStateRaw);
+
+    r = initiator.command(cdb10(Opcode::CapacityV, 0, 0), 8);
+    ASSERT_EQ(r.status, kGood);
+    ASSERT_EQ(r.data.size(), 8u);
+    EXPECT_EQ((uint64_t(r.data[0]) << 24 | r.data[1] << 16 | r.data[2] << 8 | r.data[3]) + 1,
+              drive->rawBlocks());
+
+    r = initiator.command(cdb10(Opcode::ReadV, 0, 1), 512); // the master boot record
+    ASSERT_EQ(r.status, kGood);
+    ASSERT_EQ(r.data.size(), 512u);
+    EXPECT_EQ(r.data[510], 0x55);
+    EXPECT_EQ(r.data[511], 0xAA);
+
+    const std::vector<uint8_t> sector = pattern(512, 41);
+    r = initiator.command(cdb10(Opcode::WriteV, 70, 1), 0, sector, 0);
+    ASSERT_EQ(r.status, kGood);
+    EXPECT_EQ(imageBytes(70 * 512, 512), sector);
+
+    // A guard byte off by one is refused by the firmware with its sense.
+    std::vector<uint8_t> bad = guarded(Opcode::SwapCartridge, kSwapCartridgeBits);
+    bad[4] ^= 1;
+    r = initiator.command(bad, 0);
+    EXPECT_EQ(r.status, kCheckCondition);
+    EXPECT_EQ(r.senseKey(), kIllegalRequest);
+}
+
+TEST_F(IscsiTargetTest, TransfersLongerThanAnyCommandAreRefusedWithoutData)
+{
+    Initiator initiator;
+    connect(initiator);
+    const uint32_t gib = 1u << 30;
+    CommandResult r = initiator.command(cdb10(0x28, 0, 0), gib);
+    ASSERT_TRUE(r.completed);
+    EXPECT_EQ(r.status, kCheckCondition);
+    EXPECT_EQ(r.asc(), 0x24);
+    EXPECT_TRUE(r.dataInLengths.empty());
+
+    r = initiator.command(cdb10(0x2A, 0, 0), 0, pattern(512, 0), 0, 0, gib);
+    ASSERT_TRUE(r.completed);
+    EXPECT_EQ(r.status, kCheckCondition);
+    EXPECT_TRUE(r.r2tLengths.empty());
+
+    // More immediate data than the command expects.
+    r = initiator.command(cdb10(0x2A, 0, 1), 0, pattern(1024, 0), 1024, 0, 512);
+    EXPECT_EQ(r.status, kCheckCondition);
+    EXPECT_EQ(r.senseKey(), 0x0B);
+}
+
+// ---- Session housekeeping --------------------------------------------------------------------
+
+TEST_F(IscsiTargetTest, NopPingIsEchoed)
+{
+    Initiator initiator;
+    connect(initiator);
+    const std::vector<uint8_t> ping = {'p', 'i', 'n', 'g', '!'};
+    const iscsitest::Pdu pong = initiator.nop(ping);
+    EXPECT_EQ(pong.opcode(), 0x20);
+    EXPECT_EQ(pong.u32(20), 0xFFFFFFFFu);
+    EXPECT_EQ(pong.data, ping);
+}
+
+TEST_F(IscsiTargetTest, CommandsOutsideTheWindowAreDropped)
+{
+    Initiator initiator;
+    connect(initiator);
+    const uint32_t good = initiator.cmdSN();
+    {
+        iscsitest::Pdu command;
+        command.bhs[0] = 0x01;
+        command.bhs[1] = 0x80;
+        command.set32(16, initiator.nextItt());
+        command.set32(24, good + 1000); // beyond MaxCmdSN
+        ASSERT_TRUE(initiator.send(command));
+        command.set32(16, initiator.nextItt());
+        command.set32(24, good - 1); // already used
+        ASSERT_TRUE(initiator.send(command));
+    }
+    // The commands above got no answer: the next PDU the target sends is the ping's.
+    const iscsitest::Pdu pong = initiator.nop({1, 2, 3, 4});
+    EXPECT_EQ(pong.opcode(), 0x20);
+    const CommandResult r = initiator.command({0x00, 0, 0, 0, 0, 0}, 0);
+    EXPECT_EQ(r.status, kGood);
+}
+
+TEST_F(IscsiTargetTest, OutOfSequenceWriteDataEndsTheConnection)
+{
+    Initiator initiator;
+    connect(initiator);
+    // A write whose data is asked for; the Data-Out then claims the wrong sequence number.
+    iscsitest::Pdu command;
+    command.bhs[0] = 0x01;
+    command.bhs[1] = 0xA1;
+    const uint32_t itt = initiator.nextItt();
+    command.set32(16, itt);
+    command.set32(20, 512);
+    command.set32(24, initiator.cmdSN());
+    const auto cdb = cdb10(0x2A, 0, 1);
+    std::memcpy(command.bhs + 32, cdb.data(), cdb.size());
+    ASSERT_TRUE(initiator.send(command));
+    iscsitest::Pdu r2t;
+    ASSERT_TRUE(initiator.receive(r2t));
+    ASSERT_EQ(r2t.opcode(), 0x31);
+    iscsitest::Pdu out;
+    out.bhs[0] = 0x05;
+    out.bhs[1] = 0x80;
+    out.set32(16, itt);
+    out.set32(20, r2t.u32(20));
+    out.set32(36, 5); // should be 0
+    out.data = pattern(512, 0);
+    ASSERT_TRUE(initiator.send(out));
+    iscsitest::Pdu reject;
+    ASSERT_TRUE(initiator.receive(reject));
+    EXPECT_EQ(reject.opcode(), 0x3F);
+    EXPECT_EQ(reject.bhs[2], 0x04);
+    EXPECT_TRUE(initiator.closedByTarget());
+    EXPECT_EQ(drive->counters().bytesWritten, 0u);
+}
+
+TEST_F(IscsiTargetTest, LogoutClosesTheConnection)
+{
+    Initiator initiator;
+    connect(initiator);
+    const iscsitest::Pdu response = initiator.logout();
+    EXPECT_EQ(response.opcode(), 0x26);
+    EXPECT_EQ(response.bhs[2], 0);
+    EXPECT_TRUE(initiator.closedByTarget());
+}
+
+TEST_F(IscsiTargetTest, OversizedPduIsRefusedBeforeItsDataArrives)
+{
+    Initiator initiator;
+    connect(initiator);
+    // A header announcing a data segment of almost 16 MiB, and nothing after it.
+    iscsitest::Pdu huge;
+    huge.bhs[0] = 0x40;
+    huge.bhs[1] = 0x80;
+    huge.bhs[5] = huge.bhs[6] = huge.bhs[7] = 0xFF;
+    huge.set32(16, initiator.nextItt());
+    std::vector<uint8_t> header(huge.bhs, huge.bhs + 48);
+    ASSERT_TRUE(initiator.sendRaw(header));
+    iscsitest::Pdu reject;
+    ASSERT_TRUE(initiator.receive(reject));
+    EXPECT_EQ(reject.opcode(), 0x3F);
+    EXPECT_TRUE(initiator.closedByTarget());
+
+    // The target goes on serving.
+    Initiator next;
+    connect(next);
+    EXPECT_EQ(next.command({0x00, 0, 0, 0, 0, 0}, 0).status, kGood);
+}
+
+TEST_F(IscsiTargetTest, PeerVanishingMidCommandLeavesTheTargetServing)
+{
+    {
+        Initiator initiator;
+        connect(initiator);
+        iscsitest::Pdu command;
+        command.bhs[0] = 0x01;
+        command.bhs[1] = 0xA1;
+        command.set32(16, initiator.nextItt());
+        command.set32(20, 64 * 512);
+        command.set32(24, initiator.cmdSN());
+        const auto cdb = cdb10(0x2A, 0, 64);
+        std::memcpy(command.bhs + 32, cdb.data(), cdb.size());
+        ASSERT_TRUE(initiator.send(command));
+        iscsitest::Pdu r2t;
+        ASSERT_TRUE(initiator.receive(r2t));
+        // Gone without a word, half-way through a header.
+        ASSERT_TRUE(initiator.sendRaw({0x05, 0x80, 0, 0}));
+    }
+    Initiator next;
+    connect(next);
+    EXPECT_EQ(next.command({0x00, 0, 0, 0, 0, 0}, 0).status, kGood);
+    EXPECT_EQ(drive->counters().bytesWritten, 0u);
+}
+
+TEST_F(IscsiTargetTest, StopEndsEveryConnection)
+{
+    Initiator idle;
+    connect(idle);
+    Initiator halfLoggedIn;
+    ASSERT_TRUE(halfLoggedIn.connect(target->port()));
+    ASSERT_TRUE(halfLoggedIn.sendRaw({0x43, 0x87})); // the start of a login header
+    for (int i = 0; i < 500 && target->acceptedConnections() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    target->stop();
+    server.join();
+    EXPECT_TRUE(idle.closedByTarget());
+    EXPECT_TRUE(halfLoggedIn.closedByTarget());
+    EXPECT_EQ(target->acceptedConnections(), 2u);
+}
+
+TEST(IscsiTargetListen, RefusesBadAddressesAndBusyPorts)
+{
+    TempDir dir;
+    const std::string image = dir.file("disk.img");
+    ASSERT_EQ(makeFactoryImage(image, FactorySettings()), frOk);
+    spEmulatedDrive drive(new EmulatedDrive(image, "S"));
+    int error = 0;
+    ASSERT_TRUE(drive->attach(error));
+
+    IscsiTargetSettings settings;
+    settings.address = "localhost"; // a name, not an address
+    IscsiListenError listenError;
+    EXPECT_FALSE(IscsiTarget(drive, settings).listen(listenError));
+    EXPECT_EQ(listenError.code, IscsiListenError::BadAddress);
+
+    settings.address = "127.0.0.1";
+    settings.port = 0;
+    IscsiTarget first(drive, settings);
+    ASSERT_TRUE(first.listen(listenError));
+    settings.port = first.port();
+    IscsiTarget second(drive, settings);
+    EXPECT_FALSE(second.listen(listenError));
+    EXPECT_EQ(listenError.code, IscsiListenError::SystemError);
+    EXPECT_EQ(listenError.sysError, EADDRINUSE);
+}
+
+// ---- libiscsi's tools as an outside check ----------------------------------------------------
+
+// Runs a program with its arguments (no shell); its output goes to `output`. The exit status,
+// or -1 when it could not be started.
+int runTool(const std::vector<std::string>& argv, const std::string& output)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    std::vector<char*> args;
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        return -1;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool toolInstalled(const std::string& name)
+{
+    for (const char* dir : {"/usr/bin/", "/usr/local/bin/"})
+        if (::access((std::string(dir) + name).c_str(), X_OK) == 0)
+            return true;
+    return false;
+}
+
+std::string readText(const std::string& path)
+{
+    std::string text;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return text;
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        text.append(buffer, got);
+    std::fclose(f);
+    return text;
+}
+
+TEST_F(IscsiTargetTest, LibiscsiToolsAcceptTheTarget)
+{
+    if (!toolInstalled("iscsi-inq") || !toolInstalled("iscsi-readcapacity16") ||
+        !toolInstalled("iscsi-test-cu"))
+        GTEST_SKIP() << "libiscsi's tools are not installed (Debian package libiscsi-bin)";
+    const std::string url =
+        "iscsi://127.0.0.1:" + std::to_string(target->port()) + "/" + iqn + "/0";
+    const std::string out = dir.file("tool.txt");
+
+    ASSERT_EQ(runTool({"iscsi-inq", url}, out), 0) << readText(out);
+    EXPECT_NE(readText(out).find("Vendor:Varno"), std::string::npos) << readText(out);
+    EXPECT_NE(readText(out).find("Product:Pel lix"), std::string::npos) << readText(out);
+
+    uint64_t first = 0, blocks = 0;
+    ASSERT_TRUE(drive->dataPartition(first, blocks));
+    ASSERT_EQ(runTool({"iscsi-readcapacity16", url}, out), 0) << readText(out);
+    EXPECT_NE(readText(out).find("Total size:" + std::to_string(blocks * 512)), std::string::npos)
+        << readText(out);
+
+    // The basic conformance tests: identification, capacity, mode pages, plain reads and
+    // writes and command numbering.
+    const std::string tests =
+        "ALL.TestUnitReady,ALL.Inquiry.Standard,ALL.Inquiry.AllocLength,ALL.Inquiry.EVPD,"
+        "ALL.Inquiry.SupportedVPD,ALL.Inquiry.MandatoryVPDSBC,ALL.ReadCapacity10,"
+        "ALL.ReadCapacity16,ALL.ModeSense6,ALL.Read10.Simple,ALL.Read10.BeyondEol,"
+        "ALL.Read10.ZeroBlocks,ALL.Write10.Simple,ALL.Write10.BeyondEol,ALL.Write10.ZeroBlocks,"
+        "ALL.iSCSIcmdsn";
+    EXPECT_EQ(runTool({"iscsi-test-cu", "--dataloss", "--silent", "--test", tests, url}, out), 0)
+        << readText(out);
+}
+
+} // namespace
+
+namespace {
+
+TEST(IscsiText, KeysAndNumbersParseOrAreRefused)
+{
+    using VarnoEmulator::Iscsi::TextKeys;
+    struct Case {
+        std::string bytes;
+        bool ok;
+        TextKeys keys;
+    };
+    const Case cases[] = {
+        {std::string("A=1\0B=\0", 6), true, {{"A", "1"}, {"B", ""}}},
+        {std::string("A=x=y", 5), true, {{"A", "x=y"}}}, // the last pair may lack its zero
+        {std::string("\0\0A=1\0", 6), true, {{"A", "1"}}},
+        {std::string("novalue\0", 8), false, {}},
+        {std::string("=x\0", 3), false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        TextKeys keys = {{"stale", "1"}};
+        const std::vector<uint8_t> data(c.bytes.begin(), c.bytes.end());
+        EXPECT_EQ(VarnoEmulator::Iscsi::parseTextKeys(data, keys), c.ok);
+        EXPECT_EQ(keys, c.keys);
+    }
+    const std::vector<uint8_t> encoded = VarnoEmulator::Iscsi::encodeTextKeys({{"K", "v"}, {"L", ""}});
+    EXPECT_EQ(std::string(encoded.begin(), encoded.end()), std::string("K=v\0L=\0", 7));
+
+    uint32_t value = 0;
+    EXPECT_TRUE(VarnoEmulator::Iscsi::parseNumber("262144", value));
+    EXPECT_EQ(value, 262144u);
+    EXPECT_TRUE(VarnoEmulator::Iscsi::parseNumber("0x10", value));
+    EXPECT_EQ(value, 16u);
+    for (const char* bad : {"", "-1", "4294967296", "12a", "0x", "1 "})
+        EXPECT_FALSE(VarnoEmulator::Iscsi::parseNumber(bad, value)) << bad;
+}
+
+} // namespace
