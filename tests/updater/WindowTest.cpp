@@ -82,6 +82,18 @@ protected:
         attach(path);
         return path;
     }
+    // A new, empty set of emulated drives for the next case of a table.
+    void detachAll()
+    {
+        registry = VarnoEmulator::spEmulatorRegistry(new VarnoEmulator::EmulatorRegistry);
+        disks.clear();
+    }
+    // Only one disk, at 1.2, with one user.
+    void oneUserDisk()
+    {
+        detachAll();
+        addDisk(0x12, "NAS", VarnoEmulator::kDefaultFactoryMAC, {{"alice", "pw", false}});
+    }
     void attach(const std::string& path)
     {
         int error = 0;
@@ -448,8 +460,7 @@ TEST_F(Window, UpdateResultNoteRules)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        registry = VarnoEmulator::spEmulatorRegistry(new VarnoEmulator::EmulatorRegistry);
-        disks.clear();
+        detachAll();
         addDisk(c.disk, "NAS");
         TestPackage package{0x13, c.resetUntil ? 1 : 0, {}, {makeImage("LogOn", 0x13, 4096, 4096, 1)}};
         if (c.resetUntil)
@@ -484,8 +495,7 @@ TEST_F(Window, DecliningChangesNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        registry = VarnoEmulator::spEmulatorRegistry(new VarnoEmulator::EmulatorRegistry);
-        disks.clear();
+        detachAll();
         addDisk(0x12, "A", 0x02504C580001ull, {{"alice", "pw", false}});
         addDisk(0x12, "B", 0x02504C580002ull);
         makePackage({0x13, 0, {}, {makeImage("LogOn", 0x13, 4096, 4096, 1), makeImage("ConfLog", 0x13, 4096, 4096, 2)}});
@@ -569,9 +579,7 @@ TEST_F(Window, FailuresReportedWithTheirCodes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        registry = VarnoEmulator::spEmulatorRegistry(new VarnoEmulator::EmulatorRegistry);
-        disks.clear();
-        addDisk(0x12, "NAS", VarnoEmulator::kDefaultFactoryMAC, {{"alice", "pw", false}});
+        oneUserDisk();
         TestPackage package{0x13, 0, {}, {}};
         for (const char* tag : {"LinuxKernel", "RootFS", "LogOn"})
             package.images.push_back(makeImage(tag, 0x13, 2 * 65536, 65536, int(package.images.size())));
@@ -631,9 +639,7 @@ TEST_F(Window, DamagedPackageChangesNothingOnTheDisk)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        registry = VarnoEmulator::spEmulatorRegistry(new VarnoEmulator::EmulatorRegistry);
-        disks.clear();
-        addDisk(0x12, "NAS", VarnoEmulator::kDefaultFactoryMAC, {{"alice", "pw", false}});
+        oneUserDisk();
         TestPackage package{0x13, 0, {}, {}};
         for (const char* tag : {"LinuxKernel", "RootFS", "LogOn", "ConfLog"})
             package.images.push_back(makeImage(tag, 0x13, 20000, 8192, int(package.images.size())));
@@ -660,8 +666,7 @@ TEST_F(Window, QuitDuringAnOperationWaitsForTheWorker)
 {
     for (const bool closeBox : {false, true}) {
         SCOPED_TRACE(closeBox ? "close box" : "Quit button");
-        registry = VarnoEmulator::spEmulatorRegistry(new VarnoEmulator::EmulatorRegistry);
-        disks.clear();
+        detachAll();
         addDisk(0x12, "NAS");
         const TestPackage package = threeImages();
         makePackage(package);

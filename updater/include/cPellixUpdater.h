@@ -10,6 +10,7 @@
 
 #include "DriveInfo.h"
 #include "ScsiDrivesManager.h"
+#include "UpdaterRules.h"
 #include "cPellixPkg.h"
 #include "ui_cPellixUpdater.h"
 
@@ -68,6 +69,11 @@ private slots:
 private:
     bool LoadPackage(const QString& packagePath);
     void EnableControls(bool enable);
+    // The two actions' common steps: build the worker on the selected drive (reporting at once
+    // a disk that does not open), then ask both questions and start it, or let it go.
+    template <class Worker> Worker* buildWorker(void (cPellixUpdater::*finished)());
+    void askAndStart(cPellixThread* worker, const AlertTexts& question,
+                     const AlertTexts& confirmation, void (cPellixUpdater::*finished)());
     // Shows the result of the ended worker, rebuilds the list and lets the worker go; quits
     // when a quit was asked for during the operation.
     template <class Worker> void finishOperation(void (cPellixUpdater::*report)(Worker&));

@@ -193,26 +193,29 @@ QString cPellixUpdater::currentVerb() const
     return ui.updateBtn->text();
 }
 
-void cPellixUpdater::on_updateBtn_clicked()
+template <class Worker>
+Worker* cPellixUpdater::buildWorker(void (cPellixUpdater::*finished)())
 {
     const int index = ui.pellixListCB->currentIndex();
     if (index < 0 || mThread)
-        return;
+        return nullptr;
     EnableControls(false);
 
     const VarnoScsiLib::spDriveInfo record =
         ui.pellixListCB->itemData(index).value<VarnoScsiLib::spDriveInfo>();
-    auto* worker = new cPellixUpdateThread(this, record, mPackage);
+    auto* worker = new Worker(this, record, mPackage);
     mThread = worker;
     if (!worker->IsDiskOpen()) {
-        on_update_finished();
-        return;
+        // Unplugged since the list was filled, say: reported as the operation's failure.
+        (this->*finished)();
+        return nullptr;
     }
-    worker->mForce = mDeviceIsNewer;
+    return worker;
+}
 
-    const QString verb = currentVerb();
-    const AlertTexts question = updateQuestion(verb);
-    const AlertTexts confirmation = updateConfirmation(verb, QString::fromStdString(worker->mDeviceName));
+void cPellixUpdater::askAndStart(cPellixThread* worker, const AlertTexts& question,
+                                 const AlertTexts& confirmation, void (cPellixUpdater::*finished)())
+{
     if (QVarnoMessageBox::messagebox(question.caption, question.text, question.informative,
                                      QMessageBox::Question, 0x103, 0x204) != 3
         || QVarnoMessageBox::messagebox(confirmation.caption, confirmation.text, confirmation.informative,
@@ -226,42 +229,30 @@ void cPellixUpdater::on_updateBtn_clicked()
 
     connect(worker, &cPellixThread::signal_SetMessage, this, &cPellixUpdater::on_set_message);
     connect(worker, &cPellixThread::signal_SetProgress, this, &cPellixUpdater::on_set_progess);
-    connect(worker, &QThread::finished, this, &cPellixUpdater::on_update_finished);
+    connect(worker, &QThread::finished, this, finished);
     worker->start(QThread::InheritPriority);
+}
+
+void cPellixUpdater::on_updateBtn_clicked()
+{
+    auto* worker = buildWorker<cPellixUpdateThread>(&cPellixUpdater::on_update_finished);
+    if (!worker)
+        return;
+    // A downgrade writes every image whatever its version.
+    worker->mForce = mDeviceIsNewer;
+    const QString verb = currentVerb();
+    askAndStart(worker, updateQuestion(verb),
+                updateConfirmation(verb, QString::fromStdString(worker->mDeviceName)),
+                &cPellixUpdater::on_update_finished);
 }
 
 void cPellixUpdater::on_resetBtn_clicked()
 {
-    const int index = ui.pellixListCB->currentIndex();
-    if (index < 0 || mThread)
+    auto* worker = buildWorker<cPellixResetThread>(&cPellixUpdater::on_reset_finished);
+    if (!worker)
         return;
-    EnableControls(false);
-
-    const VarnoScsiLib::spDriveInfo record =
-        ui.pellixListCB->itemData(index).value<VarnoScsiLib::spDriveInfo>();
-    auto* worker = new cPellixResetThread(this, record, mPackage);
-    mThread = worker;
-    if (!worker->IsDiskOpen()) {
-        on_reset_finished();
-        return;
-    }
-
-    const AlertTexts question = resetQuestion();
-    const AlertTexts confirmation = resetConfirmation(QString::fromStdString(worker->mDeviceName));
-    if (QVarnoMessageBox::messagebox(question.caption, question.text, question.informative,
-                                     QMessageBox::Question, 0x103, 0x204) != 3
-        || QVarnoMessageBox::messagebox(confirmation.caption, confirmation.text, confirmation.informative,
-                                        QMessageBox::Warning, 0x101, 0x202) != 1) {
-        delete worker;
-        mThread = nullptr;
-        EnableControls(true);
-        return;
-    }
-
-    connect(worker, &cPellixThread::signal_SetMessage, this, &cPellixUpdater::on_set_message);
-    connect(worker, &cPellixThread::signal_SetProgress, this, &cPellixUpdater::on_set_progess);
-    connect(worker, &QThread::finished, this, &cPellixUpdater::on_reset_finished);
-    worker->start(QThread::InheritPriority);
+    askAndStart(worker, resetQuestion(), resetConfirmation(QString::fromStdString(worker->mDeviceName)),
+                &cPellixUpdater::on_reset_finished);
 }
 
 void cPellixUpdater::reportUpdate(cPellixUpdateThread& worker)

@@ -72,4 +72,8 @@ protected:
 
 private:
     void openDisk();
+    // Reads the image through and, with `write`, writes each chunk into the role partition,
+    // reads it back and reports progress and status: the one walk behind CheckImage and
+    // UpdatePellix, so that the check and the copy accept exactly the same images.
+    bool CopyImage(VarnoPellix::_partType role, const char* tag, bool force, int share, bool write);
 };

@@ -12,8 +12,8 @@ using VarnoPellix::spPellixPartition;
 
 namespace {
 
-// Closes the stream on every way out; the partition is let go before it, as the copy's
-// partition variable is declared after the guard.
+// Closes the stream on every way out (harmless on a stream that never opened); the partition
+// is let go before it, as the partition variable is declared after the guard.
 struct StreamCloser {
     cQCompressedStream& stream;
     ~StreamCloser() { stream.CloseStream(false); }
@@ -74,48 +74,26 @@ bool cPellixThread::WillWrite(const char* tag, bool force) const
 
 bool cPellixThread::CheckImage(_partType role, const char* tag, bool force)
 {
-    if (!WillWrite(tag, force))
-        return true;
-
-    cQCompressedStream stream;
-    if (!mPackage.OpenFileStream(tag, stream))
-        return false;
-    StreamCloser closer{stream};
-
-    spPellixPartition partition;
-    uint64_t size = 0;
-    if (!mDrive.openPartition(role, partition) || !partition || !partition->getSize(size))
-        return false;
-    const unsigned long long total = stream.GetSize();
-    if (total > size)
-        return false;
-
-    // Every chunk must decompress, and together they must be exactly what the stream announces.
-    unsigned long long delivered = 0;
-    QByteArray buffer;
-    bool end = false;
-    while (stream.ReadData(buffer, &end)) {
-        if (static_cast<unsigned long long>(buffer.size()) > total - delivered)
-            return false;
-        delivered += buffer.size();
-    }
-    return end && delivered == total;
+    return CopyImage(role, tag, force, 0, false);
 }
 
 bool cPellixThread::UpdatePellix(_partType role, const char* tag, bool force, int share)
+{
+    return CopyImage(role, tag, force, share, true);
+}
+
+bool cPellixThread::CopyImage(_partType role, const char* tag, bool force, int share, bool write)
 {
     const int base = mProgress;
     if (!WillWrite(tag, force))
         return true;
 
     cQCompressedStream stream;
-    if (!mPackage.OpenFileStream(tag, stream))
-        return false;
     StreamCloser closer{stream};
-
     spPellixPartition partition;
     uint64_t size = 0;
-    if (!mDrive.openPartition(role, partition) || !partition || !partition->getSize(size))
+    if (!mPackage.OpenFileStream(tag, stream) || !mDrive.openPartition(role, partition) || !partition
+        || !partition->getSize(size))
         return false;
     const unsigned long long total = stream.GetSize();
     if (total > size)
@@ -127,9 +105,11 @@ bool cPellixThread::UpdatePellix(_partType role, const char* tag, bool force, in
     QByteArray buffer;
     QByteArray readBack;
     for (;;) {
+        // Every chunk must decompress, and together they must be exactly what the stream
+        // announced; the stream reports its end only then.
         bool end = false;
         if (!stream.ReadData(buffer, &end))
-            return end;
+            return end && written == total;
 
         const uint32_t length = static_cast<uint32_t>(buffer.size());
         // A stream that delivers more than it announced (a total of 0 included) is damaged:
@@ -138,20 +118,24 @@ bool cPellixThread::UpdatePellix(_partType role, const char* tag, bool force, in
         if (length > total - written)
             return false;
 
-        uint32_t done = 0;
-        if (!partition->writeBytes(written, length, buffer.constData(), &done) || done != length)
-            return false;
+        if (write) {
+            uint32_t done = 0;
+            if (!partition->writeBytes(written, length, buffer.constData(), &done) || done != length)
+                return false;
 
-        // The disk acknowledged the write; make sure it also holds the bytes.
-        readBack.resize(buffer.size());
-        uint32_t got = 0;
-        if (!partition->readBytes(written, length, readBack.data(), &got) || got != length
-            || std::memcmp(readBack.constData(), buffer.constData(), length) != 0)
-            return false;
+            // The disk acknowledged the write; make sure it also holds the bytes.
+            readBack.resize(buffer.size());
+            uint32_t got = 0;
+            if (!partition->readBytes(written, length, readBack.data(), &got) || got != length
+                || std::memcmp(readBack.constData(), buffer.constData(), length) != 0)
+                return false;
+        }
 
         written += length;
-        SetProgress(base + static_cast<int>((written * static_cast<uint64_t>(share)) / total));
-        const uint64_t percent = (written * 100) / total;
-        SetMessage(statusFormat.arg(tagText, QString::number(percent)));
+        if (write) {
+            SetProgress(base + static_cast<int>((written * static_cast<uint64_t>(share)) / total));
+            const uint64_t percent = (written * 100) / total;
+            SetMessage(statusFormat.arg(tagText, QString::number(percent)));
+        }
     }
 }
