@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace VarnoEmulator {
 
@@ -182,6 +183,80 @@ std::vector<std::string> splitImageList(const std::string& value)
     return images;
 }
 
+namespace {
+
+// A whole decimal or 0x-prefixed hexadecimal number that fits 64 bits.
+bool parseCount(const std::string& text, uint64_t& value)
+{
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const std::string digits = hex ? text.substr(2) : text;
+    if (digits.empty() ||
+        digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos)
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long parsed = std::strtoull(digits.c_str(), &end, hex ? 16 : 10);
+    if (errno == ERANGE || *end != '\0')
+        return false;
+    value = parsed;
+    return true;
+}
+
+} // namespace
+
+bool parseFaultPlan(const std::string& text, FaultPlan& plan, std::string& error)
+{
+    FaultPlan parsed;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(',', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string item = text.substr(start, end - start);
+        start = end + 1;
+        if (item.empty())
+            continue;
+        const size_t equals = item.find('=');
+        const std::string name = item.substr(0, equals);
+        const std::string value = equals == std::string::npos ? "" : item.substr(equals + 1);
+        const bool hasValue = equals != std::string::npos;
+        uint64_t number = 0;
+        bool ok = false;
+        if (name == "fail-command") {
+            ok = hasValue && parseCount(value, number) && number > 0;
+            parsed.failCommand = number;
+        } else if (name == "fail-opcode") {
+            const size_t colon = value.find(':');
+            uint64_t opcode = 0;
+            ok = hasValue && colon != std::string::npos && parseCount(value.substr(0, colon), opcode) &&
+                 opcode <= 0xFF && parseCount(value.substr(colon + 1), number) && number > 0;
+            parsed.failOpcode = uint8_t(opcode);
+            parsed.failOpcodeOccurrence = number;
+        } else if (name == "unplug-after") {
+            ok = hasValue && parseCount(value, number);
+            parsed.unplugAfter = number;
+        } else if (name == "bandwidth") {
+            ok = hasValue && parseCount(value, number) && number > 0;
+            parsed.bandwidth = number;
+        } else if (name == "short-answers") {
+            ok = !hasValue;
+            parsed.shortAnswers = true;
+        } else if (name == "corrupt-reads") {
+            ok = !hasValue;
+            parsed.corruptReadData = true;
+        } else if (name == "refuse-raw") {
+            ok = !hasValue;
+            parsed.refuseRawMode = true;
+        }
+        if (!ok) {
+            error = item;
+            return false;
+        }
+    }
+    plan = parsed;
+    return true;
+}
+
 bool installPlatformFromEnvironment(const std::vector<std::string>& extraImages,
                                     AttachFailure* failure)
 {
@@ -191,6 +266,21 @@ bool installPlatformFromEnvironment(const std::vector<std::string>& extraImages,
     images.insert(images.end(), extraImages.begin(), extraImages.end());
     if (images.empty())
         return true; // the Linux backend serves by default
+
+    std::optional<FaultPlan> plan;
+    if (const char* value = std::getenv("PELLIX_EMULATE_FAULTS")) {
+        FaultPlan parsed;
+        std::string bad;
+        if (!parseFaultPlan(value, parsed, bad)) {
+            if (failure) {
+                failure->image.clear();
+                failure->sysError = EINVAL;
+                failure->faultPlanError = bad;
+            }
+            return false;
+        }
+        plan = parsed;
+    }
 
     spEmulatorRegistry registry(new EmulatorRegistry);
     for (const std::string& image : images) {
@@ -203,6 +293,9 @@ bool installPlatformFromEnvironment(const std::vector<std::string>& extraImages,
             return false;
         }
     }
+    if (plan)
+        for (const spEmulatedDrive& drive : registry->drives())
+            drive->setFaultPlan(*plan);
     SetPlatformRegistry(spScsiRegistry(registry));
     return true;
 }

@@ -60,12 +60,29 @@ std::vector<std::string> splitImageList(const std::string& value);
 struct AttachFailure {
     std::string image;
     int sysError = 0;
+    // Set instead when PELLIX_EMULATE_FAULTS could not be read; `image` is then empty.
+    std::string faultPlanError;
 };
+
+// A fault plan written as text, for tests that run whole programs: items separated by commas,
+//   fail-command=N          the Nth command fails
+//   fail-opcode=OP:N        the Nth command with opcode OP (decimal or 0x hexadecimal) fails
+//   unplug-after=N          after N commands the drive is gone
+//   short-answers           data commands move only half their length
+//   corrupt-reads           read answers come back with one byte changed
+//   refuse-raw              switching raw mode on is refused
+//   bandwidth=N             N bytes per second through the bus
+// Commands count from 1, from the moment the drive is attached. An empty text is no fault.
+// False with the offending item in `error` when the text is malformed.
+bool parseFaultPlan(const std::string& text, FaultPlan& plan, std::string& error);
 
 // The one choice of backend, made at start: the images named in the environment variable
 // PELLIX_EMULATE (colon-separated) and in `extraImages` are attached as emulated drives, which
-// then serve the whole process; with none named, the Linux backend serves. False, with nothing
-// installed and `failure` filled, when a named image cannot be attached.
+// then serve the whole process; with none named, the Linux backend serves. The fault plan in
+// PELLIX_EMULATE_FAULTS (see parseFaultPlan), when set, is given to every emulated drive, so
+// that a test can make a whole program meet a failing disk; real drives never see it. False,
+// with nothing installed and `failure` filled, when a named image cannot be attached or the
+// fault plan cannot be read.
 bool installPlatformFromEnvironment(const std::vector<std::string>& extraImages,
                                     AttachFailure* failure = nullptr);
 

@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "PellixDrive.h"
+#include "UpdaterRules.h"
+#include "disk_operations.h"
 #include "disk_report.h"
 #include "drives.h"
 #include "parse.h"
@@ -48,7 +50,7 @@ std::string verbFor(const AttachedDisk& disk, const PackageChoice& package)
 {
     if (!disk.opened || !package.present)
         return "";
-    return updateVerb(disk.versionKnown ? disk.version : 0, package.version);
+    return verbText(::updateVerb(disk.versionKnown ? disk.version : 0, package.version)).toStdString();
 }
 
 // The choice of drives and the package, shared by both commands. False when the command must
@@ -216,4 +218,6 @@ void addDiskCommands(CLI::App& app, GlobalOptions& options, int& exitStatus)
     list->callback([package, &options, &exitStatus] {
         exitStatus = pellixctl::listDisks(options, *package);
     });
+
+    pellixctl::addDiskOperations(app, options, exitStatus);
 }

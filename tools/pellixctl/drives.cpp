@@ -23,6 +23,11 @@ bool attachDrives(const GlobalOptions& options, std::string& why)
         return true;
     VarnoEmulator::AttachFailure failure;
     if (!VarnoEmulator::installPlatformFromEnvironment(options.emulate, &failure)) {
+        if (!failure.faultPlanError.empty()) {
+            why = "PELLIX_EMULATE_FAULTS: cannot read \"" + printable(failure.faultPlanError) +
+                  "\" (see pellixctl(1) for the fault items)";
+            return false;
+        }
         why = "cannot attach " + printable(failure.image) + " as an emulated drive: " +
               (failure.sysError == EINVAL ? std::string("not a disk image file")
                                           : std::string(std::strerror(failure.sysError)));
@@ -199,13 +204,6 @@ bool findPackage(const std::string& explicitPath, PackageChoice& package, std::s
     package.present = true;
     package.path = path;
     return true;
-}
-
-const char* updateVerb(uint8_t diskVersion, uint8_t packageVersion)
-{
-    if (diskVersion == packageVersion)
-        return "Restore";
-    return diskVersion < packageVersion ? "Update" : "Downgrade";
 }
 
 } // namespace pellixctl

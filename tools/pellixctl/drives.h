@@ -59,8 +59,4 @@ struct PackageChoice {
 // No package given and none found: true with `present` false.
 bool findPackage(const std::string& explicitPath, PackageChoice& package, std::string& why);
 
-// What an update of a disk at `diskVersion` would do with a package at `packageVersion`:
-// "Update", "Restore" or "Downgrade".
-const char* updateVerb(uint8_t diskVersion, uint8_t packageVersion);
-
 } // namespace pellixctl

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fcntl.h>
@@ -67,7 +68,7 @@ void OutputFile::closeDescriptor()
     }
 }
 
-bool OutputFile::commit(std::string& why)
+bool OutputFile::commit(std::string& why, bool replace, unsigned mode)
 {
     if (mFd >= 0) {
         const bool synced = ::fsync(mFd) == 0;
@@ -81,8 +82,25 @@ bool OutputFile::commit(std::string& why)
     }
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    if (::chmod(mTemp.c_str(), 0666 & ~mask) != 0 || ::rename(mTemp.c_str(), mDestination.c_str()) != 0) {
+    if (::chmod(mTemp.c_str(), mode_t(mode) & ~mask) != 0) {
         why = "cannot put the file in place as " + mDestination + ": " + std::strerror(errno);
+        return false;
+    }
+    // Without `replace`, a file that appeared since the caller looked is never overwritten.
+    int renamed = replace ? ::rename(mTemp.c_str(), mDestination.c_str())
+                          : ::renameat2(AT_FDCWD, mTemp.c_str(), AT_FDCWD, mDestination.c_str(),
+                                        RENAME_NOREPLACE);
+    if (renamed != 0 && !replace && errno == EINVAL) {
+        // A file system without the no-replace rename: look, then rename.
+        struct stat st {};
+        if (::lstat(mDestination.c_str(), &st) == 0)
+            errno = EEXIST;
+        else
+            renamed = ::rename(mTemp.c_str(), mDestination.c_str());
+    }
+    if (renamed != 0) {
+        why = errno == EEXIST ? mDestination + " exists"
+                              : "cannot put the file in place as " + mDestination + ": " + std::strerror(errno);
         return false;
     }
     mCommitted = true;

@@ -25,9 +25,10 @@ public:
     bool write(const char* data, size_t size, std::string& why);
     // Closes the descriptor early (when the file is written by other means).
     void closeDescriptor();
-    // Flushes to disk, gives the usual permissions (0666 less the umask) and renames the file
-    // onto the destination. False with a reason; the temporary file is then removed.
-    bool commit(std::string& why);
+    // Flushes to disk, gives the file `mode` less the umask and renames it onto the
+    // destination; without `replace` an existing destination is kept and the commit fails.
+    // False with a reason; the temporary file is then removed.
+    bool commit(std::string& why, bool replace = true, unsigned mode = 0666);
 
 private:
     std::string mDestination;

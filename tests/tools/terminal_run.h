@@ -1,0 +1,150 @@
+#pragma once
+
+// pellixctl started the ways a person and a script start it: on a pseudo-terminal with answers
+// typed in, or with its output read line by line while it runs.
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+
+#include "run_pellixctl.h"
+
+// Runs pellixctl with its standard input, output and error on one pseudo-terminal of 100
+// columns, types `input` into it (the terminal echoes it) and collects everything it shows until
+// it exits.
+inline RunResult runOnTerminal(const std::vector<std::string>& args, const std::string& input,
+                               RunOptions options = {})
+{
+    RunResult result;
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+        if (master >= 0)
+            ::close(master);
+        return result;
+    }
+    struct winsize size {};
+    size.ws_row = 24;
+    size.ws_col = 100;
+    ::ioctl(master, TIOCSWINSZ, &size);
+    const std::string slave = ::ptsname(master);
+
+    options.env.push_back("TERM=xterm");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, slave.c_str(), O_RDWR | O_NOCTTY, 0);
+    posix_spawn_file_actions_adddup2(&actions, 0, 1);
+    posix_spawn_file_actions_adddup2(&actions, 0, 2);
+    const pid_t pid = spawnPellixctl(args, options, &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    if (pid < 0) {
+        ::close(master);
+        return result;
+    }
+    // The terminal keeps typed lines until the program reads them.
+    if (!input.empty() && ::write(master, input.data(), input.size()) != ssize_t(input.size())) {
+        ::kill(pid, SIGKILL);
+    }
+
+    bool exited = false;
+    int status = 0;
+    char buffer[4096];
+    for (;;) {
+        struct pollfd ready {master, POLLIN, 0};
+        if (::poll(&ready, 1, 100) > 0) {
+            const ssize_t n = ::read(master, buffer, sizeof buffer);
+            if (n > 0) {
+                result.out.append(buffer, size_t(n));
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+        }
+        if (exited)
+            break; // exited, and everything it wrote has been read
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            exited = true;
+    }
+    ::close(master);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+// A pellixctl run whose standard output is read while it runs.
+class LiveRun {
+public:
+    LiveRun(const std::vector<std::string>& args, const std::string& errPath, const RunOptions& options = {})
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addclose(&actions, fds[1]);
+        mPid = spawnPellixctl(args, options, &actions);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        mOut = fds[0];
+    }
+    ~LiveRun()
+    {
+        if (mOut >= 0)
+            ::close(mOut);
+        if (mPid > 0 && !mWaited) {
+            ::kill(mPid, SIGKILL);
+            waitExitStatus(mPid);
+        }
+    }
+
+    pid_t pid() const { return mPid; }
+
+    // Reads until a line containing `text` has arrived; false at the end of the output.
+    bool waitForLine(const std::string& text)
+    {
+        for (;;) {
+            const size_t found = mText.find(text);
+            if (found != std::string::npos && mText.find('\n', found) != std::string::npos)
+                return true;
+            if (!readSome())
+                return false;
+        }
+    }
+
+    // Reads the rest of the output and the exit status.
+    int finish()
+    {
+        while (readSome()) {
+        }
+        mWaited = true;
+        return waitExitStatus(mPid);
+    }
+
+    const std::string& output() const { return mText; }
+
+private:
+    bool readSome()
+    {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::read(mOut, buffer, sizeof buffer);
+            if (n > 0) {
+                mText.append(buffer, size_t(n));
+                return true;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            return false;
+        }
+    }
+
+    pid_t mPid = -1;
+    int mOut = -1;
+    bool mWaited = false;
+    std::string mText;
+};

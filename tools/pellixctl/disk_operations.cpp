@@ -1,0 +1,400 @@
+// pellixctl update and reset: the window's own workers, questions and result texts, on a
+// terminal or in a script.
+#include "disk_operations.h"
+
+#include <algorithm>
+#include <cctype>
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include "FileIODevice.h"
+#include "UpdatePackage.h"
+#include "UpdaterRules.h"
+#include "cPellixResetThread.h"
+#include "cPellixUpdateThread.h"
+#include "disk_report.h"
+#include "exit_status.h"
+#include "parse.h"
+#include "progress_display.h"
+
+namespace pellixctl {
+
+namespace {
+
+enum class Operation { Update, Reset };
+
+struct OperationArgs {
+    std::string disk;
+    std::string package;
+    bool force = false;
+    bool yes = false;
+};
+
+void report(const std::string& text)
+{
+    std::fprintf(stderr, "pellixctl: %s\n", text.c_str());
+}
+
+std::string utf8(const QString& text)
+{
+    return text.toStdString();
+}
+
+// The workers talk through queued signals, which need an application object's event loop; it
+// lives for the command only, so that it is gone before the process's static objects go.
+std::unique_ptr<QCoreApplication> makeApplication()
+{
+    static int argc = 1;
+    static char name[] = "pellixctl";
+    static char* argv[] = {name, nullptr};
+    if (QCoreApplication::instance())
+        return nullptr;
+    return std::make_unique<QCoreApplication>(argc, argv);
+}
+
+// One of the window's confirmation boxes as a question on the terminal. Only an answer in
+// `accepted` (any case) goes on; an empty answer or the end of input declines, so that a stray
+// Return never starts an operation.
+bool ask(const AlertTexts& box, const char* choices, std::initializer_list<const char*> accepted)
+{
+    if (!box.text.isEmpty())
+        std::fprintf(stderr, "%s\n", utf8(box.text).c_str());
+    std::fprintf(stderr, "%s %s ", utf8(box.informative).c_str(), choices);
+    std::fflush(stderr);
+    std::string answer;
+    if (!std::getline(std::cin, answer)) {
+        std::fputc('\n', stderr);
+        return false;
+    }
+    answer.erase(0, answer.find_first_not_of(" \t\r"));
+    answer.erase(answer.find_last_not_of(" \t\r") + 1);
+    std::transform(answer.begin(), answer.end(), answer.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return std::any_of(accepted.begin(), accepted.end(),
+                       [&answer](const char* word) { return answer == word; });
+}
+
+// While a worker writes, an interrupt, hang-up or termination request would leave the disk
+// with half an image: those signals only print a note until the worker has ended, as the window
+// waits for its worker before it quits.
+class SignalShield {
+public:
+    SignalShield()
+    {
+        struct sigaction action {};
+        action.sa_handler = &SignalShield::note;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (size_t i = 0; i < kCount; ++i)
+            ::sigaction(kSignals[i], &action, &mSaved[i]);
+    }
+    ~SignalShield()
+    {
+        for (size_t i = 0; i < kCount; ++i)
+            ::sigaction(kSignals[i], &mSaved[i], nullptr);
+    }
+    SignalShield(const SignalShield&) = delete;
+    SignalShield& operator=(const SignalShield&) = delete;
+
+private:
+    static void note(int)
+    {
+        static const char text[] =
+            "\npellixctl: the disk is being written and cannot be interrupted now; "
+            "the operation ends on its own\n";
+        const ssize_t ignored = ::write(STDERR_FILENO, text, sizeof text - 1);
+        (void)ignored;
+    }
+
+    static constexpr size_t kCount = 4;
+    static constexpr int kSignals[kCount] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+    struct sigaction mSaved[kCount];
+};
+
+// Runs the worker to its end, its status texts and progress on the display.
+void runWorker(cPellixThread& worker, ProgressDisplay& display)
+{
+    QEventLoop loop;
+    // The loop is the context: the worker thread's emissions are queued to this thread.
+    QObject::connect(&worker, &cPellixThread::signal_SetProgress, &loop,
+                     [&display](int value) { display.setProgress(value); });
+    QObject::connect(&worker, &cPellixThread::signal_SetMessage, &loop,
+                     [&display](const QString& text) { display.setStatus(utf8(text)); });
+    QObject::connect(&worker, &QThread::finished, &loop, &QEventLoop::quit);
+
+    SignalShield shield;
+    worker.start(QThread::InheritPriority);
+    loop.exec();
+    worker.wait();
+    // Anything still queued arrives in order before the result is printed.
+    QCoreApplication::sendPostedEvents(&loop);
+    display.finish();
+}
+
+// What a result code means, in pellixctl's words (the window shows only the number).
+std::string causeOf(Operation operation, int code)
+{
+    if (operation == Operation::Update) {
+        switch (code) {
+        case cPellixUpdateThread::kVersionFailed:
+            return "the images were written, but the new version could not be recorded on the disk";
+        case cPellixUpdateThread::stepError(1):
+        case cPellixUpdateThread::stepError(2):
+        case cPellixUpdateThread::stepError(3): {
+            const char* tag = cPellixUpdateThread::kSteps[cPellixUpdateThread::stepError(1) - code].tag;
+            return std::string("image \"") + tag +
+                   "\" could not be written: it is damaged or larger than its partition, or the "
+                   "disk did not store it";
+        }
+        default:
+            return "";
+        }
+    }
+    switch (code) {
+    case cPellixResetThread::kUsersFailed:
+        return "the users list could not be cleared";
+    case cPellixResetThread::kNetworkFailed:
+        return "the network settings could not be written";
+    case cPellixResetThread::kNameFailed:
+        return "the device name could not be written";
+    case cPellixResetThread::kConfLogFailed:
+        return "image \"ConfLog\" could not be written: it is damaged or larger than its "
+               "partition, or the disk did not store it";
+    default:
+        return "";
+    }
+}
+
+void printOutcome(const AlertTexts& box, std::FILE* out)
+{
+    std::fprintf(out, "%s\n%s\n", utf8(box.text).c_str(), utf8(box.informative).c_str());
+    std::fflush(out);
+}
+
+// The package given, or the one the window would find in the working directory.
+int openPackage(const std::string& given, cPellixPkg& package, UpdatePackageInfo& info,
+                std::string& path)
+{
+    PackageChoice choice;
+    std::string why;
+    if (!findPackage(given, choice, why)) {
+        report(why);
+        return kExitPackage;
+    }
+    if (!choice.present) {
+        report("no update package: give --package FILE, or put pellixupdate.cab in the working "
+               "directory");
+        return kExitPackage;
+    }
+    packageError_t error = packageError_t();
+    if (!package.Open(choice.path.c_str(), &error) || !readUpdatePackageInfo(package, info)) {
+        report(printable(choice.path) + ": cannot be read as an update package");
+        return kExitPackage;
+    }
+    path = choice.path;
+    return kExitSuccess;
+}
+
+int runOperation(Operation operation, const GlobalOptions& options, const OperationArgs& args)
+{
+    const bool update = operation == Operation::Update;
+    const std::string command = update ? "update" : "reset";
+    if (!args.yes && ::isatty(STDIN_FILENO) != 1) {
+        report(command + " asks for confirmation on a terminal and standard input is not one: "
+                         "add --yes to go ahead without questions");
+        return kExitUsage;
+    }
+    // A reader that goes away (pellixctl update | head) must not end the process mid-write.
+    std::signal(SIGPIPE, SIG_IGN);
+    const std::unique_ptr<QCoreApplication> application = makeApplication();
+
+    cPellixPkg package;
+    UpdatePackageInfo info;
+    std::string packagePath;
+    if (const int status = openPackage(args.package, package, info, packagePath))
+        return status;
+
+    std::unique_ptr<cPellixThread> worker;
+    std::string label;
+    VarnoScsiLib::spDriveInfo drive;
+    if (!options.image.empty()) {
+        if (!args.disk.empty()) {
+            report("DISK cannot be given with --image: the image is the disk");
+            return kExitUsage;
+        }
+        struct stat st {};
+        if (::stat(options.image.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            report(printable(options.image) + " is not an image file");
+            return kExitNoDisk;
+        }
+        const VarnoIODevice::spBaseIODevice device(new VarnoIODevice::FileIODevice(options.image, 512));
+        if (update)
+            worker.reset(new cPellixUpdateThread(nullptr, device, package));
+        else
+            worker.reset(new cPellixResetThread(nullptr, device, package));
+        label = "image " + printable(options.image);
+    } else {
+        AttachedDisk disk;
+        if (const int status = pickDisk(options, args.disk, disk))
+            return status;
+        drive = disk.drive;
+        if (update)
+            worker.reset(new cPellixUpdateThread(nullptr, drive, package));
+        else
+            worker.reset(new cPellixResetThread(nullptr, drive, package));
+        label = "disk " + std::to_string(disk.index) + " (" + printable(disk.node) + ")";
+    }
+
+    const QString verb = verbText(updateVerb(worker->mInitialVersion, info.version));
+    if (!worker->IsDiskOpen()) {
+        std::string why = drive ? describeAccessProblem(drive) : std::string();
+        if (why.empty())
+            why = describeOpenFailure(worker->mDrive.getOpenFailure());
+        const int code = worker->mError;
+        printOutcome(update ? updateFailure(verb, code) : resetFailure(code), stderr);
+        report(label + " does not open: " + why);
+        return exitStatusForResult(code);
+    }
+    if (update)
+        worker->mForce = args.force || forceImages(worker->mInitialVersion, info.version);
+
+    // Every byte that came from the disk is escaped before it reaches the terminal.
+    const std::string shownName = printable(worker->mDeviceName);
+    std::printf("%s: '%s', firmware %s; package %s, version %s\n", label.c_str(), shownName.c_str(),
+                formatVersion(worker->mInitialVersion).c_str(), printable(packagePath).c_str(),
+                formatVersion(info.version).c_str());
+    std::fflush(stdout);
+
+    if (!args.yes) {
+        const QString name = QString::fromStdString(shownName);
+        const AlertTexts question = update ? updateQuestion(verb) : resetQuestion();
+        const AlertTexts confirmation = update ? updateConfirmation(verb, name) : resetConfirmation(name);
+        if (!ask(question, "[y/N]", {"y", "yes"}) || !ask(confirmation, "[ok/Cancel]", {"ok", "o", "y", "yes"})) {
+            std::fprintf(stderr, "Nothing was changed.\n");
+            return kExitDeclined;
+        }
+    }
+
+    ProgressDisplay display(stdout);
+    runWorker(*worker, display);
+
+    const int code = worker->mError;
+    if (code == 0) {
+        printOutcome(update ? updateSuccess(verb, worker->mCurrentVersion, worker->mInitialVersion,
+                                            info.resetUntilVersion)
+                            : resetSuccess(),
+                     stdout);
+    } else {
+        printOutcome(update ? updateFailure(verb, code) : resetFailure(code), stderr);
+        const std::string cause = causeOf(operation, code);
+        if (!cause.empty())
+            report(cause);
+    }
+    return exitStatusForResult(code);
+}
+
+const char kExitStatuses[] =
+    "Exit status:\n"
+    "  0      success\n"
+    "  1      failure not listed below\n"
+    "  2      usage error (also: no --yes while standard input is not a terminal)\n"
+    "  3      a question was declined; nothing was changed\n"
+    "  4      no disk attached, or DISK names none or several\n"
+    "  5      update package missing, unreadable or without a version\n"
+    "  11-15  the operation failed with the window's error -1 to -5 (status = 10 + N):\n";
+
+const char kUpdateStatuses[] =
+    "         11 disk did not open, 12 version not recorded, 13 \"LinuxKernel\",\n"
+    "         14 \"RootFS\", 15 \"LogOn\" failed\n";
+
+const char kResetStatuses[] =
+    "         11 disk did not open, 12 users list, 13 network settings,\n"
+    "         14 device name, 15 \"ConfLog\" failed\n";
+
+} // namespace
+
+int pickDisk(const GlobalOptions& options, const std::string& name, AttachedDisk& chosen)
+{
+    std::string why;
+    if (!attachDrives(options, why)) {
+        report(why);
+        return kExitFailure;
+    }
+    std::vector<AttachedDisk> disks;
+    if (!findDisks(disks, why)) {
+        report(why);
+        return kExitFailure;
+    }
+    size_t which = 0;
+    if (!selectDisk(disks, name, which, why)) {
+        report(why);
+        return kExitNoDisk;
+    }
+    chosen = disks[which];
+    return kExitSuccess;
+}
+
+void addDiskOperations(CLI::App& app, GlobalOptions& options, int& exitStatus)
+{
+    const char* diskHelp = "Index from list, device name, disk name or MAC address (may be left "
+                           "out with one disk attached)";
+    const char* packageHelp = "Update package (default: pellixupdate.cab or .pellixupdate.cab in "
+                              "the working directory)";
+
+    auto update = std::make_shared<OperationArgs>();
+    auto* updateCmd = app.add_subcommand(
+        "update", "Write the package's firmware to a disk (asks first; make a backup before)");
+    updateCmd->add_option("DISK", update->disk, diskHelp);
+    updateCmd->add_option("--package", update->package, packageHelp)->type_name("FILE");
+    updateCmd->add_flag("--force", update->force,
+                        "Write every image whatever its version (a downgrade always does)");
+    updateCmd->add_flag("-y,--yes", update->yes, "Go ahead without asking (needed in scripts)");
+    updateCmd->footer(std::string(kExitStatuses) + kUpdateStatuses);
+    updateCmd->callback([update, &options, &exitStatus] {
+        exitStatus = runOperation(Operation::Update, options, *update);
+    });
+
+    auto reset = std::make_shared<OperationArgs>();
+    auto* resetCmd = app.add_subcommand(
+        "reset", "Reset a disk's settings to factory default: users, network, name, ConfLog");
+    resetCmd->add_option("DISK", reset->disk, diskHelp);
+    resetCmd->add_option("--package", reset->package, packageHelp)->type_name("FILE");
+    resetCmd->add_flag("-y,--yes", reset->yes, "Go ahead without asking (needed in scripts)");
+    resetCmd->footer(std::string(kExitStatuses) + kResetStatuses);
+    resetCmd->callback([reset, &options, &exitStatus] {
+        exitStatus = runOperation(Operation::Reset, options, *reset);
+    });
+
+    struct BackupArgs {
+        std::string disk;
+        std::string output;
+        bool force = false;
+    };
+    auto backup = std::make_shared<BackupArgs>();
+    auto* backupCmd = app.add_subcommand("backup", "Copy a whole raw disk into an image file");
+    backupCmd->add_option("DISK", backup->disk, diskHelp);
+    backupCmd->add_option("-o,--output", backup->output, "Image file to write")
+        ->type_name("FILE")
+        ->required();
+    backupCmd->add_flag("--force", backup->force, "Replace an existing file");
+    backupCmd->footer("The image opens with --image FILE and --emulate FILE. It holds the disk's "
+                      "users and passwords, so it is readable by its owner only.\n\n"
+                      "Exit status:\n"
+                      "  0  success\n"
+                      "  1  the disk could not be read or the file written (no file is left)\n"
+                      "  2  usage error\n"
+                      "  4  no disk attached, or DISK names none or several\n"
+                      "  6  the output file exists and --force was not given\n");
+    backupCmd->callback([backup, &options, &exitStatus] {
+        exitStatus = backupDisk(options, backup->disk, backup->output, backup->force);
+    });
+}
+
+} // namespace pellixctl
