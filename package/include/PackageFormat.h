@@ -16,6 +16,9 @@
 
 #include "PackageError.h"
 
+struct z_stream_s;
+struct libdeflate_decompressor;
+
 namespace PackageFormat {
 
 constexpr uint32_t kPackageHeaderSize = 16;
@@ -62,6 +65,39 @@ bool compressChunk(std::span<const uint8_t> data, QByteArray& out);
 // or fewer decompresses to nothing. Returns ChunkDataCorrupt or ChunkSizeMismatch on failure,
 // after which `out` holds unspecified bytes.
 packageError_t decompressChunk(std::span<const uint8_t> data, std::span<uint8_t> out);
+
+// compressChunk with its zlib state kept from chunk to chunk (level 9 sets up a few hundred
+// kilobytes). The output is the same. One encoder per thread.
+class ChunkEncoder {
+public:
+    ChunkEncoder();
+    ~ChunkEncoder();
+    ChunkEncoder(const ChunkEncoder&) = delete;
+    ChunkEncoder& operator=(const ChunkEncoder&) = delete;
+
+    bool compress(std::span<const uint8_t> data, QByteArray& out);
+
+private:
+    z_stream_s* mStream; // null until the first chunk, or when zlib could not set up
+};
+
+// decompressChunk with its decoder kept from chunk to chunk. Chunks are decoded with libdeflate
+// (whole-buffer, the output size being known from the chunk header); data it refuses is decoded
+// again with zlib for the verdict, so results are zlib's: damaged data, data cut short or a bad
+// Adler-32 is ChunkDataCorrupt, any other length ChunkSizeMismatch, and bytes after the end of
+// the zlib stream are ignored. One decoder per thread.
+class ChunkDecoder {
+public:
+    ChunkDecoder();
+    ~ChunkDecoder();
+    ChunkDecoder(const ChunkDecoder&) = delete;
+    ChunkDecoder& operator=(const ChunkDecoder&) = delete;
+
+    packageError_t decompress(std::span<const uint8_t> data, std::span<uint8_t> out);
+
+private:
+    libdeflate_decompressor* mDecompressor; // null until the first chunk
+};
 
 // ---- Package container ----
 

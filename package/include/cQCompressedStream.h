@@ -9,6 +9,18 @@
 
 class QIODevice;
 
+// One chunk as the stream stores it, read and checked but not yet decompressed: how a reader
+// that decompresses chunks elsewhere (cQStreamReader) takes them from the stream.
+struct storedChunk_t {
+    int index = -1;
+    unsigned long long offset = 0;     // device offset of the chunk header
+    unsigned long long nextOffset = 0; // device offset just past the chunk's data
+    uint32_t compressedSize = 0;
+    uint32_t uncompressedSize = 0;
+    std::unique_ptr<char[]> data; // compressedSize bytes; kept across fetches, only grows
+    uint32_t capacity = 0;
+};
+
 // A run of independently compressed chunks in a region of a random-access device: a 24-byte
 // header ("QCST", chunk count, stored length, total size) and then the chunks, each a 12-byte
 // header and its data. The stream keeps its own offsets and positions the device before every
@@ -43,11 +55,27 @@ public:
     bool WriteData(const QByteArray& data, unsigned long long* storedLength = nullptr,
                    packageError_t* error = nullptr);
 
+    // WriteData's second half, for chunks compressed elsewhere (several at once): appends
+    // `compressed`, compressChunk's output for `uncompressedSize` bytes, as the next chunk.
+    // Nothing is written for 0 bytes. Results and failures as for WriteData.
+    bool WriteCompressedChunk(const QByteArray& compressed, uint32_t uncompressedSize,
+                              unsigned long long* storedLength = nullptr, packageError_t* error = nullptr);
+
     // Replaces `data` with the next chunk, decompressed. False at the end of the stream (then
     // `atEnd` is set true) or on an error (`atEnd` false; the stream stays on the same chunk).
     // The end is only reported when the chunks read account for the header's stored length and
     // total size; a header that disagrees with its chunks is an error, not an end.
     bool ReadData(QByteArray& data, bool* atEnd = nullptr, packageError_t* error = nullptr);
+
+    // Reads chunk `index`, whose header starts at device offset `offset`, with every check
+    // ReadData makes before it decompresses, but leaves the stream where it is: chunks can be
+    // read ahead this way and decompressed elsewhere. False with the error ReadData would give
+    // at that chunk; false with None when `index` is not below the chunk count (no such chunk).
+    bool FetchChunk(unsigned long long offset, int index, storedChunk_t& chunk, packageError_t* error = nullptr);
+
+    // Moves the stream past a fetched chunk that decompressed to its length, as a successful
+    // ReadData of it would. False, and nothing changes, unless it is the stream's next chunk.
+    bool AcceptChunk(const storedChunk_t& chunk);
 
     // Goes back to the first chunk of a stream open for reading. False when not reading or
     // when the device cannot be positioned.
@@ -73,6 +101,11 @@ public:
 
 private:
     bool positionDevice(unsigned long long offset);
+    // The checks and reads of one chunk before its decompression.
+    packageError_t readStored(unsigned long long offset, int index, uint32_t& compressedSize,
+                              uint32_t& uncompressedSize, std::unique_ptr<char[]>& buffer, uint32_t& capacity);
+    // ReadData after the last chunk counted: the end, or an error when the header disagrees.
+    bool endOfStream(bool* atEnd, packageError_t* error);
     void enterClosedState();
 
     bool mWriteMode;

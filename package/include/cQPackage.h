@@ -108,6 +108,9 @@ public:
 private:
     bool openElementStream(const QDomElement& element, cQCompressedStream& stream, packageError_t* error);
     bool finish(packageError_t* error);
+    // Copies `size` bytes of `source` into `stream` as 64 KiB chunks, compressed on all cores.
+    bool copyCompressed(VarnoIODevice::BaseIODevice& source, uint64_t size, cQCompressedStream& stream,
+                        unsigned long long& storedLength, packageError_t* error);
 
     std::unique_ptr<cQPackageFile> mFile;
     uint32_t mMagic;

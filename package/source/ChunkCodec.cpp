@@ -1,40 +1,29 @@
 #include "PackageFormat.h"
 
 #include <limits>
+#include <memory>
+#include <new>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 namespace PackageFormat {
 
-bool compressChunk(std::span<const uint8_t> data, QByteArray& out)
+namespace {
+
+void putSizePrefix(uint8_t* p, uint32_t n)
 {
-    out.clear();
-    if (data.size() > std::numeric_limits<uint32_t>::max())
-        return false;
-    const uint32_t n = uint32_t(data.size());
-    if (n == 0) {
-        out = QByteArray(4, '\0'); // what qCompress gives for no bytes
-        return true;
-    }
-    uLongf length = compressBound(n);
-    out.resize(qsizetype(4 + length));
-    uint8_t* p = reinterpret_cast<uint8_t*>(out.data());
     p[0] = uint8_t(n >> 24);
     p[1] = uint8_t(n >> 16);
     p[2] = uint8_t(n >> 8);
     p[3] = uint8_t(n);
-    if (compress2(p + 4, &length, data.data(), n, kCompressionLevel) != Z_OK) {
-        out.clear();
-        return false;
-    }
-    out.resize(qsizetype(4 + length));
-    return true;
 }
 
-packageError_t decompressChunk(std::span<const uint8_t> data, std::span<uint8_t> out)
+// Decodes with zlib, only to name what is wrong with data libdeflate refused: the verdicts are
+// then zlib's own (data cut short is damage, not a length mismatch, which libdeflate cannot
+// tell apart once it has read past the end of the data).
+packageError_t zlibVerdict(std::span<const uint8_t> data, std::span<uint8_t> out)
 {
-    if (data.size() <= 4)
-        return out.empty() ? packageError_t::None : packageError_t::ChunkSizeMismatch;
     if (data.size() - 4 > std::numeric_limits<uInt>::max() || out.size() > std::numeric_limits<uInt>::max())
         return packageError_t::ChunkSizeMismatch;
 
@@ -73,6 +62,98 @@ packageError_t decompressChunk(std::span<const uint8_t> data, std::span<uint8_t>
         result = packageError_t::ChunkSizeMismatch;
     inflateEnd(&zs);
     return result;
+}
+
+} // namespace
+
+ChunkEncoder::ChunkEncoder() : mStream(nullptr) {}
+
+ChunkEncoder::~ChunkEncoder()
+{
+    if (mStream) {
+        deflateEnd(mStream);
+        delete mStream;
+    }
+}
+
+bool ChunkEncoder::compress(std::span<const uint8_t> data, QByteArray& out)
+{
+    out.clear();
+    if (data.size() > std::numeric_limits<uint32_t>::max())
+        return false;
+    const uint32_t n = uint32_t(data.size());
+    if (n == 0) {
+        out = QByteArray(4, '\0'); // what qCompress gives for no bytes
+        return true;
+    }
+    // The state compress2 would build for every chunk, built once and reset: a reset stream
+    // produces the very bytes a fresh one does.
+    if (!mStream) {
+        auto stream = std::make_unique<z_stream>();
+        if (deflateInit(stream.get(), kCompressionLevel) != Z_OK)
+            return false;
+        mStream = stream.release();
+    } else if (deflateReset(mStream) != Z_OK) {
+        return false;
+    }
+    const uLong bound = compressBound(n);
+    if (bound > std::numeric_limits<uInt>::max())
+        return false;
+    out.resize(qsizetype(4 + bound));
+    uint8_t* p = reinterpret_cast<uint8_t*>(out.data());
+    putSizePrefix(p, n);
+    mStream->next_in = const_cast<Bytef*>(data.data());
+    mStream->avail_in = n;
+    mStream->next_out = p + 4;
+    mStream->avail_out = uInt(bound);
+    if (deflate(mStream, Z_FINISH) != Z_STREAM_END) {
+        out.clear();
+        return false;
+    }
+    out.resize(qsizetype(4 + mStream->total_out));
+    return true;
+}
+
+bool compressChunk(std::span<const uint8_t> data, QByteArray& out)
+{
+    ChunkEncoder encoder;
+    return encoder.compress(data, out);
+}
+
+ChunkDecoder::ChunkDecoder() : mDecompressor(nullptr) {}
+
+ChunkDecoder::~ChunkDecoder()
+{
+    if (mDecompressor)
+        libdeflate_free_decompressor(mDecompressor);
+}
+
+packageError_t ChunkDecoder::decompress(std::span<const uint8_t> data, std::span<uint8_t> out)
+{
+    if (data.size() <= 4)
+        return out.empty() ? packageError_t::None : packageError_t::ChunkSizeMismatch;
+    if (!mDecompressor) {
+        mDecompressor = libdeflate_alloc_decompressor();
+        if (!mDecompressor)
+            return packageError_t::OutOfMemory;
+    }
+    // The fast path: a stream libdeflate decodes to exactly the expected length, Adler-32
+    // checked, is one zlib decodes the same. Anything else is rare (a damaged package) and
+    // goes to zlib for its verdict.
+    uint8_t spare = 0;
+    size_t produced = 0;
+    const libdeflate_result result =
+        libdeflate_zlib_decompress(mDecompressor, data.data() + 4, data.size() - 4,
+                                   out.empty() ? &spare : out.data(), out.size(), &produced);
+    if (result == LIBDEFLATE_SUCCESS && produced == out.size())
+        return packageError_t::None;
+    return zlibVerdict(data, out); // should zlib take it after all, `out` holds zlib's bytes
+}
+
+packageError_t decompressChunk(std::span<const uint8_t> data, std::span<uint8_t> out)
+{
+    ChunkDecoder decoder;
+    return decoder.decompress(data, out);
 }
 
 } // namespace PackageFormat

@@ -138,11 +138,28 @@ bool cQCompressedStream::WriteData(const QByteArray& data, unsigned long long* s
     if (!compressChunk(std::span(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size())), compressed)
         || compressed.isEmpty())
         return fail(error, packageError_t::CompressFailed);
+    return WriteCompressedChunk(compressed, uint32_t(data.size()), storedLength, error);
+}
+
+bool cQCompressedStream::WriteCompressedChunk(const QByteArray& compressed, uint32_t uncompressedSize,
+                                              unsigned long long* storedLength, packageError_t* error)
+{
+    if (!mDevice || !mWriteMode)
+        return fail(error, packageError_t::NotOpen);
+    if (uncompressedSize == 0) {
+        if (storedLength)
+            *storedLength = mStoredLength;
+        return succeed(error);
+    }
+    if (mChunkCount == std::numeric_limits<int>::max())
+        return fail(error, packageError_t::TooLarge);
+    if (compressed.isEmpty())
+        return fail(error, packageError_t::CompressFailed);
     if (uint64_t(compressed.size()) > std::numeric_limits<uint32_t>::max())
         return fail(error, packageError_t::TooLarge);
 
     uint8_t header[kChunkHeaderSize];
-    encodeChunkHeader(chunkHeader_t{uint32_t(mChunkCount), uint32_t(compressed.size()), uint32_t(data.size())}, header);
+    encodeChunkHeader(chunkHeader_t{uint32_t(mChunkCount), uint32_t(compressed.size()), uncompressedSize}, header);
     if (!positionDevice(mCurrentOffset))
         return fail(error, packageError_t::SeekFailed);
     if (mDevice->write(reinterpret_cast<const char*>(header), kChunkHeaderSize) != kChunkHeaderSize
@@ -153,10 +170,63 @@ bool cQCompressedStream::WriteData(const QByteArray& data, unsigned long long* s
     ++mLastChunkIndex;
     mCurrentOffset = uint64_t(mDevice->pos());
     mStoredLength += kChunkHeaderSize + uint64_t(compressed.size());
-    mTotalSize += uint64_t(data.size());
+    mTotalSize += uncompressedSize;
     if (storedLength)
         *storedLength = mStoredLength;
     return succeed(error);
+}
+
+bool cQCompressedStream::endOfStream(bool* atEnd, packageError_t* error)
+{
+    // A header that was never finalised (all zero) is an empty stream; any other header
+    // must account exactly for the chunks read, or part of the image would go unnoticed.
+    const bool neverFinalised = mChunkCount == 0 && mStoredLength == 0 && mTotalSize == 0;
+    const bool accountedFor = mCurrentOffset - mStartOffset == mStoredLength && mBytesRead == mTotalSize;
+    if (!neverFinalised && !accountedFor)
+        return fail(error, packageError_t::StreamInconsistent);
+    if (atEnd)
+        *atEnd = true;
+    return fail(error, packageError_t::None);
+}
+
+packageError_t cQCompressedStream::readStored(unsigned long long offset, int index, uint32_t& compressedSize,
+                                              uint32_t& uncompressedSize, std::unique_ptr<char[]>& buffer,
+                                              uint32_t& capacity)
+{
+    const uint64_t streamEnd = mStartOffset + mStoredLength; // cannot wrap: checked at open
+    if (offset + kChunkHeaderSize >= streamEnd)
+        return packageError_t::ChunkHeaderPastEnd;
+    if (!positionDevice(offset))
+        return packageError_t::SeekFailed;
+    uint8_t headerBytes[kChunkHeaderSize];
+    if (mDevice->read(reinterpret_cast<char*>(headerBytes), kChunkHeaderSize) != kChunkHeaderSize)
+        return packageError_t::ChunkHeaderShort;
+    const chunkHeader_t header = decodeChunkHeader(headerBytes);
+    if (header.index != uint32_t(index))
+        return packageError_t::ChunkOutOfSequence;
+
+    // Sizes come from the file: held against what is really there before anything is allocated.
+    const uint64_t dataEnd = offset + kChunkHeaderSize + header.compressedSize;
+    const qint64 deviceSize = mDevice->size();
+    if (dataEnd > streamEnd || deviceSize < 0 || dataEnd > uint64_t(deviceSize))
+        return packageError_t::ChunkDataPastEnd;
+    if (header.uncompressedSize > maxUncompressedSize(header.compressedSize))
+        return packageError_t::ChunkSizeImplausible;
+
+    if (capacity < header.compressedSize) {
+        buffer.reset();
+        capacity = 0;
+        buffer.reset(new (std::nothrow) char[header.compressedSize]);
+        if (!buffer)
+            return packageError_t::OutOfMemory;
+        capacity = header.compressedSize;
+    }
+    if (header.compressedSize > 0
+        && mDevice->read(buffer.get(), qint64(header.compressedSize)) != qint64(header.compressedSize))
+        return packageError_t::ChunkDataShort;
+    compressedSize = header.compressedSize;
+    uncompressedSize = header.uncompressedSize;
+    return packageError_t::None;
 }
 
 bool cQCompressedStream::ReadData(QByteArray& data, bool* atEnd, packageError_t* error)
@@ -165,66 +235,57 @@ bool cQCompressedStream::ReadData(QByteArray& data, bool* atEnd, packageError_t*
         *atEnd = false;
     if (!mDevice || mWriteMode)
         return fail(error, packageError_t::NotOpen);
+    if (!(mLastChunkIndex + 1 < mChunkCount))
+        return endOfStream(atEnd, error);
 
-    if (!(mLastChunkIndex + 1 < mChunkCount)) {
-        // A header that was never finalised (all zero) is an empty stream; any other header
-        // must account exactly for the chunks read, or part of the image would go unnoticed.
-        const bool neverFinalised = mChunkCount == 0 && mStoredLength == 0 && mTotalSize == 0;
-        const bool accountedFor = mCurrentOffset - mStartOffset == mStoredLength && mBytesRead == mTotalSize;
-        if (!neverFinalised && !accountedFor)
-            return fail(error, packageError_t::StreamInconsistent);
-        if (atEnd)
-            *atEnd = true;
-        return fail(error, packageError_t::None);
-    }
-
-    const uint64_t streamEnd = mStartOffset + mStoredLength; // cannot wrap: checked at open
-    if (mCurrentOffset + kChunkHeaderSize >= streamEnd)
-        return fail(error, packageError_t::ChunkHeaderPastEnd);
-    if (!positionDevice(mCurrentOffset))
-        return fail(error, packageError_t::SeekFailed);
-    uint8_t headerBytes[kChunkHeaderSize];
-    if (mDevice->read(reinterpret_cast<char*>(headerBytes), kChunkHeaderSize) != kChunkHeaderSize)
-        return fail(error, packageError_t::ChunkHeaderShort);
-    const chunkHeader_t header = decodeChunkHeader(headerBytes);
-    if (header.index != uint32_t(mLastChunkIndex + 1))
-        return fail(error, packageError_t::ChunkOutOfSequence);
-
-    // Sizes come from the file: held against what is really there before anything is allocated.
-    const uint64_t dataEnd = mCurrentOffset + kChunkHeaderSize + header.compressedSize;
-    const qint64 deviceSize = mDevice->size();
-    if (dataEnd > streamEnd || deviceSize < 0 || dataEnd > uint64_t(deviceSize))
-        return fail(error, packageError_t::ChunkDataPastEnd);
-    if (header.uncompressedSize > maxUncompressedSize(header.compressedSize))
-        return fail(error, packageError_t::ChunkSizeImplausible);
-
-    if (mBufferCapacity < header.compressedSize) {
-        mBuffer.reset();
-        mBufferCapacity = 0;
-        mBuffer.reset(new (std::nothrow) char[header.compressedSize]);
-        if (!mBuffer)
-            return fail(error, packageError_t::OutOfMemory);
-        mBufferCapacity = header.compressedSize;
-    }
-    if (header.compressedSize > 0
-        && mDevice->read(mBuffer.get(), qint64(header.compressedSize)) != qint64(header.compressedSize))
-        return fail(error, packageError_t::ChunkDataShort);
+    uint32_t compressedSize = 0;
+    uint32_t uncompressedSize = 0;
+    const packageError_t stored =
+        readStored(mCurrentOffset, mLastChunkIndex + 1, compressedSize, uncompressedSize, mBuffer, mBufferCapacity);
+    if (stored != packageError_t::None)
+        return fail(error, stored);
 
     try {
-        data.resize(qsizetype(header.uncompressedSize));
+        data.resize(qsizetype(uncompressedSize));
     } catch (const std::bad_alloc&) {
         return fail(error, packageError_t::OutOfMemory);
     }
     const packageError_t decoded = decompressChunk(
-        std::span(reinterpret_cast<const uint8_t*>(mBuffer.get()), header.compressedSize),
+        std::span(reinterpret_cast<const uint8_t*>(mBuffer.get()), compressedSize),
         std::span(reinterpret_cast<uint8_t*>(data.data()), size_t(data.size())));
     if (decoded != packageError_t::None)
         return fail(error, decoded);
 
     ++mLastChunkIndex;
-    mCurrentOffset = dataEnd;
-    mBytesRead += header.uncompressedSize;
+    mCurrentOffset += kChunkHeaderSize + uint64_t(compressedSize);
+    mBytesRead += uncompressedSize;
     return succeed(error);
+}
+
+bool cQCompressedStream::FetchChunk(unsigned long long offset, int index, storedChunk_t& chunk, packageError_t* error)
+{
+    if (!mDevice || mWriteMode)
+        return fail(error, packageError_t::NotOpen);
+    if (index < 0 || index >= mChunkCount)
+        return fail(error, packageError_t::None);
+    const packageError_t stored =
+        readStored(offset, index, chunk.compressedSize, chunk.uncompressedSize, chunk.data, chunk.capacity);
+    if (stored != packageError_t::None)
+        return fail(error, stored);
+    chunk.index = index;
+    chunk.offset = offset;
+    chunk.nextOffset = offset + kChunkHeaderSize + uint64_t(chunk.compressedSize);
+    return succeed(error);
+}
+
+bool cQCompressedStream::AcceptChunk(const storedChunk_t& chunk)
+{
+    if (!mDevice || mWriteMode || chunk.index != mLastChunkIndex + 1 || chunk.offset != mCurrentOffset)
+        return false;
+    ++mLastChunkIndex;
+    mCurrentOffset = chunk.nextOffset;
+    mBytesRead += chunk.uncompressedSize;
+    return true;
 }
 
 bool cQCompressedStream::Rewind()

@@ -3,12 +3,16 @@
 #include "cQPackage.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <limits>
+#include <mutex>
 
 #include <unistd.h>
 
 #include <QFileInfo>
 
+#include "ChunkWorkers.h"
 #include "FileIODevice.h"
 #include "PackageFormat.h"
 #include "ResultCodes.h"
@@ -53,6 +57,87 @@ bool cQPackage::AddFile(const char* path, const char* tag, int version, int flag
     return AddStream(QFileInfo(QFile::decodeName(path)).fileName(), source, tag, version, flags, error);
 }
 
+namespace {
+
+// One chunk on its way through the compressors.
+struct pendingChunk_t {
+    QByteArray plain;
+    QByteArray compressed;
+    bool compressedOk = false;
+    bool done = false;
+};
+
+} // namespace
+
+bool cQPackage::copyCompressed(VarnoIODevice::BaseIODevice& source, uint64_t size, cQCompressedStream& stream,
+                               unsigned long long& storedLength, packageError_t* error)
+{
+    // Chunks are read and written here, in order, on this thread; only their compression runs
+    // on the workers, each chunk on its own, so the file is byte for byte what one thread
+    // writes. A failure is reported at the chunk where a one-thread copy would meet it.
+    std::mutex mutex;
+    std::condition_variable compressed;
+    std::deque<std::unique_ptr<pendingChunk_t>> inFlight;
+    std::vector<std::unique_ptr<pendingChunk_t>> spare;
+    packageError_t readError = packageError_t::None;
+    std::unique_ptr<ChunkEncoder[]> encoders;
+    // Declared last: leaving the function waits for every job still running.
+    PackageIO::ChunkWorkers workers;
+    encoders = std::make_unique<ChunkEncoder[]>(workers.count());
+    const size_t depth = 2 * size_t(workers.count()) + 2;
+
+    uint64_t offset = 0;
+    while (offset < size || !inFlight.empty()) {
+        while (offset < size && readError == packageError_t::None && inFlight.size() < depth) {
+            std::unique_ptr<pendingChunk_t> chunk;
+            if (spare.empty()) {
+                chunk = std::make_unique<pendingChunk_t>();
+            } else {
+                chunk = std::move(spare.back());
+                spare.pop_back();
+            }
+            const uint32_t n = uint32_t(std::min<uint64_t>(kWriterChunkSize, size - offset));
+            chunk->plain.resize(qsizetype(n));
+            uint32_t got = 0;
+            if (!source.readBytes(offset, n, chunk->plain.data(), &got) || got != n) {
+                readError = packageError_t::SourceReadFailed;
+                break;
+            }
+            chunk->done = false;
+            pendingChunk_t* job = chunk.get();
+            inFlight.push_back(std::move(chunk));
+            offset += n;
+            workers.post([job, &encoders, &mutex, &compressed](unsigned worker) {
+                const bool ok = encoders[worker].compress(
+                    std::span(reinterpret_cast<const uint8_t*>(job->plain.constData()), size_t(job->plain.size())),
+                    job->compressed);
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    job->compressedOk = ok && !job->compressed.isEmpty();
+                    job->done = true;
+                }
+                compressed.notify_all();
+            });
+        }
+        if (inFlight.empty())
+            break; // a read failed before any chunk was pending
+        pendingChunk_t& front = *inFlight.front();
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            compressed.wait(lock, [&front] { return front.done; });
+        }
+        if (!front.compressedOk)
+            return fail(error, packageError_t::CompressFailed);
+        if (!stream.WriteCompressedChunk(front.compressed, uint32_t(front.plain.size()), &storedLength, error))
+            return false;
+        spare.push_back(std::move(inFlight.front()));
+        inFlight.pop_front();
+    }
+    if (readError != packageError_t::None)
+        return fail(error, readError);
+    return succeed(error);
+}
+
 bool cQPackage::AddStream(const QString& name, const VarnoIODevice::spBaseIODevice& source, const char* tag,
                           int version, int flags, packageError_t* error)
 {
@@ -74,18 +159,9 @@ bool cQPackage::AddStream(const QString& name, const VarnoIODevice::spBaseIODevi
     cQCompressedStream stream;
     if (!stream.CreateStream(*mFile, start, error))
         return false;
-    QByteArray chunk;
     unsigned long long storedLength = kStreamHeaderSize;
-    for (uint64_t offset = 0; offset < size;) {
-        const uint32_t n = uint32_t(std::min<uint64_t>(kWriterChunkSize, size - offset));
-        chunk.resize(qsizetype(n));
-        uint32_t got = 0;
-        if (!device->readBytes(offset, n, chunk.data(), &got) || got != n)
-            return fail(error, packageError_t::SourceReadFailed);
-        if (!stream.WriteData(chunk, &storedLength, error))
-            return false;
-        offset += n;
-    }
+    if (!copyCompressed(*device, size, stream, storedLength, error))
+        return false;
     const qint64 end = mFile->pos();
     if (end < 0 || uint64_t(end) != start + storedLength)
         return fail(error, packageError_t::WriteFailed);

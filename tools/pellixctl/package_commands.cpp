@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cPellixPkg.h"
+#include "cQStreamReader.h"
 #include "commands.h"
 #include "package_messages.h"
 #include "package_output.h"
@@ -378,15 +379,17 @@ int runInspect(const FileArgs& args, const GlobalOptions& options)
     return status;
 }
 
-// Reads a stream to its end, handing each chunk to `sink`. False with a reason in `why`.
+// Reads a stream to its end, handing each chunk to `sink`; the chunks are decompressed on all
+// cores a few ahead of the sink. False with a reason in `why`.
 template <class Sink>
 bool readWholeStream(cQCompressedStream& stream, Sink sink, unsigned long long& bytes, std::string& why)
 {
+    cQStreamReader reader(stream);
     QByteArray chunk;
     bool atEnd = false;
     packageError_t error = packageError_t::None;
     bytes = 0;
-    while (stream.ReadData(chunk, &atEnd, &error)) {
+    while (reader.ReadData(chunk, &atEnd, &error)) {
         bytes += uint64_t(chunk.size());
         if (!sink(chunk, why))
             return false;

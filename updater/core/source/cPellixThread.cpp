@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 
 #include "cQCompressedStream.h"
+#include "cQStreamReader.h"
 
 using VarnoPellix::_partType;
 using VarnoPellix::spPellixPartition;
@@ -99,6 +100,8 @@ bool cPellixThread::CopyImage(_partType role, const char* tag, bool force, int s
     if (total > size)
         return false;
 
+    // The next chunks are decompressed on the other cores while the disk takes this one.
+    cQStreamReader reader(stream);
     const QString statusFormat = QCoreApplication::translate("cPellixThread", "Updating %1 (%2%)");
     const QString tagText = QString::fromLatin1(tag);
     uint64_t written = 0;
@@ -108,7 +111,7 @@ bool cPellixThread::CopyImage(_partType role, const char* tag, bool force, int s
         // Every chunk must decompress, and together they must be exactly what the stream
         // announced; the stream reports its end only then.
         bool end = false;
-        if (!stream.ReadData(buffer, &end))
+        if (!reader.ReadData(buffer, &end))
             return end && written == total;
 
         const uint32_t length = static_cast<uint32_t>(buffer.size());
