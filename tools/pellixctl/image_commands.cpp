@@ -35,69 +35,6 @@ void report(const std::string& text)
     std::fprintf(stderr, "pellixctl: %s\n", text.c_str());
 }
 
-// "N", "NK", "NM" or "NG" (binary multiples, either case) into bytes.
-bool parseSize(const std::string& text, uint64_t& size, std::string& why)
-{
-    why = "size \"" + text + "\" is not N[K|M|G] (for example 64M or 1G)";
-    if (text.empty())
-        return false;
-    uint64_t unit = 1;
-    std::string digits = text;
-    switch (text.back()) {
-    case 'K': case 'k': unit = uint64_t(1) << 10; break;
-    case 'M': case 'm': unit = uint64_t(1) << 20; break;
-    case 'G': case 'g': unit = uint64_t(1) << 30; break;
-    default: break;
-    }
-    if (unit != 1)
-        digits.pop_back();
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    uint64_t value = 0;
-    for (char c : digits) {
-        if (value > (UINT64_MAX - uint64_t(c - '0')) / 10)
-            return false;
-        value = value * 10 + uint64_t(c - '0');
-    }
-    if (value > UINT64_MAX / unit)
-        return false;
-    size = value * unit;
-    return true;
-}
-
-// Six groups of two hexadecimal digits separated by ':' or '-'.
-bool parseMac(const std::string& text, uint64_t& mac, std::string& why)
-{
-    why = "MAC address \"" + text + "\" is not six hexadecimal pairs like 02:00:00:12:34:56";
-    if (text.size() != 17)
-        return false;
-    uint64_t value = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (i % 3 == 2) {
-            if (c != ':' && c != '-')
-                return false;
-            continue;
-        }
-        int nibble = -1;
-        if (c >= '0' && c <= '9')
-            nibble = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            nibble = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            nibble = c - 'A' + 10;
-        if (nibble < 0)
-            return false;
-        value = value << 4 | uint64_t(nibble);
-    }
-    if (value >> 40 & 0x01) {
-        why = "MAC address \"" + text + "\" is a multicast address, not one a disk can own";
-        return false;
-    }
-    mac = value;
-    return true;
-}
-
 // A random unicast address with the locally administered bit set, so that it cannot clash with
 // a maker's address.
 uint64_t randomLocalMac()
@@ -107,27 +44,6 @@ uint64_t randomLocalMac()
     for (int i = 0; i < 6; ++i)
         mac = mac << 8 | (random() & 0xFF);
     return (mac & ~(uint64_t(0x03) << 40)) | (uint64_t(0x02) << 40);
-}
-
-// NAME:PASSWORD or NAME:PASSWORD:ro. The name ends at the first ':'; a trailing ":ro" is the
-// read-only flag, so the password is everything between.
-bool parseUser(const std::string& text, VarnoEmulator::FactoryUser& user, std::string& why)
-{
-    const size_t colon = text.find(':');
-    if (colon == std::string::npos) {
-        why = "user \"" + printable(text) + "\" is not NAME:PASSWORD[:ro]";
-        return false;
-    }
-    user.name = text.substr(0, colon);
-    user.password = text.substr(colon + 1);
-    user.readOnly = false;
-    const std::string flag = ":ro";
-    if (user.password.size() >= flag.size() &&
-        user.password.compare(user.password.size() - flag.size(), flag.size(), flag) == 0) {
-        user.password.erase(user.password.size() - flag.size());
-        user.readOnly = true;
-    }
-    return true;
 }
 
 std::string describeFactoryResult(VarnoEmulator::factoryResult_e result)

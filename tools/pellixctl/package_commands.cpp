@@ -37,12 +37,6 @@ struct FileArgs {
     std::string output;
 };
 
-struct ImageSpec {
-    std::string tag;
-    std::string path;
-    uint8_t version = 0;
-};
-
 void report(const std::string& text)
 {
     std::fprintf(stderr, "pellixctl: %s\n", text.c_str());
@@ -58,17 +52,6 @@ std::string inQuotes(const QString& text)
     return inQuotes(text.toStdString());
 }
 
-// Tags and attribute values must read back as written: the updater reads the table of
-// contents one byte per character, so only printable ASCII survives unchanged.
-bool isPrintableAscii(const std::string& text)
-{
-    for (unsigned char c : text) {
-        if (c < 0x20 || c > 0x7E)
-            return false;
-    }
-    return true;
-}
-
 bool isAttributeName(const std::string& name)
 {
     if (name.empty())
@@ -78,54 +61,6 @@ bool isAttributeName(const std::string& name)
                         || c == '_' || c == ':' || c == '-';
         if (!ok)
             return false;
-    }
-    return true;
-}
-
-bool looksLikeVersion(const std::string& text)
-{
-    const size_t dot = text.find('.');
-    if (dot == std::string::npos || dot == 0 || dot + 1 == text.size())
-        return false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (i != dot && (text[i] < '0' || text[i] > '9'))
-            return false;
-    }
-    return true;
-}
-
-// TAG=FILE[@MAJOR.MINOR]. An "@" followed by something that is not a version belongs to the
-// file name.
-bool parseImageSpec(const std::string& text, uint8_t defaultVersion, ImageSpec& spec, std::string& why)
-{
-    const size_t eq = text.find('=');
-    if (eq == std::string::npos || eq == 0 || eq + 1 == text.size()) {
-        why = "image " + inQuotes(text) + " is not TAG=FILE[@MAJOR.MINOR]";
-        return false;
-    }
-    spec.tag = text.substr(0, eq);
-    spec.path = text.substr(eq + 1);
-    spec.version = defaultVersion;
-    if (!isPrintableAscii(spec.tag)) {
-        why = "image tag " + inQuotes(spec.tag) + " must be printable ASCII (the updater reads tags byte by byte)";
-        return false;
-    }
-    const size_t at = spec.path.rfind('@');
-    if (at != std::string::npos && looksLikeVersion(spec.path.substr(at + 1))) {
-        std::string versionWhy;
-        if (!parseVersion(spec.path.substr(at + 1), spec.version, &versionWhy)) {
-            why = "image " + inQuotes(spec.tag) + ": " + versionWhy;
-            return false;
-        }
-        if (spec.version == kNoVersion) {
-            why = "image " + inQuotes(spec.tag) + ": version 15.15 means \"no version\"; the updater would skip the image";
-            return false;
-        }
-        spec.path.erase(at);
-    }
-    if (spec.path.empty()) {
-        why = "image " + inQuotes(spec.tag) + " names no file";
-        return false;
     }
     return true;
 }

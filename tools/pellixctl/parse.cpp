@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "disk_report.h"
+#include "factory.h"
+
 namespace pellixctl {
 
 namespace {
@@ -29,6 +32,23 @@ bool parseDigits(std::string_view text, int base, uint64_t& value)
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
     if (ec == std::errc::result_out_of_range)
         value = UINT64_MAX;
+    return true;
+}
+
+std::string inQuotes(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
+bool looksLikeVersion(const std::string& text)
+{
+    const size_t dot = text.find('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == text.size())
+        return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (i != dot && (text[i] < '0' || text[i] > '9'))
+            return false;
+    }
     return true;
 }
 
@@ -74,6 +94,129 @@ std::string formatHex32(uint32_t value)
     char text[11];
     std::snprintf(text, sizeof text, "0x%08X", value);
     return text;
+}
+
+bool parseSize(const std::string& text, uint64_t& size, std::string& why)
+{
+    why = "size \"" + text + "\" is not N[K|M|G] (for example 64M or 1G)";
+    if (text.empty())
+        return false;
+    uint64_t unit = 1;
+    std::string digits = text;
+    switch (text.back()) {
+    case 'K': case 'k': unit = uint64_t(1) << 10; break;
+    case 'M': case 'm': unit = uint64_t(1) << 20; break;
+    case 'G': case 'g': unit = uint64_t(1) << 30; break;
+    default: break;
+    }
+    if (unit != 1)
+        digits.pop_back();
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    uint64_t value = 0;
+    for (char c : digits) {
+        if (value > (UINT64_MAX - uint64_t(c - '0')) / 10)
+            return false;
+        value = value * 10 + uint64_t(c - '0');
+    }
+    if (value > UINT64_MAX / unit)
+        return false;
+    size = value * unit;
+    return true;
+}
+
+bool parseMac(const std::string& text, uint64_t& mac, std::string& why)
+{
+    why = "MAC address \"" + text + "\" is not six hexadecimal pairs like 02:00:00:12:34:56";
+    if (text.size() != 17)
+        return false;
+    uint64_t value = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (i % 3 == 2) {
+            if (c != ':' && c != '-')
+                return false;
+            continue;
+        }
+        int nibble = -1;
+        if (c >= '0' && c <= '9')
+            nibble = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            nibble = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            nibble = c - 'A' + 10;
+        if (nibble < 0)
+            return false;
+        value = value << 4 | uint64_t(nibble);
+    }
+    if (value >> 40 & 0x01) {
+        why = "MAC address \"" + text + "\" is a multicast address, not one a disk can own";
+        return false;
+    }
+    mac = value;
+    return true;
+}
+
+bool parseUser(const std::string& text, VarnoEmulator::FactoryUser& user, std::string& why)
+{
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos) {
+        why = "user \"" + printable(text) + "\" is not NAME:PASSWORD[:ro]";
+        return false;
+    }
+    user.name = text.substr(0, colon);
+    user.password = text.substr(colon + 1);
+    user.readOnly = false;
+    const std::string flag = ":ro";
+    if (user.password.size() >= flag.size() &&
+        user.password.compare(user.password.size() - flag.size(), flag.size(), flag) == 0) {
+        user.password.erase(user.password.size() - flag.size());
+        user.readOnly = true;
+    }
+    return true;
+}
+
+bool isPrintableAscii(const std::string& text)
+{
+    for (unsigned char c : text) {
+        if (c < 0x20 || c > 0x7E)
+            return false;
+    }
+    return true;
+}
+
+bool parseImageSpec(const std::string& text, uint8_t defaultVersion, ImageSpec& spec, std::string& why)
+{
+    const size_t eq = text.find('=');
+    if (eq == std::string::npos || eq == 0 || eq + 1 == text.size()) {
+        why = "image " + inQuotes(text) + " is not TAG=FILE[@MAJOR.MINOR]";
+        return false;
+    }
+    spec.tag = text.substr(0, eq);
+    spec.path = text.substr(eq + 1);
+    spec.version = defaultVersion;
+    if (!isPrintableAscii(spec.tag)) {
+        why = "image tag " + inQuotes(spec.tag) + " must be printable ASCII (the updater reads tags byte by byte)";
+        return false;
+    }
+    const size_t at = spec.path.rfind('@');
+    if (at != std::string::npos && looksLikeVersion(spec.path.substr(at + 1))) {
+        std::string versionWhy;
+        if (!parseVersion(spec.path.substr(at + 1), spec.version, &versionWhy)) {
+            why = "image " + inQuotes(spec.tag) + ": " + versionWhy;
+            return false;
+        }
+        if (spec.version == kNoVersion) {
+            why = "image " + inQuotes(spec.tag) + ": version 15.15 means \"no version\"; the updater would skip the image";
+            return false;
+        }
+        spec.path.erase(at);
+    }
+    if (spec.path.empty()) {
+        why = "image " + inQuotes(spec.tag) + " names no file";
+        return false;
+    }
+    return true;
 }
 
 } // namespace pellixctl
