@@ -1,0 +1,111 @@
+// The fault matrix: an update and a reset on an emulated drive, with every command of a clean
+// run failed in turn, and separately with the drive pulled out before each command. Whatever
+// the command, the operation ends with the code of the step it belongs to, changes no byte
+// outside what the steps reached own, and records the new version only after all three
+// images were written.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+
+#include <QCoreApplication>
+
+#include "FaultBench.h"
+
+namespace {
+
+struct MatrixCase {
+    Operation op;
+    FaultKind kind;
+};
+
+std::string caseName(const ::testing::TestParamInfo<MatrixCase>& info)
+{
+    return std::string(operationName(info.param.op)) + "_" + faultName(info.param.kind);
+}
+
+class FaultMatrix : public ::testing::TestWithParam<MatrixCase> {
+protected:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "fault-matrix";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance())
+            new QCoreApplication(argc, argv);
+        ASSERT_TRUE(bench.ready());
+    }
+
+    FaultBench bench;
+};
+
+TEST_P(FaultMatrix, EveryCommandFailsCleanly)
+{
+    const Operation op = GetParam().op;
+    const FaultKind kind = GetParam().kind;
+
+    // The clean run: its code, what it changed, and where each step's commands end.
+    const Outcome clean = bench.run(op, VarnoEmulator::FaultPlan());
+    ASSERT_EQ(clean.code, 0);
+    ASSERT_TRUE(clean.compared);
+    ASSERT_TRUE(within(clean.changed, bench.allowedChanges(op, 0))) << describe(clean.changed);
+    ASSERT_FALSE(clean.changed.empty());
+    const CommandMarks& marks = clean.marks;
+    ASSERT_GT(marks.opened, 0u);
+    ASSERT_GT(marks.total, marks.opened + marks.closing);
+    if (op == Operation::Update) {
+        ASSERT_EQ(clean.version, FaultBench::kPackageVersion);
+        ASSERT_TRUE(marks.opened < marks.at(33) && marks.at(33) < marks.at(66) && marks.at(66) < marks.at(100));
+    } else {
+        ASSERT_EQ(clean.version, FaultBench::kDiskVersion);
+        ASSERT_TRUE(marks.opened < marks.at(30) && marks.at(30) < marks.at(60) && marks.at(60) < marks.at(70));
+    }
+    RecordProperty("commands", std::to_string(marks.total));
+
+    // Every step owns at least one command, so the matrix reaches every code.
+    std::set<int> codesSeen;
+
+    for (uint64_t k = 1; k <= marks.total; ++k) {
+        SCOPED_TRACE(std::string(operationName(op)) + ", " + faultName(kind) + " at command " + std::to_string(k) +
+                     " of " + std::to_string(marks.total));
+        const Outcome outcome = bench.run(op, faultAt(kind, k));
+        const int expected = FaultBench::expectedCode(op, marks, k);
+        EXPECT_EQ(outcome.code, expected);
+        codesSeen.insert(outcome.code);
+        EXPECT_EQ(outcome.started, k > marks.opened);
+
+        ASSERT_TRUE(outcome.compared);
+        EXPECT_TRUE(within(outcome.changed, bench.allowedChanges(op, outcome.code)))
+            << "changed: " << describe(outcome.changed);
+        if (outcome.code == 0) {
+            EXPECT_EQ(outcome.changed, clean.changed) << "a successful run must leave the disk as a clean one";
+        }
+
+        // Whatever happened, the disk still opens, and its version moved only with a whole update.
+        EXPECT_TRUE(outcome.diskOpens);
+        const bool updated = op == Operation::Update && outcome.code == 0;
+        EXPECT_EQ(outcome.version, updated ? FaultBench::kPackageVersion : FaultBench::kDiskVersion);
+        if (outcome.version == FaultBench::kPackageVersion) {
+            for (size_t i = 0; i < 3; ++i) {
+                const ByteRange& r = bench.imageRange(i);
+                EXPECT_EQ(readRange(bench.diskPath(), r.first, r.end - r.first), bench.image(i).bytes())
+                    << "the version was recorded without image " << i;
+            }
+        }
+    }
+    const std::set<int> allCodes = op == Operation::Update ? std::set<int>{-1, -2, -3, -4, -5}
+                                                           : std::set<int>{-1, -2, -3, -4, -5};
+    for (int code : allCodes)
+        EXPECT_EQ(codesSeen.count(code), 1u) << "no command fell in the step of code " << code;
+    std::fprintf(stderr, "%s, %s: %llu commands, %llu to open, %llu to close\n", operationName(op), faultName(kind),
+                 (unsigned long long)marks.total, (unsigned long long)marks.opened, (unsigned long long)marks.closing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultMatrix,
+                         ::testing::Values(MatrixCase{Operation::Update, FaultKind::FailCommand},
+                                           MatrixCase{Operation::Update, FaultKind::Unplug},
+                                           MatrixCase{Operation::Reset, FaultKind::FailCommand},
+                                           MatrixCase{Operation::Reset, FaultKind::Unplug}),
+                         caseName);
+
+} // namespace

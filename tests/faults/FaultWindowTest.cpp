@@ -1,0 +1,141 @@
+// A few faults of the matrix driven through the window: for an update and a reset, a command
+// in the middle of each step fails (and, separately, the drive is pulled out there). The window
+// reports the step's code, and comes back idle with its controls enabled.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QEventLoop>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "FaultBench.h"
+#include "TestSupport.h"
+#include "cPellixUpdater.h"
+
+namespace {
+
+struct WindowRun {
+    CommandMarks marks;
+    std::vector<SeenBox> boxes;
+    bool idle = false;
+    bool controlsEnabled = false;
+    int progress = -1;
+    QString firstEntry;
+};
+
+class FaultWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testApp();
+        ASSERT_TRUE(bench.ready());
+    }
+
+    // Clicks the operation's button on a fresh disk with `plan` set just before the click,
+    // confirms both questions, and waits for the window to let the worker go.
+    WindowRun run(Operation op, const VarnoEmulator::FaultPlan& plan)
+    {
+        WindowRun result;
+        if (!bench.attachFreshDisk())
+            return result;
+        cPellixUpdater window(nullptr, bench.packagePath(), VarnoScsiLib::spScsiRegistry(bench.registry()));
+        auto* button = window.findChild<QPushButton*>(op == Operation::Update ? "updateBtn" : "resetBtn");
+        if (!button)
+            return result;
+
+        CommandMarks* marks = &result.marks;
+        bool connected = false;
+        ScriptedUser user({1, 1, 1});
+        user.onBox = [&](const SeenBox&) {
+            auto* worker = window.findChild<cPellixThread*>();
+            if (!worker || connected)
+                return;
+            connected = true;
+            marks->opened = bench.commands();
+            QObject::connect(worker, &cPellixThread::signal_SetProgress, worker,
+                             [this, marks](int value) { marks->progress.emplace_back(value, bench.commands()); },
+                             Qt::DirectConnection);
+            QObject::connect(worker, &QThread::finished, worker,
+                             [this, marks] { marks->total = bench.commands(); }, Qt::DirectConnection);
+        };
+
+        bench.drive().setFaultPlan(plan);
+        bench.drive().resetCounters();
+        button->click();
+        if (auto* worker = window.findChild<cPellixThread*>()) {
+            QEventLoop loop;
+            QObject::connect(worker, &QObject::destroyed, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        result.boxes = user.seen;
+        result.idle = !window.isBusy();
+        auto* list = window.findChild<QComboBox*>("pellixListCB");
+        auto* reset = window.findChild<QPushButton*>("resetBtn");
+        auto* update = window.findChild<QPushButton*>("updateBtn");
+        auto* quit = window.findChild<QPushButton*>("quitBtn");
+        result.controlsEnabled = list->isEnabled() && update->isEnabled() && reset->isEnabled() && quit->isEnabled();
+        result.progress = window.findChild<QProgressBar*>("statusPB")->value();
+        result.firstEntry = list->itemText(0);
+        return result;
+    }
+
+    FaultBench bench;
+};
+
+QString failureText(Operation op, int code)
+{
+    return op == Operation::Update
+               ? QStringLiteral("The error %1 occured during the Update operation").arg(code)
+               : QStringLiteral("An error %1 occured during the reset operation").arg(code);
+}
+
+TEST_F(FaultWindow, FaultInEachStepReportedAndIdleAgain)
+{
+    for (const Operation op : {Operation::Update, Operation::Reset}) {
+        const WindowRun clean = run(op, VarnoEmulator::FaultPlan());
+        ASSERT_EQ(clean.boxes.size(), 3u) << operationName(op);
+        ASSERT_NE(clean.boxes.back().text, QStringLiteral("Operation failed"));
+        ASSERT_TRUE(clean.idle && clean.controlsEnabled);
+        CommandMarks marks = clean.marks;
+        ASSERT_GT(marks.total, marks.opened);
+
+        // The middle command of each step, by the clean run's marks.
+        const std::vector<uint64_t> ends =
+            op == Operation::Update ? std::vector<uint64_t>{marks.at(33), marks.at(66), marks.at(100)}
+                                    : std::vector<uint64_t>{marks.at(30), marks.at(60), marks.at(70)};
+        std::vector<uint64_t> picks;
+        uint64_t start = marks.opened;
+        for (uint64_t end : ends) {
+            ASSERT_GT(end, start);
+            picks.push_back(start + (end - start + 1) / 2);
+            start = end;
+        }
+        picks.push_back(start + 1); // the first command after the images: version, or ConfLog
+        // Closing is measured on the workers' bench; the window closes the disk the same way.
+        marks.closing = FaultBench().run(op, VarnoEmulator::FaultPlan()).marks.closing;
+
+        for (const FaultKind kind : {FaultKind::FailCommand, FaultKind::Unplug}) {
+            for (uint64_t k : picks) {
+                SCOPED_TRACE(std::string(operationName(op)) + ", " + faultName(kind) + " at command " + std::to_string(k));
+                const WindowRun faulty = run(op, faultAt(kind, k));
+                const int expected = FaultBench::expectedCode(op, marks, k);
+                ASSERT_LT(expected, -1);
+                ASSERT_EQ(faulty.boxes.size(), 3u);
+                EXPECT_EQ(faulty.boxes.back().text, QStringLiteral("Operation failed"));
+                EXPECT_EQ(faulty.boxes.back().informative, failureText(op, expected));
+                EXPECT_TRUE(faulty.idle);
+                EXPECT_TRUE(faulty.controlsEnabled);
+                EXPECT_EQ(faulty.progress, 0);
+                // The list is rebuilt: a pulled drive is gone, a drive that failed one command is back.
+                if (kind == FaultKind::Unplug) {
+                    EXPECT_EQ(faulty.firstEntry, QStringLiteral("<No Pellix detected>"));
+                } else {
+                    EXPECT_TRUE(faulty.firstEntry.endsWith(QStringLiteral("02:50:4c:58:00:01")))
+                        << faulty.firstEntry.toStdString();
+                }
+            }
+        }
+    }
+}
+
+} // namespace
