@@ -283,14 +283,29 @@ bool EmulatedDrive::injectedFailure(uint8_t opcode)
     return nth || nthOfOpcode;
 }
 
-void EmulatedDrive::paceBus(uint32_t bytes, std::unique_lock<std::mutex>& lock)
+void EmulatedDrive::paceBus(uint32_t bytes, bool written, std::unique_lock<std::mutex>& lock)
 {
-    if (mPlan.bandwidth == 0 || bytes == 0)
+    if (bytes == 0 || (mPlan.bandwidth == 0 && (!written || mPlan.writeRate == 0)))
         return;
+    // Time is booked while the lock is held, so that commands from several threads queue up
+    // behind each other as on one bus.
     const auto now = std::chrono::steady_clock::now();
-    const auto duration = std::chrono::nanoseconds(uint64_t(bytes) * 1000000000ull / mPlan.bandwidth);
-    mBusFreeAt = std::max(now, mBusFreeAt) + duration;
-    const auto until = mBusFreeAt;
+    auto until = now;
+    if (mPlan.bandwidth != 0) {
+        // The transfer itself: the command ends when its bytes have crossed the bus.
+        mBusFreeAt = std::max(now, mBusFreeAt) +
+                     std::chrono::nanoseconds(uint64_t(bytes) * 1000000000ull / mPlan.bandwidth);
+        until = mBusFreeAt;
+    }
+    if (written && mPlan.writeRate != 0) {
+        // The medium behind a one-command write buffer: the write is taken in as soon as the
+        // one before it is on the medium, and is written out while the host goes on. Booked
+        // from when the medium is free rather than from when this thread wakes up, so that a
+        // late wake-up does not make the medium slower than its rate.
+        const auto start = std::max(now, mMediumFreeAt);
+        mMediumFreeAt = start + std::chrono::nanoseconds(uint64_t(bytes) * 1000000000ull / mPlan.writeRate);
+        until = std::max(until, start);
+    }
     lock.unlock();
     std::this_thread::sleep_until(until);
 }
@@ -321,7 +336,7 @@ CdbAnswer EmulatedDrive::executeCdb(const uint8_t* cdb, size_t cdbLength, DataDi
     }
     if (mPlan.unplugAfter && mPlanCommands >= *mPlan.unplugAfter)
         mUnplugged = true;
-    paceBus(answer.transferred, lock);
+    paceBus(answer.transferred, direction == DataDirection::ToDevice, lock);
     return answer;
 }
 

@@ -26,6 +26,10 @@ struct FaultPlan {
     bool corruptReadData = false;        // read answers come back with one byte changed
     bool refuseRawMode = false;          // switching raw mode on is refused
     uint64_t bandwidth = 0;              // bytes per second through the bus; 0: unlimited
+    uint64_t writeRate = 0;              // bytes per second the drive writes to its medium
+                                         //   (PELLIX_EMULATE_RATE); 0: unlimited. A write is
+                                         //   taken in once the one before is on the medium;
+                                         //   reads are not held back
 };
 
 // What the drive and its connections have seen.
@@ -119,7 +123,7 @@ private:
     CdbAnswer capacity(const Window& window, DataDirection direction, uint8_t* data, uint32_t length);
     CdbAnswer inquiry(const uint8_t* cdb, DataDirection direction, uint8_t* data, uint32_t length);
     bool injectedFailure(uint8_t opcode);
-    void paceBus(uint32_t bytes, std::unique_lock<std::mutex>& lock);
+    void paceBus(uint32_t bytes, bool written, std::unique_lock<std::mutex>& lock);
 
     mutable std::mutex mMutex;
     std::string mImagePath;
@@ -136,6 +140,7 @@ private:
     std::map<uint8_t, uint64_t> mPlanOpcodeCommands;
     DriveCounters mCounters;
     std::chrono::steady_clock::time_point mBusFreeAt;
+    std::chrono::steady_clock::time_point mMediumFreeAt; // when the last write is on the medium
 };
 
 typedef VarnoSDK::SmartPtr<EmulatedDrive> spEmulatedDrive;

@@ -282,6 +282,21 @@ bool installPlatformFromEnvironment(const std::vector<std::string>& extraImages,
         plan = parsed;
     }
 
+    if (const char* value = std::getenv("PELLIX_EMULATE_RATE")) {
+        uint64_t rate = 0;
+        if (!parseCount(value, rate) || rate == 0) {
+            if (failure) {
+                failure->image.clear();
+                failure->sysError = EINVAL;
+                failure->rateError = value;
+            }
+            return false;
+        }
+        if (!plan)
+            plan = FaultPlan();
+        plan->writeRate = rate;
+    }
+
     spEmulatorRegistry registry(new EmulatorRegistry);
     for (const std::string& image : images) {
         int sysError = 0;

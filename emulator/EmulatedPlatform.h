@@ -62,6 +62,8 @@ struct AttachFailure {
     int sysError = 0;
     // Set instead when PELLIX_EMULATE_FAULTS could not be read; `image` is then empty.
     std::string faultPlanError;
+    // Set instead when PELLIX_EMULATE_RATE is not a positive whole number; `image` is then empty.
+    std::string rateError;
 };
 
 // A fault plan written as text, for tests that run whole programs: items separated by commas,
@@ -80,9 +82,11 @@ bool parseFaultPlan(const std::string& text, FaultPlan& plan, std::string& error
 // PELLIX_EMULATE (colon-separated) and in `extraImages` are attached as emulated drives, which
 // then serve the whole process; with none named, the Linux backend serves. The fault plan in
 // PELLIX_EMULATE_FAULTS (see parseFaultPlan), when set, is given to every emulated drive, so
-// that a test can make a whole program meet a failing disk; real drives never see it. False,
-// with nothing installed and `failure` filled, when a named image cannot be attached or the
-// fault plan cannot be read.
+// that a test can make a whole program meet a failing disk; real drives never see it.
+// PELLIX_EMULATE_RATE, a number of bytes per second, makes every emulated drive take written
+// data in no faster (a slow USB 2.0 disk), for benchmarks; reads are not held back. False, with
+// nothing installed and `failure` filled, when a named image cannot be attached or the fault
+// plan or the rate cannot be read.
 bool installPlatformFromEnvironment(const std::vector<std::string>& extraImages,
                                     AttachFailure* failure = nullptr);
 

@@ -115,10 +115,18 @@ void scramble(std::span<uint8_t> data, uint64_t fileOffset, uint32_t key)
     for (; i < n && ((fileOffset + i) & 3) != 0; ++i)
         p[i] ^= k[(fileOffset + i) & 3];
     // From a file offset that is a multiple of 4 the key bytes repeat in file order, so whole
-    // words can be done at once.
+    // words can be done at once: two machine words per step, then one.
     const uint8_t pattern8[8] = {k[0], k[1], k[2], k[3], k[0], k[1], k[2], k[3]};
     uint64_t pattern;
     std::memcpy(&pattern, pattern8, 8);
+    typedef uint64_t wordPair_t __attribute__((vector_size(16)));
+    const wordPair_t patterns = {pattern, pattern};
+    for (; i + 16 <= n; i += 16) {
+        wordPair_t words;
+        std::memcpy(&words, p + i, 16);
+        words ^= patterns;
+        std::memcpy(p + i, &words, 16);
+    }
     for (; i + 8 <= n; i += 8) {
         uint64_t word;
         std::memcpy(&word, p + i, 8);

@@ -28,6 +28,11 @@ bool attachDrives(const GlobalOptions& options, std::string& why)
                   "\" (see pellixctl(1) for the fault items)";
             return false;
         }
+        if (!failure.rateError.empty()) {
+            why = "PELLIX_EMULATE_RATE: \"" + printable(failure.rateError) +
+                  "\" is not a positive number of bytes per second";
+            return false;
+        }
         why = "cannot attach " + printable(failure.image) + " as an emulated drive: " +
               (failure.sysError == EINVAL ? std::string("not a disk image file")
                                           : std::string(std::strerror(failure.sysError)));
