@@ -32,14 +32,18 @@ bool writeSeed(const fs::path& dir, const std::string& name, const QByteArray& b
     return bool(out);
 }
 
-// Bytes that compress a little, so that chunks are neither stored nor trivial.
+// Bytes that compress a little (runs of a few letters), so that chunks are neither stored nor
+// trivial and a seed of two 64 KiB chunks stays small.
 QByteArray someBytes(int length, int seed)
 {
     QByteArray bytes(length, '\0');
     uint32_t state = 2654435761u * uint32_t(seed + 1);
+    char c = 'P';
     for (int i = 0; i < length; ++i) {
         state = state * 1103515245u + 12345u;
-        bytes[i] = char("PELLIX firmware "[(state >> 16) % 16]);
+        if ((state >> 16) % 97 == 0)
+            c = "PELLIX firmware "[(state >> 20) % 16];
+        bytes[i] = c;
     }
     return bytes;
 }

@@ -1,6 +1,6 @@
 // The update package: opened from a file holding the input, every query the updater and
-// pellixctl make, and every image stream read to its end, twice (the second time after a
-// rewind, as the update worker's check and copy do).
+// pellixctl make, and every image stream read to its end, directly and through the read-ahead
+// reader of the update worker, which must agree.
 //
 // The input is the package's plain bytes: the harness scrambles them with the key of their
 // size before writing the file, so that the fuzzer works on the structures themselves.
@@ -10,12 +10,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <QByteArray>
 #include <QString>
 
 #include "PackageFormat.h"
 #include "cPellixPkg.h"
+#include "cQStreamReader.h"
 
 namespace {
 
@@ -39,21 +41,39 @@ bool writeScrambled(const uint8_t* data, size_t size, std::string& path)
     return true;
 }
 
-// Reads a stream to its end; the chunks must add up to at most what the header announces
-// before the stream may report its end.
-void readToEnd(cQCompressedStream& stream)
+// What reading a stream to its end gave: the chunks, and how it ended.
+struct Reading {
+    std::vector<QByteArray> chunks;
+    bool end = false;
+    packageError_t error = packageError_t::None;
+    bool operator==(const Reading&) const = default;
+};
+
+template <class Reader> Reading readToEnd(Reader& reader)
 {
-    for (int pass = 0; pass < 2; ++pass) {
-        unsigned long long delivered = 0;
-        QByteArray chunk;
-        bool end = false;
-        while (stream.ReadData(chunk, &end))
-            delivered += uint64_t(chunk.size());
-        if (end && delivered != stream.GetSize())
-            std::abort(); // an end was reported for a stream that disagrees with its header
-        if (!stream.Rewind())
-            break;
-    }
+    Reading reading;
+    QByteArray chunk;
+    while (reader.ReadData(chunk, &reading.end, &reading.error))
+        reading.chunks.push_back(chunk);
+    return reading;
+}
+
+// Reads a stream to its end directly, then again from its start through the read-ahead reader
+// the update worker uses: both must give the same chunks and end the same way, and an end may
+// only be reported for chunks that add up to what the header announces.
+void readBothWays(cQCompressedStream& stream)
+{
+    const Reading direct = readToEnd(stream);
+    unsigned long long delivered = 0;
+    for (const QByteArray& chunk : direct.chunks)
+        delivered += uint64_t(chunk.size());
+    if (direct.end && delivered != stream.GetSize())
+        std::abort();
+    if (!stream.Rewind())
+        return;
+    cQStreamReader reader(stream, 2, 3);
+    if (!(readToEnd(reader) == direct))
+        std::abort(); // the read-ahead reader must keep the stream's contract exactly
 }
 
 } // namespace
@@ -85,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         package.GetFileFlags(tag);
         cQCompressedStream stream;
         if (package.OpenFileStream(tag, stream))
-            readToEnd(stream);
+            readBothWays(stream);
     }
 
     // pellixctl's inspect, verify and extract walk every image and attribute.
@@ -97,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t i = 0; i < images.size(); ++i) {
         cQCompressedStream stream;
         if (package.OpenImageStream(i, stream))
-            readToEnd(stream);
+            readBothWays(stream);
     }
     package.Close(true);
     return 0;
