@@ -22,21 +22,27 @@ struct RunOptions {
     std::string cwd;              // working directory; empty: the test's own
 };
 
-// Starts the built pellixctl with `args` and the file actions given (its standard streams);
-// the process id, or -1.
-inline pid_t spawnPellixctl(const std::vector<std::string>& args, const RunOptions& options,
-                            posix_spawn_file_actions_t* actions)
+// Starts `argv` (its first entry a path to the program) with the file actions given (its
+// standard streams); the process id, or -1.
+inline pid_t spawnProgram(std::vector<std::string> argv, const RunOptions& options,
+                          posix_spawn_file_actions_t* actions)
 {
-    std::vector<std::string> argv{PELLIXCTL_PATH};
-    argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> pointers;
     for (std::string& a : argv)
         pointers.push_back(a.data());
     pointers.push_back(nullptr);
 
+    // An entry given replaces the inherited one of the same name.
+    auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
     std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        env.emplace_back(*e);
+    for (char** e = environ; *e; ++e) {
+        const std::string entry(*e);
+        bool replaced = false;
+        for (const std::string& given : options.env)
+            replaced = replaced || nameOf(given) == nameOf(entry);
+        if (!replaced)
+            env.push_back(entry);
+    }
     env.insert(env.end(), options.env.begin(), options.env.end());
     std::vector<char*> envPointers;
     for (std::string& e : env)
@@ -60,10 +66,21 @@ inline int waitExitStatus(pid_t pid)
     return WEXITSTATUS(status);
 }
 
-// Runs the built pellixctl with `args`, its standard input empty (not a terminal) and its
-// standard output and error caught in files of `dir`.
-inline RunResult runPellixctl(const std::string& dir, const std::vector<std::string>& args,
-                              const RunOptions& options = {})
+#ifdef PELLIXCTL_PATH
+// The same for the built pellixctl with `args`.
+inline pid_t spawnPellixctl(const std::vector<std::string>& args, const RunOptions& options,
+                            posix_spawn_file_actions_t* actions)
+{
+    std::vector<std::string> argv{PELLIXCTL_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return spawnProgram(argv, options, actions);
+}
+#endif
+
+// Runs `argv` with its standard input empty and its standard output and error caught in files
+// of `dir`.
+inline RunResult runProgram(const std::string& dir, const std::vector<std::string>& argv,
+                            const RunOptions& options = {})
 {
     const std::string outPath = dir + "/stdout.txt";
     const std::string errPath = dir + "/stderr.txt";
@@ -73,7 +90,7 @@ inline RunResult runPellixctl(const std::string& dir, const std::vector<std::str
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     RunResult result;
-    result.status = waitExitStatus(spawnPellixctl(args, options, &actions));
+    result.status = waitExitStatus(spawnProgram(argv, options, &actions));
     posix_spawn_file_actions_destroy(&actions);
     auto slurp = [](const std::string& path) {
         std::ifstream in(path, std::ios::binary);
@@ -85,3 +102,15 @@ inline RunResult runPellixctl(const std::string& dir, const std::vector<std::str
     ::unlink(errPath.c_str());
     return result;
 }
+
+#ifdef PELLIXCTL_PATH
+// Runs the built pellixctl with `args`, its standard input empty (not a terminal) and its
+// standard output and error caught in files of `dir`.
+inline RunResult runPellixctl(const std::string& dir, const std::vector<std::string>& args,
+                              const RunOptions& options = {})
+{
+    std::vector<std::string> argv{PELLIXCTL_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return runProgram(dir, argv, options);
+}
+#endif

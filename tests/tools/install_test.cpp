@@ -1,0 +1,111 @@
+// cmake --install into a temporary prefix: both programs, the window's desktop entry and icon,
+// the manual pages, and the system component where the installed window's driver check looks.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+#include "run_pellixctl.h"
+#include "../pellix/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool isExecutable(const fs::path& path)
+{
+    return fs::is_regular_file(path) && ::access(path.c_str(), X_OK) == 0;
+}
+
+std::string textOf(const fs::path& path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The value of `key` in a desktop entry's text; empty when absent.
+std::string desktopValue(const std::string& entry, const std::string& key)
+{
+    const std::string start = "\n" + key + "=";
+    const size_t at = ("\n" + entry).find(start);
+    if (at == std::string::npos)
+        return "";
+    const size_t from = at + start.size() - 1;
+    return entry.substr(from, entry.find('\n', from) - from);
+}
+
+class Installed : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        prefix = new TempDir;
+        install = runProgram(prefix->path(), {CMAKE_COMMAND, "--install", BUILD_DIR, "--prefix",
+                                              prefix->path() + "/usr"});
+    }
+    static void TearDownTestSuite()
+    {
+        delete prefix;
+        prefix = nullptr;
+    }
+    void SetUp() override { ASSERT_EQ(install.status, 0) << install.out << install.err; }
+
+    static fs::path root() { return fs::path(prefix->path()) / "usr"; }
+
+    static TempDir* prefix;
+    static RunResult install;
+};
+
+TempDir* Installed::prefix = nullptr;
+RunResult Installed::install;
+
+TEST_F(Installed, EveryFileLandsInItsPlace)
+{
+    for (const char* program : {"bin/pellixctl", "bin/pellix-updater",
+                                "share/pellix-updater/varno-component/install-varno-component"})
+        EXPECT_TRUE(isExecutable(root() / program)) << program;
+    for (const char* file : {"share/applications/pellix-updater.desktop",
+                             "share/icons/hicolor/scalable/apps/pellix-updater.svg",
+                             "share/man/man1/pellixctl.1", "share/man/man1/pellix-updater.1",
+                             "share/pellix-updater/varno-component/60-varno-scsi.rules",
+                             "share/pellix-updater/varno-component/varno-sg.conf"})
+        EXPECT_TRUE(fs::is_regular_file(root() / file)) << file;
+}
+
+TEST_F(Installed, TheWindowFindsItsSystemComponentBesideItself)
+{
+    // The driver check's default: ../share/pellix-updater/varno-component from the executable.
+    const fs::path component = root() / "bin" / ".." / "share" / "pellix-updater" / "varno-component";
+    EXPECT_TRUE(isExecutable(component / "install-varno-component"));
+    EXPECT_NE(textOf(component / "60-varno-scsi.rules").find("# version:"), std::string::npos);
+}
+
+TEST_F(Installed, TheDesktopEntryStartsTheWindowWithItsIcon)
+{
+    const std::string entry = textOf(root() / "share/applications/pellix-updater.desktop");
+    EXPECT_EQ(entry.rfind("[Desktop Entry]\n", 0), 0u);
+    EXPECT_EQ(desktopValue(entry, "Type"), "Application");
+    EXPECT_FALSE(desktopValue(entry, "Name").empty());
+    EXPECT_TRUE(isExecutable(root() / "bin" / desktopValue(entry, "Exec")));
+    EXPECT_TRUE(fs::is_regular_file(root() / "share/icons/hicolor/scalable/apps" /
+                                    (desktopValue(entry, "Icon") + ".svg")));
+    EXPECT_EQ(desktopValue(entry, "Terminal"), "false");
+}
+
+TEST_F(Installed, TheInstalledToolRunsAndTheManualPagesRender)
+{
+    const RunResult version = runProgram(prefix->path(), {(root() / "bin/pellixctl").string(), "--version"});
+    EXPECT_EQ(version.status, 0) << version.err;
+    EXPECT_NE(version.out.find("pellixctl"), std::string::npos);
+
+    if (!isExecutable("/usr/bin/groff"))
+        GTEST_SKIP() << "groff is not installed";
+    for (const char* page : {"pellixctl.1", "pellix-updater.1"}) {
+        const RunResult r = runProgram(prefix->path(), {"/usr/bin/groff", "-man", "-ww", "-z",
+                                                        (root() / "share/man/man1" / page).string()});
+        EXPECT_EQ(r.status, 0) << page;
+        EXPECT_EQ(r.err, "") << page; // every warning is a mistake in the page
+    }
+}
+
+} // namespace
