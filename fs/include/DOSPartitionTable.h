@@ -34,9 +34,10 @@ bool encodeDOSSector(const dosEntries_t& entries, std::span<uint8_t> sector);
 // A DOS (MBR) table with its chain of extended boot records, read only.
 //
 // Chain guards: an extended entry at stored sector 0, a record met twice, a record beyond
-// 32-bit sector numbers or more than kMaxChainDepth records deep end the chain as an invalid
-// record does: the read succeeds with what was found before. Devices with blocks smaller than
-// 512 bytes are refused (the fixed offsets would lie beyond the sector).
+// 32-bit sector numbers, more than kMaxChainDepth records deep or more than kMaxChainDepth
+// records in all end the chain as an invalid record does: the read succeeds with what was found
+// before. Devices with blocks smaller than 512 bytes are refused (the fixed offsets would lie
+// beyond the sector), and so are those with blocks above kMaxSectorSize.
 class DOSPartitionTable : public PartitionTable {
 public:
     static constexpr unsigned kMaxChainDepth = 256;
@@ -62,7 +63,7 @@ public:
     bool parseDOSPartition(PartitionTypeList& list);
 
 private:
-    bool sectorSizeUsable() const { return mSectorSize >= kDOSSectorSize; }
+    bool sectorSizeUsable() const { return mSectorSize >= kDOSSectorSize && mSector.size() == mSectorSize; }
     bool parseRecord(PartitionTypeList& list, unsigned depth);
 
     uint32_t mExtendedBase;

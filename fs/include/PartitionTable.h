@@ -55,6 +55,10 @@ private:
 // A partition table read from a block device, one sector at a time.
 class PartitionTable {
 public:
+    // The largest sector a table is read from. A device that claims larger blocks gets no
+    // sector buffer (every read fails) rather than an allocation of the size it claims.
+    static constexpr uint32_t kMaxSectorSize = 65536;
+
     // The device should already be open so that the sector buffer gets its real block size;
     // without a device, or when the device cannot tell, sectors are 512 bytes.
     explicit PartitionTable(VarnoIODevice::BaseIODevice* device);

@@ -167,7 +167,10 @@ bool DOSPartitionTable::parseRecord(PartitionTypeList& list, unsigned depth)
             continue;
         const uint32_t stored = extended->getStartBlock();
         const uint64_t target = uint64_t(mExtendedBase) + stored;
+        // A record may hold up to four links: without a limit on the records read in all, a
+        // tree of links stays within the depth limit and still reaches every sector of the disk.
         if (stored == 0 || target > UINT32_MAX || depth + 1 > kMaxChainDepth ||
+            mVisited.size() > kMaxChainDepth ||
             std::find(mVisited.begin(), mVisited.end(), uint32_t(target)) != mVisited.end())
             return true; // the chain ends here
         mCurrentSector = uint32_t(target);

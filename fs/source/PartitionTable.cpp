@@ -26,7 +26,8 @@ PartitionTable::PartitionTable(VarnoIODevice::BaseIODevice* device)
     uint32_t blockSize = 0;
     if (mDevice && mDevice->getBlockSize(blockSize))
         mSectorSize = blockSize;
-    mSector.assign(mSectorSize, 0);
+    if (mSectorSize <= kMaxSectorSize)
+        mSector.assign(mSectorSize, 0);
 }
 
 PartitionTable::~PartitionTable()

@@ -415,3 +415,48 @@ TEST(PartitionTypeTest, TypeNames)
 }
 
 } // namespace
+
+// A tree of links (four per record, each to a record of its own) stays shallow yet reaches far
+// more records than a chain could; reading stops after as many records as the depth limit.
+TEST(DOSChain, TreeOfLinksEndsAfterTheRecordLimit)
+{
+    const unsigned base = 100;
+    const unsigned records = 1 + 4 + 16 + 64 + 256 + 1024; // five levels below the first record
+    MemoryDevice d(512, base + records + 1);
+    sign(d, 0);
+    putEntry(d, 0, 0, 0, 5, base, records);
+    // Record i sits at base + i; its links point at records 4i+1 to 4i+4 (counted from base).
+    for (unsigned i = 0; i < records; ++i) {
+        sign(d, base + i);
+        for (unsigned k = 1; k <= 4 && 4 * i + k < records; ++k)
+            putEntry(d, base + i, int(k - 1), 0, 5, 4 * i + k, 1);
+    }
+    d.reads = 0;
+    auto [ok, parts] = readTable(d);
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(parts.empty());
+    EXPECT_LE(d.reads, int(DOSPartitionTable::kMaxChainDepth) + 2); // probe, sector 0, the records
+    EXPECT_GE(d.reads, int(DOSPartitionTable::kMaxChainDepth));
+}
+
+// A device claiming huge blocks gets no table and no buffer of that size.
+TEST(DOSDevice, HugeBlocksAreRefusedWithoutAllocating)
+{
+    struct Huge : MemoryDevice {
+        using MemoryDevice::MemoryDevice;
+        bool getBlockSize(uint32_t& blockSize) override
+        {
+            blockSize = 0xFFFFFE00u; // what a damaged capacity answer could say
+            return isOpen();
+        }
+    } huge(512, 4);
+    ASSERT_TRUE(huge.openDevice());
+    DOSPartitionTable table(&huge);
+    EXPECT_EQ(table.getSectorSize(), 0xFFFFFE00u);
+    EXPECT_FALSE(table.probe());
+    EXPECT_FALSE(table.readPartitionTable());
+    EXPECT_EQ(huge.reads, 0);
+    PartitionManager manager(&huge);
+    EXPECT_FALSE(manager.readPartitionTable());
+    huge.closeDevice();
+}
