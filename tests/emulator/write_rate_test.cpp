@@ -1,0 +1,112 @@
+// The emulated drive's write rate and PELLIX_EMULATE_RATE, which sets it for a whole program.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "ScsiIODevice.h"
+#include "emulated_fixture.h"
+
+using namespace VarnoEmulator;
+using namespace VarnoScsiLib;
+
+namespace {
+
+using WriteRate = EmulatedPellix;
+
+TEST_F(WriteRate, WritesThroughARateLimitArriveIntactAndReadsAreServed)
+{
+    FaultPlan plan;
+    plan.writeRate = 1ull << 30; // fast enough for a test, slow enough to be booked
+    emulated->setFaultPlan(plan);
+    VarnoIODevice::ScsiVendorIODevice device(drive);
+    ASSERT_TRUE(device.openDevice());
+    std::vector<uint8_t> written(64 * 512);
+    for (size_t i = 0; i < written.size(); ++i)
+        written[i] = uint8_t(i * 7 + 3);
+    const uint64_t block = 20000;
+    for (int round = 0; round < 4; ++round) {
+        uint32_t done = 0;
+        ASSERT_TRUE(device.writeBlocks(block + uint64_t(round) * 64, 64, written.data(), &done));
+        EXPECT_EQ(done, 64u);
+    }
+    std::vector<uint8_t> read(written.size());
+    uint32_t done = 0;
+    ASSERT_TRUE(device.readBlocks(block + 3 * 64, 64, read.data(), &done));
+    EXPECT_EQ(read, written);
+    device.closeDevice();
+    EXPECT_EQ(imageBytes(block, 64), written);
+    EXPECT_EQ(emulated->counters().bytesWritten, 4u * written.size());
+}
+
+struct Environment {
+    Environment(const char* faults, const char* rate)
+    {
+        set("PELLIX_EMULATE_FAULTS", faults);
+        set("PELLIX_EMULATE_RATE", rate);
+    }
+    ~Environment()
+    {
+        ::unsetenv("PELLIX_EMULATE_FAULTS");
+        ::unsetenv("PELLIX_EMULATE_RATE");
+        SetPlatformRegistry(spScsiRegistry());
+    }
+    static void set(const char* name, const char* value)
+    {
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+};
+
+TEST(EmulateRate, EnvironmentSetsTheWriteRateOfEveryDrive)
+{
+    TempDir dir;
+    const std::string first = dir.file("first.img");
+    const std::string second = dir.file("second.img");
+    ASSERT_EQ(makeFactoryImage(first, FactorySettings()), frOk);
+    ASSERT_EQ(makeFactoryImage(second, FactorySettings()), frOk);
+
+    struct Case {
+        const char* faults;
+        const char* rate;
+        bool installed;
+        uint64_t writeRate;
+        bool shortAnswers;
+    } cases[] = {
+        {nullptr, "40000000", true, 40000000, false},
+        {nullptr, "0x100", true, 256, false},
+        {"short-answers", "1000", true, 1000, true},
+        {"short-answers", nullptr, true, 0, true},
+        {nullptr, nullptr, true, 0, false},
+        {nullptr, "0", false, 0, false},
+        {nullptr, "fast", false, 0, false},
+        {nullptr, "-5", false, 0, false},
+        {nullptr, "", false, 0, false},
+        {nullptr, "99999999999999999999999", false, 0, false},
+    };
+    for (const Case& c : cases) {
+        Environment environment(c.faults, c.rate);
+        SetPlatformRegistry(spScsiRegistry());
+        AttachFailure failure;
+        const std::string label = std::string(c.rate ? c.rate : "(unset)");
+        ASSERT_EQ(installPlatformFromEnvironment({first, second}, &failure), c.installed) << label;
+        auto* registry = dynamic_cast<EmulatorRegistry*>(GetImpl(GetPlatformRegistry()));
+        if (!c.installed) {
+            EXPECT_EQ(registry, nullptr) << label;
+            EXPECT_EQ(failure.rateError, c.rate) << label;
+            EXPECT_TRUE(failure.image.empty()) << label;
+            continue;
+        }
+        ASSERT_NE(registry, nullptr) << label;
+        ASSERT_EQ(registry->drives().size(), 2u);
+        for (const spEmulatedDrive& drive : registry->drives()) {
+            EXPECT_EQ(drive->faultPlan().writeRate, c.writeRate) << label;
+            EXPECT_EQ(drive->faultPlan().bandwidth, 0u) << label;
+            EXPECT_EQ(drive->faultPlan().shortAnswers, c.shortAnswers) << label;
+        }
+    }
+}
+
+} // namespace
