@@ -101,10 +101,11 @@ public:
 
     bool UsbSerialNumber(std::string& serial) const override
     {
+        // Only the nearest USB device is the disk itself. Hubs above it, and the controller's
+        // root hub, carry serials of their own (a root hub's is its controller's PCI name), so
+        // a disk without a serial must not borrow one from them.
         fs::path usb;
-        auto isUsbDevice = [](const fs::path& dir) {
-            return pathExists(dir / "serial") && pathExists(dir / "idVendor");
-        };
+        auto isUsbDevice = [](const fs::path& dir) { return pathExists(dir / "idVendor"); };
         return findAncestor(mDeviceDir, mSysfsRoot, isUsbDevice, usb) &&
                readAttribute(usb / "serial", serial);
     }
