@@ -5,6 +5,7 @@
 
 #include <QTemporaryDir>
 
+#include "RunWorker.h"
 #include "TestPackages.h"
 #include "TestSupport.h"
 #include "cPellixUpdateThread.h"
@@ -20,24 +21,6 @@ namespace {
 constexpr int kChunk = 4096;
 constexpr int kChunks = 40;
 constexpr int kLength = kChunks * kChunk - 1000;
-
-struct Emitted {
-    std::vector<int> progress;
-    std::vector<QString> messages;
-};
-
-Emitted runWorker(cPellixThread& worker)
-{
-    Emitted emitted;
-    QObject::connect(&worker, &cPellixThread::signal_SetProgress, &worker,
-                     [&emitted](int value) { emitted.progress.push_back(value); }, Qt::DirectConnection);
-    QObject::connect(&worker, &cPellixThread::signal_SetMessage, &worker,
-                     [&emitted](const QString& text) { emitted.messages.push_back(text); },
-                     Qt::DirectConnection);
-    worker.start();
-    worker.wait();
-    return emitted;
-}
 
 // Flips one byte of chunk `index`'s compressed data in the first image of a package file that
 // writePackage made (its first stream starts right after the package header).

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include "RunWorker.h"
 #include "TestPackages.h"
 #include "TestSupport.h"
 #include "cPellixResetThread.h"
@@ -20,25 +21,6 @@ using VarnoPellix::partUserDB;
 using VarnoPellix::partNetConf;
 
 namespace {
-
-struct Emitted {
-    std::vector<int> progress;
-    std::vector<QString> messages;
-};
-
-// Runs a worker to its end and returns what it emitted, in order.
-Emitted runWorker(cPellixThread& worker)
-{
-    Emitted emitted;
-    QObject::connect(&worker, &cPellixThread::signal_SetProgress, &worker,
-                     [&emitted](int value) { emitted.progress.push_back(value); }, Qt::DirectConnection);
-    QObject::connect(&worker, &cPellixThread::signal_SetMessage, &worker,
-                     [&emitted](const QString& text) { emitted.messages.push_back(text); },
-                     Qt::DirectConnection);
-    worker.start();
-    worker.wait();
-    return emitted;
-}
 
 class Workers : public ::testing::Test {
 protected:
