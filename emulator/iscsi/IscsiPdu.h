@@ -62,7 +62,6 @@ enum LoginStage : uint8_t {
 enum RejectReason : uint8_t {
     kRejectProtocolError = 0x04,
     kRejectCommandNotSupported = 0x05,
-    kRejectInvalidPduField = 0x09,
 };
 
 struct Pdu {

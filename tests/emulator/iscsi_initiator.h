@@ -275,6 +275,22 @@ public:
         }
     }
 
+    // Sends a write command without immediate data and waits for the target's first R2T; the
+    // test then answers it (or not) as it likes.
+    bool startWrite(const std::vector<uint8_t>& cdb, uint32_t length, uint32_t& itt, Pdu& r2t)
+    {
+        Pdu command;
+        command.bhs[0] = 0x01;
+        command.bhs[1] = 0xA1; // final, write, simple
+        itt = mItt++;
+        command.set32(16, itt);
+        command.set32(20, length);
+        command.set32(24, mCmdSN++);
+        command.set32(28, mExpStatSN);
+        std::memcpy(command.bhs + 32, cdb.data(), std::min<size_t>(cdb.size(), 16));
+        return send(command) && receive(r2t) && r2t.opcode() == 0x31;
+    }
+
     Pdu textRequest(const Keys& keys)
     {
         Pdu request;

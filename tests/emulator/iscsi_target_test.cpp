@@ -486,19 +486,9 @@ TEST_F(IscsiTargetTest, OutOfSequenceWriteDataEndsTheConnection)
     Initiator initiator;
     connect(initiator);
     // A write whose data is asked for; the Data-Out then claims the wrong sequence number.
-    iscsitest::Pdu command;
-    command.bhs[0] = 0x01;
-    command.bhs[1] = 0xA1;
-    const uint32_t itt = initiator.nextItt();
-    command.set32(16, itt);
-    command.set32(20, 512);
-    command.set32(24, initiator.cmdSN());
-    const auto cdb = cdb10(0x2A, 0, 1);
-    std::memcpy(command.bhs + 32, cdb.data(), cdb.size());
-    ASSERT_TRUE(initiator.send(command));
+    uint32_t itt = 0;
     iscsitest::Pdu r2t;
-    ASSERT_TRUE(initiator.receive(r2t));
-    ASSERT_EQ(r2t.opcode(), 0x31);
+    ASSERT_TRUE(initiator.startWrite(cdb10(0x2A, 0, 1), 512, itt, r2t));
     iscsitest::Pdu out;
     out.bhs[0] = 0x05;
     out.bhs[1] = 0x80;
@@ -553,17 +543,9 @@ TEST_F(IscsiTargetTest, PeerVanishingMidCommandLeavesTheTargetServing)
     {
         Initiator initiator;
         connect(initiator);
-        iscsitest::Pdu command;
-        command.bhs[0] = 0x01;
-        command.bhs[1] = 0xA1;
-        command.set32(16, initiator.nextItt());
-        command.set32(20, 64 * 512);
-        command.set32(24, initiator.cmdSN());
-        const auto cdb = cdb10(0x2A, 0, 64);
-        std::memcpy(command.bhs + 32, cdb.data(), cdb.size());
-        ASSERT_TRUE(initiator.send(command));
+        uint32_t itt = 0;
         iscsitest::Pdu r2t;
-        ASSERT_TRUE(initiator.receive(r2t));
+        ASSERT_TRUE(initiator.startWrite(cdb10(0x2A, 0, 64), 64 * 512, itt, r2t));
         // Gone without a word, half-way through a header.
         ASSERT_TRUE(initiator.sendRaw({0x05, 0x80, 0, 0}));
     }

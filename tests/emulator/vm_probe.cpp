@@ -8,6 +8,8 @@
 //                                         REMOVAL, and one vendor command
 //   pellix_vmprobe sgio NODE CDB-HEX LEN  one command straight through SG_IO (LEN bytes in),
 //                                         with everything the kernel says about it
+//   pellix_vmprobe run-as UID GID PROGRAM ARGS...
+//                                         PROGRAM as an ordinary user (no supplementary groups)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +25,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <grp.h>
 #include <unistd.h>
 
 using namespace VarnoScsiLib;
@@ -54,7 +57,11 @@ ordered_json driveJson(int index, const spDriveInfo& drive)
     out["capacity"] = drive->capacity;
     ordered_json volumes = ordered_json::array();
     for (const spDriveVolume& volume : drive->volumes)
-        volumes.push_back({{"name", volume->name}, {"mounted", volume->mounted}});
+        volumes.push_back({{"name", volume->name},
+                           {"mounted", volume->mounted},
+                           {"mountPoint", volume->mountPoint},
+                           {"size", volume->size},
+                           {"free", volume->GetFreeSpace()}});
     out["volumes"] = volumes;
     const ScsiAccessError error = GetLastAccessError(drive);
     out["accessError"] = int(error.code);
@@ -171,6 +178,19 @@ int sgio(const std::string& node, const std::string& hex, unsigned length)
     return 0;
 }
 
+// Drops to `uid`/`gid` and runs the program; returns only when that fails.
+int runAs(uid_t uid, gid_t gid, char** argv)
+{
+    if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) {
+        std::fprintf(stderr, "pellix_vmprobe: cannot become %u:%u: %s\n", unsigned(uid),
+                     unsigned(gid), std::strerror(errno));
+        return 1;
+    }
+    ::execvp(argv[0], argv);
+    std::fprintf(stderr, "pellix_vmprobe: %s: %s\n", argv[0], std::strerror(errno));
+    return 127;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -180,8 +200,11 @@ int main(int argc, char** argv)
         return discover();
     if (command == "standard" && argc == 4)
         return standard(std::atoi(argv[2]), unsigned(std::strtoul(argv[3], nullptr, 10)));
+    if (command == "run-as" && argc >= 5)
+        return runAs(uid_t(std::strtoul(argv[2], nullptr, 10)), gid_t(std::strtoul(argv[3], nullptr, 10)),
+                     argv + 4);
     if (command == "sgio" && argc == 5)
         return sgio(argv[2], argv[3], unsigned(std::strtoul(argv[4], nullptr, 10)));
-    std::fprintf(stderr, "usage: pellix_vmprobe discover | standard INDEX LBA | sgio NODE CDB-HEX LEN\n");
+    std::fprintf(stderr, "usage: pellix_vmprobe discover | standard INDEX LBA | sgio NODE CDB-HEX LEN | run-as UID GID PROGRAM ARGS...\n");
     return 2;
 }
