@@ -3,10 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <vector>
 
@@ -19,8 +16,7 @@
 #include "factory.h"
 #include "iscsi_initiator.h"
 #include "../pellix/temp_dir.h"
-
-extern char** environ;
+#include "../tools/run_pellixctl.h"
 
 namespace {
 
@@ -599,69 +595,34 @@ TEST(IscsiTargetListen, RefusesBadAddressesAndBusyPorts)
 
 // ---- libiscsi's tools as an outside check ----------------------------------------------------
 
-// Runs a program with its arguments (no shell); its output goes to `output`. The exit status,
-// or -1 when it could not be started.
-int runTool(const std::vector<std::string>& argv, const std::string& output)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    std::vector<char*> args;
-    for (const std::string& arg : argv)
-        args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        return -1;
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-bool toolInstalled(const std::string& name)
+// The path of an installed program, empty when it is not installed.
+std::string installedTool(const std::string& name)
 {
     for (const char* dir : {"/usr/bin/", "/usr/local/bin/"})
         if (::access((std::string(dir) + name).c_str(), X_OK) == 0)
-            return true;
-    return false;
-}
-
-std::string readText(const std::string& path)
-{
-    std::string text;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return text;
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        text.append(buffer, got);
-    std::fclose(f);
-    return text;
+            return dir + name;
+    return "";
 }
 
 TEST_F(IscsiTargetTest, LibiscsiToolsAcceptTheTarget)
 {
-    if (!toolInstalled("iscsi-inq") || !toolInstalled("iscsi-readcapacity16") ||
-        !toolInstalled("iscsi-test-cu"))
+    const std::string inq = installedTool("iscsi-inq"), capacity = installedTool("iscsi-readcapacity16"),
+                      conformance = installedTool("iscsi-test-cu");
+    if (inq.empty() || capacity.empty() || conformance.empty())
         GTEST_SKIP() << "libiscsi's tools are not installed (Debian package libiscsi-bin)";
     const std::string url =
         "iscsi://127.0.0.1:" + std::to_string(target->port()) + "/" + iqn + "/0";
-    const std::string out = dir.file("tool.txt");
 
-    ASSERT_EQ(runTool({"iscsi-inq", url}, out), 0) << readText(out);
-    EXPECT_NE(readText(out).find("Vendor:Varno"), std::string::npos) << readText(out);
-    EXPECT_NE(readText(out).find("Product:Pel lix"), std::string::npos) << readText(out);
+    RunResult run = runProgram(dir.path(), {inq, url});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("Vendor:Varno"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Product:Pel lix"), std::string::npos) << run.out;
 
     uint64_t first = 0, blocks = 0;
     ASSERT_TRUE(drive->dataPartition(first, blocks));
-    ASSERT_EQ(runTool({"iscsi-readcapacity16", url}, out), 0) << readText(out);
-    EXPECT_NE(readText(out).find("Total size:" + std::to_string(blocks * 512)), std::string::npos)
-        << readText(out);
+    run = runProgram(dir.path(), {capacity, url});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("Total size:" + std::to_string(blocks * 512)), std::string::npos) << run.out;
 
     // The basic conformance tests: identification, capacity, mode pages, plain reads and
     // writes and command numbering.
@@ -671,8 +632,8 @@ TEST_F(IscsiTargetTest, LibiscsiToolsAcceptTheTarget)
         "ALL.ReadCapacity16,ALL.ModeSense6,ALL.Read10.Simple,ALL.Read10.BeyondEol,"
         "ALL.Read10.ZeroBlocks,ALL.Write10.Simple,ALL.Write10.BeyondEol,ALL.Write10.ZeroBlocks,"
         "ALL.iSCSIcmdsn";
-    EXPECT_EQ(runTool({"iscsi-test-cu", "--dataloss", "--silent", "--test", tests, url}, out), 0)
-        << readText(out);
+    run = runProgram(dir.path(), {conformance, "--dataloss", "--silent", "--test", tests, url});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
 }
 
 } // namespace

@@ -77,7 +77,7 @@ int serve(const ServeArgs& args)
     sigaddset(&signals, SIGTERM);
     sigset_t previous;
     pthread_sigmask(SIG_BLOCK, &signals, &previous);
-    const int signalFd = ::signalfd(-1, &signals, SFD_CLOEXEC);
+    const int signalFd = ::signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
     if (signalFd < 0) {
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);
         report(std::string("cannot watch for signals: ") + std::strerror(errno));
@@ -109,6 +109,11 @@ int serve(const ServeArgs& args)
             std::printf("Stopped after %llu connection(s)\n",
                         static_cast<unsigned long long>(target.acceptedConnections()));
         }
+    }
+    // The signal that stopped the target is still pending: take it, or unblocking would
+    // deliver it again and end the process with it.
+    signalfd_siginfo taken;
+    while (::read(signalFd, &taken, sizeof taken) == ssize_t(sizeof taken)) {
     }
     ::close(signalFd);
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
