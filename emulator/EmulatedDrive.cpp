@@ -298,13 +298,13 @@ void EmulatedDrive::paceBus(uint32_t bytes, bool written, std::unique_lock<std::
         until = mBusFreeAt;
     }
     if (written && mPlan.writeRate != 0) {
-        // The medium behind a one-command write buffer: the write is taken in as soon as the
-        // one before it is on the medium, and is written out while the host goes on. Booked
-        // from when the medium is free rather than from when this thread wakes up, so that a
-        // late wake-up does not make the medium slower than its rate.
-        const auto start = std::max(now, mMediumFreeAt);
-        mMediumFreeAt = start + std::chrono::nanoseconds(uint64_t(bytes) * 1000000000ull / mPlan.writeRate);
-        until = std::max(until, start);
+        // The medium behind the drive's write cache: a write is taken in as soon as the cache
+        // has room for it and is written out while the host goes on, so a host that is late
+        // for a moment does not leave the medium idle. The medium's time is booked from when
+        // it is free, never from when this thread wakes up.
+        const auto perByte = [this](uint64_t n) { return std::chrono::nanoseconds(n * 1000000000ull / mPlan.writeRate); };
+        mMediumFreeAt = std::max(now, mMediumFreeAt) + perByte(bytes);
+        until = std::max(until, mMediumFreeAt - perByte(kWriteCacheSize));
     }
     lock.unlock();
     std::this_thread::sleep_until(until);

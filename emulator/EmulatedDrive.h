@@ -27,9 +27,9 @@ struct FaultPlan {
     bool refuseRawMode = false;          // switching raw mode on is refused
     uint64_t bandwidth = 0;              // bytes per second through the bus; 0: unlimited
     uint64_t writeRate = 0;              // bytes per second the drive writes to its medium
-                                         //   (PELLIX_EMULATE_RATE); 0: unlimited. A write is
-                                         //   taken in once the one before is on the medium;
-                                         //   reads are not held back
+                                         //   (PELLIX_EMULATE_RATE); 0: unlimited. Writes wait
+                                         //   for room in the drive's write cache
+                                         //   (kWriteCacheSize); reads are not held back
 };
 
 // What the drive and its connections have seen.
@@ -107,6 +107,9 @@ public:
     bool partitionCount(size_t& count);
 
     static constexpr uint32_t kBlockSize = 512;
+    // Written bytes the drive holds before they are on its medium: a small cache, as USB disks
+    // have (theirs are larger).
+    static constexpr uint64_t kWriteCacheSize = 1024 * 1024;
 
 private:
     struct Window {
