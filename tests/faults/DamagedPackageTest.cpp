@@ -18,6 +18,11 @@ struct Slice {
     int part;       // which quarter of the file's bytes
 };
 
+void PrintTo(const Slice& s, std::ostream* os)
+{
+    *os << "xor " << int(s.mask) << ", quarter " << s.part;
+}
+
 std::string sliceName(const ::testing::TestParamInfo<Slice>& info)
 {
     return "xor" + std::to_string(info.param.mask) + "_part" + std::to_string(info.param.part);

@@ -19,6 +19,11 @@ struct MatrixCase {
     FaultKind kind;
 };
 
+void PrintTo(const MatrixCase& c, std::ostream* os)
+{
+    *os << operationName(c.op) << ", " << faultName(c.kind);
+}
+
 std::string caseName(const ::testing::TestParamInfo<MatrixCase>& info)
 {
     return std::string(operationName(info.param.op)) + "_" + faultName(info.param.kind);

@@ -61,7 +61,9 @@ TEST(MessageBox, TextsAndIcons)
         {QMessageBox::Warning, QMessageBox::Warning},
         {QMessageBox::Critical, QMessageBox::Critical},
         {QMessageBox::Question, QMessageBox::Information},
-        {static_cast<QMessageBox::Icon>(9), QMessageBox::Information},
+        // Not one of the enumerators, yet inside the enumeration's range (0 to 7): 9 would be
+        // undefined behaviour before the box ever saw it.
+        {static_cast<QMessageBox::Icon>(7), QMessageBox::Information},
     };
     for (const IconCase& c : icons) {
         ScriptedUser user;
