@@ -55,8 +55,6 @@ protected:
             QObject::connect(worker, &cPellixThread::signal_SetProgress, worker,
                              [this, marks](int value) { marks->progress.emplace_back(value, bench.commands()); },
                              Qt::DirectConnection);
-            QObject::connect(worker, &QThread::finished, worker,
-                             [this, marks] { marks->total = bench.commands(); }, Qt::DirectConnection);
         };
 
         bench.drive().setFaultPlan(plan);
@@ -97,7 +95,6 @@ TEST_F(FaultWindow, FaultInEachStepReportedAndIdleAgain)
         ASSERT_NE(clean.boxes.back().text, QStringLiteral("Operation failed"));
         ASSERT_TRUE(clean.idle && clean.controlsEnabled);
         CommandMarks marks = clean.marks;
-        ASSERT_GT(marks.total, marks.opened);
 
         // The middle command of each step, by the clean run's marks.
         const std::vector<uint64_t> ends =
@@ -111,8 +108,16 @@ TEST_F(FaultWindow, FaultInEachStepReportedAndIdleAgain)
             start = end;
         }
         picks.push_back(start + 1); // the first command after the images: version, or ConfLog
-        // Closing is measured on the workers' bench; the window closes the disk the same way.
-        marks.closing = FaultBench().run(op, VarnoEmulator::FaultPlan()).marks.closing;
+        // The end of the worker's run and the cost of closing come from the same clean run on
+        // the workers' bench: the window's worker sends the same commands, after whatever the
+        // window itself sent before building it.
+        const CommandMarks direct = FaultBench().run(op, VarnoEmulator::FaultPlan()).marks;
+        ASSERT_GE(marks.opened, direct.opened);
+        const uint64_t shift = marks.opened - direct.opened;
+        for (const int step : op == Operation::Update ? std::vector<int>{33, 66, 100} : std::vector<int>{30, 60, 70})
+            ASSERT_EQ(marks.at(step), direct.at(step) + shift) << "step ending at progress " << step;
+        marks.total = direct.total + shift;
+        marks.closing = direct.closing;
 
         for (const FaultKind kind : {FaultKind::FailCommand, FaultKind::Unplug}) {
             for (uint64_t k : picks) {

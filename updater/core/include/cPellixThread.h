@@ -1,8 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
+#include <QDeadlineTimer>
 #include <QString>
 #include <QThread>
 
@@ -33,6 +35,12 @@ public:
     ~cPellixThread() override;
 
     bool IsDiskOpen() const { return mDrive.isOpen(); }
+
+    // QThread::wait(), then the end of run() taken from an atomic flag that the worker thread
+    // released when it finished: everything run() wrote is then ordered before the caller's
+    // reads by the language's own rules. QThread::wait() orders them too, but through Qt's
+    // futex-based mutexes, which ThreadSanitizer cannot see. Hides QThread::wait() on purpose.
+    bool wait(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
 
     // Stores the value in mProgress and emits it.
     void SetProgress(int aPos);
@@ -76,4 +84,6 @@ private:
     // reads it back and reports progress and status: the one walk behind CheckImage and
     // UpdatePellix, so that the check and the copy accept exactly the same images.
     bool CopyImage(VarnoPellix::_partType role, const char* tag, bool force, int share, bool write);
+
+    std::atomic<bool> mRunEnded{false}; // set by the worker thread once run() has returned
 };

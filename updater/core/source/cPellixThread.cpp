@@ -41,8 +41,19 @@ cPellixThread::~cPellixThread()
     mDrive.closeDevice();
 }
 
+bool cPellixThread::wait(QDeadlineTimer deadline)
+{
+    if (!QThread::wait(deadline))
+        return false;
+    mRunEnded.load(std::memory_order_acquire);
+    return true;
+}
+
 void cPellixThread::openDisk()
 {
+    // Emitted on the worker thread after run() has returned, before wait() can return.
+    connect(this, &QThread::finished, this, [this] { mRunEnded.store(true, std::memory_order_release); },
+            Qt::DirectConnection);
     mPackageVersion = mPackage.GetVersion();
     if (mPackageVersion != 255 && mDrive.openDevice()) {
         mDrive.getName(mDeviceName);
