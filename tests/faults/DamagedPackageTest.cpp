@@ -6,7 +6,6 @@
 // areas, and a failure there still leaves the disk untouched.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QFile>
 
 #include "FaultBench.h"
@@ -34,11 +33,7 @@ protected:
 
     void SetUp() override
     {
-        static int argc = 1;
-        static char name[] = "damaged-package";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
+        coreApplication();
         ASSERT_TRUE(bench.ready());
     }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTemporaryDir>
 
@@ -22,6 +23,16 @@
 #include "TestPackages.h"
 #include "cPellixResetThread.h"
 #include "cPellixUpdateThread.h"
+
+// The one application object of a test process that drives the workers without a window.
+inline void coreApplication()
+{
+    static int argc = 1;
+    static char name[] = "fault-tests";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        new QCoreApplication(argc, argv);
+}
 
 enum class Operation { Update, Reset };
 enum class FaultKind { FailCommand, Unplug };

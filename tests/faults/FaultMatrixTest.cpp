@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <set>
 
-#include <QCoreApplication>
 
 #include "FaultBench.h"
 
@@ -33,11 +32,7 @@ class FaultMatrix : public ::testing::TestWithParam<MatrixCase> {
 protected:
     void SetUp() override
     {
-        static int argc = 1;
-        static char name[] = "fault-matrix";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
+        coreApplication();
         ASSERT_TRUE(bench.ready());
     }
 
