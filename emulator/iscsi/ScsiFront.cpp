@@ -18,7 +18,6 @@ constexpr uint8_t TestUnitReady = 0x00;
 constexpr uint8_t RequestSense = 0x03;
 constexpr uint8_t Inquiry = 0x12;
 constexpr uint8_t ModeSense6 = 0x1A;
-constexpr uint8_t ReadCapacity10 = 0x25;
 constexpr uint8_t SynchronizeCache10 = 0x35;
 constexpr uint8_t ModeSense10 = 0x5A;
 constexpr uint8_t SynchronizeCache16 = 0x91;
