@@ -748,6 +748,20 @@ TEST(EmulatedFaultPlanText, ReadsEveryItemAndRefusesMalformedOnes)
     }
 }
 
+TEST_F(PellixctlOperations, ADriveRefusingRawModeIsNamedAsSuch)
+{
+    makeDisk(0x12);
+    makePackage(oneWritePerImage());
+    const RunResult list = run({"--emulate", disk, "--json", "list"}, faults("refuse-raw"));
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_TRUE(contains(list.out, "\"opened\": false")) << list.out;
+    EXPECT_TRUE(contains(list.out, "the drive refused raw mode")) << list.out;
+
+    const RunResult update = run(onDisk("update", {"--yes"}), faults("refuse-raw"));
+    EXPECT_NE(update.status, 0);
+    EXPECT_TRUE(contains(update.err, "does not open: the drive refused raw mode")) << update.err;
+}
+
 TEST_F(PellixctlOperations, AMalformedFaultPlanIsRefusedByName)
 {
     makeDisk(0x12);

@@ -256,7 +256,8 @@ int runOperation(Operation operation, const GlobalOptions& options, const Operat
     if (!worker->IsDiskOpen()) {
         std::string why = drive ? describeAccessProblem(drive) : std::string();
         if (why.empty())
-            why = describeOpenFailure(worker->mDrive.getOpenFailure());
+            why = drive ? describeDriveOpenFailure(worker->mDrive.getOpenFailure())
+                        : describeOpenFailure(worker->mDrive.getOpenFailure());
         const int code = worker->mError;
         printOutcome(update ? updateFailure(verb, code) : resetFailure(code), stderr);
         report(label + " does not open: " + why);

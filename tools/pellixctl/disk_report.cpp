@@ -157,6 +157,14 @@ std::string describeOpenFailure(openFailure_e why)
     return "it could not be opened";
 }
 
+std::string describeDriveOpenFailure(openFailure_e why)
+{
+    if (why == ofDeviceOpen)
+        return "the drive refused raw mode (the vendor command that opens its sectors): not a Pellix disk, "
+               "or its firmware does not answer as one";
+    return describeOpenFailure(why);
+}
+
 bool openImageDisk(const std::string& path, std::unique_ptr<PellixDrive>& drive, std::string& why)
 {
     struct stat st;

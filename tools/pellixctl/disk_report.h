@@ -56,6 +56,9 @@ std::string jsonText(const nlohmann::json& value);
 const char* roleName(VarnoPellix::_partType role);
 // Why a disk did not open, as a user reads it.
 std::string describeOpenFailure(VarnoPellix::openFailure_e why);
+// The same for an attached drive that answered its identification: its raw device failing to
+// open then means the drive turned down the vendor command that switches raw mode on.
+std::string describeDriveOpenFailure(VarnoPellix::openFailure_e why);
 // `text` with bytes outside printable ASCII (and the backslash) written as \xNN and "\\".
 std::string printable(const std::string& text);
 

@@ -100,7 +100,7 @@ bool findDisks(std::vector<AttachedDisk>& disks, std::string& why)
             } else {
                 disk.problem = describeAccessProblem(drive);
                 if (disk.problem.empty())
-                    disk.problem = describeOpenFailure(model.getOpenFailure());
+                    disk.problem = describeDriveOpenFailure(model.getOpenFailure());
             }
         }
         disks.push_back(disk);
