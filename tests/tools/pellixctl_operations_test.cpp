@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <sys/stat.h>
 
 #include "../updater/TestPackages.h"
@@ -746,6 +747,26 @@ TEST(EmulatedFaultPlanText, ReadsEveryItemAndRefusesMalformedOnes)
         EXPECT_EQ(plan.failCommand, 5u) << "a refused text leaves the plan as it was";
         EXPECT_FALSE(plan.shortAnswers);
     }
+}
+
+TEST_F(PellixctlOperations, PlainProgressPrintsEachStatusTextOnce)
+{
+    // 300 chunks: every percentage of the status text is reported for two or three chunks.
+    makeDisk(0x12);
+    TestPackage content;
+    content.images = {makeImage(QStringLiteral("LinuxKernel"), 0x13, 300 * 512, 512, 9)};
+    makePackage(content);
+    const RunResult r = run(onDisk("update", {"--yes"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    std::vector<std::string> lines;
+    std::istringstream out(r.out);
+    for (std::string line; std::getline(out, line);)
+        if (contains(line, "Updating LinuxKernel"))
+            lines.push_back(line.substr(line.find(']')));
+    ASSERT_EQ(lines.size(), 101u) << r.out;
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i], "] Updating LinuxKernel (" + std::to_string(i) + "%)");
 }
 
 TEST_F(PellixctlOperations, ADriveRefusingRawModeIsNamedAsSuch)

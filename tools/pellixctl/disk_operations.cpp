@@ -122,19 +122,29 @@ private:
 void runWorker(cPellixThread& worker, ProgressDisplay& display)
 {
     QEventLoop loop;
-    // The loop is the context: the worker thread's emissions are queued to this thread.
+    // The worker reports every chunk; the display is drawn on the worker's own thread, so that
+    // a report costs no wake-up of this one. This thread touches the display again only after
+    // wait(), which orders every report before it.
     QObject::connect(&worker, &cPellixThread::signal_SetProgress, &loop,
-                     [&display](int value) { display.setProgress(value); });
-    QObject::connect(&worker, &cPellixThread::signal_SetMessage, &loop,
-                     [&display](const QString& text) { display.setStatus(utf8(text)); });
+                     [&display](int value) { display.setProgress(value); }, Qt::DirectConnection);
+    // The workers repeat a status text for every chunk until its percentage moves on: it is
+    // shown once.
+    QObject::connect(
+        &worker, &cPellixThread::signal_SetMessage, &loop,
+        [&display, last = QString(), shown = false](const QString& text) mutable {
+            if (shown && text == last)
+                return;
+            last = text;
+            shown = true;
+            display.setStatus(utf8(text));
+        },
+        Qt::DirectConnection);
     QObject::connect(&worker, &QThread::finished, &loop, &QEventLoop::quit);
 
     SignalShield shield;
     worker.start(QThread::InheritPriority);
     loop.exec();
     worker.wait();
-    // Anything still queued arrives in order before the result is printed.
-    QCoreApplication::sendPostedEvents(&loop);
     display.finish();
 }
 
