@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 namespace VarnoEmulator {
@@ -313,6 +314,37 @@ bool installPlatformFromEnvironment(const std::vector<std::string>& extraImages,
             drive->setFaultPlan(*plan);
     SetPlatformRegistry(spScsiRegistry(registry));
     return true;
+}
+
+namespace {
+
+std::string quoted(const std::string& text)
+{
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c >= 0x20 && c < 0x7F && c != '\\' && c != '"') {
+            out += char(c);
+        } else {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            out += hex;
+        }
+    }
+    return out + "\"";
+}
+
+} // namespace
+
+std::string describeAttachFailure(const AttachFailure& failure)
+{
+    if (!failure.faultPlanError.empty())
+        return "PELLIX_EMULATE_FAULTS: cannot read " + quoted(failure.faultPlanError) +
+               " (see pellixctl(1) for the fault items)";
+    if (!failure.rateError.empty())
+        return "PELLIX_EMULATE_RATE: " + quoted(failure.rateError) +
+               " is not a positive number of bytes per second";
+    return "cannot attach " + quoted(failure.image) + " as an emulated drive: " +
+           (failure.sysError == EINVAL ? std::string("not a disk image file") : std::string(std::strerror(failure.sysError)));
 }
 
 } // namespace VarnoEmulator

@@ -66,6 +66,10 @@ struct AttachFailure {
     std::string rateError;
 };
 
+// The failure in a user's words, naming the setting or the image; bytes that are not printable
+// ASCII are written as \xNN.
+std::string describeAttachFailure(const AttachFailure& failure);
+
 // A fault plan written as text, for tests that run whole programs: items separated by commas,
 //   fail-command=N          the Nth command fails
 //   fail-opcode=OP:N        the Nth command with opcode OP (decimal or 0x hexadecimal) fails

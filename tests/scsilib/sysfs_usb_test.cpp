@@ -75,8 +75,9 @@ TEST(SysfsUsbSerial, ComesFromTheDiskItselfNeverFromAHubOrTheController)
         ASSERT_EQ(drives.size(), 1u);
         std::string serial = "untouched";
         EXPECT_EQ(drives[0]->UsbSerialNumber(serial), *c.expected != '\0');
-        if (*c.expected)
+        if (*c.expected) {
             EXPECT_EQ(serial, c.expected);
+        }
     }
 }
 

@@ -120,4 +120,26 @@ TEST(Demo, SessionShowsTheDemoDiskAndCleansUp)
     EXPECT_FALSE(QFileInfo::exists(folder)) << "the demo's temporary folder is left behind";
 }
 
+// A setting of the emulated drives that cannot be read is named, not reported as a file error.
+TEST(Demo, AnUnreadableEmulatorSettingIsNamed)
+{
+    testApp();
+    struct Case {
+        const char* variable;
+        const char* value;
+    } cases[] = {{"PELLIX_EMULATE_FAULTS", "fail-sometimes"}, {"PELLIX_EMULATE_RATE", "fast"}};
+    for (const Case& c : cases) {
+        qputenv(c.variable, c.value);
+        UpdaterSession session;
+        UpdaterOptions options;
+        options.demo = true;
+        QString problem;
+        EXPECT_FALSE(session.start(options, problem)) << c.variable;
+        qunsetenv(c.variable);
+        EXPECT_TRUE(problem.startsWith(QString::fromLatin1(c.variable) + QStringLiteral(": ")))
+            << problem.toStdString();
+        EXPECT_TRUE(problem.contains(QString::fromLatin1(c.value))) << problem.toStdString();
+    }
+}
+
 } // namespace

@@ -23,19 +23,7 @@ bool attachDrives(const GlobalOptions& options, std::string& why)
         return true;
     VarnoEmulator::AttachFailure failure;
     if (!VarnoEmulator::installPlatformFromEnvironment(options.emulate, &failure)) {
-        if (!failure.faultPlanError.empty()) {
-            why = "PELLIX_EMULATE_FAULTS: cannot read \"" + printable(failure.faultPlanError) +
-                  "\" (see pellixctl(1) for the fault items)";
-            return false;
-        }
-        if (!failure.rateError.empty()) {
-            why = "PELLIX_EMULATE_RATE: \"" + printable(failure.rateError) +
-                  "\" is not a positive number of bytes per second";
-            return false;
-        }
-        why = "cannot attach " + printable(failure.image) + " as an emulated drive: " +
-              (failure.sysError == EINVAL ? std::string("not a disk image file")
-                                          : std::string(std::strerror(failure.sysError)));
+        why = VarnoEmulator::describeAttachFailure(failure);
         return false;
     }
     chosen = true;

@@ -99,9 +99,7 @@ bool UpdaterSession::start(const UpdaterOptions& options, QString& problem)
 
     VarnoEmulator::AttachFailure failure;
     if (!VarnoEmulator::installPlatformFromEnvironment(images, &failure)) {
-        problem = QStringLiteral("cannot attach %1: %2")
-                      .arg(QFile::decodeName(failure.image.c_str()),
-                           QString::fromLocal8Bit(std::strerror(failure.sysError)));
+        problem = QString::fromStdString(VarnoEmulator::describeAttachFailure(failure));
         return false;
     }
     mEmulated = !images.empty() || !VarnoEmulator::splitImageList(qEnvironmentVariable("PELLIX_EMULATE").toStdString()).empty();
