@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "ScsiCartridge.h"
@@ -131,18 +133,37 @@ TEST(Discovery, ADriveWhoseVolumesCannotBeListedEndsTheEnumeration)
     EXPECT_EQ(drives.front()->entry->GetDeviceName(), "sdb");
 }
 
+// The file system's numbers from a stand-in that changes them between calls: a real file
+// system's free space moves under a parallel test run.
+class ChangingSpace : public SysfsRegistry {
+public:
+    using SysfsRegistry::SysfsRegistry;
+    bool QuerySpace(const std::string& mountPoint, FileSystemSpace& space) override
+    {
+        queried.push_back(mountPoint);
+        space.blockSize = 4096;
+        space.totalBlocks = 1000;
+        space.freeBlocks = freeBlocks;
+        return true;
+    }
+    uint64_t freeBlocks = 100;
+    std::vector<std::string> queried;
+};
+
 TEST(Discovery, FreeSpaceIsReadAfresh)
 {
     SysfsFixture fixture;
-    SysfsRegistry registry(fixture.settings());
+    ChangingSpace registry(fixture.settings());
     std::list<spDriveInfo> drives;
     ASSERT_TRUE(EnumerateDrives(registry, drives));
     const spDriveVolume mounted = volumeAt(drives.front(), 1);
     const spDriveVolume unmounted = volumeAt(drives.front(), 0);
 
-    FileSystemSpace space;
-    ASSERT_TRUE(registry.QuerySpace(fixture.mountPoint.string(), space));
-    EXPECT_EQ(mounted->GetFreeSpace(registry), space.blockSize * space.freeBlocks);
+    registry.queried.clear();
+    EXPECT_EQ(mounted->GetFreeSpace(registry), 4096u * 100);
+    registry.freeBlocks = 90;
+    EXPECT_EQ(mounted->GetFreeSpace(registry), 4096u * 90);
+    EXPECT_EQ(registry.queried, (std::vector<std::string>{fixture.mountPoint.string(), fixture.mountPoint.string()}));
     EXPECT_EQ(unmounted->GetFreeSpace(registry), 0u); // never mounted: its recorded size 0
 
     fixture.writeMounts(false);
@@ -150,6 +171,14 @@ TEST(Discovery, FreeSpaceIsReadAfresh)
 
     std::filesystem::remove(fixture.mounts);
     EXPECT_EQ(mounted->GetFreeSpace(registry), 0u); // no mount table
+
+    // The real query answers for a real folder, and not for one that does not exist.
+    SysfsRegistry real(fixture.settings());
+    FileSystemSpace space;
+    ASSERT_TRUE(real.QuerySpace(fixture.mountPoint.string(), space));
+    EXPECT_GT(space.blockSize, 0u);
+    EXPECT_GE(space.totalBlocks, space.freeBlocks);
+    EXPECT_FALSE(real.QuerySpace((fixture.mountPoint / "missing").string(), space));
 }
 
 TEST(Discovery, EnumerateIdentifiesEveryDrive)
