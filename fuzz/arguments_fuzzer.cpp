@@ -53,9 +53,9 @@ void parseOne(const std::string& text)
     VarnoEmulator::FactoryUser user;
     if (parseUser(text, user, why) && user.name.find(':') != std::string::npos)
         std::abort();
-    ImageSpec spec;
-    if (parseImageSpec(text, 0x10, spec, why)
-        && (spec.tag.empty() || spec.path.empty() || !isPrintableAscii(spec.tag) || spec.version == kNoVersion))
+    ImageArgument image;
+    if (parseImageArgument(text, 0x10, image, why)
+        && (image.tag.empty() || image.path.empty() || !isPrintableAscii(image.tag) || image.version == kNoVersion))
         std::abort();
 
     static const std::vector<AttachedDisk> disks = someDisks();

@@ -105,27 +105,27 @@ int runCreate(const CreateArgs& args)
         attributes.emplace_back(name, value);
     }
 
-    std::vector<ImageSpec> images;
+    std::vector<ImageArgument> images;
     std::set<std::string> tags;
     for (const std::string& text : args.images) {
-        ImageSpec spec;
-        if (!parseImageSpec(text, version, spec, why)) {
+        ImageArgument image;
+        if (!parseImageArgument(text, version, image, why)) {
             report(why);
             return 1;
         }
-        if (!tags.insert(spec.tag).second) {
-            report("image tag " + inQuotes(spec.tag) + " is given twice (the updater would use only the first)");
+        if (!tags.insert(image.tag).second) {
+            report("image tag " + inQuotes(image.tag) + " is given twice (the updater would use only the first)");
             return 1;
         }
-        images.push_back(spec);
+        images.push_back(image);
     }
 
     // Every source is opened before anything is written, so that a typo costs nothing.
     std::vector<VarnoSDK::SmartPtr<ReadOnlyFileDevice>> sources;
-    for (const ImageSpec& spec : images) {
-        VarnoSDK::SmartPtr<ReadOnlyFileDevice> source(new ReadOnlyFileDevice(spec.path));
+    for (const ImageArgument& image : images) {
+        VarnoSDK::SmartPtr<ReadOnlyFileDevice> source(new ReadOnlyFileDevice(image.path));
         if (!source->openDevice()) {
-            report("image " + inQuotes(spec.tag) + ": cannot read " + spec.path + ": " + std::strerror(source->lastErrno()));
+            report("image " + inQuotes(image.tag) + ": cannot read " + image.path + ": " + std::strerror(source->lastErrno()));
             return 1;
         }
         sources.push_back(source);
@@ -153,11 +153,11 @@ int runCreate(const CreateArgs& args)
         return 1;
     }
     for (size_t i = 0; i < images.size(); ++i) {
-        const ImageSpec& spec = images[i];
-        const QString name = QFileInfo(QFile::decodeName(spec.path.c_str())).fileName();
-        if (!package.AddStream(name, VarnoIODevice::spBaseIODevice(sources[i]), spec.tag.c_str(), spec.version, 0,
+        const ImageArgument& image = images[i];
+        const QString name = QFileInfo(QFile::decodeName(image.path.c_str())).fileName();
+        if (!package.AddStream(name, VarnoIODevice::spBaseIODevice(sources[i]), image.tag.c_str(), image.version, 0,
                                &error)) {
-            report("image " + inQuotes(spec.tag) + " from " + spec.path + ": " + describePackageError(error));
+            report("image " + inQuotes(image.tag) + " from " + image.path + ": " + describePackageError(error));
             return 1;
         }
     }

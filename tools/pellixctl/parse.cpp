@@ -185,35 +185,35 @@ bool isPrintableAscii(const std::string& text)
     return true;
 }
 
-bool parseImageSpec(const std::string& text, uint8_t defaultVersion, ImageSpec& spec, std::string& why)
+bool parseImageArgument(const std::string& text, uint8_t defaultVersion, ImageArgument& image, std::string& why)
 {
     const size_t eq = text.find('=');
     if (eq == std::string::npos || eq == 0 || eq + 1 == text.size()) {
         why = "image " + inQuotes(text) + " is not TAG=FILE[@MAJOR.MINOR]";
         return false;
     }
-    spec.tag = text.substr(0, eq);
-    spec.path = text.substr(eq + 1);
-    spec.version = defaultVersion;
-    if (!isPrintableAscii(spec.tag)) {
-        why = "image tag " + inQuotes(spec.tag) + " must be printable ASCII (the updater reads tags byte by byte)";
+    image.tag = text.substr(0, eq);
+    image.path = text.substr(eq + 1);
+    image.version = defaultVersion;
+    if (!isPrintableAscii(image.tag)) {
+        why = "image tag " + inQuotes(image.tag) + " must be printable ASCII (the updater reads tags byte by byte)";
         return false;
     }
-    const size_t at = spec.path.rfind('@');
-    if (at != std::string::npos && looksLikeVersion(spec.path.substr(at + 1))) {
+    const size_t at = image.path.rfind('@');
+    if (at != std::string::npos && looksLikeVersion(image.path.substr(at + 1))) {
         std::string versionWhy;
-        if (!parseVersion(spec.path.substr(at + 1), spec.version, &versionWhy)) {
-            why = "image " + inQuotes(spec.tag) + ": " + versionWhy;
+        if (!parseVersion(image.path.substr(at + 1), image.version, &versionWhy)) {
+            why = "image " + inQuotes(image.tag) + ": " + versionWhy;
             return false;
         }
-        if (spec.version == kNoVersion) {
-            why = "image " + inQuotes(spec.tag) + ": version 15.15 means \"no version\"; the updater would skip the image";
+        if (image.version == kNoVersion) {
+            why = "image " + inQuotes(image.tag) + ": version 15.15 means \"no version\"; the updater would skip the image";
             return false;
         }
-        spec.path.erase(at);
+        image.path.erase(at);
     }
-    if (spec.path.empty()) {
-        why = "image " + inQuotes(spec.tag) + " names no file";
+    if (image.path.empty()) {
+        why = "image " + inQuotes(image.tag) + " names no file";
         return false;
     }
     return true;

@@ -47,13 +47,13 @@ bool parseUser(const std::string& text, VarnoEmulator::FactoryUser& user, std::s
 bool isPrintableAscii(const std::string& text);
 
 // An image argument of package create: TAG=FILE[@MAJOR.MINOR].
-struct ImageSpec {
+struct ImageArgument {
     std::string tag;
     std::string path;
     uint8_t version = 0;
 };
 // The version is `defaultVersion` unless one follows the last "@"; an "@" followed by something
 // that is not a version belongs to the file name. False with a reason when malformed.
-bool parseImageSpec(const std::string& text, uint8_t defaultVersion, ImageSpec& spec, std::string& why);
+bool parseImageArgument(const std::string& text, uint8_t defaultVersion, ImageArgument& image, std::string& why);
 
 } // namespace pellixctl
