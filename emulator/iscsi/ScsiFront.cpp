@@ -13,10 +13,10 @@ using namespace VarnoScsiLib;
 
 namespace {
 
+// The scan commands of an initiator that the disk's own command sets do not use.
 namespace Op {
 constexpr uint8_t TestUnitReady = 0x00;
 constexpr uint8_t RequestSense = 0x03;
-constexpr uint8_t Inquiry = 0x12;
 constexpr uint8_t ModeSense6 = 0x1A;
 constexpr uint8_t SynchronizeCache10 = 0x35;
 constexpr uint8_t ModeSense10 = 0x5A;
@@ -107,7 +107,7 @@ CdbAnswer ScsiFront::execute(const uint8_t (&lun)[8], const uint8_t (&cdb)[16],
     }
 
     if (!isLunZero(lun)) {
-        if (opcode == Op::Inquiry && (cdb[1] & 0x01) == 0) {
+        if (opcode == Opcode::Inquiry && (cdb[1] & 0x01) == 0) {
             // No logical unit here: peripheral qualifier 3, device type 0x1F.
             uint8_t none[36] = {};
             none[0] = 0x7F;
@@ -134,7 +134,7 @@ CdbAnswer ScsiFront::execute(const uint8_t (&lun)[8], const uint8_t (&cdb)[16],
         return answerWith(sense, sizeof sense, cdb[4], data, length);
     }
 
-    case Op::Inquiry:
+    case Opcode::Inquiry:
         if ((cdb[1] & 0x01) == 0) {
             // A page code asks for vital product data, which needs the EVPD bit.
             if (cdb[2] != 0)
