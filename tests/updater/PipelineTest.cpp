@@ -5,6 +5,7 @@
 
 #include <QTemporaryDir>
 
+#include "DiskPackageFixture.h"
 #include "RunWorker.h"
 #include "TestPackages.h"
 #include "TestSupport.h"
@@ -42,26 +43,18 @@ bool damageChunk(const QString& path, int index)
     return file.seek(0) && file.write(bytes) == bytes.size();
 }
 
-class Pipeline : public ::testing::Test {
+class Pipeline : public DiskPackageFixture {
 protected:
     void SetUp() override
     {
-        testApp();
-        ASSERT_TRUE(dir.isValid());
-        disk = dir.filePath(QStringLiteral("disk.img")).toStdString();
-        packagePath = dir.filePath(QStringLiteral("pellixupdate.cab"));
+        DiskPackageFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(makeDiskImage(disk, 0x12));
         rootfs = makeImage(QStringLiteral("RootFS"), 0x13, kLength, kChunk, 7);
         logon = makeImage(QStringLiteral("LogOn"), 0x13, 3 * kChunk, kChunk, 8);
         ASSERT_TRUE(writePackage(packagePath, {0x13, 0, {}, {rootfs, logon}}));
         ASSERT_TRUE(roleRange(disk, partRootFS, rootfsOffset, rootfsLength));
-    }
-
-    bool openPackage() { return package.Open(packagePath.toUtf8().constData()); }
-
-    VarnoIODevice::spBaseIODevice device() const
-    {
-        return VarnoIODevice::spBaseIODevice(new VarnoIODevice::FileIODevice(disk, 512));
     }
 
     // The disk with the writes of RootFS from chunk `chunk` on failing or dropped.
@@ -90,14 +83,10 @@ protected:
         return texts;
     }
 
-    QTemporaryDir dir;
-    std::string disk;
-    QString packagePath;
     TestImage rootfs;
     TestImage logon;
     uint64_t rootfsOffset = 0;
     uint64_t rootfsLength = 0;
-    cPellixPkg package;
 };
 
 } // namespace

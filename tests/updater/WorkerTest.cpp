@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include "DiskPackageFixture.h"
 #include "RunWorker.h"
 #include "TestPackages.h"
 #include "TestSupport.h"
@@ -22,15 +23,8 @@ using VarnoPellix::partNetConf;
 
 namespace {
 
-class Workers : public ::testing::Test {
+class Workers : public DiskPackageFixture {
 protected:
-    void SetUp() override
-    {
-        testApp();
-        ASSERT_TRUE(dir.isValid());
-        disk = dir.filePath(QStringLiteral("disk.img")).toStdString();
-        packagePath = dir.filePath(QStringLiteral("pellixupdate.cab"));
-    }
 
     void makeDisk(uint8_t version, std::vector<VarnoEmulator::FactoryUser> users = {})
     {
@@ -40,12 +34,7 @@ protected:
     void makePackage(const TestPackage& content)
     {
         ASSERT_TRUE(writePackage(packagePath, content));
-        ASSERT_TRUE(package.Open(packagePath.toUtf8().constData()));
-    }
-
-    VarnoIODevice::spBaseIODevice device() const
-    {
-        return VarnoIODevice::spBaseIODevice(new VarnoIODevice::FileIODevice(disk, 512));
+        ASSERT_TRUE(openPackage());
     }
 
     VarnoIODevice::spBaseIODevice faulty(_partType role, FaultyDevice::Fault fault) const
@@ -98,10 +87,6 @@ protected:
         return state;
     }
 
-    QTemporaryDir dir;
-    std::string disk;
-    QString packagePath;
-    cPellixPkg package;
 };
 
 QString updating(const char* tag, int percent)
