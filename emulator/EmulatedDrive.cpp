@@ -446,8 +446,8 @@ CdbAnswer EmulatedDrive::capacity(const Window& window, DataDirection direction,
     if (direction != DataDirection::FromDevice || length < 8 || window.blocks == 0)
         return checkCondition(kIllegalRequest, kAscInvalidField);
     const uint64_t last = window.blocks - 1;
-    PutBE32(data, last > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(last));
-    PutBE32(data + 4, kBlockSize);
+    VarnoSDK::storeBE32(data, last > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(last));
+    VarnoSDK::storeBE32(data + 4, kBlockSize);
     CdbAnswer answer;
     answer.transferred = 8;
     return answer;
@@ -456,8 +456,8 @@ CdbAnswer EmulatedDrive::capacity(const Window& window, DataDirection direction,
 CdbAnswer EmulatedDrive::transfer(const Window& window, bool write, const uint8_t* cdb,
                                   DataDirection direction, uint8_t* data, uint32_t length)
 {
-    const uint64_t lba = GetBE32(cdb + 2);
-    const uint32_t count = GetBE16(cdb + 7);
+    const uint64_t lba = VarnoSDK::loadBE32(cdb + 2);
+    const uint32_t count = VarnoSDK::loadBE16(cdb + 7);
     if (lba + count > window.blocks)
         return checkCondition(kIllegalRequest, kAscLbaOutOfRange);
     if (uint64_t(count) * kBlockSize != length)

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "byteorder.h"
+
 // iSCSI protocol data units as they travel on the wire: the 48-byte basic header segment, the
 // additional header segments and the data segment padded to four bytes. Pure byte work; the
 // connection reads and writes them.
@@ -81,24 +83,10 @@ struct Pdu {
         return uint32_t(bhs[5]) << 16 | uint32_t(bhs[6]) << 8 | bhs[7];
     }
 
-    uint32_t get32(size_t offset) const
-    {
-        return uint32_t(bhs[offset]) << 24 | uint32_t(bhs[offset + 1]) << 16 |
-               uint32_t(bhs[offset + 2]) << 8 | uint32_t(bhs[offset + 3]);
-    }
-    uint16_t get16(size_t offset) const { return uint16_t(bhs[offset] << 8 | bhs[offset + 1]); }
-    void put32(size_t offset, uint32_t value)
-    {
-        bhs[offset] = uint8_t(value >> 24);
-        bhs[offset + 1] = uint8_t(value >> 16);
-        bhs[offset + 2] = uint8_t(value >> 8);
-        bhs[offset + 3] = uint8_t(value);
-    }
-    void put16(size_t offset, uint16_t value)
-    {
-        bhs[offset] = uint8_t(value >> 8);
-        bhs[offset + 1] = uint8_t(value);
-    }
+    uint32_t get32(size_t offset) const { return VarnoSDK::loadBE32(&bhs[offset]); }
+    uint16_t get16(size_t offset) const { return VarnoSDK::loadBE16(&bhs[offset]); }
+    void put32(size_t offset, uint32_t value) { VarnoSDK::storeBE32(&bhs[offset], value); }
+    void put16(size_t offset, uint16_t value) { VarnoSDK::storeBE16(&bhs[offset], value); }
 };
 
 // A fresh target PDU: opcode, flags and the data segment; the header's data segment length is

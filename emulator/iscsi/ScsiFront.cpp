@@ -47,7 +47,7 @@ bool isLunZero(const uint8_t (&lun)[8])
 void appendBE32(std::vector<uint8_t>& out, uint32_t value)
 {
     uint8_t bytes[4];
-    PutBE32(bytes, value);
+    VarnoSDK::storeBE32(bytes, value);
     out.insert(out.end(), bytes, bytes + 4);
 }
 
@@ -98,11 +98,11 @@ CdbAnswer ScsiFront::execute(const uint8_t (&lun)[8], const uint8_t (&cdb)[16],
     };
 
     if (opcode == Op::ReportLuns) {
-        const uint32_t allocation = GetBE32(cdb + 6);
+        const uint32_t allocation = VarnoSDK::loadBE32(cdb + 6);
         if (!readBuffer(allocation))
             return checkCondition(kSenseIllegalRequest, kAscInvalidField);
         uint8_t list[16] = {};
-        PutBE32(list, 8); // one LUN, zero
+        VarnoSDK::storeBE32(list, 8); // one LUN, zero
         return answerWith(list, sizeof list, allocation, data, length);
     }
 
@@ -114,7 +114,7 @@ CdbAnswer ScsiFront::execute(const uint8_t (&lun)[8], const uint8_t (&cdb)[16],
             none[2] = 0x05;
             none[3] = 0x02;
             none[4] = sizeof none - 5;
-            return answerWith(none, sizeof none, GetBE16(cdb + 3), data, length);
+            return answerWith(none, sizeof none, VarnoSDK::loadBE16(cdb + 3), data, length);
         }
         return checkCondition(kSenseIllegalRequest, kAscLunNotSupported);
     }
@@ -141,16 +141,16 @@ CdbAnswer ScsiFront::execute(const uint8_t (&lun)[8], const uint8_t (&cdb)[16],
                 return checkCondition(kSenseIllegalRequest, kAscInvalidField);
             break; // the standard data is the firmware's
         }
-        if (!readBuffer(GetBE16(cdb + 3)))
+        if (!readBuffer(VarnoSDK::loadBE16(cdb + 3)))
             return checkCondition(kSenseIllegalRequest, kAscInvalidField);
-        return vitalProductData(cdb[2], GetBE16(cdb + 3), data, length);
+        return vitalProductData(cdb[2], VarnoSDK::loadBE16(cdb + 3), data, length);
 
     case Op::ServiceActionIn16:
         if ((cdb[1] & 0x1F) != kReadCapacity16Action)
             return checkCondition(kSenseIllegalRequest, kAscInvalidOpcode);
-        if (!readBuffer(GetBE32(cdb + 10)))
+        if (!readBuffer(VarnoSDK::loadBE32(cdb + 10)))
             return checkCondition(kSenseIllegalRequest, kAscInvalidField);
-        return readCapacity16(GetBE32(cdb + 10), data, length);
+        return readCapacity16(VarnoSDK::loadBE32(cdb + 10), data, length);
 
     case Op::ModeSense6:
     case Op::ModeSense10:
@@ -194,12 +194,12 @@ CdbAnswer ScsiFront::vitalProductData(uint8_t page, uint32_t allocation, uint8_t
     case 0xB0:
         // Block limits: the longest transfer is what a 10-byte command can count.
         out.resize(4 + 0x3C, 0);
-        PutBE32(out.data() + 8, kMaxTransferBlocks);
+        VarnoSDK::storeBE32(out.data() + 8, kMaxTransferBlocks);
         break;
     default:
         return checkCondition(kSenseIllegalRequest, kAscInvalidField);
     }
-    PutBE16(out.data() + 2, uint16_t(out.size() - 4));
+    VarnoSDK::storeBE16(out.data() + 2, uint16_t(out.size() - 4));
     return answerWith(out.data(), uint32_t(out.size()), allocation, data, length);
 }
 
@@ -210,8 +210,8 @@ bool ScsiFront::capacity(uint64_t& blocks, uint32_t& blockSize, CdbAnswer& failu
     failure = mDrive->executeCdb(cdb, sizeof cdb, DataDirection::FromDevice, answer, sizeof answer);
     if (failure.status != kStatusGood || failure.transferred != sizeof answer)
         return false;
-    blocks = uint64_t(GetBE32(answer)) + 1;
-    blockSize = GetBE32(answer + 4);
+    blocks = uint64_t(VarnoSDK::loadBE32(answer)) + 1;
+    blockSize = VarnoSDK::loadBE32(answer + 4);
     return true;
 }
 
@@ -228,9 +228,9 @@ CdbAnswer ScsiFront::readCapacity16(uint32_t allocation, uint8_t* data, uint32_t
     }
     uint8_t out[32] = {};
     const uint64_t last = blocks - 1;
-    PutBE32(out, uint32_t(last >> 32));
-    PutBE32(out + 4, uint32_t(last));
-    PutBE32(out + 8, blockSize);
+    VarnoSDK::storeBE32(out, uint32_t(last >> 32));
+    VarnoSDK::storeBE32(out + 4, uint32_t(last));
+    VarnoSDK::storeBE32(out + 8, blockSize);
     return answerWith(out, sizeof out, allocation, data, length);
 }
 
@@ -241,7 +241,7 @@ CdbAnswer ScsiFront::modeSense(const uint8_t (&cdb)[16], bool tenByte, uint8_t* 
     const uint8_t pc = cdb[2] >> 6;
     const uint8_t page = cdb[2] & 0x3F;
     const uint8_t subpage = cdb[3];
-    const uint32_t allocation = tenByte ? GetBE16(cdb + 7) : cdb[4];
+    const uint32_t allocation = tenByte ? VarnoSDK::loadBE16(cdb + 7) : cdb[4];
     if (pc == 3)
         return checkCondition(kSenseIllegalRequest, kAscSavingNotSupported);
     if ((page != kCachingPage && page != kControlPage && page != kAllPages) ||
@@ -272,7 +272,7 @@ CdbAnswer ScsiFront::modeSense(const uint8_t (&cdb)[16], bool tenByte, uint8_t* 
     if (page == kControlPage || page == kAllPages)
         appendModePage(out, kControlPage, pc);
     if (tenByte)
-        PutBE16(out.data(), uint16_t(out.size() - 2));
+        VarnoSDK::storeBE16(out.data(), uint16_t(out.size() - 2));
     else
         out[0] = uint8_t(out.size() - 1);
     return answerWith(out.data(), uint32_t(out.size()), allocation, data, length);

@@ -6,6 +6,8 @@
 #include <list>
 #include <vector>
 
+#include "byteorder.h"
+
 // The in-memory command and status records, and the three byte records exchanged with the
 // kernel extension (or what stands in for it). The byte records are plain byte arrays built
 // field by field, little-endian, so their layout never depends on the compiler.
@@ -124,35 +126,5 @@ constexpr uint8_t kStatusCheckCondition = 0x02;
 
 // Fixed-format sense data (response code 0x70) with a sense key and additional sense code.
 void BuildFixedSense(uint8_t senseKey, uint8_t asc, uint8_t ascq, uint8_t (&sense)[kSenseSize]);
-
-// Little-endian and big-endian helpers for the records and CDBs.
-inline void PutBE32(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v >> 24);
-    p[1] = uint8_t(v >> 16);
-    p[2] = uint8_t(v >> 8);
-    p[3] = uint8_t(v);
-}
-inline uint32_t GetBE32(const uint8_t* p)
-{
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
-inline void PutBE16(uint8_t* p, uint16_t v)
-{
-    p[0] = uint8_t(v >> 8);
-    p[1] = uint8_t(v);
-}
-inline uint16_t GetBE16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
-inline void PutLE32(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
-inline uint32_t GetLE32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 } // namespace VarnoScsiLib

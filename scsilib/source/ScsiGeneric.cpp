@@ -65,8 +65,8 @@ void ScsiGeneric::PrepareTransfer(uint8_t opcode, unsigned lba, unsigned blocks,
                                   void* data, uint32_t bytes)
 {
     PrepareCommand(opcode, 10, toDevice, data, bytes);
-    PutBE32(mCommand.cdb + 2, lba);
-    PutBE16(mCommand.cdb + 7, uint16_t(blocks));
+    VarnoSDK::storeBE32(mCommand.cdb + 2, lba);
+    VarnoSDK::storeBE16(mCommand.cdb + 7, uint16_t(blocks));
 }
 
 bool ScsiGeneric::Inquiry(_InquiryData& data)
@@ -79,14 +79,14 @@ bool ScsiGeneric::Inquiry(_InquiryData& data)
 
 bool DecodeCapacity(const uint8_t (&data)[8], unsigned& blockCount, unsigned& blockSize)
 {
-    const uint32_t lastBlock = GetBE32(data);
+    const uint32_t lastBlock = VarnoSDK::loadBE32(data);
     if (lastBlock == 0xFFFFFFFFu) {
         blockCount = 0;
         blockSize = 0;
         return false;
     }
     blockCount = lastBlock + 1;
-    blockSize = GetBE32(data + 4);
+    blockSize = VarnoSDK::loadBE32(data + 4);
     return true;
 }
 

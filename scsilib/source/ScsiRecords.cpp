@@ -80,8 +80,8 @@ bool BuildClientCommand(const _ScsiCommand& command, _ClientCommand& record)
                                                : kDirectionFromDevice;
     record.bytes[18] = uint8_t(command.option);
     record.bytes[19] = 0;
-    PutLE32(record.bytes + 20, command.data ? LowAddress(command.data) : 0);
-    PutLE32(record.bytes + 24, command.dataLength);
+    VarnoSDK::storeLE32(record.bytes + 20, command.data ? LowAddress(command.data) : 0);
+    VarnoSDK::storeLE32(record.bytes + 24, command.dataLength);
     return true;
 }
 
@@ -92,8 +92,8 @@ ClientCommandFields DecodeClientCommand(const _ClientCommand& record)
     fields.cdbLength = record.bytes[16];
     fields.direction = record.bytes[17];
     fields.option = record.bytes[18];
-    fields.address = GetLE32(record.bytes + 20);
-    fields.length = GetLE32(record.bytes + 24);
+    fields.address = VarnoSDK::loadLE32(record.bytes + 20);
+    fields.length = VarnoSDK::loadLE32(record.bytes + 24);
     return fields;
 }
 

@@ -27,6 +27,17 @@ inline void storeBE32(uint8_t* p, uint32_t v)
         p[i] = uint8_t(v >> (24 - 8 * i));
 }
 
+inline uint16_t loadBE16(const uint8_t* p)
+{
+    return uint16_t(p[0] << 8 | p[1]);
+}
+
+inline void storeBE16(uint8_t* p, uint16_t v)
+{
+    p[0] = uint8_t(v >> 8);
+    p[1] = uint8_t(v);
+}
+
 inline uint64_t loadBE64(const uint8_t* p)
 {
     return uint64_t(loadBE32(p)) << 32 | loadBE32(p + 4);

@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "byteorder.h"
+
 namespace iscsitest {
 
 typedef std::vector<std::pair<std::string, std::string>> Keys;
@@ -26,19 +28,9 @@ struct Pdu {
 
     uint8_t opcode() const { return bhs[0] & 0x3F; }
     uint8_t flags() const { return bhs[1]; }
-    uint32_t u32(size_t at) const
-    {
-        return uint32_t(bhs[at]) << 24 | uint32_t(bhs[at + 1]) << 16 | uint32_t(bhs[at + 2]) << 8 |
-               bhs[at + 3];
-    }
-    uint16_t u16(size_t at) const { return uint16_t(bhs[at] << 8 | bhs[at + 1]); }
-    void set32(size_t at, uint32_t v)
-    {
-        bhs[at] = uint8_t(v >> 24);
-        bhs[at + 1] = uint8_t(v >> 16);
-        bhs[at + 2] = uint8_t(v >> 8);
-        bhs[at + 3] = uint8_t(v);
-    }
+    uint32_t u32(size_t at) const { return VarnoSDK::loadBE32(&bhs[at]); }
+    uint16_t u16(size_t at) const { return VarnoSDK::loadBE16(&bhs[at]); }
+    void set32(size_t at, uint32_t v) { VarnoSDK::storeBE32(&bhs[at], v); }
 };
 
 inline std::vector<uint8_t> encodeKeys(const Keys& keys)

@@ -39,7 +39,7 @@ uint8_t sentDirection(const ScriptedDrive& drive)
 
 uint32_t sentLength(const ScriptedDrive& drive)
 {
-    return GetLE32(drive.lastExecute()->command.bytes + 24);
+    return VarnoSDK::loadLE32(drive.lastExecute()->command.bytes + 24);
 }
 
 struct CommandSets : ::testing::Test {

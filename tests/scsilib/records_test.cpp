@@ -97,8 +97,8 @@ TEST(ClientCommand, CdbIsZeroFilledToSixteenBytes)
         EXPECT_EQ(record.bytes[16], length);
         EXPECT_EQ(record.bytes[18], 0x02); // low byte of option
         EXPECT_EQ(record.bytes[19], 0);
-        EXPECT_EQ(GetLE32(record.bytes + 20), LowAddress(buffer));
-        EXPECT_EQ(GetLE32(record.bytes + 24), 512u);
+        EXPECT_EQ(VarnoSDK::loadLE32(record.bytes + 20), LowAddress(buffer));
+        EXPECT_EQ(VarnoSDK::loadLE32(record.bytes + 24), 512u);
     }
 }
 
@@ -118,7 +118,7 @@ TEST(ClientCommand, DirectionFollowsTheBuffer)
         _ClientCommand record;
         ASSERT_TRUE(BuildClientCommand(command(10, c.data, c.length, c.toDevice), record));
         EXPECT_EQ(record.bytes[17], c.direction);
-        EXPECT_EQ(GetLE32(record.bytes + 20), c.data ? LowAddress(buffer) : 0u);
+        EXPECT_EQ(VarnoSDK::loadLE32(record.bytes + 20), c.data ? LowAddress(buffer) : 0u);
     }
 }
 

@@ -194,14 +194,14 @@ struct MemoryDisk {
         switch (f.cdb[0]) {
         case Opcode::ReadCapacity10:
         case Opcode::CapacityV:
-            PutBE32(data, blocks - 1);
-            PutBE32(data + 4, 512);
+            VarnoSDK::storeBE32(data, blocks - 1);
+            VarnoSDK::storeBE32(data + 4, 512);
             return true;
         case Opcode::Read10:
         case Opcode::ReadV:
         case Opcode::Write10:
         case Opcode::WriteV: {
-            const uint32_t lba = GetBE32(f.cdb + 2), count = GetBE16(f.cdb + 7);
+            const uint32_t lba = VarnoSDK::loadBE32(f.cdb + 2), count = VarnoSDK::loadBE16(f.cdb + 7);
             if (uint64_t(lba) + count > blocks || uint64_t(count) * 512 != f.length) {
                 status = kStatusCheckCondition;
                 return false;

@@ -23,7 +23,7 @@ struct BlockDevices : ::testing::Test {
 
     uint32_t sentLengthOfLast() const
     {
-        return GetLE32(drive.lastExecute()->command.bytes + 24);
+        return VarnoSDK::loadLE32(drive.lastExecute()->command.bytes + 24);
     }
 
     VarnoSDK::SmartPtr<ScsiVarnoVendor> cartridge()
