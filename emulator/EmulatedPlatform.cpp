@@ -6,6 +6,8 @@
 #include <cstring>
 #include <optional>
 
+#include "printable.h"
+
 namespace VarnoEmulator {
 
 using namespace VarnoScsiLib;
@@ -320,17 +322,7 @@ namespace {
 
 std::string quoted(const std::string& text)
 {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c >= 0x20 && c < 0x7F && c != '\\' && c != '"') {
-            out += char(c);
-        } else {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02x", c);
-            out += hex;
-        }
-    }
-    return out + "\"";
+    return "\"" + VarnoSDK::printableText(text, "\"") + "\"";
 }
 
 } // namespace

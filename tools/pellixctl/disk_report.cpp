@@ -8,6 +8,7 @@
 
 #include "FileIODevice.h"
 #include "parse.h"
+#include "printable.h"
 
 namespace pellixctl {
 
@@ -40,19 +41,7 @@ bool describeDisk(PellixDrive& drive, DiskReport& report)
 
 std::string printable(const std::string& text)
 {
-    std::string out;
-    for (unsigned char c : text) {
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (c >= 0x20 && c < 0x7F) {
-            out += char(c);
-        } else {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-            out += escaped;
-        }
-    }
-    return out;
+    return VarnoSDK::printableText(text);
 }
 
 std::string diskReportText(const DiskReport& r)
