@@ -85,6 +85,11 @@ public:
     bool IsOpen() const;
     bool IsWriting() const;
 
+    // The descriptor of the package file open for reading, so that a check of its bytes (its
+    // signature) reads the very file the streams read; -1 when no package is open for reading.
+    // Read it with pread only: the streams rely on the descriptor's position.
+    int GetFileHandle() const;
+
     // ---- Writing ----
 
     // Starts a new package at `path`, creating or truncating the file. False: closed again.

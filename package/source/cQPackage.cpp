@@ -37,6 +37,11 @@ bool cQPackage::IsWriting() const
     return mFile && mFile->isOpen() && (mFile->openMode() & QIODevice::WriteOnly);
 }
 
+int cQPackage::GetFileHandle() const
+{
+    return IsOpen() ? mFile->handle() : -1;
+}
+
 bool cQPackage::Open(const char* path, packageError_t* error)
 {
     Close(true);

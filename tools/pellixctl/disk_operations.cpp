@@ -23,6 +23,7 @@
 #include "exit_status.h"
 #include "parse.h"
 #include "progress_display.h"
+#include "signature_report.h"
 
 namespace pellixctl {
 
@@ -35,6 +36,7 @@ struct OperationArgs {
     std::string package;
     bool force = false;
     bool yes = false;
+    TrustOptions trust;
 };
 
 void report(const std::string& text)
@@ -230,6 +232,10 @@ int runOperation(Operation operation, const GlobalOptions& options, const Operat
     std::string packagePath;
     if (const int status = openPackage(args.package, package, info, packagePath))
         return status;
+    // Checked through the package's open file, which is what the worker writes from.
+    const SignaturePolicy policy = signaturePolicy(args.trust);
+    if (const int status = enforceSignature(checkSignature(package, packagePath, policy), policy, packagePath))
+        return status;
 
     std::unique_ptr<cPellixThread> worker;
     std::string label;
@@ -319,6 +325,7 @@ const char kExitStatuses[] =
     "  3      a question was declined; nothing was changed\n"
     "  4      no disk attached, or DISK names none or several\n"
     "  5      update package missing, unreadable or without a version\n"
+    "  8      the package's signature was refused (invalid, or absent where required)\n"
     "  11-15  the operation failed with the window's error -1 to -5 (status = 10 + N):\n";
 
 const char kUpdateStatuses[] =
@@ -367,6 +374,7 @@ void addDiskOperations(CLI::App& app, GlobalOptions& options, int& exitStatus)
     updateCmd->add_flag("--force", update->force,
                         "Write every image whatever its version (a downgrade always does)");
     updateCmd->add_flag("-y,--yes", update->yes, "Go ahead without asking (needed in scripts)");
+    addTrustOptions(updateCmd, update->trust, true);
     updateCmd->footer(std::string(kExitStatuses) + kUpdateStatuses);
     updateCmd->callback([update, &options, &exitStatus] {
         exitStatus = runOperation(Operation::Update, options, *update);
@@ -378,6 +386,7 @@ void addDiskOperations(CLI::App& app, GlobalOptions& options, int& exitStatus)
     resetCmd->add_option("DISK", reset->disk, diskHelp);
     resetCmd->add_option("--package", reset->package, packageHelp)->type_name("FILE");
     resetCmd->add_flag("-y,--yes", reset->yes, "Go ahead without asking (needed in scripts)");
+    addTrustOptions(resetCmd, reset->trust, true);
     resetCmd->footer(std::string(kExitStatuses) + kResetStatuses);
     resetCmd->callback([reset, &options, &exitStatus] {
         exitStatus = runOperation(Operation::Reset, options, *reset);

@@ -13,6 +13,7 @@ enum ExitStatus : int {
     kExitNoDisk = 4,       // no disk attached, or DISK names none or several
     kExitPackage = 5,      // the update package is missing, unreadable or without a version
     kExitOutputExists = 6, // backup: the output file exists and --force was not given
+    kExitSignature = 8,    // the package's signature was refused (invalid, or absent where required)
 };
 
 // An update or reset that ended with the result code `code` (0, or -1 to -5) exits with

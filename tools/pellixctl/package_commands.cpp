@@ -7,9 +7,14 @@
 #include <string>
 #include <vector>
 
+#include <termios.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <nlohmann/json.hpp>
+
+#include "PackageSignature.h"
 
 #include "cPellixPkg.h"
 #include "cQStreamReader.h"
@@ -18,6 +23,9 @@
 #include "package_output.h"
 #include "package_source.h"
 #include "parse.h"
+#include "signature_report.h"
+#include "exit_status.h"
+#include "disk_report.h"
 
 using namespace pellixctl;
 
@@ -34,6 +42,14 @@ struct CreateArgs {
 struct FileArgs {
     std::string file;
     std::string tag;
+    std::string output;
+    TrustOptions trust;
+};
+
+struct SignArgs {
+    std::string file;
+    std::string key;
+    std::string certificate;
     std::string output;
 };
 
@@ -231,6 +247,8 @@ int runInspect(const FileArgs& args, const GlobalOptions& options)
     cPellixPkg package;
     if (!openPackage(package, args.file))
         return 1;
+    const SignaturePolicy policy = signaturePolicy(args.trust);
+    const PackageTrust trust = checkSignature(package, args.file, policy);
     const std::vector<ImageReport> images = describeImages(package);
     const uint8_t version = package.GetVersion();
     const uint32_t flags = uint32_t(package.GetFlags());
@@ -250,6 +268,7 @@ int runInspect(const FileArgs& args, const GlobalOptions& options)
         out["flags"] = flags;
         out["tableOfContents"] = {{"offset", package.GetTableOfContentsOffset()},
                                   {"length", package.GetTableOfContentsLength()}};
+        out["signature"] = signatureJson(trust, policy);
         nlohmann::ordered_json attributes = nlohmann::ordered_json::object();
         for (const auto& [name, value] : package.GetAttributes()) {
             if (!attributes.contains(name.toStdString())) // the first of a name is the one read
@@ -282,6 +301,7 @@ int runInspect(const FileArgs& args, const GlobalOptions& options)
     std::printf("Package            %s\n", args.file.c_str());
     std::printf("Version            %s\n", formatVersion(version).c_str());
     std::printf("Flags              %s\n", formatHex32(flags).c_str());
+    std::printf("Signature          %s\n", signatureLine(trust).c_str());
     std::printf("Table of contents  %llu bytes at offset %llu\n",
                 (unsigned long long)package.GetTableOfContentsLength(),
                 (unsigned long long)package.GetTableOfContentsOffset());
@@ -336,11 +356,17 @@ bool readWholeStream(cQCompressedStream& stream, Sink sink, unsigned long long& 
     return true;
 }
 
-int runVerify(const FileArgs& args)
+int runVerify(const FileArgs& args, const GlobalOptions& options)
 {
     cPellixPkg package;
     if (!openPackage(package, args.file))
         return 1;
+    const SignaturePolicy policy = signaturePolicy(args.trust);
+    const PackageTrust trust = checkSignature(package, args.file, policy);
+    if (!options.json)
+        std::printf("  signature: %s\n", signatureLine(trust).c_str());
+
+    nlohmann::ordered_json imageList = nlohmann::ordered_json::array();
     int problems = 0;
     if (package.GetVersion() == kNoVersion) {
         report(args.file + ": the package has no version (missing, or reads as 255): the updater refuses it");
@@ -351,38 +377,156 @@ int runVerify(const FileArgs& args)
     for (size_t i = 0; i < images.size(); ++i) {
         const packageImage_t& image = images[i];
         const std::string label = args.file + ": image " + inQuotes(image.tag);
+        nlohmann::ordered_json entry;
+        entry["tag"] = image.tag.toStdString();
+        entry["version"] = image.version == kNoVersion ? nlohmann::ordered_json(nullptr)
+                                                       : nlohmann::ordered_json(formatVersion(image.version));
+        const auto problem = [&](const std::string& why) {
+            report(label + ": " + why);
+            ++problems;
+            entry["ok"] = false;
+            entry["error"] = why;
+            imageList.push_back(entry);
+        };
         if (!seen.insert(image.tag).second)
             report("warning: " + label + " repeats a tag; the updater uses only the first image with it");
         cQCompressedStream stream;
         packageError_t error = packageError_t::None;
         if (!package.OpenImageStream(i, stream, &error)) {
-            report(label + ": cannot open its stream at offset " + std::to_string(image.offset) + ": "
-                   + describePackageError(error));
-            ++problems;
+            problem("cannot open its stream at offset " + std::to_string(image.offset) + ": " + describePackageError(error));
             continue;
         }
         unsigned long long bytes = 0;
         std::string why;
         if (!readWholeStream(stream, [](const QByteArray&, std::string&) { return true; }, bytes, why)) {
-            report(label + ": " + why);
-            ++problems;
+            problem(why);
             continue;
         }
         if (image.size < 0 || (unsigned long long)image.size != bytes) {
-            report(label + ": its entry records a size of " + std::to_string(image.size) + " bytes but its stream holds "
-                   + std::to_string(bytes));
-            ++problems;
+            problem("its entry records a size of " + std::to_string(image.size) + " bytes but its stream holds "
+                    + std::to_string(bytes));
             continue;
         }
-        std::printf("  %s: %llu bytes in %d chunk%s, version %s: ok\n", inQuotes(image.tag).c_str(), bytes,
-                    stream.GetChunkCount(), stream.GetChunkCount() == 1 ? "" : "s", formatVersion(image.version).c_str());
+        entry["bytes"] = bytes;
+        entry["chunks"] = stream.GetChunkCount();
+        entry["ok"] = true;
+        imageList.push_back(entry);
+        if (!options.json)
+            std::printf("  %s: %llu bytes in %d chunk%s, version %s: ok\n", inQuotes(image.tag).c_str(), bytes,
+                        stream.GetChunkCount(), stream.GetChunkCount() == 1 ? "" : "s",
+                        formatVersion(image.version).c_str());
     }
+
+    if (options.json) {
+        nlohmann::ordered_json out;
+        out["file"] = args.file;
+        out["version"] = package.GetVersion() == kNoVersion ? nlohmann::ordered_json(nullptr)
+                                                            : nlohmann::ordered_json(formatVersion(package.GetVersion()));
+        out["signature"] = signatureJson(trust, policy);
+        out["images"] = imageList;
+        out["problems"] = problems;
+        out["verified"] = problems == 0 && trust.accepted;
+        std::printf("%s\n", out.dump(2).c_str());
+    }
+    // The signature first: a package refused for it is never written, however sound its images.
+    if (!trust.accepted) {
+        report(args.file + ": " + refusalText(trust, policy));
+        return kExitSignature;
+    }
+    if (trust.isUnsigned())
+        report("warning: " + args.file + " is an unsigned package: who made it cannot be confirmed");
     if (problems > 0) {
         report(args.file + ": damaged: " + std::to_string(problems) + " problem" + (problems == 1 ? "" : "s") + " found");
         return 1;
     }
-    std::printf("%s: verified: version %s, %zu image%s\n", args.file.c_str(), formatVersion(package.GetVersion()).c_str(),
-                images.size(), images.size() == 1 ? "" : "s");
+    if (!options.json)
+        std::printf("%s: verified: version %s, %zu image%s\n", args.file.c_str(),
+                    formatVersion(package.GetVersion()).c_str(), images.size(), images.size() == 1 ? "" : "s");
+    return 0;
+}
+
+// Asks for a key's passphrase on the terminal, without echo; false without a terminal.
+bool askPassphrase(const std::string& keyPath, std::string& passphrase)
+{
+    if (::isatty(STDIN_FILENO) != 1)
+        return false;
+    std::fprintf(stderr, "Passphrase for %s: ", printable(keyPath).c_str());
+    std::fflush(stderr);
+    termios saved {};
+    const bool quiet = ::tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (quiet) {
+        termios silent = saved;
+        silent.c_lflag &= tcflag_t(~ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
+    }
+    std::string line;
+    int c = 0;
+    while ((c = std::fgetc(stdin)) != EOF && c != '\n')
+        line += char(c);
+    if (quiet)
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    std::fputc('\n', stderr);
+    passphrase.swap(line);
+    return c != EOF || !passphrase.empty();
+}
+
+int runSign(const SignArgs& args)
+{
+    using namespace PackageSignature;
+    cPellixPkg package;
+    if (!openPackage(package, args.file))
+        return 1;
+    const std::string output = args.output.empty() ? signaturePathFor(args.file) : args.output;
+    bool asked = false;
+    const PassphraseSource passphrase = [&](std::string& text) {
+        asked = true;
+        return askPassphrase(args.key, text);
+    };
+    std::vector<uint8_t> der;
+    signError_t error = signError_t::None;
+    if (!signDetached(package.GetFileHandle(), args.key, args.certificate, passphrase, der, &error)) {
+        std::string why;
+        switch (error) {
+        case signError_t::KeyUnreadable:
+            why = asked ? "the key " + args.key + " is encrypted and no right passphrase was given (it is asked for on a "
+                                                  "terminal)"
+                        : "cannot read a PEM private key from " + args.key;
+            break;
+        case signError_t::CertificateUnreadable:
+            why = "cannot read a PEM certificate from " + args.certificate;
+            break;
+        case signError_t::KeyMismatch:
+            why = "the key " + args.key + " does not belong to the certificate " + args.certificate;
+            break;
+        case signError_t::ContentUnreadable:
+            why = "cannot read " + args.file + " to its end";
+            break;
+        default:
+            why = "the signature could not be made";
+            break;
+        }
+        report(why);
+        return 1;
+    }
+
+    // The signature checked against its own certificate: a certificate that will never be
+    // accepted (not for code signing, expired) is said now, not at the customer's.
+    TrustStore own;
+    own.addFile(args.certificate);
+    signatureCheck_t check;
+    verifyDetached(package.GetFileHandle(), der, own, check);
+
+    std::string why;
+    OutputFile file;
+    if (!file.begin(output, why) || !file.write(reinterpret_cast<const char*>(der.data()), der.size(), why)
+        || !file.commit(why, true, 0644)) {
+        report(why);
+        return 1;
+    }
+    std::printf("signed %s: %s (%zu bytes) by %s, SHA-256 %s\n", args.file.c_str(), output.c_str(), der.size(),
+                printable(signerText(check.signer).toStdString()).c_str(), check.signer.fingerprint.c_str());
+    if (check.status != signatureStatus_t::Valid && check.status != signatureStatus_t::Untrusted)
+        report("warning: the updater will refuse this signature: " + signatureReasonText(check.status).toStdString());
     return 0;
 }
 
@@ -391,6 +535,11 @@ int runExtract(const FileArgs& args)
     cPellixPkg package;
     if (!openPackage(package, args.file))
         return 1;
+    // Extracting is for looking inside: it goes ahead, but says what the updater would think.
+    const SignaturePolicy policy = signaturePolicy(args.trust);
+    const PackageTrust trust = checkSignature(package, args.file, policy);
+    if (!trust.isSigned())
+        report("warning: " + args.file + ": " + signatureLine(trust));
     const std::string label = args.file + ": image " + inQuotes(args.tag);
     cQCompressedStream stream;
     packageError_t error = packageError_t::None;
@@ -445,16 +594,36 @@ void addPackageCommands(CLI::App& app, GlobalOptions& options, int& exitStatus)
     auto inspect = std::make_shared<FileArgs>();
     CLI::App* inspectCmd = package->add_subcommand("inspect", "Show a package's header, version, flags, attributes and images");
     inspectCmd->add_option("FILE", inspect->file, "Package file")->required();
+    addTrustOptions(inspectCmd, inspect->trust, false);
     inspectCmd->callback([inspect, &options, &exitStatus] { exitStatus = runInspect(*inspect, options); });
 
     auto verify = std::make_shared<FileArgs>();
-    CLI::App* verifyCmd = package->add_subcommand("verify", "Read and check every image stream of a package");
+    CLI::App* verifyCmd =
+        package->add_subcommand("verify", "Check a package's signature and read and check every image stream");
     verifyCmd->add_option("FILE", verify->file, "Package file")->required();
-    verifyCmd->callback([verify, &exitStatus] { exitStatus = runVerify(*verify); });
+    addTrustOptions(verifyCmd, verify->trust, true);
+    verifyCmd->footer("Exit status: 0 verified, 1 damaged or unreadable, 2 usage error, 8 the signature was refused "
+                      "(invalid, or absent where required).");
+    verifyCmd->callback([verify, &options, &exitStatus] { exitStatus = runVerify(*verify, options); });
+
+    auto sign = std::make_shared<SignArgs>();
+    CLI::App* signCmd = package->add_subcommand(
+        "sign", "Write a detached signature (CMS, DER) of a package with a code-signing key and certificate");
+    signCmd->add_option("FILE", sign->file, "Package file")->required();
+    signCmd->add_option("--key", sign->key, "Private key (PEM); asked for its passphrase on a terminal")
+        ->type_name("KEY.pem")
+        ->required();
+    signCmd->add_option("--cert", sign->certificate,
+                        "Signing certificate (PEM), optionally followed by its issuing CAs")
+        ->type_name("CERT.pem")
+        ->required();
+    signCmd->add_option("--output,-o", sign->output, "Signature file (default: FILE.p7s)")->type_name("SIG");
+    signCmd->callback([sign, &exitStatus] { exitStatus = runSign(*sign); });
 
     auto extract = std::make_shared<FileArgs>();
     CLI::App* extractCmd = package->add_subcommand("extract", "Write one image of a package to a file");
     extractCmd->add_option("FILE", extract->file, "Package file")->required();
+    addTrustOptions(extractCmd, extract->trust, false);
     extractCmd->add_option("TAG", extract->tag, "Tag of the image (case-sensitive)")->required();
     extractCmd->add_option("--output,-o", extract->output, "File to write the image to")->type_name("FILE")->required();
     extractCmd->callback([extract, &exitStatus] { exitStatus = runExtract(*extract); });

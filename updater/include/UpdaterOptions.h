@@ -15,9 +15,14 @@
 //   --emulate IMAGE   attach a disk image as an emulated Pellix drive (repeatable; the
 //                     colon-separated PELLIX_EMULATE adds more)
 //   --demo            a temporary factory disk at 1.2 and a demo package at 1.3, removed at exit
+//   --trust-dir DIR   trusted certificates for the package's signature (repeatable), instead of
+//                     /etc/pellix-updater/trusted and ~/.config/pellix-updater/trusted
+//   --require-signature  refuse a package without a valid signature
 struct UpdaterOptions {
     QString package;
     QStringList emulate;
+    QStringList trustDirectories;
+    bool requireSignature = false;
     bool demo = false;
     bool help = false;
 };

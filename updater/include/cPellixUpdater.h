@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "DriveInfo.h"
+#include "PackageTrust.h"
 #include "ScsiDrivesManager.h"
 #include "UpdaterRules.h"
 #include "cPellixPkg.h"
@@ -29,13 +30,18 @@ public:
     // Loads the package (`packagePath`, or "pellixupdate.cab" / ".pellixupdate.cab" in the
     // working directory when empty) and builds the window on the drives of `registry` (the
     // process's registry when empty). Without a valid package the error box is shown, the
-    // window is left unbuilt and isPackageLoaded() is false: the application then ends.
+    // window is left unbuilt and isPackageLoaded() is false: the application then ends. The
+    // same happens, with the reason named, when the package's signature is refused under
+    // `signatures` (an invalid signature, or none where signatures are required).
     explicit cPellixUpdater(QWidget* parent = nullptr, const QString& packagePath = QString(),
-                            const VarnoScsiLib::spScsiRegistry& registry = VarnoScsiLib::spScsiRegistry());
+                            const VarnoScsiLib::spScsiRegistry& registry = VarnoScsiLib::spScsiRegistry(),
+                            const SignatureSettings& signatures = SignatureSettings());
     // Waits for a running worker before anything it uses goes away.
     ~cPellixUpdater() override;
 
     bool isPackageLoaded() const { return mPackageLoaded; }
+    // The verdict on the package's signature (valid, unsigned, or why it was refused).
+    const PackageTrust& packageTrust() const { return mPackageTrust; }
     uint8_t packageVersion() const { return mPackageVersion; }
     uint8_t resetUntilVersion() const { return mResetUntilVersion; }
     const QString& titleTemplate() const { return mTitleTemplate; }
@@ -68,6 +74,8 @@ private slots:
 
 private:
     bool LoadPackage(const QString& packagePath);
+    // The error box for a package whose signature is refused.
+    void reportRefusedSignature(const SignaturePolicy& policy);
     void EnableControls(bool enable);
     // The two actions' common steps: build the worker on the selected drive (reporting at once
     // a disk that does not open), then ask both questions and start it, or let it go.
@@ -90,6 +98,8 @@ private:
     uint8_t mPackageVersion = 255;
     uint8_t mResetUntilVersion = 0;
     QString mTitleTemplate;
+    QString mPackageFile; // the file the package was opened from
+    PackageTrust mPackageTrust;
     cPellixThread* mThread = nullptr;
     bool mDeviceIsNewer = false;
     bool mPackageLoaded = false;

@@ -34,6 +34,15 @@ bool parseUpdaterOptions(const QStringList& arguments, UpdaterOptions& options, 
             options.emulate << image;
         } else if (argument.startsWith(QLatin1String("--emulate="))) {
             options.emulate << argument.mid(10);
+        } else if (argument == QLatin1String("--trust-dir")) {
+            QString directory;
+            if (!value(directory))
+                return false;
+            options.trustDirectories << directory;
+        } else if (argument.startsWith(QLatin1String("--trust-dir="))) {
+            options.trustDirectories << argument.mid(12);
+        } else if (argument == QLatin1String("--require-signature")) {
+            options.requireSignature = true;
         } else if (argument == QLatin1String("--demo")) {
             options.demo = true;
         } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
@@ -49,13 +58,19 @@ bool parseUpdaterOptions(const QStringList& arguments, UpdaterOptions& options, 
 QString updaterUsage()
 {
     return QStringLiteral(
-        "Usage: pellix-updater [--package FILE] [--emulate IMAGE]... [--demo]\n"
+        "Usage: pellix-updater [--package FILE] [--emulate IMAGE]... [--demo] [--trust-dir DIR]...\n"
+        "                      [--require-signature]\n"
         "Updates the firmware of an attached Pellix disk and resets its settings.\n\n"
         "  --package FILE   update package (default: pellixupdate.cab, then .pellixupdate.cab,\n"
         "                   in the working directory)\n"
         "  --emulate IMAGE  attach a disk image as an emulated Pellix drive (repeatable;\n"
         "                   PELLIX_EMULATE=IMAGE[:IMAGE...] adds more)\n"
-        "  --demo           run on a temporary demo disk (firmware 1.2) and package (1.3)\n");
+        "  --demo           run on a temporary demo disk (firmware 1.2) and package (1.3)\n"
+        "  --trust-dir DIR  trusted certificates (PEM) for the package's signature, instead of\n"
+        "                   /etc/pellix-updater/trusted and ~/.config/pellix-updater/trusted\n"
+        "                   (repeatable; PELLIX_TRUST_DIR=DIR[:DIR...] does the same)\n"
+        "  --require-signature  refuse a package without a valid signature (as\n"
+        "                   RequireSignature=true in /etc/pellix-updater/updater.conf does)\n");
 }
 
 std::optional<QString> finderStartDirectory(const QStringList& arguments, const QString& workingDirectory,

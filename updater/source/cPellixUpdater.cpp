@@ -34,7 +34,7 @@ VarnoScsiLib::ScsiDrivesManager makeManager(const VarnoScsiLib::spScsiRegistry& 
 } // namespace
 
 cPellixUpdater::cPellixUpdater(QWidget* parent, const QString& packagePath,
-                               const VarnoScsiLib::spScsiRegistry& registry)
+                               const VarnoScsiLib::spScsiRegistry& registry, const SignatureSettings& signatures)
     : QWidget(parent), ui(), mDrivesManager(makeManager(registry))
 {
     registerDriveInfoType();
@@ -45,10 +45,25 @@ cPellixUpdater::cPellixUpdater(QWidget* parent, const QString& packagePath,
                                      QMessageBox::Critical, 1);
         return;
     }
+    // The package stays open and the workers read this very file: what is checked here is what
+    // reaches the disk, whatever is put under its name later.
+    const SignaturePolicy policy = resolveSignaturePolicy(signatures);
+    mPackageTrust = checkPackageTrust(mPackage, mPackageFile, policy);
+    if (!mPackageTrust.accepted) {
+        reportRefusedSignature(policy);
+        return;
+    }
     mPackageLoaded = true;
 
     ui.setupUi(this);
-    setWindowTitle(packageTitle(mTitleTemplate, mPackageVersion));
+    QString title = packageTitle(mTitleTemplate, mPackageVersion);
+    if (mPackageTrust.isSigned())
+        title += tr(" - signed by %1").arg(signerText(mPackageTrust.check.signer));
+    setWindowTitle(title);
+    if (mPackageTrust.isUnsigned())
+        ui.label->setText(Ui_cPellixUpdaterClass::richText(
+            QT_TRANSLATE_NOOP("cPellixUpdaterClass", "Unsigned package - back up your data before you update."),
+            false));
     ui.statusPB->setValue(0);
 
     ui.label->setFont(windowFont(10));
@@ -95,7 +110,7 @@ QPoint cPellixUpdater::centredPosition(const QSize& available, const QSize& wind
 
 bool cPellixUpdater::LoadPackage(const QString& packagePath)
 {
-    if (!openUpdatePackage(mPackage, packagePath))
+    if (!openUpdatePackage(mPackage, packagePath, &mPackageFile))
         return false;
     UpdatePackageInfo info;
     if (!readUpdatePackageInfo(mPackage, info)) {
@@ -106,6 +121,28 @@ bool cPellixUpdater::LoadPackage(const QString& packagePath)
     mResetUntilVersion = info.resetUntilVersion;
     mTitleTemplate = info.titleTemplate;
     return true;
+}
+
+void cPellixUpdater::reportRefusedSignature(const SignaturePolicy& policy)
+{
+    QString text;
+    QString informative;
+    if (mPackageTrust.isUnsigned()) {
+        text = tr("The package is not signed.");
+        informative = policy.configUnreadable
+                          ? tr("The updater's settings cannot be read, so only signed packages are accepted.")
+                          : tr("Only signed packages are accepted on this computer.");
+    } else {
+        text = tr("The package's signature is not valid.");
+        QString reason = signatureReasonText(mPackageTrust.check.status);
+        if (!reason.isEmpty())
+            reason[0] = reason[0].toUpper();
+        // The signer is not named: a refused certificate's names are anybody's words, and the
+        // box would take markup in them as its own.
+        informative = reason + QLatin1Char('.');
+    }
+    informative += QLatin1Char(' ') + tr("No update is offered: nothing will be written to the disk.");
+    QVarnoMessageBox::messagebox(tr("Pellix updater error..."), text, informative, QMessageBox::Critical, 1);
 }
 
 void cPellixUpdater::EnableControls(bool enable)

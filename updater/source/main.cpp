@@ -76,7 +76,10 @@ int main(int argc, char** argv)
     if (!session.emulated() && !CheckForScsiDriver(DriverCheckSettings::defaults()))
         return 0;
 
-    cPellixUpdater window(nullptr, session.packagePath());
+    SignatureSettings signatures;
+    signatures.trustDirectories = options.trustDirectories;
+    signatures.requireSignature = options.requireSignature;
+    cPellixUpdater window(nullptr, session.packagePath(), VarnoScsiLib::spScsiRegistry(), signatures);
     if (!window.isPackageLoaded())
         return 0;
     window.show();

@@ -1,0 +1,303 @@
+// Detached package signatures against certificates made with the openssl command line: each
+// kind of refusal is told apart, signatures of either maker (openssl or this library) verify
+// with the other, and the content is read through the caller's open file.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <filesystem>
+#include <memory>
+
+#include "PackageSignature.h"
+#include "signing_fixture.h"
+
+using namespace PackageSignature;
+
+namespace {
+
+std::string readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeAll(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+class Signatures : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        char pattern[] = "/tmp/pellix-signature-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        root = pattern;
+        fixture = std::make_unique<SigningFixture>();
+        ASSERT_TRUE(fixture->make(root)) << fixture->lastError;
+        content = root + "/package.cab";
+        std::string bytes;
+        for (int i = 0; i < 200000; ++i)
+            bytes += char((i * 7919) >> 3);
+        writeAll(content, bytes);
+    }
+    static void TearDownTestSuite()
+    {
+        fixture.reset();
+        if (!root.empty())
+            std::filesystem::remove_all(root);
+    }
+
+    // Verifies `signature` over the file at `path` with the trust store of `trustDir`.
+    static signatureCheck_t check(const std::string& path, const std::string& signature, const std::string& trustDir)
+    {
+        TrustStore trust;
+        trust.addDirectories({trustDir});
+        signatureCheck_t result;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_GE(fd, 0);
+        const bool valid = checkSignatureFile(fd, signature, trust, result);
+        EXPECT_EQ(valid, result.status == signatureStatus_t::Valid);
+        ::close(fd);
+        return result;
+    }
+
+    static inline std::string root;
+    static inline std::string content;
+    static inline std::unique_ptr<SigningFixture> fixture;
+};
+
+TEST_F(Signatures, EachVerdictFromCertificatesMadeWithOpenssl)
+{
+    struct Case {
+        const char* name;
+        const char* signer;
+        std::vector<std::string> options; // more openssl cms -sign options
+        enum { AsSigned, OneByteChanged, SignatureLastByte, SignatureTruncated, NotDer, NoSignature } damage;
+        const char* trust; // folder of the fixture
+        signatureStatus_t expected;
+    };
+    const Case cases[] = {
+        {"valid", "maker", {}, Case::AsSigned, "trusted", signatureStatus_t::Valid},
+        {"valid without signed attributes", "maker", {"-noattr"}, Case::AsSigned, "trusted", signatureStatus_t::Valid},
+        {"maker's certificate trusted directly", "maker", {}, Case::AsSigned, "maker-only", signatureStatus_t::Valid},
+        {"certificate left out, maker trusted", "maker", {"-nocerts"}, Case::AsSigned, "maker-only", signatureStatus_t::Valid},
+        {"certificate left out, only the CA trusted", "maker", {"-nocerts"}, Case::AsSigned, "trusted", signatureStatus_t::Untrusted},
+        {"one byte changed after signing", "maker", {}, Case::OneByteChanged, "trusted", signatureStatus_t::PackageChanged},
+        {"one byte changed, no signed attributes", "maker", {"-noattr"}, Case::OneByteChanged, "trusted", signatureStatus_t::PackageChanged},
+        {"untrusted signer", "stranger", {}, Case::AsSigned, "trusted", signatureStatus_t::Untrusted},
+        {"empty trust store", "maker", {}, Case::AsSigned, "empty-trust", signatureStatus_t::Untrusted},
+        {"expired certificate", "expired", {}, Case::AsSigned, "trusted", signatureStatus_t::Expired},
+        {"certificate not yet valid", "future", {}, Case::AsSigned, "trusted", signatureStatus_t::NotYetValid},
+        {"no code-signing purpose", "mailonly", {}, Case::AsSigned, "trusted", signatureStatus_t::NotForCodeSigning},
+        {"signature value damaged", "maker", {}, Case::SignatureLastByte, "trusted", signatureStatus_t::SignatureDamaged},
+        {"signature file cut short", "maker", {}, Case::SignatureTruncated, "trusted", signatureStatus_t::SignatureDamaged},
+        {"signature file not DER", "maker", {}, Case::NotDer, "trusted", signatureStatus_t::SignatureDamaged},
+        {"no signature file", "maker", {}, Case::NoSignature, "trusted", signatureStatus_t::Absent},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string package = root + "/case" + std::to_string(n) + ".cab";
+        const std::string signature = signaturePathFor(package);
+        ++n;
+        writeAll(package, readAll(content));
+        if (c.damage != Case::NoSignature) {
+            ASSERT_TRUE(fixture->sign(package, c.signer, signature, c.options)) << fixture->lastError;
+        }
+        if (c.damage == Case::OneByteChanged) {
+            std::string bytes = readAll(package);
+            bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x01);
+            writeAll(package, bytes);
+        } else if (c.damage == Case::SignatureLastByte) {
+            std::string bytes = readAll(signature);
+            bytes.back() = char(bytes.back() ^ 0x5A);
+            writeAll(signature, bytes);
+        } else if (c.damage == Case::SignatureTruncated) {
+            const std::string bytes = readAll(signature);
+            writeAll(signature, bytes.substr(0, bytes.size() - 20));
+        } else if (c.damage == Case::NotDer) {
+            writeAll(signature, "-----BEGIN PKCS7-----\nnot a signature\n-----END PKCS7-----\n");
+        }
+        const signatureCheck_t result = check(package, signature, fixture->path(c.trust));
+        EXPECT_EQ(int(result.status), int(c.expected));
+        if (c.expected == signatureStatus_t::Valid || c.expected == signatureStatus_t::Expired
+            || c.expected == signatureStatus_t::NotYetValid || c.expected == signatureStatus_t::PackageChanged) {
+            EXPECT_TRUE(result.signer.known);
+            EXPECT_EQ(result.signer.fingerprint, fixture->fingerprint(c.signer));
+        }
+    }
+}
+
+TEST_F(Signatures, TheSignerIsNamedByCommonNameOrganisationAndFingerprint)
+{
+    const std::string signature = root + "/named.p7s";
+    ASSERT_TRUE(fixture->sign(content, "maker", signature));
+    const signatureCheck_t result = check(content, signature, fixture->trustDir());
+    ASSERT_EQ(int(result.status), int(signatureStatus_t::Valid));
+    EXPECT_EQ(result.signer.commonName, "Pellix Firmware");
+    EXPECT_EQ(result.signer.organisation, "Varno Test Ltd");
+    EXPECT_EQ(result.signer.fingerprint.size(), 32u * 3 - 1);
+    EXPECT_EQ(result.signer.fingerprint, fixture->fingerprint("maker"));
+    EXPECT_EQ(result.certificateError, 0);
+}
+
+TEST_F(Signatures, OurSignaturesVerifyWithOpensslAndOurs)
+{
+    const int fd = ::open(content.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    std::vector<uint8_t> der;
+    signError_t error = signError_t::SignFailed;
+    ASSERT_TRUE(signDetached(fd, fixture->path("maker.key"), fixture->path("maker.pem"), {}, der, &error));
+    EXPECT_EQ(error, signError_t::None);
+    ::close(fd);
+    const std::string signature = root + "/ours.p7s";
+    writeAll(signature, std::string(der.begin(), der.end()));
+    EXPECT_TRUE(fixture->opensslVerifies(content, signature, fixture->path("ca.pem"))) << fixture->lastError;
+    EXPECT_EQ(int(check(content, signature, fixture->trustDir()).status), int(signatureStatus_t::Valid));
+
+    // Another file: openssl refuses, and so do we.
+    const std::string other = root + "/other.cab";
+    writeAll(other, readAll(content) + "x");
+    EXPECT_FALSE(fixture->opensslVerifies(other, signature, fixture->path("ca.pem")));
+    EXPECT_EQ(int(check(other, signature, fixture->trustDir()).status), int(signatureStatus_t::PackageChanged));
+}
+
+TEST_F(Signatures, SigningRefusesAWrongKeyOrMissingFiles)
+{
+    const int fd = ::open(content.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    struct Case {
+        const char* name;
+        std::string key;
+        std::string certificate;
+        signError_t expected;
+    };
+    const Case cases[] = {
+        {"key of another certificate", fixture->path("stranger.key"), fixture->path("maker.pem"), signError_t::KeyMismatch},
+        {"no key file", fixture->path("missing.key"), fixture->path("maker.pem"), signError_t::KeyUnreadable},
+        {"a certificate given as key", fixture->path("maker.pem"), fixture->path("maker.pem"), signError_t::KeyUnreadable},
+        {"no certificate file", fixture->path("maker.key"), fixture->path("missing.pem"), signError_t::CertificateUnreadable},
+        {"a key given as certificate", fixture->path("maker.key"), fixture->path("maker.key"), signError_t::CertificateUnreadable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> der{1, 2, 3};
+        signError_t error = signError_t::None;
+        EXPECT_FALSE(signDetached(fd, c.key, c.certificate, {}, der, &error));
+        EXPECT_EQ(int(error), int(c.expected));
+        EXPECT_EQ(der, (std::vector<uint8_t>{1, 2, 3}));
+    }
+    ::close(fd);
+}
+
+TEST_F(Signatures, AnEncryptedKeyAsksForItsPassphrase)
+{
+    const std::string key = root + "/encrypted.key";
+    ASSERT_EQ(runProgram(root, {SigningFixture::opensslPath(), "pkey", "-in", fixture->path("maker.key"), "-aes256",
+                                "-passout", "pass:open sesame", "-out", key})
+                  .status,
+              0);
+    const int fd = ::open(content.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    struct Case {
+        const char* name;
+        bool given;
+        std::string passphrase;
+        bool signs;
+    };
+    const Case cases[] = {
+        {"right passphrase", true, "open sesame", true},
+        {"wrong passphrase", true, "open barley", false},
+        {"none given", false, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int asked = 0;
+        const PassphraseSource source = [&](std::string& passphrase) {
+            ++asked;
+            passphrase = c.passphrase;
+            return c.given;
+        };
+        std::vector<uint8_t> der;
+        signError_t error = signError_t::None;
+        EXPECT_EQ(signDetached(fd, key, fixture->path("maker.pem"), source, der, &error), c.signs);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(int(error), int(c.signs ? signError_t::None : signError_t::KeyUnreadable));
+    }
+    ::close(fd);
+}
+
+TEST_F(Signatures, TheContentIsReadThroughTheOpenFileAndItsPositionKept)
+{
+    const std::string package = root + "/held.cab";
+    const std::string signature = signaturePathFor(package);
+    writeAll(package, readAll(content));
+    ASSERT_TRUE(fixture->sign(package, "maker", signature));
+
+    const int fd = ::open(package.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::lseek(fd, 1234, SEEK_SET), 1234);
+    // The name now leads to other bytes; the open file is still what was signed.
+    const std::string replacement = root + "/replacement.cab";
+    writeAll(replacement, readAll(content) + "evil");
+    ASSERT_EQ(::rename(replacement.c_str(), package.c_str()), 0);
+
+    TrustStore trust;
+    trust.addDirectories({fixture->trustDir()});
+    signatureCheck_t result;
+    EXPECT_TRUE(checkSignatureFile(fd, signature, trust, result));
+    EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 1234);
+    ::close(fd);
+
+    // Opened afresh by name, the replacement is refused.
+    EXPECT_EQ(int(check(package, signature, fixture->trustDir()).status), int(signatureStatus_t::PackageChanged));
+}
+
+TEST_F(Signatures, TheTrustStoreReadsPemFilesOfItsFoldersOnly)
+{
+    const std::string folder = root + "/mixed-trust";
+    ::mkdir(folder.c_str(), 0700);
+    writeAll(folder + "/ca.crt", readAll(fixture->path("ca.pem")));
+    writeAll(folder + "/both.pem", readAll(fixture->path("maker.pem")) + readAll(fixture->path("other-ca.pem")));
+    writeAll(folder + "/notes.txt", readAll(fixture->path("stranger.pem")));
+    writeAll(folder + "/garbage.pem", "not a certificate\n");
+    ::mkdir((folder + "/sub.pem").c_str(), 0700);
+
+    TrustStore trust;
+    trust.addDirectories({folder, root + "/no-such-folder"});
+    EXPECT_EQ(trust.certificateCount(), 3u);
+    EXPECT_EQ(trust.unreadableFiles(), (std::vector<std::string>{folder + "/garbage.pem"}));
+}
+
+TEST_F(Signatures, ASignatureFileTooLargeOrNotAFileIsDamaged)
+{
+    struct Case {
+        const char* name;
+        std::string path;
+        signatureStatus_t expected;
+    };
+    const std::string large = root + "/large.p7s";
+    writeAll(large, std::string(kMaxSignatureSize + 1, '\x30'));
+    const std::string empty = root + "/empty.p7s";
+    writeAll(empty, "");
+    const Case cases[] = {
+        {"larger than any signature", large, signatureStatus_t::SignatureDamaged},
+        {"empty", empty, signatureStatus_t::SignatureDamaged},
+        {"a folder", root + "/trusted", signatureStatus_t::SignatureDamaged},
+        {"missing", root + "/none.p7s", signatureStatus_t::Absent},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> der;
+        signatureCheck_t result;
+        EXPECT_FALSE(readSignatureFile(c.path, der, result));
+        EXPECT_EQ(int(result.status), int(c.expected));
+    }
+}
+
+} // namespace

@@ -1,0 +1,330 @@
+// pellixctl and signed packages, end to end: the built binary against a throwaway CA and makers'
+// certificates made with the openssl command line. Verify and inspect report each verdict;
+// update and reset refuse an invalid signature (and an unsigned package where signatures are
+// required) with their own exit status and the disk image as it was; package sign writes what
+// openssl verifies.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "../package/signing_fixture.h"
+#include "../pellix/temp_dir.h"
+#include "../updater/TestPackages.h"
+
+namespace {
+
+constexpr int kExitSignature = 8;
+
+std::string readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeAll(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// What a signature case does to the package and its signature.
+enum class Damage { None, OneByteChanged, SignatureValueChanged, SignatureCutShort, Unsigned };
+
+class PellixctlSignatures : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        keys = std::make_unique<TempDir>();
+        fixture = std::make_unique<SigningFixture>();
+        ASSERT_TRUE(fixture->make(keys->path())) << fixture->lastError;
+    }
+    static void TearDownTestSuite()
+    {
+        fixture.reset();
+        keys.reset();
+    }
+
+    void SetUp() override
+    {
+        ASSERT_FALSE(dir.path().empty());
+        disk = dir.file("disk.img");
+        package = dir.file("update.cab");
+        ASSERT_TRUE(makeDiskImage(disk, 0x12, "Office NAS"));
+        TestPackage content;
+        content.images = {makeImage(QStringLiteral("LinuxKernel"), 0x13, 70000, 65536, 1),
+                          makeImage(QStringLiteral("RootFS"), 0x13, 20480, 65536, 2),
+                          makeImage(QStringLiteral("LogOn"), 0x13, 3000, 65536, 3),
+                          makeImage(QStringLiteral("ConfLog"), 0x13, 1536, 65536, 4)};
+        ASSERT_TRUE(writePackage(QString::fromStdString(package), content));
+    }
+
+    // Signs the package with openssl as certificate `signer`, then damages as told.
+    void prepare(const std::string& signer, Damage damage)
+    {
+        const std::string signature = package + ".p7s";
+        std::filesystem::remove(signature);
+        if (damage == Damage::Unsigned)
+            return;
+        ASSERT_TRUE(fixture->sign(package, signer, signature)) << fixture->lastError;
+        if (damage == Damage::OneByteChanged) {
+            // A byte of the first image's compressed data: the package still opens.
+            std::string bytes = readAll(package);
+            bytes[100] = char(bytes[100] ^ 0x01);
+            writeAll(package, bytes);
+        } else if (damage == Damage::SignatureValueChanged) {
+            std::string bytes = readAll(signature);
+            bytes.back() = char(bytes.back() ^ 0x5A);
+            writeAll(signature, bytes);
+        } else if (damage == Damage::SignatureCutShort) {
+            const std::string bytes = readAll(signature);
+            writeAll(signature, bytes.substr(0, bytes.size() / 2));
+        }
+    }
+
+    RunResult run(const std::vector<std::string>& args, const RunOptions& options = {})
+    {
+        return runPellixctl(dir.path(), args, options);
+    }
+
+    std::vector<std::string> update(const std::string& command, std::vector<std::string> more = {}) const
+    {
+        std::vector<std::string> args{"--emulate", disk, command, "--package", package, "--yes"};
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    }
+
+    std::string trust() const { return fixture->trustDir(); }
+
+    static inline std::unique_ptr<TempDir> keys;
+    static inline std::unique_ptr<SigningFixture> fixture;
+    TempDir dir;
+    std::string disk;
+    std::string package;
+};
+
+struct RefusalCase {
+    const char* name;
+    const char* signer;
+    Damage damage;
+    const char* reason;  // words on standard error
+    const char* keyword; // the JSON reason
+};
+
+const RefusalCase kRefusals[] = {
+    {"one byte changed after signing", "maker", Damage::OneByteChanged, "the package was changed after it was signed",
+     "package-changed"},
+    {"untrusted signer", "stranger", Damage::None, "the signer's certificate is not trusted", "untrusted"},
+    {"expired certificate", "expired", Damage::None, "the signer's certificate has expired", "expired"},
+    {"certificate not yet valid", "future", Damage::None, "the signer's certificate is not valid yet", "not-yet-valid"},
+    {"no code-signing purpose", "mailonly", Damage::None, "the signer's certificate is not meant for code signing",
+     "not-for-code-signing"},
+    {"signature value damaged", "maker", Damage::SignatureValueChanged, "the signature is damaged", "signature-damaged"},
+    {"signature file cut short", "maker", Damage::SignatureCutShort, "the signature is damaged", "signature-damaged"},
+};
+
+TEST_F(PellixctlSignatures, UpdateAndResetRefuseAnInvalidSignatureWithTheDiskUnchanged)
+{
+    for (const RefusalCase& c : kRefusals) {
+        for (const char* command : {"update", "reset"}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + command);
+            prepare(c.signer, c.damage);
+            const QByteArray before = diskDigest(disk);
+            const RunResult r = run(update(command, {"--trust-dir", trust()}));
+            EXPECT_EQ(r.status, kExitSignature) << r.out << r.err;
+            EXPECT_TRUE(contains(r.err, std::string("signature refused: ") + c.reason)) << r.err;
+            EXPECT_TRUE(contains(r.err, "nothing was written")) << r.err;
+            EXPECT_FALSE(contains(r.out, "Operation")) << r.out;
+            EXPECT_EQ(diskDigest(disk), before);
+        }
+    }
+}
+
+TEST_F(PellixctlSignatures, AnOpensslSignedPackageUpdatesAndNamesItsSigner)
+{
+    prepare("maker", Damage::None);
+    const QByteArray before = diskDigest(disk);
+    const RunResult r = run(update("update", {"--trust-dir", trust()}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(contains(r.out, "package signed by Pellix Firmware (Varno Test Ltd), SHA-256 " + fixture->fingerprint("maker")))
+        << r.out;
+    EXPECT_TRUE(contains(r.out, "Operation complete")) << r.out;
+    EXPECT_FALSE(contains(r.err, "unsigned")) << r.err;
+    EXPECT_NE(diskDigest(disk), before);
+
+    // Required signatures change nothing for a signed package; the trust folder may also come
+    // from the environment.
+    const RunResult again = run(update("reset", {"--require-signature"}), RunOptions{{"PELLIX_TRUST_DIR=" + trust()}, ""});
+    EXPECT_EQ(again.status, 0) << again.err;
+}
+
+TEST_F(PellixctlSignatures, UnsignedUpdatesAsBeforeMarkedUnlessSignaturesAreRequired)
+{
+    prepare("", Damage::Unsigned);
+    const QByteArray before = diskDigest(disk);
+    for (const char* command : {"update", "reset"}) {
+        SCOPED_TRACE(command);
+        const RunResult refused = run(update(command, {"--trust-dir", trust(), "--require-signature"}));
+        EXPECT_EQ(refused.status, kExitSignature) << refused.err;
+        EXPECT_TRUE(contains(refused.err, "the package is not signed and signatures are required")) << refused.err;
+        EXPECT_EQ(diskDigest(disk), before);
+    }
+
+    const RunResult accepted = run(update("update", {"--trust-dir", trust()}));
+    ASSERT_EQ(accepted.status, 0) << accepted.err;
+    EXPECT_TRUE(contains(accepted.err, "warning: " + package + " is an unsigned package")) << accepted.err;
+    EXPECT_TRUE(contains(accepted.out, "Operation complete")) << accepted.out;
+    EXPECT_NE(diskDigest(disk), before);
+}
+
+TEST_F(PellixctlSignatures, VerifyAndInspectReportEachVerdict)
+{
+    struct Case {
+        const char* name;
+        const char* signer;
+        Damage damage;
+        int status;
+        const char* line; // the signature line of verify and inspect
+        const char* keyword;
+    };
+    std::vector<Case> cases = {
+        {"valid", "maker", Damage::None, 0, "valid: Pellix Firmware (Varno Test Ltd), SHA-256 ", "valid"},
+        {"absent", "", Damage::Unsigned, 0, "none: unsigned package", "absent"},
+    };
+    for (const RefusalCase& r : kRefusals)
+        cases.push_back({r.name, r.signer, r.damage, kExitSignature, r.reason, r.keyword});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare(c.signer, c.damage);
+        const RunResult verify = run({"package", "verify", package, "--trust-dir", trust()});
+        // A byte changed in an image also damages its stream; the signature decides first.
+        EXPECT_EQ(verify.status, c.status) << verify.out << verify.err;
+        EXPECT_TRUE(contains(verify.out, std::string("  signature: ") + (c.status == 0 ? "" : "INVALID: ") + c.line))
+            << verify.out;
+        EXPECT_EQ(contains(verify.out, ": verified: version 1.3, 4 images"), c.status == 0) << verify.out;
+
+        const RunResult inspect = run({"package", "inspect", package, "--trust-dir", trust()});
+        EXPECT_EQ(inspect.status, 0) << inspect.err;
+        EXPECT_TRUE(contains(inspect.out, std::string("Signature          ") + (c.status == 0 ? "" : "INVALID: ") + c.line))
+            << inspect.out;
+
+        for (const char* command : {"inspect", "verify"}) {
+            const RunResult json = run({"--json", "package", command, package, "--trust-dir", trust()});
+            const auto parsed = nlohmann::json::parse(json.out, nullptr, false);
+            ASSERT_FALSE(parsed.is_discarded()) << json.out;
+            const auto& signature = parsed["signature"];
+            EXPECT_EQ(signature["reason"], c.keyword) << command;
+            EXPECT_EQ(signature["accepted"], c.status == 0) << command;
+            EXPECT_EQ(signature["required"], false) << command;
+            if (c.damage == Damage::None && c.status == 0) {
+                EXPECT_EQ(signature["status"], "valid");
+                EXPECT_EQ(signature["signer"]["commonName"], "Pellix Firmware");
+                EXPECT_EQ(signature["signer"]["organisation"], "Varno Test Ltd");
+                EXPECT_EQ(signature["signer"]["sha256"], fixture->fingerprint("maker"));
+            }
+        }
+    }
+}
+
+TEST_F(PellixctlSignatures, VerifyWithRequiredSignaturesRefusesUnsigned)
+{
+    prepare("", Damage::Unsigned);
+    const RunResult plain = run({"package", "verify", package, "--trust-dir", trust()});
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_TRUE(contains(plain.err, "unsigned package")) << plain.err;
+    const RunResult required = run({"package", "verify", package, "--trust-dir", trust(), "--require-signature"});
+    EXPECT_EQ(required.status, kExitSignature) << required.err;
+    EXPECT_TRUE(contains(required.err, "the package is not signed and signatures are required")) << required.err;
+    const RunResult json = run({"--json", "package", "verify", package, "--trust-dir", trust(), "--require-signature"});
+    EXPECT_EQ(json.status, kExitSignature);
+    const auto parsed = nlohmann::json::parse(json.out, nullptr, false);
+    ASSERT_FALSE(parsed.is_discarded()) << json.out;
+    EXPECT_EQ(parsed["signature"]["status"], "absent");
+    EXPECT_EQ(parsed["signature"]["required"], true);
+    EXPECT_EQ(parsed["verified"], false);
+}
+
+TEST_F(PellixctlSignatures, PackageSignWritesWhatOpensslVerifies)
+{
+    const RunResult signing = run({"package", "sign", package, "--key", fixture->path("maker.key"), "--cert",
+                                   fixture->path("maker.pem")});
+    ASSERT_EQ(signing.status, 0) << signing.err;
+    EXPECT_TRUE(contains(signing.out, "signed " + package + ": " + package + ".p7s")) << signing.out;
+    EXPECT_TRUE(contains(signing.out, "Pellix Firmware (Varno Test Ltd), SHA-256 " + fixture->fingerprint("maker")))
+        << signing.out;
+    EXPECT_TRUE(fixture->opensslVerifies(package, package + ".p7s", fixture->path("ca.pem"))) << fixture->lastError;
+    EXPECT_EQ(run({"package", "verify", package, "--trust-dir", trust()}).status, 0);
+
+    const QByteArray before = diskDigest(disk);
+    const RunResult updated = run(update("update", {"--trust-dir", trust(), "--require-signature"}));
+    EXPECT_EQ(updated.status, 0) << updated.err;
+    EXPECT_NE(diskDigest(disk), before);
+
+    // --output elsewhere; an existing signature is replaced whole.
+    const std::string elsewhere = dir.file("elsewhere.p7s");
+    writeAll(elsewhere, "old");
+    const RunResult other = run({"package", "sign", package, "--key", fixture->path("maker.key"), "--cert",
+                                 fixture->path("maker.pem"), "--output", elsewhere});
+    ASSERT_EQ(other.status, 0) << other.err;
+    EXPECT_TRUE(fixture->opensslVerifies(package, elsewhere, fixture->path("ca.pem"))) << fixture->lastError;
+}
+
+TEST_F(PellixctlSignatures, PackageSignRefusesWhatCannotMakeAGoodSignature)
+{
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string key;
+        std::string certificate;
+        const char* says;
+    };
+    const std::string notPackage = dir.file("notes.txt");
+    writeAll(notPackage, "not a package");
+    const Case cases[] = {
+        {"key of another certificate", package, fixture->path("stranger.key"), fixture->path("maker.pem"),
+         "does not belong to the certificate"},
+        {"no key", package, fixture->path("none.key"), fixture->path("maker.pem"), "cannot read a PEM private key"},
+        {"no certificate", package, fixture->path("maker.key"), fixture->path("none.pem"), "cannot read a PEM certificate"},
+        {"not a package", notPackage, fixture->path("maker.key"), fixture->path("maker.pem"), "notes.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunResult r = run({"package", "sign", c.file, "--key", c.key, "--cert", c.certificate});
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_TRUE(contains(r.err, c.says)) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(c.file + ".p7s"));
+    }
+
+    // A certificate the updater will refuse still signs, with a warning.
+    const RunResult mail = run({"package", "sign", package, "--key", fixture->path("mailonly.key"), "--cert",
+                                fixture->path("mailonly.pem")});
+    EXPECT_EQ(mail.status, 0) << mail.err;
+    EXPECT_TRUE(contains(mail.err, "warning: the updater will refuse this signature: the signer's certificate is not "
+                                   "meant for code signing"))
+        << mail.err;
+}
+
+TEST_F(PellixctlSignatures, HelpNamesTheSignatureStatusAndOptions)
+{
+    for (const char* command : {"update", "reset"}) {
+        const RunResult r = run({command, "--help"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_TRUE(contains(r.out, "8      the package's signature was refused")) << r.out;
+        EXPECT_TRUE(contains(r.out, "--require-signature")) << r.out;
+        EXPECT_TRUE(contains(r.out, "--trust-dir")) << r.out;
+    }
+    const RunResult verify = run({"package", "verify", "--help"});
+    EXPECT_TRUE(contains(verify.out, "--require-signature")) << verify.out;
+    const RunResult sign = run({"package", "sign", "--help"});
+    EXPECT_TRUE(contains(sign.out, "--cert")) << sign.out;
+}
+
+} // namespace

@@ -1,0 +1,281 @@
+// The window and signed packages: a valid signature names its signer beside the package
+// version, an unsigned package is marked, and a refused one (invalid, or unsigned where
+// signatures are required by option or by the administrator's settings) gets an error box
+// naming the reason and no window to update from. Certificates come from a throwaway CA made
+// with the openssl command line.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QEventLoop>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <memory>
+
+#include "EmulatedPlatform.h"
+#include "PackageTrust.h"
+#include "TestPackages.h"
+#include "TestSupport.h"
+#include "cPellixThread.h"
+#include "cPellixUpdateThread.h"
+#include "cPellixUpdater.h"
+#include "../package/signing_fixture.h"
+#include "../pellix/temp_dir.h"
+#include "RunWorker.h"
+#include "UpdatePackage.h"
+
+namespace {
+
+std::string readAll(const QString& path)
+{
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeAll(const QString& path, const std::string& bytes)
+{
+    std::ofstream out(path.toStdString(), std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+TestPackage threeImages(int seed = 1)
+{
+    return {0x13, 0, {},
+            {makeImage("LinuxKernel", 0x13, 40000, 65536, seed), makeImage("RootFS", 0x13, 20000, 65536, seed + 1),
+             makeImage("LogOn", 0x13, 3000, 65536, seed + 2)}};
+}
+
+class SignedWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        keys = std::make_unique<TempDir>();
+        fixture = std::make_unique<SigningFixture>();
+        ASSERT_TRUE(fixture->make(keys->path())) << fixture->lastError;
+    }
+    static void TearDownTestSuite()
+    {
+        fixture.reset();
+        keys.reset();
+    }
+
+    void SetUp() override
+    {
+        testApp();
+        ASSERT_TRUE(dir.isValid());
+        packagePath = dir.filePath(QStringLiteral("package.cab"));
+        registry = VarnoEmulator::spEmulatorRegistry(new VarnoEmulator::EmulatorRegistry);
+        disk = dir.filePath(QStringLiteral("disk.img")).toStdString();
+        ASSERT_TRUE(makeDiskImage(disk, 0x12, "Office NAS"));
+        int error = 0;
+        ASSERT_TRUE(registry->attachImage(disk, error)) << error;
+        ASSERT_TRUE(writePackage(packagePath, threeImages()));
+        settings.trustDirectories = {QString::fromStdString(fixture->trustDir())};
+        settings.configFile = dir.filePath(QStringLiteral("updater.conf"));
+    }
+
+    void sign(const std::string& signer)
+    {
+        ASSERT_TRUE(fixture->sign(packagePath.toStdString(), signer, signaturePath().toStdString())) << fixture->lastError;
+    }
+    QString signaturePath() const { return packagePath + QStringLiteral(".p7s"); }
+
+    std::unique_ptr<cPellixUpdater> openWindow()
+    {
+        return std::make_unique<cPellixUpdater>(nullptr, packagePath, VarnoScsiLib::spScsiRegistry(registry), settings);
+    }
+
+    static inline std::unique_ptr<TempDir> keys;
+    static inline std::unique_ptr<SigningFixture> fixture;
+    QTemporaryDir dir;
+    QString packagePath;
+    std::string disk;
+    VarnoEmulator::spEmulatorRegistry registry;
+    SignatureSettings settings;
+};
+
+TEST_F(SignedWindow, AValidSignatureNamesItsSignerBesideTheVersion)
+{
+    sign("maker");
+    ScriptedUser user;
+    auto window = openWindow();
+    ASSERT_TRUE(window->isPackageLoaded());
+    EXPECT_TRUE(user.seen.empty());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Pellix updater - package 1.3 - signed by Pellix Firmware (Varno Test Ltd)"));
+    EXPECT_EQ(window->packageTrust().check.signer.fingerprint, fixture->fingerprint("maker"));
+    EXPECT_FALSE(window->findChild<QLabel*>("label")->text().contains(QStringLiteral("Unsigned")));
+    EXPECT_TRUE(window->findChild<QPushButton*>("updateBtn")->isEnabled());
+}
+
+TEST_F(SignedWindow, AnUnsignedPackageIsMarkedAndOffered)
+{
+    ScriptedUser user;
+    auto window = openWindow();
+    ASSERT_TRUE(window->isPackageLoaded());
+    EXPECT_TRUE(user.seen.empty());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Pellix updater - package 1.3"));
+    EXPECT_TRUE(window->findChild<QLabel*>("label")->text().contains(QStringLiteral("Unsigned package")));
+    EXPECT_TRUE(window->packageTrust().isUnsigned());
+    EXPECT_TRUE(window->findChild<QPushButton*>("updateBtn")->isEnabled());
+}
+
+TEST_F(SignedWindow, ARefusedSignatureIsNamedAndNoUpdateOffered)
+{
+    enum class Damage { None, OneByteChanged, SignatureDamaged, Unsigned };
+    struct Case {
+        const char* name;
+        const char* signer;
+        Damage damage;
+        bool require;        // --require-signature
+        const char* config;  // the administrator's settings file, or null for none
+        QString text;
+        QString informative;
+    };
+    const QString invalid = QStringLiteral("The package's signature is not valid.");
+    const QString unsignedText = QStringLiteral("The package is not signed.");
+    const QString nothing = QStringLiteral(" No update is offered: nothing will be written to the disk.");
+    const Case cases[] = {
+        {"one byte changed after signing", "maker", Damage::OneByteChanged, false, nullptr, invalid,
+         QStringLiteral("The package was changed after it was signed.") + nothing},
+        {"untrusted signer", "stranger", Damage::None, false, nullptr, invalid,
+         QStringLiteral("The signer's certificate is not trusted.") + nothing},
+        {"expired certificate", "expired", Damage::None, false, nullptr, invalid,
+         QStringLiteral("The signer's certificate has expired.") + nothing},
+        {"not yet valid", "future", Damage::None, false, nullptr, invalid,
+         QStringLiteral("The signer's certificate is not valid yet.") + nothing},
+        {"no code-signing purpose", "mailonly", Damage::None, false, nullptr, invalid,
+         QStringLiteral("The signer's certificate is not meant for code signing.") + nothing},
+        {"damaged signature", "maker", Damage::SignatureDamaged, false, nullptr, invalid,
+         QStringLiteral("The signature is damaged.") + nothing},
+        {"unsigned with --require-signature", "", Damage::Unsigned, true, nullptr, unsignedText,
+         QStringLiteral("Only signed packages are accepted on this computer.") + nothing},
+        {"unsigned with RequireSignature=true", "", Damage::Unsigned, false, "[General]\nRequireSignature=true\n",
+         unsignedText, QStringLiteral("Only signed packages are accepted on this computer.") + nothing},
+        {"unsigned with a RequireSignature that means nothing", "", Damage::Unsigned, false,
+         "RequireSignature=perhaps\n", unsignedText,
+         QStringLiteral("The updater's settings cannot be read, so only signed packages are accepted.") + nothing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writePackage(packagePath, threeImages()));
+        QFile::remove(signaturePath());
+        QFile::remove(settings.configFile);
+        if (c.damage != Damage::Unsigned)
+            sign(c.signer);
+        if (c.damage == Damage::OneByteChanged) {
+            std::string bytes = readAll(packagePath);
+            bytes[100] = char(bytes[100] ^ 0x01);
+            writeAll(packagePath, bytes);
+        } else if (c.damage == Damage::SignatureDamaged) {
+            std::string bytes = readAll(signaturePath());
+            bytes.back() = char(bytes.back() ^ 0x5A);
+            writeAll(signaturePath(), bytes);
+        }
+        if (c.config)
+            writeAll(settings.configFile, c.config);
+        settings.requireSignature = c.require;
+        const QByteArray before = diskDigest(disk);
+
+        ScriptedUser user;
+        auto window = openWindow();
+        EXPECT_FALSE(window->isPackageLoaded());
+        ASSERT_EQ(user.seen.size(), 1u);
+        EXPECT_EQ(user.seen[0].icon, QMessageBox::Critical);
+        EXPECT_EQ(user.seen[0].text, c.text);
+        EXPECT_EQ(user.seen[0].informative, c.informative);
+        EXPECT_EQ(user.seen[0].captions, (std::vector<QString>{QStringLiteral("OK"), QString(), QString()}));
+        EXPECT_EQ(window->findChild<QPushButton*>("updateBtn"), nullptr) << "an update was offered";
+        EXPECT_EQ(diskDigest(disk), before);
+    }
+}
+
+TEST_F(SignedWindow, TheAdministratorsSettingsAndTheOptionDecideForUnsignedPackages)
+{
+    struct Case {
+        const char* name;
+        const char* config; // null: no file
+        bool require;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"no settings file", nullptr, false, true},
+        {"RequireSignature=false", "[General]\nRequireSignature=false\n", false, true},
+        {"no such key", "[General]\nOther=1\n", false, true},
+        {"RequireSignature=true", "RequireSignature=true\n", false, false},
+        {"RequireSignature=yes", "RequireSignature=yes\n", false, false},
+        {"false in the file, required by option", "RequireSignature=false\n", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(settings.configFile);
+        if (c.config)
+            writeAll(settings.configFile, c.config);
+        settings.requireSignature = c.require;
+        ScriptedUser user;
+        auto window = openWindow();
+        EXPECT_EQ(window->isPackageLoaded(), c.loads);
+        EXPECT_EQ(user.seen.size(), c.loads ? 0u : 1u);
+    }
+    // With a signature, whatever the settings say, the package loads.
+    sign("maker");
+    writeAll(settings.configFile, "RequireSignature=true\n");
+    ScriptedUser user;
+    EXPECT_TRUE(openWindow()->isPackageLoaded());
+}
+
+TEST_F(SignedWindow, ASignedPackageUpdatesTheDiskFromTheWindow)
+{
+    sign("maker");
+    auto window = openWindow();
+    ASSERT_TRUE(window->isPackageLoaded());
+    auto* update = window->findChild<QPushButton*>("updateBtn");
+    ASSERT_TRUE(update->isEnabled());
+    ScriptedUser user({1, 1, 1});
+    update->click();
+    if (auto* worker = window->findChild<cPellixThread*>()) {
+        QEventLoop loop;
+        QObject::connect(worker, &QObject::destroyed, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    ASSERT_EQ(user.seen.size(), 3u);
+    EXPECT_EQ(user.seen[2].text, QStringLiteral("Operation complete"));
+    uint64_t offset = 0, length = 0;
+    ASSERT_TRUE(roleRange(disk, VarnoPellix::partKernel, offset, length));
+    EXPECT_EQ(readRange(disk, offset, 40000), threeImages().images[0].bytes());
+}
+
+// The check and the write read one open file: a package put in the checked one's place
+// afterwards is not what reaches the disk.
+TEST_F(SignedWindow, AFileReplacedAfterTheCheckIsNotWhatIsWritten)
+{
+    sign("maker");
+    cPellixPkg package;
+    QString opened;
+    ASSERT_TRUE(openUpdatePackage(package, packagePath, &opened));
+    SignatureSettings trustOnly;
+    trustOnly.trustDirectories = settings.trustDirectories;
+    trustOnly.configFile = settings.configFile;
+    const PackageTrust trust = checkPackageTrust(package, opened, resolveSignaturePolicy(trustOnly));
+    ASSERT_TRUE(trust.accepted);
+    ASSERT_TRUE(trust.isSigned());
+
+    // Another package, by the same name, now.
+    const QString evil = dir.filePath(QStringLiteral("evil.cab"));
+    ASSERT_TRUE(writePackage(evil, threeImages(40)));
+    ASSERT_TRUE(QFile::rename(packagePath + QStringLiteral(".p7s"), dir.filePath(QStringLiteral("kept.p7s"))));
+    ASSERT_EQ(::rename(evil.toLocal8Bit().constData(), packagePath.toLocal8Bit().constData()), 0);
+
+    cPellixUpdateThread worker(nullptr, VarnoIODevice::spBaseIODevice(new VarnoIODevice::FileIODevice(disk, 512)), package);
+    ASSERT_TRUE(worker.IsDiskOpen());
+    runWorker(worker);
+    EXPECT_EQ(worker.mError, 0);
+    uint64_t offset = 0, length = 0;
+    ASSERT_TRUE(roleRange(disk, VarnoPellix::partKernel, offset, length));
+    EXPECT_EQ(readRange(disk, offset, 40000), threeImages().images[0].bytes());
+    EXPECT_NE(readRange(disk, offset, 40000), threeImages(40).images[0].bytes());
+}
+
+} // namespace

@@ -1,0 +1,158 @@
+#include "signature_report.h"
+
+#include <cstdio>
+
+#include <QFile>
+
+#include "disk_report.h"
+#include "exit_status.h"
+
+using PackageSignature::signatureStatus_t;
+
+namespace pellixctl {
+
+namespace {
+
+void report(const std::string& text)
+{
+    std::fprintf(stderr, "pellixctl: %s\n", text.c_str());
+}
+
+// Text from the signer's certificate is the signature maker's choice: escaped before a
+// terminal sees it.
+std::string shown(const QString& text)
+{
+    return printable(text.toStdString());
+}
+
+const char* statusKeyword(signatureStatus_t status)
+{
+    switch (status) {
+    case signatureStatus_t::Valid:
+        return "valid";
+    case signatureStatus_t::Absent:
+        return "absent";
+    case signatureStatus_t::PackageChanged:
+        return "package-changed";
+    case signatureStatus_t::SignatureDamaged:
+        return "signature-damaged";
+    case signatureStatus_t::Unreadable:
+        return "unreadable";
+    case signatureStatus_t::Untrusted:
+        return "untrusted";
+    case signatureStatus_t::Expired:
+        return "expired";
+    case signatureStatus_t::NotYetValid:
+        return "not-yet-valid";
+    case signatureStatus_t::NotForCodeSigning:
+        return "not-for-code-signing";
+    }
+    return "invalid";
+}
+
+std::string signerWords(const PackageSignature::signerIdentity_t& signer)
+{
+    std::string words = shown(signerText(signer));
+    if (!signer.fingerprint.empty())
+        words += (words.empty() ? "" : ", ") + std::string("SHA-256 ") + signer.fingerprint;
+    return words;
+}
+
+} // namespace
+
+void addTrustOptions(CLI::App* command, TrustOptions& options, bool withRequire)
+{
+    command
+        ->add_option("--trust-dir", options.trustDirectories,
+                     "Folder of trusted certificates (PEM) for the package's signature, instead of "
+                     "/etc/pellix-updater/trusted and ~/.config/pellix-updater/trusted (repeatable)")
+        ->type_name("DIR");
+    if (withRequire)
+        command->add_flag("--require-signature", options.requireSignature,
+                          "Refuse a package without a valid signature");
+}
+
+SignaturePolicy signaturePolicy(const TrustOptions& options)
+{
+    SignatureSettings settings;
+    for (const std::string& directory : options.trustDirectories)
+        settings.trustDirectories << QFile::decodeName(directory.c_str());
+    settings.requireSignature = options.requireSignature;
+    return resolveSignaturePolicy(settings);
+}
+
+PackageTrust checkSignature(const cQPackage& package, const std::string& path, const SignaturePolicy& policy)
+{
+    if (policy.configUnreadable)
+        report("warning: /etc/pellix-updater/updater.conf cannot be read or its RequireSignature is not true or "
+               "false: signatures are required");
+    const PackageTrust trust = checkPackageTrust(package, QFile::decodeName(path.c_str()), policy);
+    for (const QString& file : trust.unreadableTrustFiles)
+        report("warning: trusted certificate file " + shown(file) + " holds no certificate; skipped");
+    return trust;
+}
+
+std::string signatureLine(const PackageTrust& trust)
+{
+    const PackageSignature::signatureCheck_t& check = trust.check;
+    if (trust.isSigned())
+        return "valid: " + signerWords(check.signer);
+    if (trust.isUnsigned())
+        return "none: unsigned package";
+    std::string line = "INVALID: " + signatureReasonText(check.status).toStdString();
+    if (check.signer.known)
+        line += " (signer: " + signerWords(check.signer) + ")";
+    return line;
+}
+
+nlohmann::ordered_json signatureJson(const PackageTrust& trust, const SignaturePolicy& policy)
+{
+    const PackageSignature::signatureCheck_t& check = trust.check;
+    nlohmann::ordered_json out;
+    out["status"] = trust.isSigned() ? "valid" : trust.isUnsigned() ? "absent" : "invalid";
+    out["reason"] = statusKeyword(check.status);
+    out["text"] = signatureReasonText(check.status).toStdString();
+    if (check.signer.known) {
+        // JSON strings carry any text safely; the certificate's own bytes are given as they are.
+        out["signer"] = {{"commonName", check.signer.commonName},
+                         {"organisation", check.signer.organisation},
+                         {"sha256", check.signer.fingerprint}};
+    } else {
+        out["signer"] = nullptr;
+    }
+    out["required"] = policy.requireSignature;
+    out["accepted"] = trust.accepted;
+    return out;
+}
+
+std::string refusalText(const PackageTrust& trust, const SignaturePolicy& policy)
+{
+    if (trust.accepted)
+        return std::string();
+    if (trust.isUnsigned())
+        return std::string("the package is not signed and signatures are required (")
+               + (policy.configUnreadable ? "the settings file cannot be read"
+                                          : "--require-signature or RequireSignature in /etc/pellix-updater/updater.conf")
+               + ")";
+    std::string text = "signature refused: " + signatureReasonText(trust.check.status).toStdString();
+    if (trust.check.signer.known)
+        text += " (signer: " + signerWords(trust.check.signer) + ")";
+    return text;
+}
+
+int enforceSignature(const PackageTrust& trust, const SignaturePolicy& policy, const std::string& path)
+{
+    if (!trust.accepted) {
+        report(printable(path) + ": " + refusalText(trust, policy) + "; nothing was written");
+        return kExitSignature;
+    }
+    if (trust.isSigned()) {
+        std::printf("package signed by %s\n", signerWords(trust.check.signer).c_str());
+        std::fflush(stdout);
+    } else {
+        report("warning: " + printable(path) + " is an unsigned package: who made it cannot be confirmed");
+    }
+    return kExitSuccess;
+}
+
+} // namespace pellixctl
