@@ -59,12 +59,19 @@ protected:
         disk = dir.file("disk.img");
         package = dir.file("update.cab");
         ASSERT_TRUE(makeDiskImage(disk, 0x12, "Office NAS"));
-        TestPackage content;
-        content.images = {makeImage(QStringLiteral("LinuxKernel"), 0x13, 70000, 65536, 1),
-                          makeImage(QStringLiteral("RootFS"), 0x13, 20480, 65536, 2),
-                          makeImage(QStringLiteral("LogOn"), 0x13, 3000, 65536, 3),
-                          makeImage(QStringLiteral("ConfLog"), 0x13, 1536, 65536, 4)};
-        ASSERT_TRUE(writePackage(QString::fromStdString(package), content));
+        // Built as a maker builds it, so that verify finds every entry complete.
+        const std::pair<const char*, int> images[] = {{"LinuxKernel", 70000}, {"RootFS", 20480}, {"LogOn", 3000},
+                                                      {"ConfLog", 1536}};
+        std::vector<std::string> create{"package", "create", package, "--version", "1.3"};
+        int seed = 1;
+        for (const auto& [tag, length] : images) {
+            const std::string file = dir.file(std::string(tag) + ".bin");
+            const QByteArray bytes = patternBytes(length, seed++);
+            writeAll(file, std::string(bytes.constData(), size_t(bytes.size())));
+            create.push_back(std::string(tag) + "=" + file);
+        }
+        const RunResult made = run(create);
+        ASSERT_EQ(made.status, 0) << made.err;
     }
 
     // Signs the package with openssl as certificate `signer`, then damages as told.
