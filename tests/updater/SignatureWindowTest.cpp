@@ -247,35 +247,47 @@ TEST_F(SignedWindow, ASignedPackageUpdatesTheDiskFromTheWindow)
     EXPECT_EQ(readRange(disk, offset, 40000), threeImages().images[0].bytes());
 }
 
-// The check and the write read one open file: a package put in the checked one's place
-// afterwards is not what reaches the disk.
+// The check and the write read the same bytes: a package put in the checked one's place
+// afterwards, by a rename or written over in place as cp does, is not what reaches the disk.
 TEST_F(SignedWindow, AFileReplacedAfterTheCheckIsNotWhatIsWritten)
 {
-    sign("maker");
-    cPellixPkg package;
-    QString opened;
-    ASSERT_TRUE(openUpdatePackage(package, packagePath, &opened));
-    SignatureSettings trustOnly;
-    trustOnly.trustDirectories = settings.trustDirectories;
-    trustOnly.configFile = settings.configFile;
-    const PackageTrust trust = checkPackageTrust(package, opened, resolveSignaturePolicy(trustOnly));
-    ASSERT_TRUE(trust.accepted);
-    ASSERT_TRUE(trust.isSigned());
+    enum class How { RenamedOver, WrittenOverInPlace };
+    for (const How how : {How::RenamedOver, How::WrittenOverInPlace}) {
+        SCOPED_TRACE(how == How::RenamedOver ? "renamed over" : "written over in place");
+        ASSERT_TRUE(makeDiskImage(disk, 0x12, "Office NAS"));
+        ASSERT_TRUE(writePackage(packagePath, threeImages()));
+        sign("maker");
+        cPellixPkg package;
+        QString opened;
+        ASSERT_TRUE(openUpdatePackage(package, packagePath, &opened));
+        const PackageTrust trust = checkPackageTrust(package, opened, resolveSignaturePolicy(settings));
+        ASSERT_TRUE(trust.accepted);
+        ASSERT_TRUE(trust.isSigned());
 
-    // Another package, by the same name, now.
-    const QString evil = dir.filePath(QStringLiteral("evil.cab"));
-    ASSERT_TRUE(writePackage(evil, threeImages(40)));
-    ASSERT_TRUE(QFile::rename(packagePath + QStringLiteral(".p7s"), dir.filePath(QStringLiteral("kept.p7s"))));
-    ASSERT_EQ(::rename(evil.toLocal8Bit().constData(), packagePath.toLocal8Bit().constData()), 0);
+        // Another package under the same name, now.
+        const QString evil = dir.filePath(QStringLiteral("evil.cab"));
+        ASSERT_TRUE(writePackage(evil, threeImages(40)));
+        if (how == How::RenamedOver) {
+            ASSERT_EQ(::rename(QFile::encodeName(evil).constData(), QFile::encodeName(packagePath).constData()), 0);
+        } else {
+            const std::string bytes = readAll(evil);
+            std::fstream inPlace(packagePath.toStdString(), std::ios::binary | std::ios::in | std::ios::out);
+            ASSERT_TRUE(inPlace.is_open());
+            inPlace.write(bytes.data(), std::streamsize(bytes.size()));
+            inPlace.close();
+            ASSERT_EQ(readAll(packagePath).substr(0, bytes.size()), bytes);
+        }
 
-    cPellixUpdateThread worker(nullptr, VarnoIODevice::spBaseIODevice(new VarnoIODevice::FileIODevice(disk, 512)), package);
-    ASSERT_TRUE(worker.IsDiskOpen());
-    runWorker(worker);
-    EXPECT_EQ(worker.mError, 0);
-    uint64_t offset = 0, length = 0;
-    ASSERT_TRUE(roleRange(disk, VarnoPellix::partKernel, offset, length));
-    EXPECT_EQ(readRange(disk, offset, 40000), threeImages().images[0].bytes());
-    EXPECT_NE(readRange(disk, offset, 40000), threeImages(40).images[0].bytes());
+        cPellixUpdateThread worker(nullptr, VarnoIODevice::spBaseIODevice(new VarnoIODevice::FileIODevice(disk, 512)),
+                                   package);
+        ASSERT_TRUE(worker.IsDiskOpen());
+        runWorker(worker);
+        EXPECT_EQ(worker.mError, 0);
+        uint64_t offset = 0, length = 0;
+        ASSERT_TRUE(roleRange(disk, VarnoPellix::partKernel, offset, length));
+        EXPECT_EQ(readRange(disk, offset, 40000), threeImages().images[0].bytes());
+        EXPECT_NE(readRange(disk, offset, 40000), threeImages(40).images[0].bytes());
+    }
 }
 
 } // namespace

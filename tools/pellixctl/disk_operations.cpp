@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
 
 #include "FileIODevice.h"
 #include "UpdatePackage.h"
@@ -205,8 +206,9 @@ int openPackage(const std::string& given, cPellixPkg& package, UpdatePackageInfo
                "directory");
         return kExitPackage;
     }
-    packageError_t error = packageError_t();
-    if (!package.Open(choice.path.c_str(), &error) || !readUpdatePackageInfo(package, info)) {
+    // A private copy: what the signature check reads is what the worker writes.
+    if (!openPrivateCopy(package, QFile::decodeName(choice.path.c_str()))
+        || !readUpdatePackageInfo(package, info)) {
         report(printable(choice.path) + ": cannot be read as an update package");
         return kExitPackage;
     }

@@ -1,5 +1,13 @@
 #include "UpdatePackage.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
 #include <QCoreApplication>
 #include <QRegularExpression>
 
@@ -8,7 +16,60 @@ namespace {
 constexpr int kResetFlag = 0x1;
 constexpr int kOemFlag = 0x40000000;
 
+// Copies every byte of `from` into `to`; false on a read or write error.
+bool copyAll(int from, int to)
+{
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const ssize_t n = ::read(from, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(to, buffer.data() + done, size_t(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return false;
+            done += w;
+        }
+    }
+}
+
 } // namespace
+
+bool openPrivateCopy(cPellixPkg& package, const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int source = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (source < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(source, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(source);
+        return false;
+    }
+    // The copy has no name, and once sealed nobody, this process included, can change it.
+    const int copy = ::memfd_create("pellix-package", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (copy < 0) {
+        ::close(source);
+        return package.Open(name.constData());
+    }
+    const bool copied = copyAll(source, copy);
+    ::close(source);
+    if (!copied) {
+        ::close(copy);
+        return false;
+    }
+    ::fcntl(copy, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
+    // The package opens the copy through its own descriptor; ours can go.
+    const bool opened = package.Open(QByteArray("/proc/self/fd/" + QByteArray::number(copy)).constData());
+    ::close(copy);
+    return opened || package.Open(name.constData());
+}
 
 bool openUpdatePackage(cPellixPkg& package, const QString& path, QString* opened)
 {
@@ -17,7 +78,7 @@ bool openUpdatePackage(cPellixPkg& package, const QString& path, QString* opened
                                                      QStringLiteral(".pellixupdate.cab")}
                                        : QStringList{path};
     for (const QString& candidate : candidates) {
-        if (package.Open(QFile::encodeName(candidate).constData())) {
+        if (openPrivateCopy(package, candidate)) {
             if (opened)
                 *opened = candidate;
             return true;
