@@ -319,6 +319,39 @@ TEST_F(PellixctlSignatures, PackageSignRefusesWhatCannotMakeAGoodSignature)
         << mail.err;
 }
 
+TEST_F(PellixctlSignatures, ListAndInfoShowThePackagesSignature)
+{
+    struct Case {
+        const char* name;
+        const char* signer;
+        Damage damage;
+        const char* line;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"valid", "maker", Damage::None, "valid: Pellix Firmware (Varno Test Ltd), SHA-256 ", "valid"},
+        {"untrusted", "stranger", Damage::None, "INVALID: the signer's certificate is not trusted", "invalid"},
+        {"unsigned", "", Damage::Unsigned, "none: unsigned package", "absent"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare(c.signer, c.damage);
+        const RunResult list = run({"--emulate", disk, "list", "--package", package, "--trust-dir", trust()});
+        EXPECT_EQ(list.status, 0) << list.err;
+        EXPECT_TRUE(contains(list.out, std::string("\nSignature ") + c.line)) << list.out;
+        const RunResult info = run({"--emulate", disk, "info", "--package", package, "--trust-dir", trust()});
+        EXPECT_EQ(info.status, 0) << info.err;
+        EXPECT_TRUE(contains(info.out, std::string("\nSignature:    ") + c.line)) << info.out;
+        for (const char* command : {"list", "info"}) {
+            const RunResult json =
+                run({"--emulate", disk, "--json", command, "--package", package, "--trust-dir", trust()});
+            const auto parsed = nlohmann::json::parse(json.out, nullptr, false);
+            ASSERT_FALSE(parsed.is_discarded()) << json.out;
+            EXPECT_EQ(parsed["package"]["signature"]["status"], c.status) << command;
+        }
+    }
+}
+
 TEST_F(PellixctlSignatures, HelpNamesTheSignatureStatusAndOptions)
 {
     for (const char* command : {"update", "reset"}) {

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "PellixDrive.h"
+#include "cPellixPkg.h"
 #include "UpdaterRules.h"
 #include "disk_operations.h"
 #include "disk_report.h"
@@ -44,6 +45,28 @@ ordered_json packageJson(const PackageChoice& package)
     return out;
 }
 
+// The package's signature, for the package line of list and info: the verb says what an update
+// would do, this whether the updater would write the package at all.
+struct PackageSignatureLine {
+    bool checked = false;
+    std::string text;
+    ordered_json json;
+};
+
+PackageSignatureLine signatureOf(const PackageChoice& package, const TrustOptions& trust)
+{
+    PackageSignatureLine line;
+    cPellixPkg reader;
+    if (!package.present || !reader.Open(package.path.c_str()))
+        return line;
+    const SignaturePolicy policy = signaturePolicy(trust);
+    const PackageTrust verdict = checkSignature(reader, package.path, policy);
+    line.checked = true;
+    line.text = signatureLine(verdict);
+    line.json = signatureJson(verdict, policy);
+    return line;
+}
+
 // The verb the window would show for this disk, or nothing when the disk does not open or no
 // package is known. An unreadable version counts as 0, as the window counts it.
 std::string verbFor(const AttachedDisk& disk, const PackageChoice& package)
@@ -79,7 +102,7 @@ bool prepare(const GlobalOptions& options, const std::string& packagePath, Packa
     return true;
 }
 
-int listDisks(const GlobalOptions& options, const std::string& packagePath)
+int listDisks(const GlobalOptions& options, const std::string& packagePath, const TrustOptions& trust)
 {
     if (!options.image.empty()) {
         report("list shows attached drives; to show an image use: pellixctl --image FILE info");
@@ -89,10 +112,13 @@ int listDisks(const GlobalOptions& options, const std::string& packagePath)
     std::vector<AttachedDisk> disks;
     if (!prepare(options, packagePath, package, disks))
         return 1;
+    const PackageSignatureLine signature = signatureOf(package, trust);
 
     if (options.json) {
         ordered_json out;
         out["package"] = packageJson(package);
+        if (signature.checked)
+            out["package"]["signature"] = signature.json;
         ordered_json list = ordered_json::array();
         for (const AttachedDisk& disk : disks) {
             ordered_json d;
@@ -119,6 +145,8 @@ int listDisks(const GlobalOptions& options, const std::string& packagePath)
     if (package.present)
         std::printf("Package %s, version %s\n", printable(package.path).c_str(),
                     formatVersion(package.version).c_str());
+    if (signature.checked)
+        std::printf("Signature %s\n", signature.text.c_str());
     if (disks.empty()) {
         std::printf("No Pellix disk attached.\n");
         return 0;
@@ -142,7 +170,7 @@ int listDisks(const GlobalOptions& options, const std::string& packagePath)
 } // namespace
 
 int showDriveInfo(const GlobalOptions& options, const std::string& diskName,
-                  const std::string& packagePath)
+                  const std::string& packagePath, const TrustOptions& trust)
 {
     PackageChoice package;
     std::vector<AttachedDisk> disks;
@@ -182,6 +210,7 @@ int showDriveInfo(const GlobalOptions& options, const std::string& diskName,
     fresh.version = described.version;
     fresh.versionKnown = true;
     const std::string verb = verbFor(fresh, package);
+    const PackageSignatureLine signature = signatureOf(package, trust);
     if (options.json) {
         nlohmann::json out = diskReportJson(described);
         out["index"] = disk.index;
@@ -192,6 +221,8 @@ int showDriveInfo(const GlobalOptions& options, const std::string& diskName,
                              ? nlohmann::json{{"file", package.path},
                                               {"version", formatVersion(package.version)}}
                              : nlohmann::json(nullptr);
+        if (signature.checked)
+            out["package"]["signature"] = nlohmann::json::parse(signature.json.dump());
         out["verb"] = verb.empty() ? nlohmann::json(nullptr) : nlohmann::json(verb);
         std::printf("%s\n", jsonText(out).c_str());
         return 0;
@@ -202,6 +233,8 @@ int showDriveInfo(const GlobalOptions& options, const std::string& diskName,
     if (package.present)
         std::printf("Package:      %s, version %s: %s\n", printable(package.path).c_str(),
                     formatVersion(package.version).c_str(), verb.c_str());
+    if (signature.checked)
+        std::printf("Signature:    %s\n", signature.text.c_str());
     return 0;
 }
 
@@ -210,13 +243,15 @@ int showDriveInfo(const GlobalOptions& options, const std::string& diskName,
 void addDiskCommands(CLI::App& app, GlobalOptions& options, int& exitStatus)
 {
     auto package = std::make_shared<std::string>();
+    auto trust = std::make_shared<pellixctl::TrustOptions>();
     auto* list = app.add_subcommand("list", "Attached Pellix disks: index, drive, name, MAC, version, verb");
     list->add_option("--package", *package,
                      "Update package that decides the verb (default: pellixupdate.cab or "
                      ".pellixupdate.cab in the working directory)")
         ->type_name("FILE");
-    list->callback([package, &options, &exitStatus] {
-        exitStatus = pellixctl::listDisks(options, *package);
+    pellixctl::addTrustOptions(list, *trust, false);
+    list->callback([package, trust, &options, &exitStatus] {
+        exitStatus = pellixctl::listDisks(options, *package, *trust);
     });
 
     pellixctl::addDiskOperations(app, options, exitStatus);

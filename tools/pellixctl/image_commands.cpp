@@ -28,6 +28,7 @@ struct CreateArgs {
 struct InfoArgs {
     std::string disk;
     std::string package;
+    TrustOptions trust;
 };
 
 void report(const std::string& text)
@@ -172,9 +173,10 @@ void addImageCommands(CLI::App& app, GlobalOptions& options, int& exitStatus)
                         "Update package that decides the verb (default: pellixupdate.cab or "
                         ".pellixupdate.cab in the working directory)")
         ->type_name("FILE");
+    addTrustOptions(infoCmd, info->trust, false);
     infoCmd->callback([info, &options, &exitStatus] {
         if (options.image.empty()) {
-            exitStatus = showDriveInfo(options, info->disk, info->package);
+            exitStatus = showDriveInfo(options, info->disk, info->package, info->trust);
             return;
         }
         if (!info->disk.empty()) {
