@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QLabel>
@@ -26,6 +27,7 @@
 #include "../pellix/temp_dir.h"
 #include "RunWorker.h"
 #include "UpdatePackage.h"
+#include "UpdaterOptions.h"
 
 namespace {
 
@@ -287,6 +289,121 @@ TEST_F(SignedWindow, AFileReplacedAfterTheCheckIsNotWhatIsWritten)
         ASSERT_TRUE(roleRange(disk, VarnoPellix::partKernel, offset, length));
         EXPECT_EQ(readRange(disk, offset, 40000), threeImages().images[0].bytes());
         EXPECT_NE(readRange(disk, offset, 40000), threeImages(40).images[0].bytes());
+    }
+}
+
+TEST(SignatureOptions, TheWindowTakesTrustFoldersAndTheRequirement)
+{
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        bool ok;
+        QStringList trust;
+        bool require;
+    };
+    const Case cases[] = {
+        {"neither", {"pellix-updater"}, true, {}, false},
+        {"two folders", {"pellix-updater", "--trust-dir", "/a", "--trust-dir=/b c"}, true, {"/a", "/b c"}, false},
+        {"required", {"pellix-updater", "--require-signature", "--package", "p.cab"}, true, {}, true},
+        {"folder missing", {"pellix-updater", "--trust-dir"}, false, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UpdaterOptions options;
+        QString problem;
+        EXPECT_EQ(parseUpdaterOptions(c.arguments, options, problem), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(options.trustDirectories, c.trust);
+            EXPECT_EQ(options.requireSignature, c.require);
+        }
+    }
+    EXPECT_TRUE(updaterUsage().contains(QStringLiteral("--trust-dir DIR")));
+    EXPECT_TRUE(updaterUsage().contains(QStringLiteral("--require-signature")));
+}
+
+// Restores an environment variable when the test ends.
+class EnvironmentValue {
+public:
+    EnvironmentValue(const char* name, const QByteArray& value)
+        : mName(name), mHad(qEnvironmentVariableIsSet(name)), mOld(qgetenv(name))
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~EnvironmentValue()
+    {
+        if (mHad)
+            qputenv(mName, mOld);
+        else
+            qunsetenv(mName);
+    }
+
+private:
+    const char* mName;
+    bool mHad;
+    QByteArray mOld;
+};
+
+TEST(SignaturePolicy, TrustFoldersFromTheOptionTheEnvironmentOrTheDefaults)
+{
+    struct Case {
+        const char* name;
+        QStringList option;
+        QByteArray environment; // PELLIX_TRUST_DIR; null: unset
+        QByteArray config;      // XDG_CONFIG_HOME; null: unset
+        QStringList expected;
+    };
+    const QString home = QDir::homePath();
+    const Case cases[] = {
+        {"defaults", {}, QByteArray(), "/cfg", {"/etc/pellix-updater/trusted", "/cfg/pellix-updater/trusted"}},
+        {"no XDG_CONFIG_HOME", {}, QByteArray(), QByteArray(),
+         {"/etc/pellix-updater/trusted", home + "/.config/pellix-updater/trusted"}},
+        {"a relative XDG_CONFIG_HOME is ignored", {}, QByteArray(), "cfg",
+         {"/etc/pellix-updater/trusted", home + "/.config/pellix-updater/trusted"}},
+        {"environment", {}, "/x:/y", "/cfg", {"/x", "/y"}},
+        {"the option wins", {"/o"}, "/x", "/cfg", {"/o"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EnvironmentValue trust("PELLIX_TRUST_DIR", c.environment);
+        const EnvironmentValue config("XDG_CONFIG_HOME", c.config);
+        SignatureSettings settings;
+        settings.configFile.clear();
+        settings.trustDirectories = c.option;
+        EXPECT_EQ(resolveSignaturePolicy(settings).trustDirectories, c.expected);
+    }
+}
+
+TEST(SignaturePolicy, ASettingsFileThatCannotBeReadRequiresSignatures)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        const char* name;
+        QString path;
+        const char* content; // null: not written
+        bool require;
+        bool unreadable;
+    };
+    const Case cases[] = {
+        {"missing", dir.filePath("none.conf"), nullptr, false, false},
+        {"a folder", dir.path(), nullptr, true, true},
+        {"off", dir.filePath("off.conf"), "RequireSignature=off\n", false, false},
+        {"on", dir.filePath("on.conf"), "[General]\nRequireSignature=On\n", true, false},
+        {"1", dir.filePath("one.conf"), "RequireSignature=1\n", true, false},
+        {"a word that means neither", dir.filePath("maybe.conf"), "RequireSignature=maybe\n", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.content)
+            writeAll(c.path, c.content);
+        SignatureSettings settings;
+        settings.configFile = c.path;
+        const SignaturePolicy policy = resolveSignaturePolicy(settings);
+        EXPECT_EQ(policy.requireSignature, c.require);
+        EXPECT_EQ(policy.configUnreadable, c.unreadable);
     }
 }
 
