@@ -9,8 +9,8 @@ int main(int argc, char** argv)
     CLI::App app{"Pellix disk and update package tool", "pellixctl"};
     app.require_subcommand(1);
     app.set_version_flag("--version", "pellixctl " PELLIXCTL_VERSION);
-    app.footer("Exit status: 0 success, 1 failure, 2 usage error; update, reset and backup have "
-               "more (pellixctl COMMAND --help, pellixctl(1)).");
+    app.footer("Exit status: 0 success, 1 failure, 2 usage error; update, reset, backup and "
+               "package verify have more (pellixctl COMMAND --help, pellixctl(1)).");
 
     GlobalOptions options;
     app.add_option("--emulate", options.emulate,
