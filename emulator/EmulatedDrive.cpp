@@ -75,6 +75,7 @@ EmulatedDrive::EmulatedDrive(const std::string& imagePath, const std::string& se
       mCartridge(1),
       mState(0),
       mUnplugged(false),
+      mSilent(false),
       mPlanCommands(0)
 {
 }
@@ -158,6 +159,8 @@ void EmulatedDrive::setFaultPlan(const FaultPlan& plan)
     mPlanOpcodeCommands.clear();
     if (mPlan.unplugAfter && *mPlan.unplugAfter == 0)
         mUnplugged = true;
+    if (mPlan.stopAnsweringAfter && *mPlan.stopAnsweringAfter == 0)
+        mSilent = true;
 }
 
 FaultPlan EmulatedDrive::faultPlan() const
@@ -184,12 +187,20 @@ bool EmulatedDrive::isUnplugged() const
     return mUnplugged;
 }
 
+bool EmulatedDrive::isSilent() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mSilent;
+}
+
 void EmulatedDrive::replug()
 {
     std::lock_guard<std::mutex> lock(mMutex);
     mUnplugged = false;
+    mSilent = false;
     mRawMode = false;
     mPlan.unplugAfter.reset();
+    mPlan.stopAnsweringAfter.reset();
 }
 
 bool EmulatedDrive::rawMode() const
@@ -316,6 +327,11 @@ CdbAnswer EmulatedDrive::executeCdb(const uint8_t* cdb, size_t cdbLength, DataDi
     std::unique_lock<std::mutex> lock(mMutex);
     if (mUnplugged || !mImage)
         return checkCondition(kNotReady, kAscMediumNotPresent);
+    if (mSilent) {
+        CdbAnswer silence;
+        silence.answered = false;
+        return silence;
+    }
     if (cdb == nullptr || cdbLength == 0 || (length != 0 && data == nullptr) ||
         (direction == DataDirection::None) != (length == 0))
         return checkCondition(kIllegalRequest, kAscInvalidField);
@@ -325,6 +341,20 @@ CdbAnswer EmulatedDrive::executeCdb(const uint8_t* cdb, size_t cdbLength, DataDi
     ++mCounters.commandsByOpcode[opcode];
     ++mPlanCommands;
     ++mPlanOpcodeCommands[opcode];
+    mCounters.longestTransfer = std::max(mCounters.longestTransfer, length);
+    // Pulled out, or fallen silent, as this command arrives: it never executes.
+    if (mPlan.unplugOpcodeOccurrence != 0 && opcode == mPlan.unplugOpcode &&
+        mPlanOpcodeCommands[opcode] == mPlan.unplugOpcodeOccurrence) {
+        mUnplugged = true;
+        return checkCondition(kNotReady, kAscMediumNotPresent);
+    }
+    if (mPlan.silentOpcodeOccurrence != 0 && opcode == mPlan.silentOpcode &&
+        mPlanOpcodeCommands[opcode] == mPlan.silentOpcodeOccurrence) {
+        mSilent = true;
+        CdbAnswer silence;
+        silence.answered = false;
+        return silence;
+    }
 
     CdbAnswer answer;
     if (injectedFailure(opcode)) {
@@ -336,6 +366,8 @@ CdbAnswer EmulatedDrive::executeCdb(const uint8_t* cdb, size_t cdbLength, DataDi
     }
     if (mPlan.unplugAfter && mPlanCommands >= *mPlan.unplugAfter)
         mUnplugged = true;
+    if (mPlan.stopAnsweringAfter && mPlanCommands >= *mPlan.stopAnsweringAfter)
+        mSilent = true;
     paceBus(answer.transferred, direction == DataDirection::ToDevice, lock);
     return answer;
 }

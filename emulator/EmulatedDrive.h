@@ -14,14 +14,28 @@
 
 namespace VarnoEmulator {
 
-// Faults a test can make the drive show. Command numbers count from 1, over the commands that
-// reach the drive since the plan was set.
+// The longest transfer one command may carry on the emulated path to the drive, as usb-storage
+// allows a USB 2.0 high-speed disk (120 KiB); a longer command is refused before it reaches the
+// drive.
+constexpr uint64_t kDefaultMaxTransferLength = 120 * 1024;
+
+// Faults a test can make the drive show, and the limits of the path to it. Command numbers
+// count from 1, over the commands that reach the drive since the plan was set.
 struct FaultPlan {
     uint64_t failCommand = 0;            // the Nth command fails (CHECK CONDITION); 0: none
     uint8_t failOpcode = 0;              // with failOpcodeOccurrence: the Nth command with
     uint64_t failOpcodeOccurrence = 0;   //   this opcode fails; 0: none
     std::optional<uint64_t> unplugAfter; // after N commands the drive is gone: every later
                                          //   open and command fails
+    uint64_t replugAfterMs = 0;          // with unplugAfter: a front that can show it (USB)
+                                         //   plugs the drive back in after this many ms; 0: never
+    std::optional<uint64_t> stopAnsweringAfter; // after N commands the drive answers nothing
+    uint8_t unplugOpcode = 0;            // with unplugOpcodeOccurrence: the drive is pulled out
+    uint64_t unplugOpcodeOccurrence = 0; //   as the Nth command with this opcode arrives; 0: none
+    uint8_t silentOpcode = 0;            // with silentOpcodeOccurrence: the drive stops answering
+    uint64_t silentOpcodeOccurrence = 0; //   at the Nth command with this opcode; 0: none
+    uint64_t maxTransferLength = kDefaultMaxTransferLength; // bytes per command on the path;
+                                                            //   0: no limit
     bool shortAnswers = false;           // data commands move only half their length
     bool corruptReadData = false;        // read answers come back with one byte changed
     bool refuseRawMode = false;          // switching raw mode on is refused
@@ -44,6 +58,7 @@ struct DriveCounters {
     std::map<uint8_t, uint64_t> commandsByOpcode;
     uint64_t bytesRead = 0;
     uint64_t bytesWritten = 0;
+    uint32_t longestTransfer = 0; // the most bytes one command that reached the drive carried
 };
 
 // The answer to one command.
@@ -51,6 +66,7 @@ struct CdbAnswer {
     uint8_t status = VarnoScsiLib::kStatusGood;
     uint8_t sense[VarnoScsiLib::kSenseSize] = {};
     uint32_t transferred = 0; // bytes moved
+    bool answered = true;     // false: the drive never answers this command (nor any later one)
 };
 
 enum class DataDirection { None, FromDevice, ToDevice };
@@ -90,7 +106,9 @@ public:
     void resetCounters();
 
     bool isUnplugged() const;
-    // Plugs the drive back in: raw mode off, as after power-up.
+    // True once the drive has stopped answering (FaultPlan::stopAnsweringAfter).
+    bool isSilent() const;
+    // Plugs the drive back in: raw mode off, as after power-up, answering again.
     void replug();
 
     bool rawMode() const;
@@ -138,6 +156,7 @@ private:
     uint8_t mCartridge;
     uint8_t mState; // volume-info state bits other than raw mode
     bool mUnplugged;
+    bool mSilent;
     FaultPlan mPlan;
     uint64_t mPlanCommands;
     std::map<uint8_t, uint64_t> mPlanOpcodeCommands;

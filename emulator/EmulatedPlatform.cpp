@@ -36,9 +36,18 @@ bool EmulatedConnection::Release()
 bool EmulatedConnection::Execute(const _ClientCommand& command, void* data, _ClientResult& result)
 {
     FillClientResult(0, nullptr, 0, result);
+    mLastFailure = ScsiCommandFailure();
     ClientCommandFields fields;
     if (!mOpen || !AcceptClientCommand(command, data, mAllowed, fields)) {
         mDrive->noteRefusedCommand();
+        return false;
+    }
+    const uint64_t limit = mDrive->faultPlan().maxTransferLength;
+    if (limit != 0 && fields.length > limit) {
+        // Nothing reaches the drive: the host's queue takes no request that long.
+        mDrive->noteRefusedCommand();
+        mLastFailure.code = ScsiCommandFailure::Rejected;
+        mLastFailure.sysError = EINVAL;
         return false;
     }
     const DataDirection direction = fields.direction == kDirectionNone       ? DataDirection::None
@@ -46,6 +55,17 @@ bool EmulatedConnection::Execute(const _ClientCommand& command, void* data, _Cli
                                                                              : DataDirection::FromDevice;
     const CdbAnswer answer = mDrive->executeCdb(fields.cdb, fields.cdbLength, direction,
                                                 static_cast<uint8_t*>(data), fields.length);
+    if (!answer.answered) {
+        // What the host sees when its timeout ends the command.
+        mLastFailure.code = ScsiCommandFailure::NotAnswering;
+        mLastFailure.hostStatus = 0x03; // DID_TIME_OUT
+        return false;
+    }
+    if (answer.status != kStatusGood && mDrive->isUnplugged()) {
+        mLastFailure.code = ScsiCommandFailure::Unplugged;
+        mLastFailure.sysError = ENODEV;
+        return false;
+    }
     FillClientResult(answer.status, answer.sense, sizeof answer.sense, result);
     return answer.status == kStatusGood &&
            IsCompleteTransfer(fields.cdb[0], fields.length, answer.transferred);
@@ -115,6 +135,15 @@ public:
     }
 
     bool PartitionName(std::string&) const override { return false; }
+
+    bool MaxTransferLength(uint32_t, uint64_t& bytes) override
+    {
+        const uint64_t limit = mDrive->faultPlan().maxTransferLength;
+        if (limit == 0)
+            return false;
+        bytes = limit;
+        return true;
+    }
 
 private:
     spEmulatedDrive mDrive;
@@ -228,16 +257,31 @@ bool parseFaultPlan(const std::string& text, FaultPlan& plan, std::string& error
         if (name == "fail-command") {
             ok = hasValue && parseCount(value, number) && number > 0;
             parsed.failCommand = number;
-        } else if (name == "fail-opcode") {
+        } else if (name == "fail-opcode" || name == "unplug-at" || name == "stop-answering-at") {
             const size_t colon = value.find(':');
             uint64_t opcode = 0;
             ok = hasValue && colon != std::string::npos && parseCount(value.substr(0, colon), opcode) &&
                  opcode <= 0xFF && parseCount(value.substr(colon + 1), number) && number > 0;
-            parsed.failOpcode = uint8_t(opcode);
-            parsed.failOpcodeOccurrence = number;
+            uint8_t& planOpcode = name == "fail-opcode"  ? parsed.failOpcode
+                                  : name == "unplug-at" ? parsed.unplugOpcode
+                                                        : parsed.silentOpcode;
+            uint64_t& occurrence = name == "fail-opcode"  ? parsed.failOpcodeOccurrence
+                                   : name == "unplug-at" ? parsed.unplugOpcodeOccurrence
+                                                         : parsed.silentOpcodeOccurrence;
+            planOpcode = uint8_t(opcode);
+            occurrence = number;
         } else if (name == "unplug-after") {
             ok = hasValue && parseCount(value, number);
             parsed.unplugAfter = number;
+        } else if (name == "max-transfer") {
+            ok = hasValue && parseCount(value, number);
+            parsed.maxTransferLength = number;
+        } else if (name == "stop-answering-after") {
+            ok = hasValue && parseCount(value, number);
+            parsed.stopAnsweringAfter = number;
+        } else if (name == "replug-after-ms") {
+            ok = hasValue && parseCount(value, number) && number > 0;
+            parsed.replugAfterMs = number;
         } else if (name == "bandwidth") {
             ok = hasValue && parseCount(value, number) && number > 0;
             parsed.bandwidth = number;

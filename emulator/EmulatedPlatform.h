@@ -10,7 +10,10 @@ namespace VarnoEmulator {
 
 // The extension's user client in front of an emulated drive: the opcode list is decoded with
 // the shared mask, and a command whose opcode this connection did not register is refused
-// before it reaches the drive. The verdict is the one every backend gives.
+// before it reaches the drive, as is a command longer than the drive's path carries
+// (FaultPlan::maxTransferLength, as usb-storage refuses it with EINVAL). The verdict is the one
+// every backend gives, and a failure is told apart as the kernel tells it: a drive that is gone,
+// one that does not answer, one that answered with an error.
 class EmulatedConnection : public VarnoScsiLib::ScsiConnection {
 public:
     explicit EmulatedConnection(const spEmulatedDrive& drive);
@@ -21,11 +24,13 @@ public:
     bool Execute(const VarnoScsiLib::_ClientCommand& command, void* data,
                  VarnoScsiLib::_ClientResult& result) override;
     bool Close() override;
+    VarnoScsiLib::ScsiCommandFailure LastFailure() const override { return mLastFailure; }
 
 private:
     spEmulatedDrive mDrive;
     VarnoScsiLib::OpcodeSet mAllowed;
     bool mOpen;
+    VarnoScsiLib::ScsiCommandFailure mLastFailure;
 };
 
 // The emulated drives as the process's drives of the extension. Emulated drives have no
@@ -78,6 +83,12 @@ std::string describeAttachFailure(const AttachFailure& failure);
 //   corrupt-reads           read answers come back with one byte changed
 //   refuse-raw              switching raw mode on is refused
 //   bandwidth=N             N bytes per second through the bus
+//   max-transfer=N          commands longer than N bytes are refused on the way (default
+//                           120 KiB, as on USB 2.0; 0: no limit)
+//   stop-answering-after=N  after N commands the drive answers nothing
+//   unplug-at=OP:N          the drive is pulled out as the Nth command with opcode OP arrives
+//   stop-answering-at=OP:N  the drive falls silent at the Nth command with opcode OP
+//   replug-after-ms=N       with unplug-after: plugged back in N ms later (USB front)
 // Commands count from 1, from the moment the drive is attached. An empty text is no fault.
 // False with the offending item in `error` when the text is malformed.
 bool parseFaultPlan(const std::string& text, FaultPlan& plan, std::string& error);

@@ -542,6 +542,9 @@ bool Connection::complete(Task& task)
     CdbAnswer answer = mContext.front->execute(task.lun, task.cdb, direction,
                                                moves ? task.buffer.data() : nullptr, length);
     answer.transferred = std::min(answer.transferred, length);
+    // A drive that fell silent answers nothing: the initiator's own timeout has to end the task.
+    if (!answer.answered)
+        return true;
 
     if (task.read && answer.transferred > 0) {
         uint32_t dataIn = 0;

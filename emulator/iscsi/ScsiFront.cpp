@@ -192,9 +192,10 @@ CdbAnswer ScsiFront::vitalProductData(uint8_t page, uint32_t allocation, uint8_t
         break;
     }
     case 0xB0:
-        // Block limits: the longest transfer is what a 10-byte command can count.
+        // Block limits: the longest transfer is what a 10-byte command can count, or what the
+        // path in front of the drive carries when that is less.
         out.resize(4 + 0x3C, 0);
-        VarnoSDK::storeBE32(out.data() + 8, kMaxTransferBlocks);
+        VarnoSDK::storeBE32(out.data() + 8, mMaxTransferBlocks);
         break;
     default:
         return checkCondition(kSenseIllegalRequest, kAscInvalidField);

@@ -18,7 +18,12 @@ constexpr uint32_t kMaxTransferBlocks = 0xFFFF;
 
 class ScsiFront {
 public:
-    explicit ScsiFront(const spEmulatedDrive& drive) : mDrive(drive) {}
+    // `maxTransferBlocks`: the most blocks one command may move on the path this front serves,
+    // as its block limits page tells the initiator.
+    explicit ScsiFront(const spEmulatedDrive& drive, uint32_t maxTransferBlocks = kMaxTransferBlocks)
+        : mDrive(drive), mMaxTransferBlocks(maxTransferBlocks)
+    {
+    }
 
     // Executes one 16-byte CDB addressed to logical unit `lun` (the 8 LUN bytes of the PDU), with
     // `length` bytes of data moving in `direction`.
@@ -35,6 +40,7 @@ private:
     bool capacity(uint64_t& blocks, uint32_t& blockSize, CdbAnswer& failure);
 
     spEmulatedDrive mDrive;
+    uint32_t mMaxTransferBlocks;
 };
 
 // Fills `data` with as much of `bytes` as the allocation length and the buffer allow.

@@ -74,4 +74,7 @@ spScsiService GetDriveService(const spDriveInfo& drive);
 // Why the last attempt to open a connection to the drive failed (code None when it did not).
 ScsiAccessError GetLastAccessError(const spDriveInfo& drive);
 
+// Why the last command sent to the drive failed (code None when it succeeded or none was sent).
+ScsiCommandFailure GetLastCommandFailure(const spDriveInfo& drive);
+
 } // namespace VarnoScsiLib

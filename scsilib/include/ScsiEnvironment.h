@@ -47,6 +47,15 @@ public:
     // Why the last Open failed (code None after a successful one).
     const ScsiAccessError& LastAccessError() const { return mLastAccessError; }
 
+    // Why the last command sent failed: what its connection could tell, or Unplugged when the
+    // drive's node was gone before it (code None after a success). The drive's service keeps
+    // the same verdict for the other users of the drive record.
+    const ScsiCommandFailure& LastCommandFailure() const { return mLastCommandFailure; }
+
+    // The longest transfer one command may carry to this drive (see
+    // ScsiService::MaxTransferLength); false when the path does not say.
+    bool MaxTransferLength(uint32_t blockSize, uint64_t& bytes) const;
+
     const spDriveInfo& GetDriveInfo() const { return mDriveInfo; }
     bool IsConnected() const { return bool(mConnection); }
 
@@ -54,6 +63,10 @@ protected:
     spDriveInfo mDriveInfo;
     spScsiConnection mConnection;
     ScsiAccessError mLastAccessError;
+    ScsiCommandFailure mLastCommandFailure;
+
+private:
+    void noteCommandOutcome(const ScsiCommandFailure& failure);
 };
 
 } // namespace VarnoScsiLib

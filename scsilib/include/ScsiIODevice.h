@@ -8,7 +8,9 @@
 namespace VarnoIODevice {
 
 // An attached drive as a block device: READ(10) / WRITE(10), sized by READ CAPACITY(10).
-// One call is one SCSI command, straight from or into the caller's buffer.
+// Transfers go straight from or into the caller's buffer, one SCSI command per call unless the
+// call asks for more than one command may carry on the path to the drive; then several
+// commands, each within the limit.
 class ScsiIODevice : public BaseIODevice {
 public:
     explicit ScsiIODevice(const VarnoSDK::SmartPtr<VarnoScsiLib::ScsiGeneric>& commandSet);
@@ -21,22 +23,29 @@ public:
     // The last close closes the command set's connection.
     bool closeDevice() override;
 
-    // Transfers at most to the last block and at most 65535 blocks per call. False when the
-    // buffer is missing, the device is closed, the start lies beyond the end or the command
-    // fails; `done` is then untouched.
+    // Transfers at most to the last block. False when the buffer is missing, the device is
+    // closed, the start lies beyond the end or a command fails; `done` is then untouched.
     bool readBlocks(uint64_t startBlock, uint32_t blockCount, void* destination,
                     uint32_t* blocksRead = nullptr) override;
     bool writeBlocks(uint64_t startBlock, uint32_t blockCount, const void* source,
                      uint32_t* blocksWritten = nullptr) override;
 
+    // The most blocks one command carries, as worked out when the device opened.
+    uint32_t maxBlocksPerCommand() const { return mBlocksPerCommand; }
+
 protected:
     // The one command of a transfer: READ(10) or WRITE(10) here.
     virtual bool sendBlocks(bool write, uint32_t lba, uint32_t blockCount, void* buffer,
                             uint32_t bytes);
-    // The size the capacity query found, kept only when it succeeded.
+    // The size the capacity query found, kept only when it succeeded; also works out how many
+    // blocks one command may carry.
     void setGeometry(unsigned blockCount, unsigned blockSize);
 
+    // Blocks per command: the 16-bit count field, the 32-bit byte length, and the path's limit.
+    uint32_t blocksPerCommand() const;
+
     VarnoSDK::SmartPtr<VarnoScsiLib::ScsiGeneric> mScsiGeneric;
+    uint32_t mBlocksPerCommand = 0xFFFF;
 
 private:
     bool transfer(bool write, uint64_t startBlock, uint32_t blockCount, void* buffer,

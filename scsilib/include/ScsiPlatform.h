@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,21 @@ struct ScsiAccessError {
     std::string node;  // what was opened, e.g. "/dev/sg2"
 };
 
+// Why a command that was sent did not succeed, as far as the path to the drive can tell: a
+// drive that is gone is not a drive that answered with an error.
+struct ScsiCommandFailure {
+    enum Code {
+        None = 0,
+        Unplugged,    // the drive went away during the command, or before it
+        NotAnswering, // the drive did not answer within the time allowed
+        Rejected,     // the system refused the command before it reached the drive (sysError)
+        Other,        // the drive answered with an error, or the transfer came up short
+    };
+    Code code = None;
+    int sysError = 0;        // errno of the failed call, 0 when none
+    unsigned hostStatus = 0; // the host adapter's verdict (SG_IO host_status), 0 when none
+};
+
 // An open connection to one drive: the three calls of the user client and the close.
 class ScsiConnection {
 public:
@@ -44,6 +60,10 @@ public:
     // reached the device. True only when the command was allowed, reached the device, ended
     // GOOD and moved its whole length (see IsCompleteTransfer).
     virtual bool Execute(const _ClientCommand& command, void* data, _ClientResult& result) = 0;
+
+    // Why the last Execute failed (code None after a success, and for connections that cannot
+    // tell).
+    virtual ScsiCommandFailure LastFailure() const { return ScsiCommandFailure(); }
 
     // Ends the connection. False when the system refuses; the connection is closed anyway.
     // Destroying a connection that was not closed releases what it holds without counting a close.
@@ -80,6 +100,33 @@ public:
 
     // For a partition: its device name without a path (e.g. "sdb1"); false when it has none.
     virtual bool PartitionName(std::string& name) const = 0;
+
+    // The longest data transfer, in bytes, that one command may carry on the way to the drive
+    // (the host's queue and the drive's own block limits, whichever is smaller), for blocks of
+    // `blockSize` bytes. False when nothing is known: the command's own limits then apply.
+    virtual bool MaxTransferLength(uint32_t blockSize, uint64_t& bytes)
+    {
+        (void)blockSize;
+        (void)bytes;
+        return false;
+    }
+
+    // The failure of the last command sent to the drive through any of its connections, kept
+    // for whoever puts an operation's failure into words. Safe from any thread.
+    void NoteCommandFailure(const ScsiCommandFailure& failure)
+    {
+        std::lock_guard<std::mutex> lock(mFailureMutex);
+        mLastFailure = failure;
+    }
+    ScsiCommandFailure LastCommandFailure() const
+    {
+        std::lock_guard<std::mutex> lock(mFailureMutex);
+        return mLastFailure;
+    }
+
+private:
+    mutable std::mutex mFailureMutex;
+    ScsiCommandFailure mLastFailure;
 };
 
 // A partition as a registry object: a device name, and no connection to open.

@@ -21,6 +21,12 @@ ScsiAccessError GetLastAccessError(const spDriveInfo& drive)
     return service->LastAccessError();
 }
 
+ScsiCommandFailure GetLastCommandFailure(const spDriveInfo& drive)
+{
+    spScsiService service = GetDriveService(drive);
+    return service ? service->LastCommandFailure() : ScsiCommandFailure();
+}
+
 uint64_t DriveVolume::GetFreeSpace() const
 {
     spScsiRegistry registry = GetPlatformRegistry();

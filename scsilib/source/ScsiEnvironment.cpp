@@ -70,10 +70,31 @@ bool ScsiEnvironment::Eject()
     return false;
 }
 
+void ScsiEnvironment::noteCommandOutcome(const ScsiCommandFailure& failure)
+{
+    mLastCommandFailure = failure;
+    if (spScsiService service = GetDriveService(mDriveInfo))
+        service->NoteCommandFailure(failure);
+}
+
+bool ScsiEnvironment::MaxTransferLength(uint32_t blockSize, uint64_t& bytes) const
+{
+    spScsiService service = GetDriveService(mDriveInfo);
+    return service && service->MaxTransferLength(blockSize, bytes);
+}
+
 bool ScsiEnvironment::SendCommand(_ScsiCommand& command, _ScsiStatus& status)
 {
-    if (!mConnection && !Open())
+    if (!mConnection && !Open()) {
+        // A node that vanished between two commands is a drive pulled out mid-operation.
+        if (mLastAccessError.code == ScsiAccessError::NoDevice) {
+            ScsiCommandFailure failure;
+            failure.code = ScsiCommandFailure::Unplugged;
+            failure.sysError = mLastAccessError.sysError;
+            noteCommandOutcome(failure);
+        }
         return false;
+    }
 
     _ClientCommand record;
     bool executed = false;
@@ -81,6 +102,15 @@ bool ScsiEnvironment::SendCommand(_ScsiCommand& command, _ScsiStatus& status)
         _ClientResult result;
         FillClientResult(0, nullptr, 0, result);
         executed = mConnection && mConnection->Execute(record, command.data, result);
+        if (mConnection) {
+            ScsiCommandFailure failure;
+            if (!executed) {
+                failure = mConnection->LastFailure();
+                if (failure.code == ScsiCommandFailure::None)
+                    failure.code = ScsiCommandFailure::Other;
+            }
+            noteCommandOutcome(failure);
+        }
         if (executed) {
             status.status = result.bytes[0];
             for (size_t i = 0; i < kSenseSize; ++i)

@@ -1,5 +1,7 @@
 #include "ScsiIODevice.h"
 
+#include <algorithm>
+
 namespace VarnoIODevice {
 
 using VarnoScsiLib::ScsiGeneric;
@@ -54,6 +56,23 @@ void ScsiIODevice::setGeometry(unsigned blockCount, unsigned blockSize)
 {
     mBlockSize = blockSize;
     mNbBlocks = blockCount;
+    mBlocksPerCommand = blocksPerCommand();
+}
+
+uint32_t ScsiIODevice::blocksPerCommand() const
+{
+    uint64_t blocks = kMaxBlocksPerCommand;
+    if (mBlockSize == 0)
+        return uint32_t(blocks);
+    // The byte length of a command is a 32-bit field.
+    blocks = std::min<uint64_t>(blocks, 0xFFFFFFFFull / mBlockSize);
+    // A command longer than the path carries is refused whole (usb-storage's queue takes
+    // 120 KiB at high speed), after a package has been checked and writing has begun: the
+    // limit is known before the first write, so no request is ever sent above it.
+    uint64_t pathBytes = 0;
+    if (mScsiGeneric && mScsiGeneric->MaxTransferLength(mBlockSize, pathBytes) && pathBytes > 0)
+        blocks = std::min<uint64_t>(blocks, std::max<uint64_t>(1, pathBytes / mBlockSize));
+    return uint32_t(blocks);
 }
 
 bool ScsiIODevice::transfer(bool write, uint64_t startBlock, uint32_t blockCount, void* buffer,
@@ -63,12 +82,21 @@ bool ScsiIODevice::transfer(bool write, uint64_t startBlock, uint32_t blockCount
         return false;
     if (uint64_t(blockCount) > mNbBlocks - startBlock)
         blockCount = uint32_t(mNbBlocks - startBlock);
-    // One call is one command: a count the CDB cannot carry, or a byte length beyond 32 bits,
-    // would send a command that disagrees with its buffer.
-    if (blockCount > kMaxBlocksPerCommand || uint64_t(blockCount) * mBlockSize > 0xFFFFFFFFull)
+    // A request longer than one command may carry goes out as several commands in order; the
+    // first that fails ends the request, which then reports nothing transferred.
+    // A request for nothing is a command with a buffer but no length, which the transport
+    // refuses.
+    if (blockCount == 0)
         return false;
-    if (!sendBlocks(write, uint32_t(startBlock), blockCount, buffer, blockCount * mBlockSize))
-        return false;
+    const uint32_t perCommand = std::max<uint32_t>(1, mBlocksPerCommand);
+    uint8_t* bytes = static_cast<uint8_t*>(buffer);
+    for (uint32_t sent = 0; sent < blockCount;) {
+        const uint32_t blocks = std::min(blockCount - sent, perCommand);
+        if (!sendBlocks(write, uint32_t(startBlock + sent), blocks,
+                        bytes + uint64_t(sent) * mBlockSize, blocks * mBlockSize))
+            return false;
+        sent += blocks;
+    }
     if (done)
         *done = blockCount;
     return true;

@@ -307,6 +307,93 @@ TEST_F(EmulatedDriveTest, ABandwidthLimitKeepsTheDataIntact)
     EXPECT_GT(emulated->counters().bytesRead, 0u);
 }
 
+TEST_F(EmulatedDriveTest, CommandsLongerThanThePathAreRefusedBeforeTheDrive)
+{
+    struct Case {
+        const char* name;
+        uint64_t limit;
+        uint32_t blocks;
+        bool passes;
+    } cases[] = {
+        {"default, at the limit", kDefaultMaxTransferLength, 240, true},
+        {"default, one block more", kDefaultMaxTransferLength, 241, false},
+        {"64 KiB path", 64 * 1024, 129, false},
+        {"no limit", 0, 2048, true},
+    };
+    for (const Case& c : cases) {
+        FaultPlan plan;
+        plan.maxTransferLength = c.limit;
+        emulated->setFaultPlan(plan);
+        emulated->resetCounters();
+        ScsiGeneric generic(drive);
+        std::vector<uint8_t> data(size_t(c.blocks) * 512);
+        EXPECT_EQ(generic.Read10(0, c.blocks, data.data(), uint32_t(data.size())), c.passes) << c.name;
+        const DriveCounters counters = emulated->counters();
+        EXPECT_EQ(counters.commands, c.passes ? 1u : 0u) << c.name;
+        EXPECT_EQ(counters.refusedCommands, c.passes ? 0u : 1u) << c.name;
+        if (!c.passes) {
+            EXPECT_EQ(GetLastCommandFailure(drive).code, ScsiCommandFailure::Rejected) << c.name;
+            EXPECT_EQ(GetLastCommandFailure(drive).sysError, EINVAL) << c.name;
+        }
+    }
+}
+
+TEST_F(EmulatedDriveTest, TheVendorDeviceKeepsEveryCommandWithinThePath)
+{
+    VarnoIODevice::ScsiVendorIODevice device(drive);
+    ASSERT_TRUE(device.openDevice());
+    EXPECT_EQ(device.maxBlocksPerCommand(), kDefaultMaxTransferLength / 512);
+    emulated->resetCounters();
+    std::vector<uint8_t> data(2048 * 512);
+    uint32_t done = 0;
+    ASSERT_TRUE(device.readBlocks(0, 2048, data.data(), &done));
+    EXPECT_EQ(done, 2048u);
+    EXPECT_EQ(data, imageBytes(0, 2048));
+    EXPECT_EQ(emulated->counters().longestTransfer, kDefaultMaxTransferLength);
+    EXPECT_EQ(emulated->counters().refusedCommands, 0u);
+    device.closeDevice();
+}
+
+TEST_F(EmulatedDriveTest, AGoneDriveASilentOneAndAnErrorAreToldApart)
+{
+    struct Case {
+        const char* name;
+        FaultPlan plan;
+        ScsiCommandFailure::Code second; // what the second READ(10) meets
+    };
+    FaultPlan unplugAfter;
+    unplugAfter.unplugAfter = 1;
+    FaultPlan unplugAt;
+    unplugAt.unplugOpcode = Opcode::Read10;
+    unplugAt.unplugOpcodeOccurrence = 2;
+    FaultPlan silentAfter;
+    silentAfter.stopAnsweringAfter = 1;
+    FaultPlan silentAt;
+    silentAt.silentOpcode = Opcode::Read10;
+    silentAt.silentOpcodeOccurrence = 2;
+    FaultPlan failing;
+    failing.failCommand = 2;
+    const Case cases[] = {{"unplugged after one", unplugAfter, ScsiCommandFailure::Unplugged},
+                          {"unplugged at the second read", unplugAt, ScsiCommandFailure::Unplugged},
+                          {"silent after one", silentAfter, ScsiCommandFailure::NotAnswering},
+                          {"silent at the second read", silentAt, ScsiCommandFailure::NotAnswering},
+                          {"an error", failing, ScsiCommandFailure::Other}};
+    for (const Case& c : cases) {
+        emulated->replug();
+        emulated->setFaultPlan(c.plan);
+        ScsiGeneric generic(drive);
+        uint8_t data[512];
+        EXPECT_TRUE(generic.Read10(0, 1, data, sizeof data)) << c.name;
+        EXPECT_EQ(GetLastCommandFailure(drive).code, ScsiCommandFailure::None) << c.name;
+        EXPECT_FALSE(generic.Read10(0, 1, data, sizeof data)) << c.name;
+        EXPECT_EQ(GetLastCommandFailure(drive).code, c.second) << c.name;
+        EXPECT_EQ(generic.LastCommandFailure().code, c.second) << c.name;
+    }
+    emulated->replug();
+    EXPECT_FALSE(emulated->isSilent());
+    EXPECT_FALSE(emulated->isUnplugged());
+}
+
 TEST(EmulatorPlatform, ImageListsSplitAtColons)
 {
     struct Case {

@@ -66,6 +66,8 @@ struct Outcome {
     bool compared = false;
     uint8_t version = 0;
     bool diskOpens = false;
+    VarnoScsiLib::ScsiCommandFailure failure; // the drive's last failed command, as recorded
+    VarnoEmulator::DriveCounters counters;    // what the drive saw
 };
 
 class FaultBench {
@@ -183,6 +185,8 @@ public:
             outcome.code = worker->mError;
         }
         outcome.marks.total = commands();
+        outcome.failure = VarnoScsiLib::GetLastCommandFailure(mDrive);
+        outcome.counters = drive().counters();
         mRegistry = VarnoEmulator::spEmulatorRegistry();
         mDrive = VarnoScsiLib::spDriveInfo();
 

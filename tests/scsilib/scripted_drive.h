@@ -32,6 +32,8 @@ struct ScriptedDrive {
     bool failRelease = false;
     bool failClose = false;
     bool isDriver = true;
+    // The path's limit for one command, in bytes, as the platform reports it; 0: not known.
+    uint64_t pathLimit = 0;
 
     std::vector<Call> calls;
 
@@ -142,6 +144,13 @@ public:
         return true;
     }
     bool PartitionName(std::string&) const override { return false; }
+    bool MaxTransferLength(uint32_t, uint64_t& bytes) override
+    {
+        if (mDrive.pathLimit == 0)
+            return false;
+        bytes = mDrive.pathLimit;
+        return true;
+    }
 
 private:
     ScriptedDrive& mDrive;

@@ -175,4 +175,85 @@ TEST_F(BlockDevices, ADriveThatDoesNotAnswerLeavesTheDeviceClosed)
     EXPECT_EQ(device.openCount(), 0u);
 }
 
+TEST_F(BlockDevices, LongRequestsGoOutInCommandsThePathCarries)
+{
+    struct Case {
+        const char* name;
+        uint64_t pathLimit;         // bytes; 0: the path does not say
+        uint32_t expectedPerCommand; // blocks
+    } cases[] = {
+        {"no limit known", 0, 0xFFFF},
+        {"three blocks", 3 * 512, 3},
+        {"not whole blocks", 1000, 1},
+        {"less than a block", 100, 1},
+        {"more than the request", 1024 * 1024, 2048},
+    };
+    for (const Case& c : cases) {
+        for (bool write : {false, true}) {
+            drive.calls.clear();
+            drive.pathLimit = c.pathLimit;
+            MemoryDisk fresh{16, 10};
+            disk.image = fresh.image;
+            ScsiVendorIODevice device(cartridge());
+            ASSERT_TRUE(device.openDevice()) << c.name;
+            EXPECT_EQ(device.maxBlocksPerCommand(), c.expectedPerCommand) << c.name;
+            drive.calls.clear();
+
+            std::vector<uint8_t> buffer(16 * 512);
+            for (size_t i = 0; i < buffer.size(); ++i)
+                buffer[i] = uint8_t(i * 7 + 3);
+            const std::vector<uint8_t> written = buffer;
+            uint32_t done = 0;
+            ASSERT_TRUE(write ? device.writeBlocks(0, 16, buffer.data(), &done)
+                              : device.readBlocks(0, 16, buffer.data(), &done))
+                << c.name;
+            EXPECT_EQ(done, 16u) << c.name;
+            EXPECT_EQ(write ? disk.image : buffer, write ? written : disk.image) << c.name;
+
+            // Consecutive commands, none longer than the limit, covering the request once.
+            uint32_t next = 0;
+            for (const ScriptedDrive::Call& call : drive.calls) {
+                if (call.kind != ScriptedDrive::Execute)
+                    continue;
+                const uint8_t* cdb = call.command.bytes;
+                EXPECT_EQ(cdb[0], write ? Opcode::WriteV : Opcode::ReadV) << c.name;
+                EXPECT_EQ(VarnoSDK::loadBE32(cdb + 2), next) << c.name;
+                const uint32_t blocks = VarnoSDK::loadBE16(cdb + 7);
+                EXPECT_LE(blocks, c.expectedPerCommand) << c.name;
+                EXPECT_EQ(VarnoSDK::loadLE32(call.command.bytes + 24), blocks * 512) << c.name;
+                EXPECT_EQ(call.data, static_cast<const void*>(buffer.data() + size_t(next) * 512)) << c.name;
+                next += blocks;
+            }
+            EXPECT_EQ(next, 16u) << c.name;
+            EXPECT_EQ(drive.count(ScriptedDrive::Execute),
+                      size_t((16 + c.expectedPerCommand - 1) / c.expectedPerCommand))
+                << c.name;
+            device.closeDevice();
+        }
+    }
+}
+
+TEST_F(BlockDevices, ASplitRequestThatFailsHalfWayReportsNothingDone)
+{
+    drive.pathLimit = 4 * 512;
+    ScsiVendorIODevice device(cartridge());
+    ASSERT_TRUE(device.openDevice());
+    int transfers = 0;
+    drive.respond = [this, &transfers](const ClientCommandFields& f, uint8_t* data, uint8_t& status,
+                                       uint8_t*) {
+        if (f.cdb[0] == Opcode::WriteV && ++transfers == 2) {
+            status = kStatusCheckCondition;
+            return false;
+        }
+        return disk.answer(f, data, status);
+    };
+    std::vector<uint8_t> buffer(12 * 512, 0x5A);
+    uint32_t done = 99;
+    EXPECT_FALSE(device.writeBlocks(0, 12, buffer.data(), &done));
+    EXPECT_EQ(done, 99u);
+    // The commands after the failing one are never sent.
+    EXPECT_EQ(transfers, 2);
+    device.closeDevice();
+}
+
 } // namespace

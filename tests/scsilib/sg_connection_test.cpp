@@ -19,6 +19,7 @@ struct Outcome {
     uint16_t driver = 0;
     int resid = 0;
     bool writeSense = false;
+    int sysError = 0; // errno of a failing call (rc != 0)
 };
 
 struct Recorder {
@@ -41,6 +42,8 @@ SgIoFunction recording(Recorder& recorder)
                 request.sbp[i] = uint8_t(0x80 + i);
             request.sb_len_wr = request.mx_sb_len;
         }
+        if (recorder.outcome.rc != 0)
+            errno = recorder.outcome.sysError;
         return recorder.outcome.rc;
     };
 }
@@ -199,6 +202,129 @@ TEST_F(SgConnectionTest, UnregisteredOpcodesAndMismatchedBuffersNeverReachTheDev
     EXPECT_FALSE(connection->Execute(record, buffer.data(), result));
     EXPECT_EQ(recorder.requests.size(), 1u);
     EXPECT_TRUE(connection->Close());
+}
+
+TEST_F(SgConnectionTest, FailuresTellAGoneDriveFromASilentOneAndARefusedCommand)
+{
+    using F = ScsiCommandFailure;
+    struct Case {
+        const char* name;
+        Outcome outcome;
+        F::Code code;
+    } cases[] = {
+        {"good", {0, 0, 0, 0, 0, false, 0}, F::None},
+        {"node gone", {-1, 0, 0, 0, 0, false, ENODEV}, F::Unplugged},
+        {"node removed", {-1, 0, 0, 0, 0, false, ENOENT}, F::Unplugged},
+        {"longer than the queue", {-1, 0, 0, 0, 0, false, EINVAL}, F::Rejected},
+        {"out of memory", {-1, 0, 0, 0, 0, false, ENOMEM}, F::Rejected},
+        {"DID_ERROR mid-transfer", {0, 0, 0x07, 0, 4096, false, 0}, F::Unplugged},
+        {"DID_NO_CONNECT", {0, 0, 0x01, 0, 0, false, 0}, F::Unplugged},
+        {"DID_BAD_TARGET", {0, 0, 0x04, 0, 0, false, 0}, F::Unplugged},
+        {"DID_TIME_OUT", {0, 0, 0x03, 0, 0, false, 0}, F::NotAnswering},
+        {"DID_ABORT", {0, 0, 0x05, 0, 0, false, 0}, F::NotAnswering},
+        {"driver timeout", {0, 0, 0, 0x06, 0, false, 0}, F::NotAnswering},
+        {"DID_BUS_BUSY", {0, 0, 0x02, 0, 0, false, 0}, F::Other},
+        {"check condition", {0, 0x02, 0, 0x08, 0, true, 0}, F::Other},
+        {"short transfer", {0, 0, 0, 0, 512, false, 0}, F::Other},
+    };
+    for (const Case& c : cases) {
+        recorder.outcome = c.outcome;
+        ScsiGeneric generic(drive);
+        std::vector<uint8_t> data(4096);
+        const bool ok = generic.Read10(0, 8, data.data(), uint32_t(data.size()));
+        EXPECT_EQ(ok, c.code == F::None) << c.name;
+        EXPECT_EQ(generic.LastCommandFailure().code, c.code) << c.name;
+        // Every user of the drive record sees the same verdict.
+        EXPECT_EQ(GetLastCommandFailure(drive).code, c.code) << c.name;
+        if (c.outcome.rc != 0)
+            EXPECT_EQ(GetLastCommandFailure(drive).sysError, c.outcome.sysError) << c.name;
+        else
+            EXPECT_EQ(GetLastCommandFailure(drive).hostStatus, c.outcome.host) << c.name;
+    }
+}
+
+TEST_F(SgConnectionTest, ANodeThatVanishedBetweenCommandsIsAnUnpluggedDrive)
+{
+    ScsiGeneric generic(drive);
+    std::filesystem::remove(fixture.dev / "sg0");
+    uint8_t data[512];
+    EXPECT_FALSE(generic.Read10(0, 1, data, sizeof data));
+    EXPECT_EQ(GetLastCommandFailure(drive).code, ScsiCommandFailure::Unplugged);
+    EXPECT_EQ(GetLastCommandFailure(drive).sysError, ENOENT);
+    EXPECT_TRUE(recorder.requests.empty());
+}
+
+TEST(SgLimits, TheQueueAndTheDriveBoundEveryCommand)
+{
+    const std::string device = "devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1:1.0/host6/target6:0:0/6:0:0:0";
+    auto blockLimits = [](uint32_t blocks) {
+        std::string page(64, '\0');
+        page[1] = char(0xB0);
+        page[3] = 0x3C;
+        page[8] = char(blocks >> 24);
+        page[9] = char(blocks >> 16);
+        page[10] = char(blocks >> 8);
+        page[11] = char(blocks);
+        return page;
+    };
+    struct Case {
+        const char* name;
+        std::string maxSectorsKb;  // the block queue's, "" when absent
+        std::string maxSectors;    // the SCSI device's (usb-storage), "" when absent
+        std::string vpdFile;       // the kernel's copy of the Block Limits page, "" when absent
+        int vpdAnswerBlocks;       // what the drive answers when asked; -1: it refuses
+        bool known;
+        uint64_t bytes;
+    } cases[] = {
+        {"nothing known", "", "", "", -1, false, 0},
+        {"usb-storage at high speed", "120", "240", "", -1, true, 120 * 1024},
+        {"queue only", "1280", "", "", -1, true, 1280 * 1024},
+        {"usb-storage without a disk driver", "", "240", "", -1, true, 120 * 1024},
+        {"the smaller of queue and device", "512", "240", "", -1, true, 120 * 1024},
+        {"the drive's page in sysfs", "1280", "", blockLimits(64), -1, true, 64 * 512},
+        {"the drive's page says nothing", "1280", "", blockLimits(0), -1, true, 1280 * 1024},
+        {"the drive asked", "1280", "", "", 128, true, 128 * 512},
+        {"the drive above the queue", "120", "", "", 0xFFFF, true, 120 * 1024},
+        {"the drive alone", "", "", "", 32, true, 32 * 512},
+    };
+    for (const Case& c : cases) {
+        SysfsFixture fixture;
+        if (!c.maxSectorsKb.empty())
+            SysfsFixture::write(fixture.sys / "block/sdb/queue/max_sectors_kb", c.maxSectorsKb + "\n");
+        if (!c.maxSectors.empty())
+            SysfsFixture::write(fixture.sys / device / "max_sectors", c.maxSectors + "\n");
+        if (!c.vpdFile.empty())
+            SysfsFixture::write(fixture.sys / device / "vpd_pgb0", c.vpdFile);
+        LinuxPlatformSettings settings = fixture.settings();
+        std::vector<std::vector<uint8_t>> asked;
+        settings.sgIo = [&asked, &c, &blockLimits](int, sg_io_hdr_t& request) {
+            asked.emplace_back(request.cmdp, request.cmdp + request.cmd_len);
+            if (c.vpdAnswerBlocks < 0) {
+                request.status = kStatusCheckCondition;
+                return 0;
+            }
+            const std::string page = blockLimits(uint32_t(c.vpdAnswerBlocks));
+            std::memcpy(request.dxferp, page.data(), std::min<size_t>(page.size(), request.dxfer_len));
+            request.resid = int(request.dxfer_len) - int(std::min<size_t>(page.size(), request.dxfer_len));
+            return 0;
+        };
+        SysfsRegistry registry(settings);
+        std::vector<spScsiService> drives;
+        ASSERT_TRUE(registry.MatchDrives(drives)) << c.name;
+        uint64_t bytes = 0;
+        EXPECT_EQ(drives.front()->MaxTransferLength(512, bytes), c.known) << c.name;
+        if (c.known)
+            EXPECT_EQ(bytes, c.bytes) << c.name;
+        // The drive is asked only when the kernel has no copy of its page, and only once.
+        EXPECT_TRUE(drives.front()->MaxTransferLength(512, bytes) == c.known) << c.name;
+        const std::vector<uint8_t> inquiry{0x12, 0x01, 0xB0, 0x00, 0x40, 0x00};
+        if (c.vpdFile.empty()) {
+            ASSERT_EQ(asked.size(), 1u) << c.name;
+            EXPECT_EQ(asked.front(), inquiry) << c.name;
+        } else {
+            EXPECT_TRUE(asked.empty()) << c.name;
+        }
+    }
 }
 
 TEST(SgOpen, OpenFailuresAreClassified)

@@ -494,6 +494,23 @@ TEST_F(PellixctlOperations, AFailureInEachStepExitsWithItsStatusAndWords)
         EXPECT_EQ(readDisk(disk).version, c.versionAfter) << c.plan;
     }
 
+    // A disk that goes away or falls silent in the middle of an image is said to have done so,
+    // with the step's status; never "Operation complete", never a hang.
+    const Case lost[] = {
+        {"update", "unplug-at=" + kWriteV + ":2", 14, "the disk was unplugged", 0x12},
+        {"update", "stop-answering-at=" + kWriteV + ":2", 14, "the disk stopped answering", 0x12},
+        {"reset", "unplug-at=" + kWriteV + ":3", 14, "the disk was unplugged", 0x12},
+    };
+    for (const Case& c : lost) {
+        makeDisk(0x12);
+        makePackage(oneWritePerImage());
+        const RunResult r = run(onDisk(c.command, {"--yes"}), faults(c.plan));
+        EXPECT_EQ(r.status, c.status) << c.plan << "\n" << r.err;
+        EXPECT_TRUE(contains(r.err, std::string("pellixctl: ") + c.words + "\n")) << c.plan << "\n" << r.err;
+        EXPECT_FALSE(contains(r.out, "Operation complete"));
+        EXPECT_EQ(readDisk(disk).version, c.versionAfter) << c.plan;
+    }
+
     // A step's failure stops the later steps: the users list failing leaves the name.
     makeDisk(0x12, "Keep Me");
     ASSERT_EQ(run(onDisk("reset", {"--yes"}), faults("fail-opcode=" + kWriteV + ":1")).status, 12);
@@ -732,6 +749,21 @@ TEST(EmulatedFaultPlanText, ReadsEveryItemAndRefusesMalformedOnes)
     EXPECT_TRUE(plan.corruptReadData);
     EXPECT_TRUE(plan.refuseRawMode);
     EXPECT_EQ(plan.bandwidth, 1000u);
+    EXPECT_EQ(plan.maxTransferLength, VarnoEmulator::kDefaultMaxTransferLength);
+
+    ASSERT_TRUE(VarnoEmulator::parseFaultPlan(
+        "max-transfer=65536,stop-answering-after=9,unplug-at=0xDA:4,stop-answering-at=0x28:2,unplug-after=3,replug-after-ms=1500",
+        plan, bad));
+    EXPECT_EQ(plan.maxTransferLength, 65536u);
+    ASSERT_TRUE(plan.stopAnsweringAfter.has_value());
+    EXPECT_EQ(*plan.stopAnsweringAfter, 9u);
+    EXPECT_EQ(plan.unplugOpcode, 0xDA);
+    EXPECT_EQ(plan.unplugOpcodeOccurrence, 4u);
+    EXPECT_EQ(plan.silentOpcode, 0x28);
+    EXPECT_EQ(plan.silentOpcodeOccurrence, 2u);
+    EXPECT_EQ(plan.replugAfterMs, 1500u);
+    ASSERT_TRUE(VarnoEmulator::parseFaultPlan("max-transfer=0", plan, bad));
+    EXPECT_EQ(plan.maxTransferLength, 0u);
 
     ASSERT_TRUE(VarnoEmulator::parseFaultPlan("", plan, bad));
     EXPECT_EQ(plan.failCommand, 0u);
@@ -739,7 +771,8 @@ TEST(EmulatedFaultPlanText, ReadsEveryItemAndRefusesMalformedOnes)
 
     for (const char* text : {"fail-command", "fail-command=0", "fail-command=x", "fail-opcode=0x100:1",
                              "fail-opcode=0xda", "fail-opcode=0xda:0", "refuse-raw=1", "bandwidth=0",
-                             "unplug", "fail-command=99999999999999999999999"}) {
+                             "unplug", "fail-command=99999999999999999999999", "max-transfer", "unplug-at=0xDA",
+                             "stop-answering-at=0xda:0", "replug-after-ms=0", "stop-answering-after"}) {
         plan = VarnoEmulator::FaultPlan();
         plan.failCommand = 5;
         EXPECT_FALSE(VarnoEmulator::parseFaultPlan(std::string("short-answers,") + text, plan, bad)) << text;

@@ -312,8 +312,12 @@ int runOperation(Operation operation, const GlobalOptions& options, const Operat
                      stdout);
     } else {
         printOutcome(update ? updateFailure(verb, code) : resetFailure(code), stderr);
+        // A disk that went away or fell silent is said to have done so, whatever step it was in.
+        const std::string lost = drive ? describeCommandFailure(drive) : std::string();
         const std::string cause = causeOf(operation, code);
-        if (!cause.empty())
+        if (!lost.empty())
+            report(lost);
+        else if (!cause.empty())
             report(cause);
     }
     return exitStatusForResult(code);

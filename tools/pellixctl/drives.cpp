@@ -53,6 +53,23 @@ std::string describeAccessProblem(const spDriveInfo& drive)
     return "cannot open " + node + ": " + std::strerror(error.sysError);
 }
 
+std::string describeCommandFailure(const spDriveInfo& drive)
+{
+    const ScsiCommandFailure failure = GetLastCommandFailure(drive);
+    switch (failure.code) {
+    case ScsiCommandFailure::Unplugged:
+        return "the disk was unplugged";
+    case ScsiCommandFailure::NotAnswering:
+        return "the disk stopped answering";
+    case ScsiCommandFailure::Rejected:
+        return std::string("the system refused a command to the disk: ") + std::strerror(failure.sysError);
+    case ScsiCommandFailure::None:
+    case ScsiCommandFailure::Other:
+        break;
+    }
+    return "";
+}
+
 bool findDisks(std::vector<AttachedDisk>& disks, std::string& why)
 {
     disks.clear();

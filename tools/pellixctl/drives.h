@@ -48,6 +48,11 @@ bool selectDisk(const std::vector<AttachedDisk>& disks, const std::string& disk,
 // connection itself was fine.
 std::string describeAccessProblem(const VarnoScsiLib::spDriveInfo& drive);
 
+// What became of the drive when its last command failed: "the disk was unplugged", "the disk
+// stopped answering", a command the system refused; empty when the drive answered (with an
+// error or not).
+std::string describeCommandFailure(const VarnoScsiLib::spDriveInfo& drive);
+
 // The update package that decides the verb: `explicitPath` when given, else "pellixupdate.cab"
 // then ".pellixupdate.cab" in the working directory.
 struct PackageChoice {

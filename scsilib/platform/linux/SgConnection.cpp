@@ -11,7 +11,57 @@ namespace VarnoScsiLib {
 namespace {
 constexpr unsigned kDriverStatusMask = 0x0F;
 constexpr unsigned kDriverSense = 0x08; // sense data came back; judged by the SCSI status
+constexpr unsigned kDriverTimeout = 0x06;
+
+// Host adapter verdicts (the kernel's DID_* values).
+constexpr unsigned kDidNoConnect = 0x01;
+constexpr unsigned kDidTimeOut = 0x03;
+constexpr unsigned kDidBadTarget = 0x04;
+constexpr unsigned kDidAbort = 0x05;
+constexpr unsigned kDidError = 0x07;
 } // namespace
+
+ScsiCommandFailure ClassifySgFailure(int ioctlResult, int sysError, const sg_io_hdr_t& request)
+{
+    ScsiCommandFailure failure;
+    if (ioctlResult != 0) {
+        failure.sysError = sysError;
+        switch (sysError) {
+        case ENODEV:
+        case ENXIO:
+        case ENOENT:
+            failure.code = ScsiCommandFailure::Unplugged;
+            break;
+        default:
+            failure.code = ScsiCommandFailure::Rejected;
+            break;
+        }
+        return failure;
+    }
+    failure.hostStatus = request.host_status;
+    switch (request.host_status) {
+    case 0:
+        break;
+    case kDidNoConnect:
+    case kDidBadTarget:
+    case kDidError:
+        // usb-storage ends a transfer whose device was pulled out with DID_ERROR.
+        failure.code = ScsiCommandFailure::Unplugged;
+        return failure;
+    case kDidTimeOut:
+    case kDidAbort:
+        failure.code = ScsiCommandFailure::NotAnswering;
+        return failure;
+    default:
+        failure.code = ScsiCommandFailure::Other;
+        return failure;
+    }
+    if ((request.driver_status & kDriverStatusMask) == kDriverTimeout)
+        failure.code = ScsiCommandFailure::NotAnswering;
+    else
+        failure.code = ScsiCommandFailure::Other;
+    return failure;
+}
 
 int SystemSgIo(int fd, sg_io_hdr_t& request)
 {
@@ -57,6 +107,7 @@ bool SgConnection::Release()
 bool SgConnection::Execute(const _ClientCommand& command, void* data, _ClientResult& result)
 {
     FillClientResult(0, nullptr, 0, result);
+    mLastFailure = ScsiCommandFailure();
     if (mFd < 0)
         return false;
     ClientCommandFields fields;
@@ -78,10 +129,15 @@ bool SgConnection::Execute(const _ClientCommand& command, void* data, _ClientRes
     request.sbp = sense;
     request.timeout = mTimeoutMs;
 
+    errno = 0;
     const int rc = mSgIo(mFd, request);
+    const int sysError = rc != 0 ? errno : 0;
     if (rc == 0)
         FillClientResult(request.status, sense, kSenseSize, result);
-    return SgRequestSucceeded(rc, request, fields.cdb[0]);
+    const bool succeeded = SgRequestSucceeded(rc, request, fields.cdb[0]);
+    if (!succeeded)
+        mLastFailure = ClassifySgFailure(rc, sysError, request);
+    return succeeded;
 }
 
 bool SgConnection::Close()

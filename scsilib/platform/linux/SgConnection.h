@@ -16,7 +16,9 @@ using SgIoFunction = std::function<int(int fd, sg_io_hdr_t& request)>;
 // ::ioctl(fd, SG_IO, &request).
 int SystemSgIo(int fd, sg_io_hdr_t& request);
 
-constexpr unsigned kDefaultSgTimeoutMs = 60000;
+// Long enough for any command of this system on a slow USB disk (the kernel's own disk driver
+// allows 30 s), short enough that a drive which stops answering ends an update in bounded time.
+constexpr unsigned kDefaultSgTimeoutMs = 30000;
 constexpr size_t kSgSenseBufferSize = 64;
 
 // True when an SG_IO request that returned `ioctlResult` executed the command completely:
@@ -24,6 +26,13 @@ constexpr size_t kSgSenseBufferSize = 64;
 // moved the data it asked for (IsCompleteTransfer). A CHECK CONDITION or a short transfer is a
 // failed command.
 bool SgRequestSucceeded(int ioctlResult, const sg_io_hdr_t& request, uint8_t opcode);
+
+// What a failed SG_IO request says about the drive: gone (the node or the device vanished, or
+// the host lost it in the middle: DID_ERROR, DID_NO_CONNECT, DID_BAD_TARGET), not answering
+// (DID_TIME_OUT, DID_ABORT, the driver's timeout), refused by the system before it reached the
+// drive (any other errno, EINVAL for a transfer longer than the queue takes), or an error the
+// drive answered with (Other). `sysError` is the errno of a failed call (0 when it returned).
+ScsiCommandFailure ClassifySgFailure(int ioctlResult, int sysError, const sg_io_hdr_t& request);
 
 // A connection over a SCSI generic node opened read-write. Only the opcodes registered on this
 // connection are executed, as the extension does.
@@ -36,6 +45,7 @@ public:
     bool Release() override;
     bool Execute(const _ClientCommand& command, void* data, _ClientResult& result) override;
     bool Close() override;
+    ScsiCommandFailure LastFailure() const override { return mLastFailure; }
 
     bool IsRegistered(uint8_t opcode) const { return mAllowed.test(opcode); }
 
@@ -44,6 +54,7 @@ private:
     SgIoFunction mSgIo;
     unsigned mTimeoutMs;
     OpcodeSet mAllowed;
+    ScsiCommandFailure mLastFailure;
 };
 
 // The reason for a failed open of a node with system error `sysError`.

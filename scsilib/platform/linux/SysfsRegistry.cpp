@@ -3,11 +3,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <optional>
 #include <system_error>
+#include <unistd.h>
 
 #include "MountTable.h"
+#include "byteorder.h"
 
 namespace fs = std::filesystem;
 
@@ -26,6 +32,27 @@ bool readAttribute(const fs::path& path, std::string& value)
         text.pop_back();
     value = text;
     return true;
+}
+
+// A whole positive decimal number in a one-line attribute.
+bool readNumber(const fs::path& path, uint64_t& value)
+{
+    std::string text;
+    if (!readAttribute(path, text) || text.empty() ||
+        text.find_first_not_of("0123456789") != std::string::npos || text.size() > 15)
+        return false;
+    value = std::strtoull(text.c_str(), nullptr, 10);
+    return value > 0;
+}
+
+// The maximum transfer length of a Block Limits page (VPD 0xB0), in blocks; false when the
+// page is not one or does not say (0).
+bool blockLimitsMaxTransfer(const uint8_t* page, size_t size, uint64_t& blocks)
+{
+    if (size < 12 || page[1] != 0xB0 || VarnoSDK::loadBE16(page + 2) < 8)
+        return false;
+    blocks = VarnoSDK::loadBE32(page + 8);
+    return blocks > 0;
 }
 
 bool pathExists(const fs::path& path)
@@ -155,12 +182,92 @@ public:
 
     bool PartitionName(std::string&) const override { return false; }
 
+    bool MaxTransferLength(uint32_t blockSize, uint64_t& bytes) override
+    {
+        // The window's disk model and a worker's may open the same drive record on two threads.
+        std::lock_guard<std::mutex> lock(mLimitMutex);
+        if (!mQueueLimit)
+            mQueueLimit = queueLimit();
+        if (!mDriveLimitBlocks)
+            mDriveLimitBlocks = driveLimitBlocks();
+        uint64_t limit = *mQueueLimit;
+        if (*mDriveLimitBlocks != 0 && blockSize != 0) {
+            const uint64_t drive = *mDriveLimitBlocks * blockSize;
+            limit = limit == 0 ? drive : std::min(limit, drive);
+        }
+        if (limit == 0)
+            return false;
+        bytes = limit;
+        return true;
+    }
+
 private:
+    // The host's limit for one request to this device, in bytes (0: not found): the block
+    // queue's max_sectors_kb, and the SCSI device's max_sectors where the host driver shows
+    // it (usb-storage does, also when no disk driver is bound).
+    uint64_t queueLimit() const
+    {
+        uint64_t limit = 0;
+        auto take = [&limit](uint64_t bytes) { limit = limit == 0 ? bytes : std::min(limit, bytes); };
+        std::string disk;
+        uint64_t value = 0;
+        if (WholeDiskName(disk)) {
+            if (readNumber(mDeviceDir / "block" / disk / "queue" / "max_sectors_kb", value) ||
+                readNumber(fs::path(mSettings.sysfsRoot) / "block" / disk / "queue" / "max_sectors_kb", value))
+                take(value * 1024);
+        }
+        if (readNumber(mDeviceDir / "max_sectors", value))
+            take(value * 512);
+        return limit;
+    }
+
+    // The drive's own limit from its Block Limits page, in blocks (0: it does not say). The
+    // kernel's copy in sysfs is used when it read the page; otherwise the drive is asked once.
+    uint64_t driveLimitBlocks() const
+    {
+        uint8_t page[64] = {};
+        uint64_t blocks = 0;
+        {
+            std::ifstream in(mDeviceDir / "vpd_pgb0", std::ios::binary);
+            if (in) {
+                in.read(reinterpret_cast<char*>(page), sizeof page);
+                return blockLimitsMaxTransfer(page, size_t(in.gcount()), blocks) ? blocks : 0;
+            }
+        }
+        const int fd = ::open(mNode.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return 0;
+        uint8_t cdb[6] = {0x12, 0x01, 0xB0, 0x00, sizeof page, 0x00};
+        uint8_t sense[kSgSenseBufferSize] = {};
+        sg_io_hdr_t request;
+        std::memset(&request, 0, sizeof request);
+        request.interface_id = 'S';
+        request.dxfer_direction = SG_DXFER_FROM_DEV;
+        request.cmd_len = sizeof cdb;
+        request.mx_sb_len = sizeof sense;
+        request.dxfer_len = sizeof page;
+        request.dxferp = page;
+        request.cmdp = cdb;
+        request.sbp = sense;
+        // A drive that does not know the page answers at once; one that never answers must
+        // not hold up the opening of the disk for long.
+        request.timeout = std::min(mSettings.timeoutMs, 5000u);
+        const int rc = mSettings.sgIo(fd, request);
+        ::close(fd);
+        if (!SgRequestSucceeded(rc, request, cdb[0]) || request.resid < 0 ||
+            unsigned(request.resid) > sizeof page)
+            return 0;
+        return blockLimitsMaxTransfer(page, sizeof page - unsigned(request.resid), blocks) ? blocks : 0;
+    }
+
     LinuxPlatformSettings mSettings;
     std::string mNode;
     fs::path mSysfsRoot;
     fs::path mDeviceDir;
     ScsiAccessError mLastError;
+    std::mutex mLimitMutex;
+    std::optional<uint64_t> mQueueLimit;
+    std::optional<uint64_t> mDriveLimitBlocks;
 };
 
 } // namespace

@@ -1,0 +1,103 @@
+// Packages whose chunks are far longer than one command may carry on a USB 2.0 path, through an
+// emulated drive that refuses every longer command as usb-storage does; and a disk that goes
+// away or falls silent in the middle of an image, reported as such with the step's code.
+#include <gtest/gtest.h>
+
+#include "FaultBench.h"
+#include "ScsiConstants.h"
+
+namespace {
+
+using VarnoScsiLib::ScsiCommandFailure;
+
+// True when the file holds `bytes` at the start of `range`.
+bool rangeHolds(const std::string& path, const ByteRange& range, const QByteArray& bytes)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(qint64(range.first)))
+        return false;
+    return file.read(bytes.size()) == bytes;
+}
+
+// Chunks of 700 KiB, 1 MiB, 300 KiB and 200 KiB, each image ending inside a block.
+std::vector<TestImage> largeChunkImages()
+{
+    return {makeImage("LinuxKernel", FaultBench::kPackageVersion, 700 * 1024 + 300, 700 * 1024, 11),
+            makeImage("RootFS", FaultBench::kPackageVersion, 2 * 1024 * 1024 + 1000, 1024 * 1024, 12),
+            makeImage("LogOn", FaultBench::kPackageVersion, 300 * 1024 + 17, 300 * 1024, 13),
+            makeImage("ConfLog", FaultBench::kPackageVersion, 200 * 1024, 200 * 1024, 14)};
+}
+
+class PathLimit : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        coreApplication();
+        ASSERT_TRUE(bench.ready());
+    }
+
+    FaultBench bench{largeChunkImages()};
+};
+
+TEST_F(PathLimit, ChunksLongerThanThePathUpdateInCommandsThatFit)
+{
+    struct Case {
+        const char* name;
+        uint64_t limit; // bytes per command on the path; 0: none
+    } cases[] = {{"USB 2.0 high speed", 120 * 1024}, {"64 KiB", 64 * 1024}, {"odd, not whole blocks", 100000}};
+    for (const Case& c : cases) {
+        VarnoEmulator::FaultPlan plan;
+        plan.maxTransferLength = c.limit;
+        const Outcome outcome = bench.run(Operation::Update, plan);
+        EXPECT_EQ(outcome.code, 0) << c.name;
+        EXPECT_EQ(outcome.counters.refusedCommands, 0u) << c.name;
+        EXPECT_LE(outcome.counters.longestTransfer, c.limit) << c.name;
+        EXPECT_GT(outcome.counters.longestTransfer, c.limit - 512) << c.name << ": commands as long as allowed";
+        EXPECT_EQ(outcome.version, FaultBench::kPackageVersion) << c.name;
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_TRUE(rangeHolds(bench.diskPath(), bench.imageRange(i), bench.image(i).bytes())) << c.name << " image " << i;
+    }
+}
+
+TEST_F(PathLimit, WithoutTheSplitTheSamePackageWouldFailHalfWritten)
+{
+    // The emulated path really refuses: a drive without a limit sees the long commands that a
+    // limited one never gets.
+    VarnoEmulator::FaultPlan unlimited;
+    unlimited.maxTransferLength = 0;
+    const Outcome outcome = bench.run(Operation::Update, unlimited);
+    EXPECT_EQ(outcome.code, 0);
+    EXPECT_GT(outcome.counters.longestTransfer, 120u * 1024);
+}
+
+TEST_F(PathLimit, AGoneOrSilentDiskIsReportedWithTheStepsCode)
+{
+    const Outcome clean = bench.run(Operation::Update, VarnoEmulator::FaultPlan());
+    ASSERT_EQ(clean.code, 0);
+    // A few commands into RootFS, the second step.
+    const uint64_t intoRootFs = clean.marks.at(33) + 3;
+    ASSERT_LT(intoRootFs, clean.marks.at(66));
+
+    struct Case {
+        const char* name;
+        VarnoEmulator::FaultPlan plan;
+        ScsiCommandFailure::Code failure;
+    };
+    VarnoEmulator::FaultPlan unplugged;
+    unplugged.unplugAfter = intoRootFs - 1;
+    VarnoEmulator::FaultPlan silent;
+    silent.stopAnsweringAfter = intoRootFs - 1;
+    VarnoEmulator::FaultPlan failing;
+    failing.failCommand = intoRootFs;
+    const Case cases[] = {{"unplugged", unplugged, ScsiCommandFailure::Unplugged},
+                          {"stops answering", silent, ScsiCommandFailure::NotAnswering},
+                          {"answers with an error", failing, ScsiCommandFailure::Other}};
+    for (const Case& c : cases) {
+        const Outcome outcome = bench.run(Operation::Update, c.plan);
+        EXPECT_EQ(outcome.code, -4) << c.name;
+        EXPECT_EQ(outcome.failure.code, c.failure) << c.name;
+        EXPECT_EQ(outcome.version, FaultBench::kDiskVersion) << c.name;
+    }
+}
+
+} // namespace
