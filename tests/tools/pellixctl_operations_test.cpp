@@ -2,6 +2,7 @@
 // SCSI stack), its exit statuses, its words, and the bytes it leaves in the disk image, read
 // back from the image file itself.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <filesystem>
@@ -782,9 +783,10 @@ TEST(EmulatedFaultPlanText, ReadsEveryItemAndRefusesMalformedOnes)
     }
 }
 
-TEST_F(PellixctlOperations, PlainProgressPrintsEachStatusTextOnce)
+TEST_F(PellixctlOperations, PlainProgressPrintsAtMostOneLinePerTenthOfAnImage)
 {
-    // 300 chunks: every percentage of the status text is reported for two or three chunks.
+    // 300 chunks: every percentage of the status text is reported for two or three chunks, and
+    // a log gets the first of each tenth only.
     makeDisk(0x12);
     TestPackage content;
     content.images = {makeImage(QStringLiteral("LinuxKernel"), 0x13, 300 * 512, 512, 9)};
@@ -797,9 +799,119 @@ TEST_F(PellixctlOperations, PlainProgressPrintsEachStatusTextOnce)
     for (std::string line; std::getline(out, line);)
         if (contains(line, "Updating LinuxKernel"))
             lines.push_back(line.substr(line.find(']')));
-    ASSERT_EQ(lines.size(), 101u) << r.out;
+    ASSERT_EQ(lines.size(), 11u) << r.out;
     for (size_t i = 0; i < lines.size(); ++i)
-        EXPECT_EQ(lines[i], "] Updating LinuxKernel (" + std::to_string(i) + "%)");
+        EXPECT_EQ(lines[i], "] Updating LinuxKernel (" + std::to_string(i * 10) + "%)");
+}
+
+TEST_F(PellixctlOperations, PlainOutputOfAWholeUpdateAndResetStaysShort)
+{
+    // Three images of 200 chunks each, and a reset: one line per status text, at most eleven
+    // per image, besides the first line and the two of the outcome.
+    struct Case {
+        const char* command;
+        size_t most;
+    };
+    const Case cases[] = {{"update", 1 + 3 * 11 + 2}, {"reset", 1 + 3 + 11 + 2}};
+    for (const Case& c : cases) {
+        makeDisk(0x12);
+        TestPackage content;
+        for (const char* tag : {"LinuxKernel", "RootFS", "LogOn", "ConfLog"})
+            content.images.push_back(makeImage(QString::fromLatin1(tag), 0x13, 200 * 512, 512, 3));
+        makePackage(content);
+        const RunResult r = run(onDisk(c.command, {"--yes"}));
+        ASSERT_EQ(r.status, 0) << c.command << r.err;
+        const size_t lines = size_t(std::count(r.out.begin(), r.out.end(), '\n'));
+        EXPECT_LE(lines, c.most) << c.command << "\n" << r.out;
+        EXPECT_GE(lines, c.most - 3) << c.command << "\n" << r.out;
+        EXPECT_TRUE(contains(r.out, "Operation complete\n")) << r.out;
+    }
+}
+
+TEST_F(PellixctlOperations, JsonProgressIsOneObjectPerLineEndingWithTheResult)
+{
+    struct Case {
+        const char* command;
+        std::string plan;
+        bool withPackage;
+        int status;
+        int code;             // the worker's result code; 1: none (the worker never ran)
+        const char* outcome;  // the window's words, when the worker ran
+        std::vector<std::string> images; // images reported, in order
+    };
+    const Case cases[] = {
+        {"update", "", true, 0, 0, "Operation complete", {"LinuxKernel", "RootFS", "LogOn"}},
+        // One write per image: the second is RootFS's, which fails before it is reported.
+        {"update", "fail-opcode=" + kWriteV + ":2", true, 14, -4, "Operation failed", {"LinuxKernel"}},
+        {"update", "refuse-raw", true, 11, -1, "Operation failed", {}},
+        {"update", "", false, 5, 1, "", {}},
+        {"reset", "", true, 0, 0, "Operation complete", {"ConfLog"}},
+        {"reset", "fail-opcode=" + kWriteV + ":2", true, 13, -3, "Operation failed", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.plan);
+        makeDisk(0x12);
+        makePackage(oneWritePerImage());
+        std::vector<std::string> args{"--json", "--emulate", disk, c.command, "--yes"};
+        if (c.withPackage)
+            args.insert(args.end(), {"--package", package});
+        const RunResult r = run(args, faults(c.plan));
+        EXPECT_EQ(r.status, c.status) << r.err;
+
+        std::vector<nlohmann::json> objects;
+        std::istringstream out(r.out);
+        for (std::string line; std::getline(out, line);) {
+            const nlohmann::json object = nlohmann::json::parse(line, nullptr, false);
+            ASSERT_TRUE(object.is_object()) << line;
+            objects.push_back(object);
+        }
+        ASSERT_FALSE(objects.empty()) << r.out;
+        const nlohmann::json& last = objects.back();
+        EXPECT_EQ(last["exit_status"], c.status) << last.dump();
+        EXPECT_EQ(last["result"], c.status == 0 ? "success" : "failure");
+        if (c.code == 1) {
+            EXPECT_FALSE(last.contains("code")) << last.dump();
+            EXPECT_EQ(objects.size(), 1u) << r.out;
+            continue;
+        }
+        EXPECT_EQ(last["code"], c.code);
+        EXPECT_EQ(last["outcome"], c.outcome);
+        if (c.status == 0) {
+            EXPECT_FALSE(last["message"].get<std::string>().empty());
+        }
+        if (c.code == -1)
+            continue;
+
+        const nlohmann::json& first = objects.front();
+        EXPECT_EQ(first["operation"], c.command);
+        EXPECT_EQ(first["name"], "Office NAS");
+        EXPECT_EQ(first["firmware"], "1.2");
+        EXPECT_EQ(first["package_version"], "1.3");
+
+        // Each status object carries the whole operation's progress; an image's objects its
+        // percentage, rising, the image done at 100.
+        std::vector<std::string> images;
+        int progress = 0;
+        for (size_t i = 1; i + 1 < objects.size(); ++i) {
+            const nlohmann::json& o = objects[i];
+            ASSERT_TRUE(o["status"].is_string()) << o.dump();
+            ASSERT_TRUE(o["progress"].is_number_integer()) << o.dump();
+            EXPECT_GE(o["progress"].get<int>(), progress) << o.dump();
+            progress = o["progress"].get<int>();
+            if (!o.contains("image"))
+                continue;
+            const std::string tag = o["image"];
+            const int percent = o["percent"];
+            EXPECT_EQ(o["status"], "Updating " + tag + " (" + std::to_string(percent) + "%)");
+            if (images.empty() || images.back() != tag)
+                images.push_back(tag);
+        }
+        EXPECT_EQ(images, c.images) << r.out;
+        if (c.status == 0) {
+            const nlohmann::json& done = objects[objects.size() - 2];
+            EXPECT_EQ(done["percent"], 100) << done.dump();
+        }
+    }
 }
 
 TEST_F(PellixctlOperations, ADriveRefusingRawModeIsNamedAsSuch)

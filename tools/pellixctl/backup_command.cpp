@@ -131,7 +131,7 @@ int backupDisk(const GlobalOptions& options, const std::string& diskName, const 
             report("cannot write " + printable(output) + ": " + std::strerror(errno));
             return kExitFailure;
         }
-        ProgressDisplay display(stdout);
+        ProgressDisplay display(stdout, false);
         CopyProgress progress(display, "Backing up " + label);
         copied = VarnoIODevice::copyIODevice(image, raw, &progress);
         if (copied) {

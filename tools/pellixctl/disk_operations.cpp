@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
+#include <nlohmann/json.hpp>
 
 #include "FileIODevice.h"
 #include "UpdatePackage.h"
@@ -130,16 +131,37 @@ void runWorker(cPellixThread& worker, ProgressDisplay& display)
     // wait(), which orders every report before it.
     QObject::connect(&worker, &cPellixThread::signal_SetProgress, &loop,
                      [&display](int value) { display.setProgress(value); }, Qt::DirectConnection);
+    // An image's progress comes just before its status text, on the same thread: the text that
+    // follows it is that image's.
+    struct ImageReport {
+        bool pending = false;
+        std::string tag;
+        int percent = 0;
+    };
+    auto image = std::make_shared<ImageReport>();
+    QObject::connect(
+        &worker, &cPellixThread::signal_ImageProgress, &loop,
+        [image](const QString& tag, int percent) {
+            image->pending = true;
+            image->tag = utf8(tag);
+            image->percent = percent;
+        },
+        Qt::DirectConnection);
     // The workers repeat a status text for every chunk until its percentage moves on: it is
     // shown once.
     QObject::connect(
         &worker, &cPellixThread::signal_SetMessage, &loop,
-        [&display, last = QString(), shown = false](const QString& text) mutable {
+        [&display, image, last = QString(), shown = false](const QString& text) mutable {
+            const bool ofImage = image->pending;
+            image->pending = false;
             if (shown && text == last)
                 return;
             last = text;
             shown = true;
-            display.setStatus(utf8(text));
+            if (ofImage)
+                display.setImageStatus(image->tag, image->percent, utf8(text));
+            else
+                display.setStatus(utf8(text));
         },
         Qt::DirectConnection);
     QObject::connect(&worker, &QThread::finished, &loop, &QEventLoop::quit);
@@ -185,6 +207,33 @@ std::string causeOf(Operation operation, int code)
     }
 }
 
+// What the last object of `--json` output tells besides the exit status: the worker's result
+// code and the window's words for it, once the disk was opened.
+struct OperationResult {
+    bool known = false;
+    int code = 0;
+    AlertTexts box;
+};
+
+std::string jsonLine(const nlohmann::ordered_json& value)
+{
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void printResult(const OperationResult& result, int exitStatus)
+{
+    nlohmann::ordered_json line;
+    line["result"] = exitStatus == kExitSuccess ? "success" : "failure";
+    if (result.known) {
+        line["code"] = result.code;
+        line["outcome"] = utf8(result.box.text);
+        line["message"] = utf8(result.box.informative);
+    }
+    line["exit_status"] = exitStatus;
+    std::printf("%s\n", jsonLine(line).c_str());
+    std::fflush(stdout);
+}
+
 void printOutcome(const AlertTexts& box, std::FILE* out)
 {
     std::fprintf(out, "%s\n%s\n", utf8(box.text).c_str(), utf8(box.informative).c_str());
@@ -216,7 +265,8 @@ int openPackage(const std::string& given, cPellixPkg& package, UpdatePackageInfo
     return kExitSuccess;
 }
 
-int runOperation(Operation operation, const GlobalOptions& options, const OperationArgs& args)
+int runOperation(Operation operation, const GlobalOptions& options, const OperationArgs& args,
+                 OperationResult& result)
 {
     const bool update = operation == Operation::Update;
     const std::string command = update ? "update" : "reset";
@@ -277,7 +327,8 @@ int runOperation(Operation operation, const GlobalOptions& options, const Operat
             why = drive ? describeDriveOpenFailure(worker->mDrive.getOpenFailure())
                         : describeOpenFailure(worker->mDrive.getOpenFailure());
         const int code = worker->mError;
-        printOutcome(update ? updateFailure(verb, code) : resetFailure(code), stderr);
+        result = {true, code, update ? updateFailure(verb, code) : resetFailure(code)};
+        printOutcome(result.box, stderr);
         report(label + " does not open: " + why);
         return exitStatusForResult(code);
     }
@@ -286,9 +337,20 @@ int runOperation(Operation operation, const GlobalOptions& options, const Operat
 
     // Every byte that came from the disk is escaped before it reaches the terminal.
     const std::string shownName = printable(worker->mDeviceName);
-    std::printf("%s: '%s', firmware %s; package %s, version %s\n", label.c_str(), shownName.c_str(),
-                formatVersion(worker->mInitialVersion).c_str(), printable(packagePath).c_str(),
-                formatVersion(info.version).c_str());
+    if (options.json) {
+        nlohmann::ordered_json line;
+        line["operation"] = command;
+        line["disk"] = label;
+        line["name"] = worker->mDeviceName;
+        line["firmware"] = formatVersion(worker->mInitialVersion);
+        line["package"] = packagePath;
+        line["package_version"] = formatVersion(info.version);
+        std::printf("%s\n", jsonLine(line).c_str());
+    } else {
+        std::printf("%s: '%s', firmware %s; package %s, version %s\n", label.c_str(),
+                    shownName.c_str(), formatVersion(worker->mInitialVersion).c_str(),
+                    printable(packagePath).c_str(), formatVersion(info.version).c_str());
+    }
     std::fflush(stdout);
 
     if (!args.yes) {
@@ -301,17 +363,21 @@ int runOperation(Operation operation, const GlobalOptions& options, const Operat
         }
     }
 
-    ProgressDisplay display(stdout);
+    ProgressDisplay display(stdout, options.json);
     runWorker(*worker, display);
 
     const int code = worker->mError;
     if (code == 0) {
-        printOutcome(update ? updateSuccess(verb, worker->mCurrentVersion, worker->mInitialVersion,
-                                            info.resetUntilVersion)
-                            : resetSuccess(),
-                     stdout);
+        result = {true, code,
+                  update ? updateSuccess(verb, worker->mCurrentVersion, worker->mInitialVersion,
+                                         info.resetUntilVersion)
+                         : resetSuccess()};
+        // With JSON the words travel in the result object.
+        if (!options.json)
+            printOutcome(result.box, stdout);
     } else {
-        printOutcome(update ? updateFailure(verb, code) : resetFailure(code), stderr);
+        result = {true, code, update ? updateFailure(verb, code) : resetFailure(code)};
+        printOutcome(result.box, stderr);
         // A disk that went away or fell silent is said to have done so, whatever step it was in.
         const std::string lost = drive ? describeCommandFailure(drive) : std::string();
         const std::string cause = causeOf(operation, code);
@@ -383,7 +449,10 @@ void addDiskOperations(CLI::App& app, GlobalOptions& options, int& exitStatus)
     addTrustOptions(updateCmd, update->trust, true);
     updateCmd->footer(std::string(kExitStatuses) + kUpdateStatuses);
     updateCmd->callback([update, &options, &exitStatus] {
-        exitStatus = runOperation(Operation::Update, options, *update);
+        OperationResult result;
+        exitStatus = runOperation(Operation::Update, options, *update, result);
+        if (options.json)
+            printResult(result, exitStatus);
     });
 
     auto reset = std::make_shared<OperationArgs>();
@@ -395,7 +464,10 @@ void addDiskOperations(CLI::App& app, GlobalOptions& options, int& exitStatus)
     addTrustOptions(resetCmd, reset->trust, true);
     resetCmd->footer(std::string(kExitStatuses) + kResetStatuses);
     resetCmd->callback([reset, &options, &exitStatus] {
-        exitStatus = runOperation(Operation::Reset, options, *reset);
+        OperationResult result;
+        exitStatus = runOperation(Operation::Reset, options, *reset, result);
+        if (options.json)
+            printResult(result, exitStatus);
     });
 
     struct BackupArgs {

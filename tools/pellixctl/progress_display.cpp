@@ -6,6 +6,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
 #include "disk_report.h"
 
 namespace pellixctl {
@@ -28,7 +30,10 @@ bool isTerminal(std::FILE* out)
 
 } // namespace
 
-ProgressDisplay::ProgressDisplay(std::FILE* out) : mOut(out), mBar(isTerminal(out)) {}
+ProgressDisplay::ProgressDisplay(std::FILE* out, bool json)
+    : mOut(out), mForm(json ? Form::Json : isTerminal(out) ? Form::Bar : Form::Lines)
+{
+}
 
 ProgressDisplay::~ProgressDisplay()
 {
@@ -41,24 +46,66 @@ void ProgressDisplay::setProgress(int percent)
     if (percent == mPercent && mDrawn)
         return;
     mPercent = percent;
-    if (mBar)
+    if (mForm == Form::Bar)
         draw();
 }
 
 void ProgressDisplay::setStatus(const std::string& text)
 {
+    mText = text;
     mStatus = printable(text);
-    if (mBar) {
-        draw();
-        return;
+    mImage.clear();
+    mImageStep = -1;
+    switch (mForm) {
+    case Form::Bar: draw(); break;
+    case Form::Lines: printLine(); break;
+    case Form::Json: printJson(nullptr, 0); break;
     }
+}
+
+void ProgressDisplay::setImageStatus(const std::string& tag, int percent, const std::string& text)
+{
+    percent = std::clamp(percent, 0, 100);
+    mText = text;
+    mStatus = printable(text);
+    // A line for the first report in each tenth (the last one, 100 %, included); an object for
+    // each percent.
+    const int step = mForm == Form::Lines ? percent / 10 : percent;
+    const bool sameImage = tag == mImage;
+    if (mForm != Form::Bar && sameImage && step <= mImageStep)
+        return;
+    mImage = tag;
+    mImageStep = step;
+    switch (mForm) {
+    case Form::Bar: draw(); break;
+    case Form::Lines: printLine(); break;
+    case Form::Json: printJson(&tag, percent); break;
+    }
+}
+
+void ProgressDisplay::printLine()
+{
     std::fprintf(mOut, "[%3d%%] %s\n", mPercent, mStatus.c_str());
+    std::fflush(mOut);
+}
+
+void ProgressDisplay::printJson(const std::string* tag, int percent)
+{
+    // JSON escapes what a terminal must not see itself; bytes that are not UTF-8 are replaced.
+    nlohmann::ordered_json line;
+    line["status"] = mText;
+    if (tag) {
+        line["image"] = *tag;
+        line["percent"] = percent;
+    }
+    line["progress"] = mPercent;
+    std::fprintf(mOut, "%s\n", line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
     std::fflush(mOut);
 }
 
 void ProgressDisplay::finish()
 {
-    if (mBar && mDrawn) {
+    if (mForm == Form::Bar && mDrawn) {
         std::fputc('\n', mOut);
         std::fflush(mOut);
     }

@@ -67,6 +67,9 @@ public:
 signals:
     void signal_SetMessage(QString aMessageStr);
     void signal_SetProgress(int aPos);
+    // Sent just before the status text "Updating TAG (N%)" while an image is written, so that a
+    // reader need not take the (translated) text apart to know which image and how far.
+    void signal_ImageProgress(QString aTag, int aPercent);
 
 protected:
     // Whether UpdatePellix would write the image rather than skip it.

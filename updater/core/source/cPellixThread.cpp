@@ -149,6 +149,7 @@ bool cPellixThread::CopyImage(_partType role, const char* tag, bool force, int s
         if (write) {
             SetProgress(base + static_cast<int>((written * static_cast<uint64_t>(share)) / total));
             const uint64_t percent = (written * 100) / total;
+            emit signal_ImageProgress(tagText, static_cast<int>(percent));
             SetMessage(statusFormat.arg(tagText, QString::number(percent)));
         }
     }

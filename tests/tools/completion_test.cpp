@@ -1,0 +1,134 @@
+// pellixctl's bash completion: the script is sourced by bash (started with an argument vector,
+// the words given as arguments) and its completion function run on a table of command lines.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "run_pellixctl.h"
+#include "../pellix/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Words = std::vector<std::string>;
+using Names = std::set<std::string>;
+
+// What the completion offers for `words` (the last one being completed), with `cwd` as the
+// working directory.
+Names complete(const Words& words, const std::string& cwd)
+{
+    TempDir out;
+    const std::string script =
+        "source \"$1\"; shift; COMP_WORDS=(\"$@\"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); "
+        "_pellixctl; printf '%s\\n' \"${COMPREPLY[@]}\"";
+    Words argv{"/bin/bash", "--norc", "--noprofile", "-c", script, "bash", COMPLETION_PATH};
+    argv.insert(argv.end(), words.begin(), words.end());
+    const RunResult r = runProgram(out.path(), argv, RunOptions{{}, cwd});
+    EXPECT_EQ(r.status, 0) << r.err;
+    Names names;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty())
+            names.insert(line);
+    return names;
+}
+
+class Completion : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* file : {"update.cab", "disk.img", "notes.txt"})
+            std::ofstream(dir.file(file)) << "x";
+        fs::create_directory(dir.file("downloads"));
+    }
+    TempDir dir;
+};
+
+TEST_F(Completion, OffersCommandsOptionsAndTheFilesEachOptionTakes)
+{
+    struct Case {
+        Words words;
+        Names expected;
+    };
+    const Names anyFile{"update.cab", "disk.img", "notes.txt", "downloads/"};
+    const Case cases[] = {
+        {{"pellixctl", ""}, {"list", "info", "update", "reset", "backup", "image", "package", "emulate"}},
+        {{"pellixctl", "re"}, {"reset"}},
+        {{"pellixctl", "--"}, {"--emulate", "--image", "--json", "--help", "--version"}},
+        {{"pellixctl", "--emulate", ""}, anyFile},
+        {{"pellixctl", "--image", "d"}, {"disk.img", "downloads/"}},
+        {{"pellixctl", "--emulate", "disk.img", "--json", "u"}, {"update"}},
+        {{"pellixctl", "update", "--"}, {"--package", "--force", "--yes", "--help"}},
+        {{"pellixctl", "reset", "--"}, {"--package", "--yes", "--help"}},
+        {{"pellixctl", "update", "--package", ""}, {"update.cab", "downloads/"}},
+        {{"pellixctl", "list", "--package", "n"}, {}},
+        {{"pellixctl", "backup", "--output", "no"}, {"notes.txt"}},
+        {{"pellixctl", "package", ""}, {"create", "inspect", "verify", "extract"}},
+        {{"pellixctl", "package", "inspect", ""}, {"update.cab", "downloads/"}},
+        {{"pellixctl", "package", "create", "new.cab", "RootFS", "=", "d"}, {"disk.img", "downloads/"}},
+        {{"pellixctl", "package", "create", "--"}, {"--version", "--flags", "--attribute", "--help"}},
+        {{"pellixctl", "image", "create", "--"},
+         {"--size", "--name", "--mac", "--version", "--user", "--force", "--help"}},
+        {{"pellixctl", "image", "create", "--name", ""}, {}},
+        {{"pellixctl", "emulate", ""}, {"serve"}},
+        {{"pellixctl", "emulate", "serve", "di"}, {"disk.img"}},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const std::string& w : c.words)
+            line += w + " ";
+        EXPECT_EQ(complete(c.words, dir.path()), c.expected) << line;
+    }
+}
+
+// Every command and option that pellixctl's own --help lists is offered, so that the script
+// stays true to the program.
+TEST_F(Completion, OffersEveryOptionTheHelpLists)
+{
+    const std::vector<Words> commands = {{},
+                                         {"list"},
+                                         {"info"},
+                                         {"update"},
+                                         {"reset"},
+                                         {"backup"},
+                                         {"image", "create"},
+                                         {"package", "create"},
+                                         {"package", "inspect"},
+                                         {"package", "verify"},
+                                         {"package", "extract"},
+                                         {"emulate", "serve"}};
+    // An option line of CLI11's help: "  -o,--output FILE ...", "  --force ...".
+    const std::regex option("^  (-[a-zA-Z],)?(--[a-z][a-z-]*)");
+    for (const Words& command : commands) {
+        Words args = command;
+        args.push_back("--help");
+        const RunResult help = runPellixctl(dir.path(), args);
+        ASSERT_EQ(help.status, 0) << help.err;
+
+        Words words{"pellixctl"};
+        words.insert(words.end(), command.begin(), command.end());
+        words.push_back("--");
+        const Names offered = complete(words, dir.path());
+        std::string name = "pellixctl";
+        for (const std::string& w : command)
+            name += " " + w;
+        size_t found = 0;
+        std::istringstream lines(help.out);
+        for (std::string line; std::getline(lines, line);) {
+            std::smatch match;
+            if (!std::regex_search(line, match, option))
+                continue;
+            ++found;
+            EXPECT_EQ(offered.count(match[2].str()), 1u) << name << ": " << match[2].str();
+        }
+        EXPECT_GT(found, 0u) << name << "\n" << help.out;
+    }
+}
+
+} // namespace
