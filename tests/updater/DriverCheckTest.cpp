@@ -34,18 +34,20 @@ struct DriverTree {
     QTemporaryDir root;
     DriverCheckSettings settings;
     std::vector<std::pair<QString, QStringList>> launched;
-    bool launcherStarts = true;
+    InstallerRun launcherRun{InstallerRun::End::Finished, 0, QString()};
 
     explicit DriverTree(const QString& componentName = QStringLiteral("varno-component"))
     {
         settings.installedRules = root.filePath(QStringLiteral("etc/udev/rules.d/60-varno-scsi.rules"));
+        settings.packagedRules = root.filePath(QStringLiteral("usr/lib/udev/rules.d/60-varno-scsi.rules"));
         settings.componentDirectory = root.filePath(QStringLiteral("share/") + componentName);
         settings.launcher = [this](const QString& program, const QStringList& arguments) {
             launched.emplace_back(program, arguments);
-            return launcherStarts;
+            return launcherRun;
         };
     }
     void install(const char* versionLine) { writeFile(settings.installedRules, rules(versionLine)); }
+    void installPackaged(const char* versionLine) { writeFile(settings.packagedRules, rules(versionLine)); }
     void package(const char* versionLine)
     {
         writeFile(QDir(settings.componentDirectory).filePath(settings.componentRulesName), rules(versionLine));
@@ -129,6 +131,38 @@ TEST(DriverCheck, InstalledRulesWithoutInstallerOpenTheWindow)
     EXPECT_TRUE(user.seen.empty());
 }
 
+// The Debian package installs the rules in /usr/lib/udev/rules.d; a file of the same name in
+// /etc/udev/rules.d is the one udev reads, and the one whose version counts.
+TEST(DriverCheck, RulesOfTheSystemPackageCountUnlessEtcOverridesThem)
+{
+    testApp();
+    struct Case {
+        const char* name;
+        const char* etc;      // version line of the rules in /etc, nullptr: none there
+        const char* packaged; // the same in /usr/lib
+        bool installed;
+    };
+    const Case cases[] = {
+        {"none", nullptr, nullptr, false},
+        {"packaged only, current", nullptr, "# version: 1.0", true},
+        {"packaged only, older", nullptr, "# version: 0.9", false},
+        {"etc older overrides packaged", "# version: 0.9", "# version: 1.0", false},
+        {"etc current, packaged older", "# version: 1.0", "# version: 0.9", true},
+    };
+    for (const Case& c : cases) {
+        DriverTree tree;
+        tree.package("# version: 1.0");
+        if (c.etc)
+            tree.install(c.etc);
+        if (c.packaged)
+            tree.installPackaged(c.packaged);
+        EXPECT_EQ(isKernelExtensionInstalled(tree.settings), c.installed) << c.name;
+        EXPECT_EQ(effectiveRules(tree.settings),
+                  c.etc ? tree.settings.installedRules : c.packaged ? tree.settings.packagedRules : QString())
+            << c.name;
+    }
+}
+
 TEST(DriverCheck, MissingRulesAskEvenWithoutInstaller)
 {
     testApp();
@@ -170,21 +204,38 @@ TEST(DriverCheck, InstallStartsPkexecWithTheHelperPathUnchanged)
     EXPECT_EQ(user.seen.size(), 1u) << "no error box after a started installer";
 }
 
-TEST(DriverCheck, InstallFailureShowsTheErrorBox)
+TEST(DriverCheck, InstallFailureShowsTheErrorBoxWithWhyAndTheCommandByHand)
 {
     testApp();
-    struct Case { const char* name; bool withHelper; bool starts; size_t launches; };
+    using End = InstallerRun::End;
+    struct Case {
+        const char* name;
+        bool withHelper;
+        InstallerRun run;
+        size_t launches;
+        QString why;
+    };
     const Case cases[] = {
-        {"no installer", false, true, 0},
-        {"installer cannot start", true, false, 1},
+        {"no installer", false, {End::Finished, 0, {}}, 0, {}},
+        {"no pkexec", true, {End::Missing, -1, {}}, 1,
+         QStringLiteral("pkexec, which asks for the administrator's permission, is not installed.")},
+        {"pkexec cannot start", true, {End::NotStarted, -1, {}}, 1,
+         QStringLiteral("pkexec, which asks for the administrator's permission, could not be started.")},
+        {"dialog dismissed", true, {End::Finished, 126, {}}, 1, QStringLiteral("The authorisation was refused.")},
+        {"not authorised", true, {End::Finished, 127, QStringLiteral("Error executing command")}, 1,
+         QStringLiteral("The authorisation was refused.")},
+        {"installer failed", true, {End::Finished, 1, QStringLiteral("cannot write /etc/udev")}, 1,
+         QStringLiteral("The installer failed (exit status 1); its output is in the log.")},
+        {"no answer in time", true, {End::TimedOut, -1, {}}, 1,
+         QStringLiteral("The authorisation was not given in time.")},
     };
     for (const Case& c : cases) {
-        DriverTree tree;
+        DriverTree tree(QStringLiteral("odd 'component'"));
         if (c.withHelper) {
             tree.package("# version: 1.0");
             tree.addHelper();
         }
-        tree.launcherStarts = c.starts;
+        tree.launcherRun = c.run;
         ScriptedUser user({1, 1});
         EXPECT_FALSE(CheckForScsiDriver(tree.settings)) << c.name;
         EXPECT_EQ(tree.launched.size(), c.launches) << c.name;
@@ -192,10 +243,54 @@ TEST(DriverCheck, InstallFailureShowsTheErrorBox)
         const SeenBox& error = user.seen[1];
         EXPECT_EQ(error.icon, QMessageBox::Critical);
         EXPECT_EQ(error.text, QStringLiteral("System component installation error."));
-        EXPECT_EQ(error.informative,
-                  QStringLiteral("The installation of the required system components cannot be done."));
+        const QStringList parts = error.informative.split(QStringLiteral("\n\n"));
+        ASSERT_GE(parts.size(), 2) << c.name << error.informative.toStdString();
+        EXPECT_EQ(parts[0], QStringLiteral("The installation of the required system components cannot be done."));
         EXPECT_EQ(error.captions, (std::vector<QString>{QStringLiteral("OK"), QString(), QString()}));
         EXPECT_EQ(error.defaultPosition, 1);
+        if (!c.withHelper) {
+            // Nothing to run by hand: the updater's own files are incomplete.
+            ASSERT_EQ(parts.size(), 2);
+            EXPECT_TRUE(parts[1].contains(QStringLiteral("Please reinstall the updater."))) << parts[1].toStdString();
+            continue;
+        }
+        ASSERT_EQ(parts.size(), 3) << error.informative.toStdString();
+        EXPECT_EQ(parts[1], c.why) << c.name;
+        // The helper's path, quoted so that a shell reads it back unchanged.
+        const QString helper = QFileInfo(tree.helper()).absoluteFilePath();
+        QString quoted = helper;
+        quoted.replace(QStringLiteral("'"), QStringLiteral("'\\''"));
+        EXPECT_EQ(parts[2], QStringLiteral("To install them by hand, run this command as root:\n'") + quoted
+                                + QStringLiteral("'"))
+            << c.name;
+    }
+}
+
+// The default launcher runs the elevator to its end and reports how it ended.
+TEST(DriverCheck, InstallerRunTellsHowTheProgramEnded)
+{
+    testApp();
+    using End = InstallerRun::End;
+    struct Case {
+        QString program;
+        QStringList arguments;
+        int timeoutMs;
+        End end;
+        int exitCode;
+        QString output;
+    };
+    const Case cases[] = {
+        {QStringLiteral("pellix-no-such-elevator"), {}, 30000, End::Missing, -1, {}},
+        {QStringLiteral("/bin/echo"), {QStringLiteral("installed")}, 30000, End::Finished, 0,
+         QStringLiteral("installed\n")},
+        {QStringLiteral("false"), {}, 30000, End::Finished, 1, {}},
+        {QStringLiteral("/bin/sleep"), {QStringLiteral("30")}, 300, End::TimedOut, -1, {}},
+    };
+    for (const Case& c : cases) {
+        const InstallerRun run = runInstaller(c.program, c.arguments, c.timeoutMs);
+        EXPECT_EQ(run.end, c.end) << c.program.toStdString();
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.program.toStdString();
+        EXPECT_EQ(run.output, c.output) << c.program.toStdString();
     }
 }
 

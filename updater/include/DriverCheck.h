@@ -11,20 +11,37 @@
 // user the SCSI generic node of Pellix drives; its version is a "# version: X" line in it. The
 // "installer" is the varno-component directory beside the executable, holding the rules file of
 // the current version and a helper that installs it, started through pkexec.
+// How a run of the installer through the elevator ended.
+struct InstallerRun {
+    enum class End {
+        Missing,    // the elevator program is not installed
+        NotStarted, // it is there but could not be started
+        TimedOut,   // it did not end within the time allowed, and was stopped
+        Finished,   // it ended: exitCode and output tell how
+    };
+    End end = End::NotStarted;
+    int exitCode = -1;
+    QString output; // what it wrote on its standard output and error
+};
+
 struct DriverCheckSettings {
-    // Starts `program` with `arguments` directly (never through a shell); true when it started.
-    using Launcher = std::function<bool(const QString& program, const QStringList& arguments)>;
+    // Runs `program` with `arguments` directly (never through a shell) to its end; how it ended.
+    using Launcher = std::function<InstallerRun(const QString& program, const QStringList& arguments)>;
 
     QString installedRules = QStringLiteral("/etc/udev/rules.d/60-varno-scsi.rules");
+    // The same rules as the Debian package installs them; the file in /etc wins when both exist.
+    QString packagedRules = QStringLiteral("/usr/lib/udev/rules.d/60-varno-scsi.rules");
     QString componentDirectory;      // the installer; see defaultComponentDirectory()
     QString componentRulesName = QStringLiteral("60-varno-scsi.rules");
     QString helperName = QStringLiteral("install-varno-component");
     QString elevator = QStringLiteral("pkexec");
-    Launcher launcher;               // empty: QProcess::startDetached
+    Launcher launcher;               // empty: runInstaller()
+    int installerTimeoutMs = 10 * 60 * 1000; // time a user has to answer the authorisation dialog
 
     // Settings with every location at its default.
     static DriverCheckSettings defaults();
-    // ../share/pellix-updater/varno-component beside the running executable.
+    // ../share/pellix-updater/varno-component beside the running executable (the folder the build
+// was configured with, PELLIX_COMPONENT_DIR).
     static QString defaultComponentDirectory();
 };
 
@@ -32,11 +49,26 @@ struct DriverCheckSettings {
 // be read or has no such line with a value.
 std::optional<QString> getBundleVersion(const QString& rulesFile);
 
+// The rules file udev uses: installedRules when it exists, else packagedRules when it exists,
+// else empty.
+QString effectiveRules(const DriverCheckSettings& settings);
+
 // True when the rules are installed and not older than the installer's: a missing installer, or
 // a version missing on either side, counts as current. Versions compare as text, character by
 // character and ignoring case (so 1.10 is older than 1.9).
 bool isKernelExtensionInstalled(const DriverCheckSettings& settings);
 
-// True when the window may be shown. Otherwise asks the user, starts the installer when asked
-// to, and returns false: the application then ends.
+// Runs `program` with `arguments` through QProcess, the event loop turning while it runs (so that
+// the application still answers the session's requests), for at most `timeoutMs`.
+InstallerRun runInstaller(const QString& program, const QStringList& arguments, int timeoutMs);
+
+// Why the component could not be installed and the one command that installs it by hand, for
+// the installation error box: `helper` is the installer's absolute path (empty when it is
+// missing), `run` how the elevator ended.
+QString installFailureText(const DriverCheckSettings& settings, const QString& helper,
+                           const InstallerRun& run);
+
+// True when the window may be shown. Otherwise asks the user, runs the installer through the
+// elevator when asked to, says why when it could not install the component, and returns false:
+// the application then ends.
 bool CheckForScsiDriver(const DriverCheckSettings& settings);

@@ -3,10 +3,13 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTimer>
 
 #include "QVarnoMessageBox.h"
 
@@ -17,10 +20,14 @@ DriverCheckSettings DriverCheckSettings::defaults()
     return settings;
 }
 
+#ifndef PELLIX_COMPONENT_FROM_BIN
+#define PELLIX_COMPONENT_FROM_BIN "../share/pellix-updater/varno-component"
+#endif
+
 QString DriverCheckSettings::defaultComponentDirectory()
 {
-    return QDir::cleanPath(QCoreApplication::applicationDirPath()
-                           + QStringLiteral("/../share/pellix-updater/varno-component"));
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/')
+                           + QStringLiteral(PELLIX_COMPONENT_FROM_BIN));
 }
 
 std::optional<QString> getBundleVersion(const QString& rulesFile)
@@ -47,9 +54,21 @@ std::optional<QString> getBundleVersion(const QString& rulesFile)
     return std::nullopt;
 }
 
+QString effectiveRules(const DriverCheckSettings& settings)
+{
+    // udev reads a rules file in /etc instead of the one of the same name the system package
+    // installed.
+    if (QFileInfo::exists(settings.installedRules))
+        return settings.installedRules;
+    if (!settings.packagedRules.isEmpty() && QFileInfo::exists(settings.packagedRules))
+        return settings.packagedRules;
+    return QString();
+}
+
 bool isKernelExtensionInstalled(const DriverCheckSettings& settings)
 {
-    if (!QFileInfo::exists(settings.installedRules))
+    const QString rules = effectiveRules(settings);
+    if (rules.isEmpty())
         return false;
 
     const QFileInfo component(settings.componentDirectory);
@@ -58,7 +77,7 @@ bool isKernelExtensionInstalled(const DriverCheckSettings& settings)
 
     const std::optional<QString> packaged =
         getBundleVersion(QDir(component.absoluteFilePath()).filePath(settings.componentRulesName));
-    const std::optional<QString> installed = getBundleVersion(settings.installedRules);
+    const std::optional<QString> installed = getBundleVersion(rules);
     if (!packaged || !installed)
         return true;
 
@@ -81,15 +100,104 @@ QString locateHelper(const DriverCheckSettings& settings)
     return helper.absoluteFilePath();
 }
 
-bool launch(const DriverCheckSettings& settings, const QString& program,
-            const QStringList& arguments)
+InstallerRun launch(const DriverCheckSettings& settings, const QString& program,
+                    const QStringList& arguments)
 {
     if (settings.launcher)
         return settings.launcher(program, arguments);
-    return QProcess::startDetached(program, arguments);
+    return runInstaller(program, arguments, settings.installerTimeoutMs);
+}
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("QObject", text);
+}
+
+// A path as a POSIX shell reads it back: as it is when it holds only harmless characters,
+// otherwise in single quotes.
+QString shellWord(const QString& path)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./+:-]+$"));
+    if (plain.match(path).hasMatch())
+        return path;
+    QString quoted = path;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
 } // namespace
+
+InstallerRun runInstaller(const QString& program, const QStringList& arguments, int timeoutMs)
+{
+    InstallerRun run;
+    if (QStandardPaths::findExecutable(program).isEmpty()
+        && !(QFileInfo(program).isAbsolute() && QFileInfo(program).isExecutable())) {
+        run.end = InstallerRun::End::Missing;
+        return run;
+    }
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    QEventLoop loop;
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::errorOccurred, &loop, [&loop](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    process.start(program, arguments);
+    if (process.state() != QProcess::NotRunning)
+        loop.exec();
+    if (process.error() == QProcess::FailedToStart) {
+        run.end = InstallerRun::End::NotStarted;
+        return run;
+    }
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(5000);
+        run.end = InstallerRun::End::TimedOut;
+        run.output = QString::fromLocal8Bit(process.readAll());
+        return run;
+    }
+    run.end = InstallerRun::End::Finished;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.output = QString::fromLocal8Bit(process.readAll());
+    return run;
+}
+
+QString installFailureText(const DriverCheckSettings& settings, const QString& helper,
+                           const InstallerRun& run)
+{
+    QString why;
+    if (helper.isEmpty()) {
+        why = tr("The installer of the system components is missing from %1. Please reinstall the updater.")
+                  .arg(QDir::toNativeSeparators(settings.componentDirectory));
+        return tr("The installation of the required system components cannot be done.")
+               + QStringLiteral("\n\n") + why;
+    }
+    switch (run.end) {
+    case InstallerRun::End::Missing:
+        why = tr("%1, which asks for the administrator's permission, is not installed.").arg(settings.elevator);
+        break;
+    case InstallerRun::End::NotStarted:
+        why = tr("%1, which asks for the administrator's permission, could not be started.").arg(settings.elevator);
+        break;
+    case InstallerRun::End::TimedOut:
+        why = tr("The authorisation was not given in time.");
+        break;
+    case InstallerRun::End::Finished:
+        // pkexec ends with 126 when its dialog was dismissed and 127 when the authorisation was
+        // refused or could not be obtained; any other status is the installer's own.
+        if (run.exitCode == 126 || run.exitCode == 127)
+            why = tr("The authorisation was refused.");
+        else
+            why = tr("The installer failed (exit status %1); its output is in the log.").arg(run.exitCode);
+        break;
+    }
+    return tr("The installation of the required system components cannot be done.")
+           + QStringLiteral("\n\n") + why + QStringLiteral("\n\n")
+           + tr("To install them by hand, run this command as root:") + QStringLiteral("\n")
+           + shellWord(helper);
+}
 
 bool CheckForScsiDriver(const DriverCheckSettings& settings)
 {
@@ -109,17 +217,21 @@ bool CheckForScsiDriver(const DriverCheckSettings& settings)
         return false;
 
     const QString helper = locateHelper(settings);
-    // The helper's path is one argument of its own: spaces, quotes or shell characters in it
-    // reach pkexec as they are.
-    if (!helper.isEmpty() && launch(settings, settings.elevator, QStringList{helper}))
-        return false;
+    InstallerRun run;
+    if (!helper.isEmpty()) {
+        // The helper's path is one argument of its own: spaces, quotes or shell characters in
+        // it reach pkexec as they are.
+        run = launch(settings, settings.elevator, QStringList{helper});
+        if (run.end == InstallerRun::End::Finished && run.exitCode == 0)
+            return false;
+    }
 
     qDebug("Varno SCSI Driver installation failed");
+    if (!run.output.isEmpty())
+        qWarning().noquote() << settings.helperName << "output:" << run.output.trimmed();
     QVarnoMessageBox::messagebox(
         QStringLiteral("Pellix updater"),
         QCoreApplication::translate("QObject", "System component installation error."),
-        QCoreApplication::translate("QObject",
-                                    "The installation of the required system components cannot be done."),
-        QMessageBox::Critical, 0x101);
+        installFailureText(settings, helper, run), QMessageBox::Critical, 0x101);
     return false;
 }
