@@ -305,7 +305,7 @@ bool parseFaultPlan(const std::string& text, FaultPlan& plan, std::string& error
 }
 
 bool installPlatformFromEnvironment(const std::vector<std::string>& extraImages,
-                                    AttachFailure* failure)
+                                    AttachFailure* failure, uint64_t defaultWriteRate)
 {
     std::vector<std::string> images;
     if (const char* value = std::getenv("PELLIX_EMULATE"))
@@ -342,6 +342,10 @@ bool installPlatformFromEnvironment(const std::vector<std::string>& extraImages,
         if (!plan)
             plan = FaultPlan();
         plan->writeRate = rate;
+    } else if (defaultWriteRate != 0) {
+        if (!plan)
+            plan = FaultPlan();
+        plan->writeRate = defaultWriteRate;
     }
 
     spEmulatorRegistry registry(new EmulatorRegistry);

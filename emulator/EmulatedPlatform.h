@@ -101,8 +101,9 @@ bool parseFaultPlan(const std::string& text, FaultPlan& plan, std::string& error
 // PELLIX_EMULATE_RATE, a number of bytes per second, makes every emulated drive take written
 // data in no faster (a slow USB 2.0 disk), for benchmarks; reads are not held back. False, with
 // nothing installed and `failure` filled, when a named image cannot be attached or the fault
-// plan or the rate cannot be read.
+// plan or the rate cannot be read. `defaultWriteRate`, when not 0, is the rate of every drive
+// when PELLIX_EMULATE_RATE is not set (the demo's USB 2.0-like pace).
 bool installPlatformFromEnvironment(const std::vector<std::string>& extraImages,
-                                    AttachFailure* failure = nullptr);
+                                    AttachFailure* failure = nullptr, uint64_t defaultWriteRate = 0);
 
 } // namespace VarnoEmulator

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 
 #include "DemoFiles.h"
+#include "EmulatedPlatform.h"
+#include "ScsiPlatform.h"
 #include "TestSupport.h"
 #include "UpdaterOptions.h"
 #include "cPellixPkg.h"
@@ -33,7 +35,8 @@ TEST(UpdaterOptions, Parsing)
          true, "my file.cab", {"a.img", "b.img"}, false},
         {"demo", {"pellix-updater", "--demo", "--package=p.cab"}, true, "p.cab", {}, true},
         {"Finder argument ignored", {"pellix-updater", "-psn_0_12345"}, true, {}, {}, false},
-        {"missing value", {"pellix-updater", "--package"}, false, {}, {}, false},
+        {"missing value", {"pellix-updater", "--emulate"}, false, {}, {}, false},
+        {"launcher without a file", {"pellix-updater", "--package"}, true, {}, {}, false},
         {"unknown option", {"pellix-updater", "--format-disk"}, false, {}, {}, false},
     };
     for (const Case& c : cases) {
@@ -118,6 +121,45 @@ TEST(Demo, SessionShowsTheDemoDiskAndCleansUp)
         EXPECT_EQ(window.findChild<QPushButton*>("updateBtn")->text(), QStringLiteral("Update"));
     }
     EXPECT_FALSE(QFileInfo::exists(folder)) << "the demo's temporary folder is left behind";
+}
+
+// The demo's update takes seconds, not a blink: its disk writes at a USB 2.0 pace (unless
+// PELLIX_EMULATE_RATE says otherwise) and its package holds enough firmware.
+TEST(Demo, AnUpdateTakesSecondsAtAUsbTwoPace)
+{
+    testApp();
+    struct Case {
+        const char* rate; // PELLIX_EMULATE_RATE, or none
+        uint64_t expected;
+    } cases[] = {{nullptr, kDemoWriteRate}, {"1000000", 1000000}};
+    for (const Case& c : cases) {
+        if (c.rate)
+            qputenv("PELLIX_EMULATE_RATE", c.rate);
+        UpdaterSession session;
+        UpdaterOptions options;
+        options.demo = true;
+        QString problem;
+        const bool started = session.start(options, problem);
+        qunsetenv("PELLIX_EMULATE_RATE");
+        ASSERT_TRUE(started) << problem.toStdString();
+
+        const VarnoScsiLib::spScsiRegistry platform = VarnoScsiLib::GetPlatformRegistry();
+        auto* registry = dynamic_cast<VarnoEmulator::EmulatorRegistry*>(GetImpl(platform));
+        ASSERT_NE(registry, nullptr);
+        ASSERT_EQ(registry->drives().size(), 1u);
+        EXPECT_EQ(registry->drives()[0]->faultPlan().writeRate, c.expected);
+
+        cPellixPkg package;
+        ASSERT_TRUE(package.Open(QFile::encodeName(session.packagePath()).constData()));
+        uint64_t written = 0;
+        for (const char* tag : {"LinuxKernel", "RootFS", "LogOn"}) {
+            cQCompressedStream stream;
+            ASSERT_TRUE(package.OpenFileStream(tag, stream)) << tag;
+            written += stream.GetSize();
+        }
+        EXPECT_GE(written, 3 * kDemoWriteRate) << "at least three seconds of writing";
+        EXPECT_LE(written, 8 * kDemoWriteRate) << "and not so long that the demo bores";
+    }
 }
 
 // A setting of the emulated drives that cannot be read is named, not reported as a file error.

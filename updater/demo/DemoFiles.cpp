@@ -14,31 +14,41 @@ struct DemoImage {
     int size;
 };
 
-// Sizes that fit the factory partitions and make the progress bar visibly move.
+constexpr int kMiB = 1024 * 1024;
+
+// Sizes that fit the partitions of the demo disk (kDemoDiskSize) and, at kDemoWriteRate, take
+// about four seconds to write.
 const DemoImage kImages[] = {
-    {"LinuxKernel", "vmlinux-1.3.bin", 768 * 1024},
-    {"RootFS", "rootfs-1.3.img", 2 * 1024 * 1024},
-    {"LogOn", "logon-1.3.bin", 256 * 1024},
+    {"LinuxKernel", "vmlinux-1.3.bin", 3 * kMiB + 512 * 1024},
+    {"RootFS", "rootfs-1.3.img", 96 * kMiB},
+    {"LogOn", "logon-1.3.bin", 3 * kMiB},
     {"ConfLog", "conflog-1.3.bin", 128 * 1024},
 };
 
-// Firmware-like filler: a recognisable line and changing bytes, so that a written image is
-// easy to spot in the disk image and compresses like real firmware rather than to nothing.
+// A sparse image file; its root file system partition is a quarter of it.
+constexpr uint64_t kDemoDiskSize = 512ull * kMiB;
+
+// Firmware-like filler: a recognisable line with the block's number and changing bytes that
+// repeat every few kilobytes, so that a written image is easy to spot in the disk image and
+// compresses quickly.
 QByteArray demoContent(const char* tag, int size)
 {
-    QByteArray data;
-    data.reserve(size);
-    const QByteArray line = QByteArray("Pellix demo firmware 1.3: ") + tag + "\n";
+    QByteArray pattern;
     uint32_t state = 0x2545F491u;
-    while (data.size() < size) {
-        data += line;
-        for (int i = 0; i < 48 && data.size() < size; ++i) {
+    while (pattern.size() < 4000) {
+        for (int i = 0; i < 48; ++i) {
             state ^= state << 13;
             state ^= state >> 17;
             state ^= state << 5;
-            data += char('a' + state % 26);
+            pattern += char('a' + state % 26);
         }
-        data += '\n';
+        pattern += '\n';
+    }
+    QByteArray data;
+    data.reserve(size);
+    for (int block = 0; data.size() < size; ++block) {
+        data += QByteArray("Pellix demo firmware 1.3: ") + tag + " block " + QByteArray::number(block) + "\n";
+        data += pattern;
     }
     data.truncate(size);
     return data;
@@ -55,6 +65,7 @@ bool makeDemoFiles(const QString& directory, DemoFiles& files, QString& problem)
     VarnoEmulator::FactorySettings settings;
     settings.deviceName = "Pellix demo";
     settings.version = kDemoDiskVersion;
+    settings.size = kDemoDiskSize;
     settings.users = {{"alice", "wonderland", false}, {"guest", "guest", true}};
     if (VarnoEmulator::makeFactoryImage(QFile::encodeName(files.disk).toStdString(), settings, true)
         != VarnoEmulator::frOk) {
