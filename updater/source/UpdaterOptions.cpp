@@ -23,6 +23,10 @@ bool parseUpdaterOptions(const QStringList& arguments, UpdaterOptions& options, 
         if (argument.startsWith(QLatin1String("-psn_"))) {
             continue;
         } else if (argument == QLatin1String("--package")) {
+            // A desktop entry's "--package %f" started without a file leaves the option last,
+            // alone: no package given.
+            if (i + 1 == arguments.size())
+                break;
             if (!value(options.package))
                 return false;
         } else if (argument.startsWith(QLatin1String("--package="))) {
@@ -112,8 +116,11 @@ bool UpdaterSession::start(const UpdaterOptions& options, QString& problem)
             mPackagePath = files.package;
     }
 
+    // The demo writes at a USB 2.0 disk's pace, so that its progress can be watched;
+    // PELLIX_EMULATE_RATE still sets another.
     VarnoEmulator::AttachFailure failure;
-    if (!VarnoEmulator::installPlatformFromEnvironment(images, &failure)) {
+    if (!VarnoEmulator::installPlatformFromEnvironment(images, &failure,
+                                                       options.demo ? kDemoWriteRate : 0)) {
         problem = QString::fromStdString(VarnoEmulator::describeAttachFailure(failure));
         return false;
     }

@@ -1,0 +1,211 @@
+// Finding the update package on a desktop: the working directory's rule, then the file dialog
+// (answered through its injection point), the remembered folder, and the error box naming a
+// chosen file that does not load.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include "PackageChooser.h"
+#include "TestPackages.h"
+#include "TestSupport.h"
+
+namespace {
+
+class PackageChooser : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testApp();
+        ASSERT_TRUE(root.isValid());
+        for (const char* folder : {"work", "home", "home/Downloads", "elsewhere"})
+            ASSERT_TRUE(QDir(root.path()).mkpath(QString::fromLatin1(folder)));
+        settings = std::make_unique<QSettings>(root.filePath(QStringLiteral("settings.conf")), QSettings::IniFormat);
+        search.workingDirectory = path("work");
+        search.home = path("home");
+        search.downloads = path("home/Downloads");
+        search.settings = settings.get();
+    }
+
+    QString path(const char* relative) const { return root.filePath(QString::fromLatin1(relative)); }
+
+    QString makePackage(const char* relative)
+    {
+        TestPackage content;
+        content.images = {makeImage(QStringLiteral("LinuxKernel"), 0x13, 1024, 1024, 1)};
+        EXPECT_TRUE(writePackage(path(relative), content));
+        return path(relative);
+    }
+
+    QString makeJunk(const char* relative)
+    {
+        QFile file(path(relative));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a package at all");
+        return path(relative);
+    }
+
+    QTemporaryDir root;
+    std::unique_ptr<QSettings> settings;
+    PackageSearch search;
+};
+
+// The dialog's answers in turn, with the folder and filter it was opened with.
+struct ScriptedDialog {
+    explicit ScriptedDialog(std::vector<QString> answers)
+        : answers(std::move(answers)),
+          scope([this](const QString& folder, const QString& filter) {
+              folders.push_back(folder);
+              filters.push_back(filter);
+              return next < this->answers.size() ? this->answers[next++] : QString();
+          })
+    {
+    }
+    std::vector<QString> answers;
+    size_t next = 0;
+    std::vector<QString> folders;
+    std::vector<QString> filters;
+    PackageDialog::ScopedResponder scope;
+};
+
+TEST_F(PackageChooser, TheWorkingDirectoryRuleComesFirst)
+{
+    struct Case {
+        const char* name;
+        std::vector<const char*> files; // made in the working directory
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"pellixupdate.cab", {"work/pellixupdate.cab", "work/.pellixupdate.cab"}, "work/pellixupdate.cab"},
+        {"hidden one", {"work/.pellixupdate.cab"}, "work/.pellixupdate.cab"},
+    };
+    for (const Case& c : cases) {
+        for (const char* file : c.files)
+            makePackage(file);
+        ScriptedDialog dialog({});
+        ScriptedUser user;
+        EXPECT_EQ(findUpdatePackage(search), std::optional<QString>(path(c.expected))) << c.name;
+        EXPECT_TRUE(dialog.folders.empty()) << c.name;
+        EXPECT_TRUE(user.seen.empty()) << c.name;
+        for (const char* file : c.files)
+            QFile::remove(path(file));
+    }
+
+    // --package wins over the working directory.
+    makePackage("work/pellixupdate.cab");
+    search.given = makePackage("elsewhere/given.cab");
+    ScriptedDialog dialog({});
+    EXPECT_EQ(findUpdatePackage(search), std::optional<QString>(search.given));
+    EXPECT_TRUE(dialog.folders.empty());
+}
+
+TEST_F(PackageChooser, WithoutAPackageTheDialogIsOfferedInsteadOfAnError)
+{
+    const QString chosen = makePackage("elsewhere/pellix-1.3.cab");
+    ScriptedDialog dialog({chosen});
+    ScriptedUser user;
+    EXPECT_EQ(findUpdatePackage(search), std::optional<QString>(chosen));
+    EXPECT_TRUE(user.seen.empty()) << "no error box before a file is chosen";
+    ASSERT_EQ(dialog.folders.size(), 1u);
+    EXPECT_EQ(dialog.folders[0], path("home/Downloads"));
+    EXPECT_TRUE(dialog.filters[0].endsWith(QStringLiteral("(*.cab)"))) << dialog.filters[0].toStdString();
+    // The folder is remembered for the next start.
+    EXPECT_EQ(settings->value(QLatin1String(kPackageFolderKey)).toString(), path("elsewhere"));
+}
+
+TEST_F(PackageChooser, TheDialogOpensInTheRememberedFolderElseDownloadsElseHome)
+{
+    struct Case {
+        const char* name;
+        const char* remembered; // nullptr: nothing kept
+        bool downloadsExists;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"remembered", "elsewhere", true, "elsewhere"},
+        {"remembered folder gone", "gone", true, "home/Downloads"},
+        {"nothing remembered", nullptr, true, "home/Downloads"},
+        {"no Downloads folder", nullptr, false, "home"},
+    };
+    for (const Case& c : cases) {
+        settings->remove(QLatin1String(kPackageFolderKey));
+        if (c.remembered)
+            settings->setValue(QLatin1String(kPackageFolderKey), path(c.remembered));
+        search.downloads = c.downloadsExists ? path("home/Downloads") : path("home/Nowhere");
+        EXPECT_EQ(packageDialogFolder(search), path(c.expected)) << c.name;
+
+        // Cancelled: nothing, no error box, and the remembered folder stays as it was.
+        ScriptedDialog dialog({QString()});
+        ScriptedUser user;
+        EXPECT_EQ(findUpdatePackage(search), std::nullopt) << c.name;
+        ASSERT_EQ(dialog.folders.size(), 1u) << c.name;
+        EXPECT_EQ(dialog.folders[0], path(c.expected)) << c.name;
+        EXPECT_TRUE(user.seen.empty()) << c.name;
+    }
+}
+
+TEST_F(PackageChooser, AChosenFileThatDoesNotLoadIsNamedAndTheDialogOfferedAgain)
+{
+    struct Case {
+        const char* name;
+        QString given;              // --package, or a broken package in the working directory
+        std::vector<QString> answers;
+        std::vector<QString> named; // files named by error boxes, in turn
+        bool found;
+    };
+    const QString junk = makeJunk("elsewhere/broken.cab");
+    const QString good = makePackage("elsewhere/good.cab");
+    const QString missing = path("elsewhere/missing.cab");
+    const Case cases[] = {
+        {"junk, then a package", QString(), {junk, good}, {junk}, true},
+        {"junk, then cancelled", QString(), {junk, QString()}, {junk}, false},
+        {"missing, junk, package", QString(), {missing, junk, good}, {missing, junk}, true},
+        {"--package unreadable, then a package", junk, {good}, {junk}, true},
+        {"working directory's package broken", path("work/pellixupdate.cab"), {QString()},
+         {path("work/pellixupdate.cab")}, false},
+    };
+    for (const Case& c : cases) {
+        settings->clear();
+        const bool fromWorkingDirectory = c.given.startsWith(path("work"));
+        if (fromWorkingDirectory)
+            makeJunk("work/pellixupdate.cab");
+        search.given = fromWorkingDirectory ? QString() : c.given;
+        ScriptedDialog dialog(c.answers);
+        ScriptedUser user;
+        const std::optional<QString> found = findUpdatePackage(search);
+        EXPECT_EQ(found.has_value(), c.found) << c.name;
+        if (c.found) {
+            EXPECT_EQ(*found, good) << c.name;
+        }
+        EXPECT_EQ(dialog.next, c.answers.size()) << c.name;
+        ASSERT_EQ(user.seen.size(), c.named.size()) << c.name;
+        for (size_t i = 0; i < c.named.size(); ++i) {
+            const SeenBox& box = user.seen[i];
+            EXPECT_EQ(box.icon, QMessageBox::Critical);
+            EXPECT_EQ(box.text, QStringLiteral("The package cannot be loaded.")) << c.name;
+            EXPECT_EQ(box.informative, QStringLiteral("The package seems to be corrupted. Please reinstall the "
+                                                      "updater.\n\n") + c.named[i])
+                << c.name;
+        }
+        // Only a package that loaded is remembered.
+        EXPECT_EQ(settings->value(QLatin1String(kPackageFolderKey)).toString(),
+                  c.found ? path("elsewhere") : QString())
+            << c.name;
+        if (fromWorkingDirectory)
+            QFile::remove(path("work/pellixupdate.cab"));
+    }
+}
+
+TEST_F(PackageChooser, AnEndRequestStopsTheSearchBeforeTheDialog)
+{
+    search.given = makeJunk("elsewhere/broken.cab");
+    search.endRequested = [] { return true; };
+    ScriptedDialog dialog({makePackage("elsewhere/good.cab")});
+    ScriptedUser user;
+    EXPECT_EQ(findUpdatePackage(search), std::nullopt);
+    EXPECT_TRUE(dialog.folders.empty());
+}
+
+} // namespace
