@@ -4,12 +4,21 @@
 
 install(FILES ${PROJECT_SOURCE_DIR}/data/pellix-updater.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The package's MIME type: update-mime-database (a trigger of shared-mime-info) reads it from here.
+install(FILES ${PROJECT_SOURCE_DIR}/data/pellix-updater-mime.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME pellix-updater.xml)
 install(FILES ${PROJECT_SOURCE_DIR}/data/pellix-updater.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-install(FILES ${PROJECT_SOURCE_DIR}/docs/man/pellixctl.1 ${PROJECT_SOURCE_DIR}/docs/man/pellix-updater.1
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# AppStream metadata: software centres list the window by it.
+install(FILES ${PROJECT_SOURCE_DIR}/data/pellix-updater.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo RENAME com.varno.pellixupdater.metainfo.xml)
+# The Debian layout installs them compressed (cmake/package.cmake).
+if(NOT PELLIX_DEB_LAYOUT)
+    install(FILES ${PROJECT_SOURCE_DIR}/docs/man/pellixctl.1 ${PROJECT_SOURCE_DIR}/docs/man/pellix-updater.1
+            DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
 
-# The window's driver check looks for its system component at ../share/pellix-updater/ beside
+# The window's driver check looks for its system component at ../PELLIX_COMPONENT_DIR beside
 # its own executable; other layouts install a window that cannot offer the component.
 file(RELATIVE_PATH PELLIX_BIN_TO_DATA ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DATADIR})
 if(NOT PELLIX_BIN_TO_DATA STREQUAL "../share")
@@ -17,3 +26,7 @@ if(NOT PELLIX_BIN_TO_DATA STREQUAL "../share")
                     "(${CMAKE_INSTALL_DATADIR}) are not bin/ and share/ side by side: the installed "
                     "pellix-updater will not find its system component")
 endif()
+
+# bash-completion loads a command's completion on demand from this folder, by the command's name.
+install(FILES ${PROJECT_SOURCE_DIR}/data/pellixctl.bash-completion
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME pellixctl)

@@ -67,6 +67,8 @@ TEST_F(Installed, EveryFileLandsInItsPlace)
     for (const char* file : {"share/applications/pellix-updater.desktop",
                              "share/icons/hicolor/scalable/apps/pellix-updater.svg",
                              "share/man/man1/pellixctl.1", "share/man/man1/pellix-updater.1",
+                             "share/bash-completion/completions/pellixctl",
+                             "share/mime/packages/pellix-updater.xml",
                              "share/pellix-updater/varno-component/60-varno-scsi.rules",
                              "share/pellix-updater/varno-component/varno-sg.conf"})
         EXPECT_TRUE(fs::is_regular_file(root() / file)) << file;
@@ -86,10 +88,22 @@ TEST_F(Installed, TheDesktopEntryStartsTheWindowWithItsIcon)
     EXPECT_EQ(entry.rfind("[Desktop Entry]\n", 0), 0u);
     EXPECT_EQ(desktopValue(entry, "Type"), "Application");
     EXPECT_FALSE(desktopValue(entry, "Name").empty());
-    EXPECT_TRUE(isExecutable(root() / "bin" / desktopValue(entry, "Exec")));
+    // The program, given the file a file manager opens with it.
+    const std::string exec = desktopValue(entry, "Exec");
+    EXPECT_EQ(exec, "pellix-updater --package %f");
+    EXPECT_TRUE(isExecutable(root() / "bin" / exec.substr(0, exec.find(' '))));
+    EXPECT_EQ(desktopValue(entry, "MimeType"), "application/x-pellix-update-package;");
     EXPECT_TRUE(fs::is_regular_file(root() / "share/icons/hicolor/scalable/apps" /
                                     (desktopValue(entry, "Icon") + ".svg")));
     EXPECT_EQ(desktopValue(entry, "Terminal"), "false");
+}
+
+TEST_F(Installed, ThePackagesMimeTypeMatchesTheDesktopEntry)
+{
+    const std::string mime = textOf(root() / "share/mime/packages/pellix-updater.xml");
+    EXPECT_NE(mime.find("<mime-type type=\"application/x-pellix-update-package\">"), std::string::npos);
+    EXPECT_NE(mime.find("<glob pattern=\"pellixupdate.cab\""), std::string::npos);
+    EXPECT_NE(mime.find("<glob pattern=\".pellixupdate.cab\""), std::string::npos);
 }
 
 TEST_F(Installed, TheInstalledToolRunsAndTheManualPagesRender)
