@@ -324,7 +324,14 @@ void EmulatedDrive::paceBus(uint32_t bytes, bool written, std::unique_lock<std::
 CdbAnswer EmulatedDrive::executeCdb(const uint8_t* cdb, size_t cdbLength, DataDirection direction,
                                     uint8_t* data, uint32_t length)
 {
+    // A slow disk holds each command before it answers; the drive's state stays reachable
+    // meanwhile, as a bus is free while a disk thinks.
     std::unique_lock<std::mutex> lock(mMutex);
+    if (const uint64_t delay = mPlan.delayMs) {
+        lock.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        lock.lock();
+    }
     if (mUnplugged || !mImage)
         return checkCondition(kNotReady, kAscMediumNotPresent);
     if (mSilent) {

@@ -40,6 +40,8 @@ struct FaultPlan {
     bool corruptReadData = false;        // read answers come back with one byte changed
     bool refuseRawMode = false;          // switching raw mode on is refused
     uint64_t bandwidth = 0;              // bytes per second through the bus; 0: unlimited
+    uint64_t delayMs = 0;                // every command is held this long before it is taken
+                                         //   up: a disk slow to answer (at most 10 minutes)
     uint64_t writeRate = 0;              // bytes per second the drive writes to its medium
                                          //   (PELLIX_EMULATE_RATE); 0: unlimited. Writes wait
                                          //   for room in the drive's write cache

@@ -236,6 +236,9 @@ bool parseCount(const std::string& text, uint64_t& value)
 
 } // namespace
 
+// A delay longer than any SCSI timeout tells nothing more and would only hang a test.
+constexpr uint64_t kMaxDelayMs = 10 * 60 * 1000;
+
 bool parseFaultPlan(const std::string& text, FaultPlan& plan, std::string& error)
 {
     FaultPlan parsed;
@@ -282,6 +285,9 @@ bool parseFaultPlan(const std::string& text, FaultPlan& plan, std::string& error
         } else if (name == "replug-after-ms") {
             ok = hasValue && parseCount(value, number) && number > 0;
             parsed.replugAfterMs = number;
+        } else if (name == "delay") {
+            ok = hasValue && parseCount(value, number) && number > 0 && number <= kMaxDelayMs;
+            parsed.delayMs = number;
         } else if (name == "bandwidth") {
             ok = hasValue && parseCount(value, number) && number > 0;
             parsed.bandwidth = number;

@@ -89,6 +89,7 @@ std::string describeAttachFailure(const AttachFailure& failure);
 //   unplug-at=OP:N          the drive is pulled out as the Nth command with opcode OP arrives
 //   stop-answering-at=OP:N  the drive falls silent at the Nth command with opcode OP
 //   replug-after-ms=N       with unplug-after: plugged back in N ms later (USB front)
+//   delay=MS                every command is held MS milliseconds (1 to 600000) first
 // Commands count from 1, from the moment the drive is attached. An empty text is no fault.
 // False with the offending item in `error` when the text is malformed.
 bool parseFaultPlan(const std::string& text, FaultPlan& plan, std::string& error);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -392,6 +394,27 @@ TEST_F(EmulatedDriveTest, AGoneDriveASilentOneAndAnErrorAreToldApart)
     emulated->replug();
     EXPECT_FALSE(emulated->isSilent());
     EXPECT_FALSE(emulated->isUnplugged());
+}
+
+// A slow disk: every command is held for the delay before it answers, and answers as before.
+TEST_F(EmulatedDriveTest, ADelayHoldsEveryCommandAndChangesNoAnswer)
+{
+    FaultPlan plan;
+    plan.delayMs = 30;
+    emulated->setFaultPlan(plan);
+    const uint64_t before = emulated->counters().commands;
+    const auto start = std::chrono::steady_clock::now();
+    VarnoPellix::PellixDrive disk(drive);
+    ASSERT_TRUE(disk.openDevice());
+    std::string name;
+    EXPECT_TRUE(disk.getName(name));
+    EXPECT_EQ(name, "Attic");
+    disk.closeDevice();
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    const uint64_t commands = emulated->counters().commands - before;
+    ASSERT_GT(commands, 0u);
+    // A lower bound only: each command waited at least its delay.
+    EXPECT_GE(elapsed, std::chrono::milliseconds(30 * commands));
 }
 
 TEST(EmulatorPlatform, ImageListsSplitAtColons)

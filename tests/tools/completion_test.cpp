@@ -64,12 +64,15 @@ TEST_F(Completion, OffersCommandsOptionsAndTheFilesEachOptionTakes)
         {{"pellixctl", "--emulate", ""}, anyFile},
         {{"pellixctl", "--image", "d"}, {"disk.img", "downloads/"}},
         {{"pellixctl", "--emulate", "disk.img", "--json", "u"}, {"update"}},
-        {{"pellixctl", "update", "--"}, {"--package", "--force", "--yes", "--help"}},
-        {{"pellixctl", "reset", "--"}, {"--package", "--yes", "--help"}},
+        {{"pellixctl", "update", "--"},
+         {"--package", "--force", "--yes", "--trust-dir", "--require-signature", "--help"}},
+        {{"pellixctl", "reset", "--"}, {"--package", "--yes", "--trust-dir", "--require-signature", "--help"}},
         {{"pellixctl", "update", "--package", ""}, {"update.cab", "downloads/"}},
         {{"pellixctl", "list", "--package", "n"}, {}},
         {{"pellixctl", "backup", "--output", "no"}, {"notes.txt"}},
-        {{"pellixctl", "package", ""}, {"create", "inspect", "verify", "extract"}},
+        {{"pellixctl", "package", ""}, {"create", "inspect", "verify", "sign", "extract"}},
+        {{"pellixctl", "package", "sign", "x.cab", "--key", "n"}, {"notes.txt"}},
+        {{"pellixctl", "update", "--trust-dir", ""}, {"downloads"}},
         {{"pellixctl", "package", "inspect", ""}, {"update.cab", "downloads/"}},
         {{"pellixctl", "package", "create", "new.cab", "RootFS", "=", "d"}, {"disk.img", "downloads/"}},
         {{"pellixctl", "package", "create", "--"}, {"--version", "--flags", "--attribute", "--help"}},
@@ -88,7 +91,7 @@ TEST_F(Completion, OffersCommandsOptionsAndTheFilesEachOptionTakes)
 }
 
 // Every command and option that pellixctl's own --help lists is offered, so that the script
-// stays true to the program.
+// stays true to the program: a new option or command fails here until the script knows it.
 TEST_F(Completion, OffersEveryOptionTheHelpLists)
 {
     const std::vector<Words> commands = {{},
@@ -101,6 +104,7 @@ TEST_F(Completion, OffersEveryOptionTheHelpLists)
                                          {"package", "create"},
                                          {"package", "inspect"},
                                          {"package", "verify"},
+                                         {"package", "sign"},
                                          {"package", "extract"},
                                          {"emulate", "serve"}};
     // An option line of CLI11's help: "  -o,--output FILE ...", "  --force ...".
@@ -128,6 +132,27 @@ TEST_F(Completion, OffersEveryOptionTheHelpLists)
             EXPECT_EQ(offered.count(match[2].str()), 1u) << name << ": " << match[2].str();
         }
         EXPECT_GT(found, 0u) << name << "\n" << help.out;
+    }
+
+    // The commands of the "Subcommands:" sections.
+    for (const Words& command : std::vector<Words>{{}, {"image"}, {"package"}, {"emulate"}}) {
+        Words args = command;
+        args.push_back("--help");
+        const RunResult help = runPellixctl(dir.path(), args);
+        Words words{"pellixctl"};
+        words.insert(words.end(), command.begin(), command.end());
+        words.push_back("");
+        const Names offered = complete(words, dir.path());
+        std::istringstream lines(help.out.substr(help.out.find("Subcommands:")));
+        std::string header;
+        std::getline(lines, header);
+        size_t found = 0;
+        for (std::string line; std::getline(lines, line) && line.rfind("  ", 0) == 0;) {
+            const std::string name = line.substr(2, line.find(' ', 2) - 2);
+            ++found;
+            EXPECT_EQ(offered.count(name), 1u) << "command " << name;
+        }
+        EXPECT_GT(found, 0u) << help.out;
     }
 }
 

@@ -739,7 +739,9 @@ TEST(EmulatedFaultPlanText, ReadsEveryItemAndRefusesMalformedOnes)
     VarnoEmulator::FaultPlan plan;
     std::string bad;
     ASSERT_TRUE(VarnoEmulator::parseFaultPlan(
-        "fail-command=7,fail-opcode=0xDA:3,unplug-after=0,short-answers,corrupt-reads,refuse-raw,bandwidth=1000", plan,
+        "fail-command=7,fail-opcode=0xDA:3,unplug-after=0,short-answers,corrupt-reads,refuse-raw,bandwidth=1000,"
+        "delay=250",
+        plan,
         bad));
     EXPECT_EQ(plan.failCommand, 7u);
     EXPECT_EQ(plan.failOpcode, 0xDA);
@@ -750,6 +752,7 @@ TEST(EmulatedFaultPlanText, ReadsEveryItemAndRefusesMalformedOnes)
     EXPECT_TRUE(plan.corruptReadData);
     EXPECT_TRUE(plan.refuseRawMode);
     EXPECT_EQ(plan.bandwidth, 1000u);
+    EXPECT_EQ(plan.delayMs, 250u);
     EXPECT_EQ(plan.maxTransferLength, VarnoEmulator::kDefaultMaxTransferLength);
 
     ASSERT_TRUE(VarnoEmulator::parseFaultPlan(
@@ -773,7 +776,8 @@ TEST(EmulatedFaultPlanText, ReadsEveryItemAndRefusesMalformedOnes)
     for (const char* text : {"fail-command", "fail-command=0", "fail-command=x", "fail-opcode=0x100:1",
                              "fail-opcode=0xda", "fail-opcode=0xda:0", "refuse-raw=1", "bandwidth=0",
                              "unplug", "fail-command=99999999999999999999999", "max-transfer", "unplug-at=0xDA",
-                             "stop-answering-at=0xda:0", "replug-after-ms=0", "stop-answering-after"}) {
+                             "stop-answering-at=0xda:0", "replug-after-ms=0", "stop-answering-after",
+                             "delay", "delay=0", "delay=600001", "delay=1s"}) {
         plan = VarnoEmulator::FaultPlan();
         plan.failCommand = 5;
         EXPECT_FALSE(VarnoEmulator::parseFaultPlan(std::string("short-answers,") + text, plan, bad)) << text;
