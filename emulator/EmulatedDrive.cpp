@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -294,18 +295,25 @@ bool EmulatedDrive::injectedFailure(uint8_t opcode)
     return nth || nthOfOpcode;
 }
 
-void EmulatedDrive::paceBus(uint32_t bytes, bool written, std::unique_lock<std::mutex>& lock)
+void EmulatedDrive::paceBus(uint32_t bytes, bool written, std::chrono::steady_clock::time_point arrival,
+                            std::unique_lock<std::mutex>& lock)
 {
     if (bytes == 0 || (mPlan.bandwidth == 0 && (!written || mPlan.writeRate == 0)))
         return;
     // Time is booked while the lock is held, so that commands from several threads queue up
-    // behind each other as on one bus.
-    const auto now = std::chrono::steady_clock::now();
+    // behind each other as on one bus. The host was ready when the command arrived, less what
+    // this emulator overslept after the previous command: a real bus does not wait for the
+    // emulator's timer, but it does wait for every moment the host spends between commands.
+    const auto now = arrival - mSleepOvershoot;
+    mSleepOvershoot = std::chrono::nanoseconds(0);
     auto until = now;
     if (mPlan.bandwidth != 0) {
-        // The transfer itself: the command ends when its bytes have crossed the bus.
-        mBusFreeAt = std::max(now, mBusFreeAt) +
-                     std::chrono::nanoseconds(uint64_t(bytes) * 1000000000ull / mPlan.bandwidth);
+        // The transfer itself: the command ends when its bytes have crossed the bus, reads and
+        // writes alike on one budget, as on a USB 2.0 bus. A host that comes back later than
+        // the bus was free leaves it idle for that time.
+        const auto cost = std::chrono::nanoseconds(uint64_t(bytes) * 1000000000ull / mPlan.bandwidth);
+        mBusFreeAt = std::max(now, mBusFreeAt) + cost;
+        mCounters.busTime += cost;
         until = mBusFreeAt;
     }
     if (written && mPlan.writeRate != 0) {
@@ -318,7 +326,13 @@ void EmulatedDrive::paceBus(uint32_t bytes, bool written, std::unique_lock<std::
         until = std::max(until, mMediumFreeAt - perByte(kWriteCacheSize));
     }
     lock.unlock();
+    // The kernel's default timer slack (50 us) would add to every command's sleep.
+    static thread_local const bool preciseTimers = ::prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0) == 0;
+    (void)preciseTimers;
     std::this_thread::sleep_until(until);
+    const auto woke = std::chrono::steady_clock::now();
+    lock.lock();
+    mSleepOvershoot = std::max(std::chrono::steady_clock::duration(0), woke - until);
 }
 
 CdbAnswer EmulatedDrive::executeCdb(const uint8_t* cdb, size_t cdbLength, DataDirection direction,
@@ -332,6 +346,7 @@ CdbAnswer EmulatedDrive::executeCdb(const uint8_t* cdb, size_t cdbLength, DataDi
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
         lock.lock();
     }
+    const auto arrival = std::chrono::steady_clock::now();
     if (mUnplugged || !mImage)
         return checkCondition(kNotReady, kAscMediumNotPresent);
     if (mSilent) {
@@ -375,7 +390,7 @@ CdbAnswer EmulatedDrive::executeCdb(const uint8_t* cdb, size_t cdbLength, DataDi
         mUnplugged = true;
     if (mPlan.stopAnsweringAfter && mPlanCommands >= *mPlan.stopAnsweringAfter)
         mSilent = true;
-    paceBus(answer.transferred, direction == DataDirection::ToDevice, lock);
+    paceBus(answer.transferred, direction == DataDirection::ToDevice, arrival, lock);
     return answer;
 }
 

@@ -39,13 +39,15 @@ struct FaultPlan {
     bool shortAnswers = false;           // data commands move only half their length
     bool corruptReadData = false;        // read answers come back with one byte changed
     bool refuseRawMode = false;          // switching raw mode on is refused
-    uint64_t bandwidth = 0;              // bytes per second through the bus; 0: unlimited
+    uint64_t bandwidth = 0;              // bytes per second through the bus, read and
+                                         //   written bytes on one budget
+                                         //   (PELLIX_EMULATE_RATE); 0: unlimited
     uint64_t delayMs = 0;                // every command is held this long before it is taken
                                          //   up: a disk slow to answer (at most 10 minutes)
-    uint64_t writeRate = 0;              // bytes per second the drive writes to its medium
-                                         //   (PELLIX_EMULATE_RATE); 0: unlimited. Writes wait
-                                         //   for room in the drive's write cache
-                                         //   (kWriteCacheSize); reads are not held back
+    uint64_t writeRate = 0;              // bytes per second the drive writes to its medium;
+                                         //   0: unlimited. Writes wait for room in the drive's
+                                         //   write cache (kWriteCacheSize); reads are not held
+                                         //   back
 };
 
 // What the drive and its connections have seen.
@@ -61,6 +63,7 @@ struct DriveCounters {
     uint64_t bytesRead = 0;
     uint64_t bytesWritten = 0;
     uint32_t longestTransfer = 0; // the most bytes one command that reached the drive carried
+    std::chrono::nanoseconds busTime{0}; // bus time the transfers were given (bandwidth)
 };
 
 // The answer to one command.
@@ -146,7 +149,10 @@ private:
     CdbAnswer capacity(const Window& window, DataDirection direction, uint8_t* data, uint32_t length);
     CdbAnswer inquiry(const uint8_t* cdb, DataDirection direction, uint8_t* data, uint32_t length);
     bool injectedFailure(uint8_t opcode);
-    void paceBus(uint32_t bytes, bool written, std::unique_lock<std::mutex>& lock);
+    // Holds the command for as long as its transfer takes on the bus (and the medium, for a
+    // write); `arrival` is when the command reached the drive.
+    void paceBus(uint32_t bytes, bool written, std::chrono::steady_clock::time_point arrival,
+                 std::unique_lock<std::mutex>& lock);
 
     mutable std::mutex mMutex;
     std::string mImagePath;
@@ -165,6 +171,7 @@ private:
     DriveCounters mCounters;
     std::chrono::steady_clock::time_point mBusFreeAt;
     std::chrono::steady_clock::time_point mMediumFreeAt; // when the last write is on the medium
+    std::chrono::steady_clock::duration mSleepOvershoot{0}; // how late the last paced command woke
 };
 
 typedef VarnoSDK::SmartPtr<EmulatedDrive> spEmulatedDrive;

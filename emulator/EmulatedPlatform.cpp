@@ -347,10 +347,14 @@ bool installPlatformFromEnvironment(const std::vector<std::string>& extraImages,
         }
         if (!plan)
             plan = FaultPlan();
+        // The bus carries reads and writes on one budget; the medium behind it takes writes
+        // as fast as the bus brings them, so the bus is what an update waits for.
+        plan->bandwidth = rate;
         plan->writeRate = rate;
     } else if (defaultWriteRate != 0) {
         if (!plan)
             plan = FaultPlan();
+        plan->bandwidth = defaultWriteRate;
         plan->writeRate = defaultWriteRate;
     }
 

@@ -99,11 +99,12 @@ bool parseFaultPlan(const std::string& text, FaultPlan& plan, std::string& error
 // then serve the whole process; with none named, the Linux backend serves. The fault plan in
 // PELLIX_EMULATE_FAULTS (see parseFaultPlan), when set, is given to every emulated drive, so
 // that a test can make a whole program meet a failing disk; real drives never see it.
-// PELLIX_EMULATE_RATE, a number of bytes per second, makes every emulated drive take written
-// data in no faster (a slow USB 2.0 disk), for benchmarks; reads are not held back. False, with
-// nothing installed and `failure` filled, when a named image cannot be attached or the fault
-// plan or the rate cannot be read. `defaultWriteRate`, when not 0, is the rate of every drive
-// when PELLIX_EMULATE_RATE is not set (the demo's USB 2.0-like pace).
+// PELLIX_EMULATE_RATE, a number of bytes per second, is the bus rate of every emulated drive
+// (FaultPlan::bandwidth: read and written bytes share it, as on a USB 2.0 bus) and the rate of
+// its medium (FaultPlan::writeRate), for benchmarks. False, with nothing installed and
+// `failure` filled, when a named image cannot be attached or the fault plan or the rate cannot
+// be read. `defaultWriteRate`, when not 0, is that rate for every drive when
+// PELLIX_EMULATE_RATE is not set (the demo's USB 2.0-like pace).
 bool installPlatformFromEnvironment(const std::vector<std::string>& extraImages,
                                     AttachFailure* failure = nullptr, uint64_t defaultWriteRate = 0);
 

@@ -1,4 +1,5 @@
-// The emulated drive's write rate and PELLIX_EMULATE_RATE, which sets it for a whole program.
+// The emulated drive's write rate, its bus rate, and PELLIX_EMULATE_RATE, which sets the bus rate
+// for a whole program.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -61,7 +62,40 @@ struct Environment {
     }
 };
 
-TEST(EmulateRate, EnvironmentSetsTheWriteRateOfEveryDrive)
+TEST_F(WriteRate, ReadsAndWritesShareOneBusBudget)
+{
+    // Booked bus time, not measured time: each transfer costs its bytes at the bus rate,
+    // whichever way it goes.
+    FaultPlan plan;
+    plan.bandwidth = 1ull << 30;
+    emulated->setFaultPlan(plan);
+    VarnoIODevice::ScsiVendorIODevice device(drive);
+    ASSERT_TRUE(device.openDevice());
+    emulated->resetCounters();
+    struct Step {
+        const char* name;
+        bool write;
+        uint32_t blocks;
+    } steps[] = {{"write", true, 128}, {"read back", false, 128}, {"read", false, 200}, {"write", true, 64}};
+    std::vector<uint8_t> buffer(200 * 512, 0x3C);
+    uint64_t bytes = 0;
+    for (const Step& step : steps) {
+        uint32_t done = 0;
+        ASSERT_TRUE(step.write ? device.writeBlocks(30000, step.blocks, buffer.data(), &done)
+                               : device.readBlocks(30000, step.blocks, buffer.data(), &done))
+            << step.name;
+        bytes += uint64_t(step.blocks) * 512;
+        const DriveCounters counters = emulated->counters();
+        EXPECT_EQ(counters.bytesRead + counters.bytesWritten, bytes) << step.name;
+        // Each command's bytes are booked whole (to the nanosecond, rounded down).
+        const auto booked = std::chrono::nanoseconds(bytes * 1000000000ull / plan.bandwidth);
+        EXPECT_LE(counters.busTime, booked) << step.name;
+        EXPECT_GE(counters.busTime, booked - std::chrono::nanoseconds(8)) << step.name;
+    }
+    device.closeDevice();
+}
+
+TEST(EmulateRate, EnvironmentSetsTheBusRateOfEveryDrive)
 {
     TempDir dir;
     const std::string first = dir.file("first.img");
@@ -73,7 +107,7 @@ TEST(EmulateRate, EnvironmentSetsTheWriteRateOfEveryDrive)
         const char* faults;
         const char* rate;
         bool installed;
-        uint64_t writeRate;
+        uint64_t busRate;
         bool shortAnswers;
     } cases[] = {
         {nullptr, "40000000", true, 40000000, false},
@@ -103,8 +137,9 @@ TEST(EmulateRate, EnvironmentSetsTheWriteRateOfEveryDrive)
         ASSERT_NE(registry, nullptr) << label;
         ASSERT_EQ(registry->drives().size(), 2u);
         for (const spEmulatedDrive& drive : registry->drives()) {
-            EXPECT_EQ(drive->faultPlan().writeRate, c.writeRate) << label;
-            EXPECT_EQ(drive->faultPlan().bandwidth, 0u) << label;
+            // One budget for reads and writes on the bus, and a medium as fast as the bus.
+            EXPECT_EQ(drive->faultPlan().bandwidth, c.busRate) << label;
+            EXPECT_EQ(drive->faultPlan().writeRate, c.busRate) << label;
             EXPECT_EQ(drive->faultPlan().shortAnswers, c.shortAnswers) << label;
         }
     }
