@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "disk_report.h"
+#include "printable.h"
 
 namespace pellixctl {
 
@@ -53,7 +54,7 @@ void ProgressDisplay::setProgress(int percent)
 void ProgressDisplay::setStatus(const std::string& text)
 {
     mText = text;
-    mStatus = printable(text);
+    mStatus = VarnoSDK::printableUtf8Text(text);
     mImage.clear();
     mImageStep = -1;
     switch (mForm) {
@@ -67,7 +68,7 @@ void ProgressDisplay::setImageStatus(const std::string& tag, int percent, const 
 {
     percent = std::clamp(percent, 0, 100);
     mText = text;
-    mStatus = printable(text);
+    mStatus = VarnoSDK::printableUtf8Text(text);
     // A line for the first report in each tenth (the last one, 100 %, included); an object for
     // each percent.
     const int step = mForm == Form::Lines ? percent / 10 : percent;

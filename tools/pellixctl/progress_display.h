@@ -31,7 +31,8 @@ public:
     // and JSON wait for a text.
     void setProgress(int percent);
     // A new status text: redraws a bar, or prints a line or an object with the current value.
-    // Bytes outside printable ASCII are shown escaped, so a text cannot drive the terminal.
+    // Controls and malformed UTF-8 are shown escaped, so a text cannot drive the terminal;
+    // letters of any language pass.
     void setStatus(const std::string& text);
     // The status text of image `tag` written to `percent` of its size.
     void setImageStatus(const std::string& tag, int percent, const std::string& text);
