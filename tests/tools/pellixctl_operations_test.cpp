@@ -832,6 +832,29 @@ TEST_F(PellixctlOperations, PlainOutputOfAWholeUpdateAndResetStaysShort)
     }
 }
 
+// The window's words in the user's language; English exactly as written.
+TEST_F(PellixctlOperations, TheWordsFollowTheUsersLanguage)
+{
+    struct Case {
+        const char* language;
+        const char* status;
+        const char* outcome;
+    };
+    const Case cases[] = {
+        {"en", "Updating LinuxKernel (100%)", "Operation complete\nPellix's version is now 1.3.\n"},
+        {"de", "LinuxKernel wird aktualisiert (100 %)", "Vorgang abgeschlossen\nDie Version des Pellix ist jetzt 1.3.\n"},
+        {"fr", "Mise \xc3\xa0 jour de LinuxKernel (100 %)", "Op\xc3\xa9ration termin\xc3\xa9""e\n"},
+    };
+    for (const Case& c : cases) {
+        makeDisk(0x12);
+        makePackage(oneWritePerImage());
+        const RunResult r = run(onDisk("update", {"--yes"}), RunOptions{{std::string("LANGUAGE=") + c.language}, ""});
+        ASSERT_EQ(r.status, 0) << c.language << r.err;
+        EXPECT_TRUE(contains(r.out, c.status)) << c.language << "\n" << r.out;
+        EXPECT_TRUE(contains(r.out, c.outcome)) << c.language << "\n" << r.out;
+    }
+}
+
 TEST_F(PellixctlOperations, JsonProgressIsOneObjectPerLineEndingWithTheResult)
 {
     struct Case {

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "FileIODevice.h"
+#include "Translations.h"
 #include "UpdatePackage.h"
 #include "UpdaterRules.h"
 #include "cPellixResetThread.h"
@@ -60,7 +61,10 @@ std::unique_ptr<QCoreApplication> makeApplication()
     static char* argv[] = {name, nullptr};
     if (QCoreApplication::instance())
         return nullptr;
-    return std::make_unique<QCoreApplication>(argc, argv);
+    auto application = std::make_unique<QCoreApplication>(argc, argv);
+    // The window's questions, status texts and result words in the user's language.
+    installTranslations(*application);
+    return application;
 }
 
 // One of the window's confirmation boxes as a question on the terminal. Only an answer in

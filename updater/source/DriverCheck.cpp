@@ -108,11 +108,6 @@ InstallerRun launch(const DriverCheckSettings& settings, const QString& program,
     return runInstaller(program, arguments, settings.installerTimeoutMs);
 }
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("QObject", text);
-}
-
 // A path as a POSIX shell reads it back: as it is when it holds only harmless characters,
 // otherwise in single quotes.
 QString shellWord(const QString& path)
@@ -169,33 +164,33 @@ QString installFailureText(const DriverCheckSettings& settings, const QString& h
 {
     QString why;
     if (helper.isEmpty()) {
-        why = tr("The installer of the system components is missing from %1. Please reinstall the updater.")
+        why = QCoreApplication::translate("QObject", "The installer of the system components is missing from %1. Please reinstall the updater.")
                   .arg(QDir::toNativeSeparators(settings.componentDirectory));
-        return tr("The installation of the required system components cannot be done.")
+        return QCoreApplication::translate("QObject", "The installation of the required system components cannot be done.")
                + QStringLiteral("\n\n") + why;
     }
     switch (run.end) {
     case InstallerRun::End::Missing:
-        why = tr("%1, which asks for the administrator's permission, is not installed.").arg(settings.elevator);
+        why = QCoreApplication::translate("QObject", "%1, which asks for the administrator's permission, is not installed.").arg(settings.elevator);
         break;
     case InstallerRun::End::NotStarted:
-        why = tr("%1, which asks for the administrator's permission, could not be started.").arg(settings.elevator);
+        why = QCoreApplication::translate("QObject", "%1, which asks for the administrator's permission, could not be started.").arg(settings.elevator);
         break;
     case InstallerRun::End::TimedOut:
-        why = tr("The authorisation was not given in time.");
+        why = QCoreApplication::translate("QObject", "The authorisation was not given in time.");
         break;
     case InstallerRun::End::Finished:
         // pkexec ends with 126 when its dialog was dismissed and 127 when the authorisation was
         // refused or could not be obtained; any other status is the installer's own.
         if (run.exitCode == 126 || run.exitCode == 127)
-            why = tr("The authorisation was refused.");
+            why = QCoreApplication::translate("QObject", "The authorisation was refused.");
         else
-            why = tr("The installer failed (exit status %1); its output is in the log.").arg(run.exitCode);
+            why = QCoreApplication::translate("QObject", "The installer failed (exit status %1); its output is in the log.").arg(run.exitCode);
         break;
     }
-    return tr("The installation of the required system components cannot be done.")
+    return QCoreApplication::translate("QObject", "The installation of the required system components cannot be done.")
            + QStringLiteral("\n\n") + why + QStringLiteral("\n\n")
-           + tr("To install them by hand, run this command as root:") + QStringLiteral("\n")
+           + QCoreApplication::translate("QObject", "To install them by hand, run this command as root:") + QStringLiteral("\n")
            + shellWord(helper);
 }
 

@@ -13,6 +13,7 @@
 
 #include "DriverCheck.h"
 #include "PackageChooser.h"
+#include "Translations.h"
 #include "UpdaterOptions.h"
 #include "cPellixUpdater.h"
 
@@ -63,6 +64,7 @@ void quitOnTerminationSignals(QCoreApplication& app)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    installTranslations(app);
     // The window's slots for its workers follow the on_object_signal naming without being
     // connected by name; that is intended, not worth a warning at every start.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.core.qmetaobject.connectslotsbyname=false"));

@@ -2,15 +2,6 @@
 
 #include <QCoreApplication>
 
-namespace {
-
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("cPellixUpdater", text);
-}
-
-} // namespace
-
 QString versionText(uint8_t version)
 {
     return QStringLiteral("%1.%2").arg(version >> 4).arg(version & 0xF);
@@ -26,62 +17,62 @@ UpdateVerb updateVerb(uint8_t diskVersion, uint8_t packageVersion)
 QString verbText(UpdateVerb verb)
 {
     switch (verb) {
-    case UpdateVerb::Restore: return tr("Restore");
-    case UpdateVerb::Downgrade: return tr("Downgrade");
+    case UpdateVerb::Restore: return QCoreApplication::translate("cPellixUpdater", "Restore");
+    case UpdateVerb::Downgrade: return QCoreApplication::translate("cPellixUpdater", "Downgrade");
     case UpdateVerb::Update: break;
     }
-    return tr("Update");
+    return QCoreApplication::translate("cPellixUpdater", "Update");
 }
 
 AlertTexts updateQuestion(const QString& verb)
 {
-    return {tr("%1 Pellix ...").arg(verb), QString(),
-            tr("Do you really want to %1 the selected Pellix?").arg(verb)};
+    return {QCoreApplication::translate("cPellixUpdater", "%1 Pellix ...").arg(verb), QString(),
+            QCoreApplication::translate("cPellixUpdater", "Do you really want to %1 the selected Pellix?").arg(verb)};
 }
 
 AlertTexts updateConfirmation(const QString& verb, const QString& deviceName)
 {
-    return {tr("%1 Pellix...").arg(verb), tr("You are about to %1 device '%2'").arg(verb, deviceName),
-            tr("Press OK if you are sure you want to proceed.")};
+    return {QCoreApplication::translate("cPellixUpdater", "%1 Pellix...").arg(verb), QCoreApplication::translate("cPellixUpdater", "You are about to %1 device '%2'").arg(verb, deviceName),
+            QCoreApplication::translate("cPellixUpdater", "Press OK if you are sure you want to proceed.")};
 }
 
 AlertTexts updateSuccess(const QString& verb, uint8_t currentVersion, uint8_t initialVersion,
                          uint8_t resetUntilVersion)
 {
-    QString message = tr("Pellix's version is now %1.%2.")
+    QString message = QCoreApplication::translate("cPellixUpdater", "Pellix's version is now %1.%2.")
                           .arg(currentVersion >> 4)
                           .arg(currentVersion & 0xF);
     if (needsSettingsReset(resetUntilVersion, initialVersion))
-        message += QStringLiteral("\n\n") + tr("N.B.: In order to finalize update, you need to reset settings.");
-    return {tr("%1 Pellix...").arg(verb), tr("Operation complete"), message};
+        message += QStringLiteral("\n\n") + QCoreApplication::translate("cPellixUpdater", "N.B.: In order to finalize update, you need to reset settings.");
+    return {QCoreApplication::translate("cPellixUpdater", "%1 Pellix...").arg(verb), QCoreApplication::translate("cPellixUpdater", "Operation complete"), message};
 }
 
 AlertTexts updateFailure(const QString& verb, int code)
 {
-    return {tr("%1 Pellix...").arg(verb), tr("Operation failed"),
-            tr("The error %1 occured during the %2 operation").arg(QString::number(code), verb)};
+    return {QCoreApplication::translate("cPellixUpdater", "%1 Pellix...").arg(verb), QCoreApplication::translate("cPellixUpdater", "Operation failed"),
+            QCoreApplication::translate("cPellixUpdater", "The error %1 occured during the %2 operation").arg(QString::number(code), verb)};
 }
 
 AlertTexts resetQuestion()
 {
-    return {tr("Reset settings..."), QString(),
-            tr("Do you really want to reset settings to factory default?")};
+    return {QCoreApplication::translate("cPellixUpdater", "Reset settings..."), QString(),
+            QCoreApplication::translate("cPellixUpdater", "Do you really want to reset settings to factory default?")};
 }
 
 AlertTexts resetConfirmation(const QString& deviceName)
 {
-    return {tr("Reset settings..."), tr("You are about to reset settings of '%1'.").arg(deviceName),
-            tr("Press OK if you are sure you want to proceed.")};
+    return {QCoreApplication::translate("cPellixUpdater", "Reset settings..."), QCoreApplication::translate("cPellixUpdater", "You are about to reset settings of '%1'.").arg(deviceName),
+            QCoreApplication::translate("cPellixUpdater", "Press OK if you are sure you want to proceed.")};
 }
 
 AlertTexts resetSuccess()
 {
-    return {tr("Reset settings..."), tr("Operation complete"),
-            tr("Settings have been restored to factory default.")};
+    return {QCoreApplication::translate("cPellixUpdater", "Reset settings..."), QCoreApplication::translate("cPellixUpdater", "Operation complete"),
+            QCoreApplication::translate("cPellixUpdater", "Settings have been restored to factory default.")};
 }
 
 AlertTexts resetFailure(int code)
 {
-    return {tr("Reset settings..."), tr("Operation failed"),
-            tr("An error %1 occured during the reset operation").arg(code)};
+    return {QCoreApplication::translate("cPellixUpdater", "Reset settings..."), QCoreApplication::translate("cPellixUpdater", "Operation failed"),
+            QCoreApplication::translate("cPellixUpdater", "An error %1 occured during the reset operation").arg(code)};
 }
