@@ -163,6 +163,16 @@ TEST(Translations, TheWindowAndItsQuestionsSpeakTheLanguage)
         Ui_cPellixUpdaterClass ui;
         ui.setupUi(&host);
         const QString quit = ui.quitBtn->text();
+        // The rich texts are translated through a variable: lupdate sees them only where they
+        // are marked, so they are checked here as shown.
+        const bool englishRichTexts =
+            ui.label->text().contains(QStringLiteral("Back up your data before you update your Pellix.")) &&
+            ui.updateBtn->toolTip().contains(QStringLiteral("Update the Pellix firmware")) &&
+            ui.resetBtn->toolTip().contains(QStringLiteral("Reset Pellix's settings to factory default"));
+        const bool anyEnglishRichText =
+            ui.label->text().contains(QStringLiteral("Back up your data")) ||
+            ui.updateBtn->toolTip().contains(QStringLiteral("Pellix firmware")) ||
+            ui.resetBtn->toolTip().contains(QStringLiteral("factory default"));
         const QString question = resetQuestion().informative;
         const QString title = QCoreApplication::translate("cPellixUpdaterClass", "Pellix updater");
         if (c.language) {
@@ -171,7 +181,9 @@ TEST(Translations, TheWindowAndItsQuestionsSpeakTheLanguage)
             EXPECT_NE(question, resetQuestion().informative) << c.language;
             EXPECT_FALSE(quit.isEmpty());
             EXPECT_FALSE(question.isEmpty());
+            EXPECT_FALSE(anyEnglishRichText) << c.language;
         } else {
+            EXPECT_TRUE(englishRichTexts);
             EXPECT_EQ(quit, c.quit);
             EXPECT_EQ(question, c.question);
             EXPECT_EQ(title, QStringLiteral("Pellix updater"));

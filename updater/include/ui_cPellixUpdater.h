@@ -103,7 +103,8 @@ public:
         QMetaObject::connectSlotsByName(cPellixUpdaterClass);
     }
 
-    // A one-paragraph rich-text document in the layout designer's usual form.
+    // A one-paragraph rich-text document in the layout designer's usual form; `visible` is marked
+    // with QT_TRANSLATE_NOOP where it is given, so that lupdate finds it.
     static QString richText(const char* visible, bool blackSpan)
     {
         const QString body = QCoreApplication::translate("cPellixUpdaterClass", visible);
@@ -124,13 +125,13 @@ public:
             QCoreApplication::translate("cPellixUpdaterClass", "Pellix updater"));
         logoLabel->setText(QString());
         lineLabel->setText(QString());
-        label->setText(richText("Back up your data before you update your Pellix.", false));
+        label->setText(richText(QT_TRANSLATE_NOOP("cPellixUpdaterClass", "Back up your data before you update your Pellix."), false));
         quitBtn->setText(QCoreApplication::translate("cPellixUpdaterClass", "Quit"));
         infoGRP->setTitle(QCoreApplication::translate("cPellixUpdaterClass", "Pellix device list"));
-        versionLBL->setText(richText("Version:", false));
-        updateBtn->setToolTip(richText("Update the Pellix firmware", true));
+        versionLBL->setText(richText(QT_TRANSLATE_NOOP("cPellixUpdaterClass", "Version:"), false));
+        updateBtn->setToolTip(richText(QT_TRANSLATE_NOOP("cPellixUpdaterClass", "Update the Pellix firmware"), true));
         updateBtn->setText(QCoreApplication::translate("cPellixUpdaterClass", "Update now"));
-        resetBtn->setToolTip(richText("Reset Pellix's settings to factory default", true));
+        resetBtn->setToolTip(richText(QT_TRANSLATE_NOOP("cPellixUpdaterClass", "Reset Pellix's settings to factory default"), true));
         resetBtn->setText(QCoreApplication::translate("cPellixUpdaterClass", "Reset settings"));
     }
 };

@@ -298,5 +298,21 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
         <source>Unsigned package - back up your data before you update.</source>
         <translation>Unsigniertes Paket - sichern Sie Ihre Daten vor der Aktualisierung.</translation>
     </message>
+    <message>
+        <source>Back up your data before you update your Pellix.</source>
+        <translation>Sichern Sie Ihre Daten, bevor Sie Ihr Pellix aktualisieren.</translation>
+    </message>
+    <message>
+        <source>Version:</source>
+        <translation>Version:</translation>
+    </message>
+    <message>
+        <source>Update the Pellix firmware</source>
+        <translation>Die Firmware des Pellix aktualisieren</translation>
+    </message>
+    <message>
+        <source>Reset Pellix's settings to factory default</source>
+        <translation>Die Einstellungen des Pellix auf die Werkseinstellungen zurücksetzen</translation>
+    </message>
 </context>
 </TS>

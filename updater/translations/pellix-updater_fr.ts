@@ -298,5 +298,21 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l'installation de 
         <source>Unsigned package - back up your data before you update.</source>
         <translation>Paquet non signé - sauvegardez vos données avant la mise à jour.</translation>
     </message>
+    <message>
+        <source>Back up your data before you update your Pellix.</source>
+        <translation>Sauvegardez vos données avant de mettre à jour votre Pellix.</translation>
+    </message>
+    <message>
+        <source>Version:</source>
+        <translation>Version :</translation>
+    </message>
+    <message>
+        <source>Update the Pellix firmware</source>
+        <translation>Mettre à jour le micrologiciel du Pellix</translation>
+    </message>
+    <message>
+        <source>Reset Pellix's settings to factory default</source>
+        <translation>Rétablir les réglages d'usine du Pellix</translation>
+    </message>
 </context>
 </TS>
