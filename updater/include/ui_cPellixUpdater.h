@@ -98,6 +98,11 @@ public:
         resetBtn->setGeometry(QRect(160, 110, 131, 32));
         resetBtn->setFocusPolicy(Qt::StrongFocus);
 
+        // Tab goes down the window as it reads: the list, its two actions, then Quit.
+        QWidget::setTabOrder(pellixListCB, updateBtn);
+        QWidget::setTabOrder(updateBtn, resetBtn);
+        QWidget::setTabOrder(resetBtn, quitBtn);
+
         retranslateUi(cPellixUpdaterClass);
 
         QMetaObject::connectSlotsByName(cPellixUpdaterClass);
@@ -133,6 +138,16 @@ public:
         updateBtn->setText(QCoreApplication::translate("cPellixUpdaterClass", "Update now"));
         resetBtn->setToolTip(richText(QT_TRANSLATE_NOOP("cPellixUpdaterClass", "Reset Pellix's settings to factory default"), true));
         resetBtn->setText(QCoreApplication::translate("cPellixUpdaterClass", "Reset settings"));
+        // What a screen reader says of the controls that have no text of their own.
+        pellixListCB->setAccessibleName(QCoreApplication::translate("cPellixUpdaterClass", "Pellix disks"));
+        pellixListCB->setAccessibleDescription(QCoreApplication::translate(
+            "cPellixUpdaterClass", "The attached Pellix disks; the update and the reset act on the one chosen"));
+        statusPB->setAccessibleName(QCoreApplication::translate("cPellixUpdaterClass", "Progress"));
+        statusPB->setAccessibleDescription(
+            QCoreApplication::translate("cPellixUpdaterClass", "Progress of the running update or reset"));
+        label->setAccessibleName(QCoreApplication::translate("cPellixUpdaterClass", "Notice"));
+        label->setAccessibleDescription(
+            QCoreApplication::translate("cPellixUpdaterClass", "Remarks on the package and the chosen disk"));
     }
 };
 

@@ -314,5 +314,29 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
         <source>Reset Pellix's settings to factory default</source>
         <translation>Die Einstellungen des Pellix auf die Werkseinstellungen zurücksetzen</translation>
     </message>
+    <message>
+        <source>Pellix disks</source>
+        <translation>Pellix-Platten</translation>
+    </message>
+    <message>
+        <source>The attached Pellix disks; the update and the reset act on the one chosen</source>
+        <translation>Die angeschlossenen Pellix-Platten; Aktualisierung und Zurücksetzen wirken auf die ausgewählte</translation>
+    </message>
+    <message>
+        <source>Progress</source>
+        <translation>Fortschritt</translation>
+    </message>
+    <message>
+        <source>Progress of the running update or reset</source>
+        <translation>Fortschritt der laufenden Aktualisierung oder des Zurücksetzens</translation>
+    </message>
+    <message>
+        <source>Notice</source>
+        <translation>Hinweis</translation>
+    </message>
+    <message>
+        <source>Remarks on the package and the chosen disk</source>
+        <translation>Hinweise zum Paket und zur ausgewählten Platte</translation>
+    </message>
 </context>
 </TS>

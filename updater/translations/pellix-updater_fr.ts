@@ -314,5 +314,29 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l'installation de 
         <source>Reset Pellix's settings to factory default</source>
         <translation>Rétablir les réglages d'usine du Pellix</translation>
     </message>
+    <message>
+        <source>Pellix disks</source>
+        <translation>Disques Pellix</translation>
+    </message>
+    <message>
+        <source>The attached Pellix disks; the update and the reset act on the one chosen</source>
+        <translation>Les disques Pellix branchés ; la mise à jour et la réinitialisation portent sur celui qui est choisi</translation>
+    </message>
+    <message>
+        <source>Progress</source>
+        <translation>Progression</translation>
+    </message>
+    <message>
+        <source>Progress of the running update or reset</source>
+        <translation>Progression de la mise à jour ou de la réinitialisation en cours</translation>
+    </message>
+    <message>
+        <source>Notice</source>
+        <translation>Remarque</translation>
+    </message>
+    <message>
+        <source>Remarks on the package and the chosen disk</source>
+        <translation>Remarques sur le paquet et le disque choisi</translation>
+    </message>
 </context>
 </TS>

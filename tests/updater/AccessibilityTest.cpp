@@ -1,0 +1,62 @@
+// The window for keyboard and screen-reader users: Tab walks the controls in reading order, and
+// the controls without a text of their own have accessible names and descriptions.
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "TestSupport.h"
+#include "ui_cPellixUpdater.h"
+
+namespace {
+
+TEST(Accessibility, TabWalksTheControlsInReadingOrder)
+{
+    testApp();
+    QWidget host;
+    Ui_cPellixUpdaterClass ui;
+    ui.setupUi(&host);
+    const std::vector<QWidget*> expected{ui.pellixListCB, ui.updateBtn, ui.resetBtn, ui.quitBtn};
+    // The focus chain from the list, keeping the widgets that take focus by Tab.
+    std::vector<QWidget*> order;
+    QWidget* widget = ui.pellixListCB;
+    for (int steps = 0; steps < 64 && order.size() < expected.size(); ++steps) {
+        if ((widget->focusPolicy() & Qt::TabFocus) != 0 &&
+            std::find(expected.begin(), expected.end(), widget) != expected.end())
+            order.push_back(widget);
+        widget = widget->nextInFocusChain();
+    }
+    EXPECT_EQ(order, expected);
+}
+
+TEST(Accessibility, ListProgressAndNoticeHaveNamesAndDescriptions)
+{
+    testApp();
+    QWidget host;
+    Ui_cPellixUpdaterClass ui;
+    ui.setupUi(&host);
+    struct Case {
+        QWidget* widget;
+        QString name;
+        QString description;
+    };
+    const Case cases[] = {
+        {ui.pellixListCB, QStringLiteral("Pellix disks"),
+         QStringLiteral("The attached Pellix disks; the update and the reset act on the one chosen")},
+        {ui.statusPB, QStringLiteral("Progress"), QStringLiteral("Progress of the running update or reset")},
+        {ui.label, QStringLiteral("Notice"), QStringLiteral("Remarks on the package and the chosen disk")},
+    };
+    for (const Case& c : cases) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(c.widget);
+        ASSERT_NE(accessible, nullptr) << c.widget->objectName().toStdString();
+        EXPECT_EQ(accessible->text(QAccessible::Name), c.name);
+        EXPECT_EQ(accessible->text(QAccessible::Description), c.description);
+    }
+    // The buttons are named by their own texts.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(ui.quitBtn)->text(QAccessible::Name), QStringLiteral("Quit"));
+}
+
+} // namespace
