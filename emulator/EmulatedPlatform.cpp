@@ -310,6 +310,35 @@ bool parseFaultPlan(const std::string& text, FaultPlan& plan, std::string& error
     return true;
 }
 
+bool planFromEnvironment(FaultPlan& plan, AttachFailure* failure)
+{
+    FaultPlan parsed;
+    if (const char* value = std::getenv("PELLIX_EMULATE_FAULTS")) {
+        std::string bad;
+        if (!parseFaultPlan(value, parsed, bad)) {
+            if (failure) {
+                failure->sysError = EINVAL;
+                failure->faultPlanError = bad;
+            }
+            return false;
+        }
+    }
+    if (const char* value = std::getenv("PELLIX_EMULATE_RATE")) {
+        uint64_t rate = 0;
+        if (!parseCount(value, rate) || rate == 0) {
+            if (failure) {
+                failure->sysError = EINVAL;
+                failure->rateError = value;
+            }
+            return false;
+        }
+        parsed.bandwidth = rate;
+        parsed.writeRate = rate;
+    }
+    plan = parsed;
+    return true;
+}
+
 bool installPlatformFromEnvironment(const std::vector<std::string>& extraImages,
                                     AttachFailure* failure, uint64_t defaultWriteRate)
 {

@@ -94,6 +94,11 @@ std::string describeAttachFailure(const AttachFailure& failure);
 // False with the offending item in `error` when the text is malformed.
 bool parseFaultPlan(const std::string& text, FaultPlan& plan, std::string& error);
 
+// The fault plan and the bus rate that PELLIX_EMULATE_FAULTS and PELLIX_EMULATE_RATE give an
+// emulated drive (both optional), for a drive served to another machine. False, with `plan`
+// untouched and `failure` filled, when either cannot be read.
+bool planFromEnvironment(FaultPlan& plan, AttachFailure* failure = nullptr);
+
 // The one choice of backend, made at start: the images named in the environment variable
 // PELLIX_EMULATE (colon-separated) and in `extraImages` are attached as emulated drives, which
 // then serve the whole process; with none named, the Linux backend serves. The fault plan in

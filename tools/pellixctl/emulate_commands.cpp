@@ -1,4 +1,6 @@
-// pellixctl emulate serve: an emulated Pellix drive as an iSCSI target
+// pellixctl emulate serve: an emulated Pellix drive as an iSCSI target, or as a USB 2.0
+// mass-storage device over usbredir
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -9,7 +11,9 @@
 #include <unistd.h>
 
 #include "EmulatedDrive.h"
+#include "EmulatedPlatform.h"
 #include "IscsiTarget.h"
+#include "UsbRedirTarget.h"
 #include "commands.h"
 #include "disk_report.h"
 
@@ -17,7 +21,9 @@ namespace {
 
 struct ServeArgs {
     std::string image;
-    std::string listen = "127.0.0.1:3260";
+    std::string listen; // default per front
+    bool usb = false;
+    std::string serial = "PLXUSB0001";
 };
 
 void report(const std::string& text)
@@ -53,13 +59,33 @@ bool isLoopback(const std::string& address)
 int serve(const ServeArgs& args)
 {
     VarnoEmulator::IscsiTargetSettings settings;
-    if (!parseListen(args.listen, settings.address, settings.port)) {
-        report("--listen " + pellixctl::printable(args.listen) +
+    VarnoEmulator::UsbTargetSettings usbSettings;
+    const std::string listen = !args.listen.empty() ? args.listen : args.usb ? "127.0.0.1:4000" : "127.0.0.1:3260";
+    std::string& address = args.usb ? usbSettings.address : settings.address;
+    uint16_t& port = args.usb ? usbSettings.port : settings.port;
+    if (!parseListen(listen, address, port)) {
+        report("--listen " + pellixctl::printable(listen) +
                " is not ADDRESS:PORT (for example 127.0.0.1:3260)");
         return 2;
     }
+    const bool serialPrintable = !args.serial.empty() && args.serial.size() <= 126 &&
+        std::all_of(args.serial.begin(), args.serial.end(), [](char c) { return c > 0x20 && c < 0x7F; });
+    if (!serialPrintable) {
+        report("--serial " + pellixctl::printable(args.serial) +
+               " is not 1 to 126 printable ASCII characters without blanks");
+        return 2;
+    }
+    usbSettings.serialNumber = args.serial;
 
-    VarnoEmulator::spEmulatedDrive drive(new VarnoEmulator::EmulatedDrive(args.image, "PLXEMU0000"));
+    VarnoEmulator::FaultPlan plan;
+    VarnoEmulator::AttachFailure planFailure;
+    if (!VarnoEmulator::planFromEnvironment(plan, &planFailure)) {
+        report(VarnoEmulator::describeAttachFailure(planFailure));
+        return 2;
+    }
+
+    VarnoEmulator::spEmulatedDrive drive(
+        new VarnoEmulator::EmulatedDrive(args.image, args.usb ? args.serial : std::string("PLXEMU0000")));
     int sysError = 0;
     if (!drive->attach(sysError)) {
         report("cannot serve " + pellixctl::printable(args.image) + ": " +
@@ -84,12 +110,38 @@ int serve(const ServeArgs& args)
         return 1;
     }
 
+    drive->setFaultPlan(plan);
+
     int status = 0;
-    {
+    if (args.usb) {
+        VarnoEmulator::UsbRedirTarget target(drive, usbSettings);
+        VarnoEmulator::UsbListenError error;
+        if (!target.listen(error)) {
+            report("cannot listen on " + pellixctl::printable(listen) + ": " +
+                   (error.code == VarnoEmulator::UsbListenError::BadAddress
+                        ? std::string("not an IPv4 or IPv6 address")
+                        : std::string(std::strerror(error.sysError))));
+            status = 1;
+        } else {
+            if (!isLoopback(usbSettings.address))
+                report("warning: " + usbSettings.address +
+                       " is not a loopback address: anyone who reaches it can rewrite the image");
+            const std::string shown = usbSettings.address.find(':') != std::string::npos
+                                          ? "[" + usbSettings.address + "]"
+                                          : usbSettings.address;
+            std::printf("Serving %s as a USB 2.0 disk, serial number %s (usbredir)\n",
+                        pellixctl::printable(args.image).c_str(), pellixctl::printable(args.serial).c_str());
+            std::printf("Listening on %s:%u (Ctrl-C stops)\n", shown.c_str(), unsigned(target.port()));
+            std::fflush(stdout);
+            target.serve(signalFd);
+            std::printf("Stopped after %llu connection(s)\n",
+                        static_cast<unsigned long long>(target.acceptedConnections()));
+        }
+    } else {
         VarnoEmulator::IscsiTarget target(drive, settings);
         VarnoEmulator::IscsiListenError error;
         if (!target.listen(error)) {
-            report("cannot listen on " + pellixctl::printable(args.listen) + ": " +
+            report("cannot listen on " + pellixctl::printable(listen) + ": " +
                    (error.code == VarnoEmulator::IscsiListenError::BadAddress
                         ? std::string("not an IPv4 or IPv6 address")
                         : std::string(std::strerror(error.sysError))));
@@ -129,14 +181,24 @@ void addEmulateCommands(CLI::App& app, GlobalOptions&, int& exitStatus)
 
     auto args = std::make_shared<ServeArgs>();
     auto* serveCommand = group->add_subcommand(
-        "serve", "Serve IMAGE as an iSCSI target (logical unit 0) until interrupted");
+        "serve", "Serve IMAGE as an iSCSI target (logical unit 0), or with --usb as a USB 2.0 "
+                 "mass-storage device over usbredir (QEMU's usb-redir), until interrupted");
     serveCommand->add_option("IMAGE", args->image, "Disk image file (see pellixctl image create)")
         ->required()
         ->type_name("IMAGE");
     serveCommand
         ->add_option("--listen", args->listen,
                      "Address and port to listen on; PORT 0 picks a free one (default "
-                     "127.0.0.1:3260, loopback only)")
+                     "127.0.0.1:3260, with --usb 127.0.0.1:4000; loopback only)")
         ->type_name("ADDRESS:PORT");
+    serveCommand->add_flag("--usb", args->usb,
+                           "A USB 2.0 high-speed disk (Bulk-Only Transport) for QEMU's usb-redir "
+                           "device instead of an iSCSI target");
+    serveCommand->add_option("--serial", args->serial,
+                             "With --usb: the USB serial number, the disk's unique ID (default PLXUSB0001)")
+        ->type_name("TEXT");
+    serveCommand->footer("PELLIX_EMULATE_FAULTS and PELLIX_EMULATE_RATE apply to the served drive "
+                         "(see pellixctl(1)); the USB device's block limits carry max-transfer "
+                         "(default 120 KiB, as usb-storage allows at high speed).");
     serveCommand->callback([args, &exitStatus] { exitStatus = serve(*args); });
 }

@@ -1,0 +1,224 @@
+// The emulated drive as a USB 2.0 mass-storage device over usbredir, reached on loopback by a
+// small usb-guest peer that enumerates it and sends Bulk-Only command blocks as usb-storage does.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "ScsiConstants.h"
+#include "ScsiVarnoVendor.h"
+#include "UsbRedirTarget.h"
+#include "emulated_fixture.h"
+#include "usb_guest.h"
+
+using namespace VarnoEmulator;
+using namespace VarnoScsiLib;
+
+namespace {
+
+class UsbTarget : public EmulatedPellix {
+protected:
+    void start(const FaultPlan& plan = FaultPlan())
+    {
+        emulated->setFaultPlan(plan);
+        UsbTargetSettings settings;
+        settings.port = 0;
+        settings.serialNumber = "PLXTEST42";
+        target = std::make_unique<UsbRedirTarget>(emulated, settings);
+        UsbListenError error;
+        ASSERT_TRUE(target->listen(error));
+        server = std::thread([this] { target->serve(); });
+        ASSERT_TRUE(guest.connect(target->port()));
+        ASSERT_TRUE(guest.waitFor([this] { return guest.connects == 1; }));
+        ASSERT_EQ(guest.setConfiguration(1) != 0, true);
+    }
+
+    void TearDown() override
+    {
+        if (target) {
+            target->stop();
+            server.join();
+        }
+    }
+
+    std::unique_ptr<UsbRedirTarget> target;
+    std::thread server;
+    UsbGuest guest;
+};
+
+std::vector<uint8_t> cdb10(uint8_t opcode, uint32_t lba, uint16_t blocks)
+{
+    return {opcode, 0, uint8_t(lba >> 24), uint8_t(lba >> 16), uint8_t(lba >> 8), uint8_t(lba), 0,
+            uint8_t(blocks >> 8), uint8_t(blocks), 0};
+}
+
+TEST_F(UsbTarget, AnnouncesAHighSpeedBulkOnlyDisk)
+{
+    start();
+    EXPECT_EQ(guest.connectHeader.speed, usb_redir_speed_high);
+    EXPECT_EQ(guest.connectHeader.vendor_id, kUsbVendorId);
+    EXPECT_EQ(guest.interfaces.interface_count, 1u);
+    EXPECT_EQ(guest.interfaces.interface_class[0], 0x08);
+    EXPECT_EQ(guest.interfaces.interface_subclass[0], 0x06);
+    EXPECT_EQ(guest.interfaces.interface_protocol[0], 0x50);
+    for (int slot = 0; slot < 32; ++slot) {
+        const uint8_t expected = slot == 0 || slot == 16 ? usb_redir_type_control
+                                 : slot == 17 || slot == 2 ? usb_redir_type_bulk
+                                                           : usb_redir_type_invalid;
+        EXPECT_EQ(guest.endpoints.type[slot], expected) << slot;
+    }
+    EXPECT_EQ(guest.endpoints.max_packet_size[17], 512);
+    EXPECT_EQ(guest.endpoints.max_packet_size[2], 512);
+
+    struct Case {
+        const char* name;
+        uint8_t type, request;
+        uint16_t value, index, length;
+        uint8_t status;
+        std::vector<uint8_t> starts;
+    } cases[] = {
+        {"device descriptor", 0x80, 6, 0x0100, 0, 18, usb_redir_success, {18, 1, 0x00, 0x02}},
+        {"configuration, first 9", 0x80, 6, 0x0200, 0, 9, usb_redir_success, {9, 2, 32, 0}},
+        {"configuration, whole", 0x80, 6, 0x0200, 0, 255, usb_redir_success, {9, 2, 32, 0, 1, 1}},
+        {"languages", 0x80, 6, 0x0300, 0, 255, usb_redir_success, {4, 3, 0x09, 0x04}},
+        {"serial number", 0x80, 6, 0x0303, 0x0409, 255, usb_redir_success, {20, 3, 'P', 0, 'L', 0, 'X', 0}},
+        {"no such string", 0x80, 6, 0x0309, 0x0409, 255, usb_redir_stall, {}},
+        {"max LUN", 0xA1, 0xFE, 0, 0, 1, usb_redir_success, {0}},
+        {"unknown class request", 0xA1, 0xFC, 0, 0, 1, usb_redir_stall, {}},
+    };
+    for (const Case& c : cases) {
+        const UsbGuest::Answer a = guest.control(c.type, c.request, c.value, c.index, c.length);
+        ASSERT_TRUE(a.arrived) << c.name;
+        EXPECT_EQ(a.status, c.status) << c.name;
+        ASSERT_GE(a.data.size(), c.starts.size()) << c.name;
+        EXPECT_TRUE(std::equal(c.starts.begin(), c.starts.end(), a.data.begin())) << c.name;
+        EXPECT_LE(a.data.size(), c.length) << c.name;
+    }
+    EXPECT_EQ(guest.control(0x80, 6, 0x0200, 0, 255).data.size(), 32u);
+}
+
+TEST_F(UsbTarget, CommandsOfEveryLengthArriveIntactInBothDirections)
+{
+    start();
+    // 6-byte standard, 10-byte standard, 16-byte scan, 12-byte scan; 6- and 10-byte vendor.
+    UsbGuest::Command inquiry = guest.command({0x12, 0, 0, 0, 96, 0}, 96, true);
+    ASSERT_TRUE(inquiry.statusArrived);
+    EXPECT_EQ(inquiry.status, 0);
+    ASSERT_GE(inquiry.data.size(), 32u);
+    EXPECT_EQ(std::string(inquiry.data.begin() + 8, inquiry.data.begin() + 16), kPellixVendor);
+    EXPECT_EQ(std::string(inquiry.data.begin() + 16, inquiry.data.begin() + 32), kPellixProduct);
+
+    UsbGuest::Command luns = guest.command({0xA0, 0, 0, 0, 0, 0, 0, 0, 0, 16, 0, 0}, 16, true);
+    EXPECT_EQ(luns.status, 0);
+    EXPECT_EQ(luns.data.size(), 16u);
+
+    // The block limits page tells the host the USB 2.0 limit.
+    UsbGuest::Command limits = guest.command({0x12, 1, 0xB0, 0, 64, 0}, 64, true);
+    ASSERT_EQ(limits.data.size(), 64u);
+    EXPECT_EQ(UsbGuest::le32(limits.data.data() + 8), 0xF0000000u) << "240 blocks, big-endian";
+
+    // Raw mode on with the guarded vendor command, then a vendor write and read of 120 KiB.
+    uint8_t enable[6] = {};
+    BuildGuardedCdb(Opcode::EnableRaw, kEnableRawBits | kEnableRawOnBit, enable);
+    EXPECT_EQ(guest.command(std::vector<uint8_t>(enable, enable + 6), 0, false).status, 0);
+    std::vector<uint8_t> written(240 * 512);
+    for (size_t i = 0; i < written.size(); ++i)
+        written[i] = uint8_t(i * 31 + 7);
+    UsbGuest::Command write = guest.command(cdb10(Opcode::WriteV, 4000, 240), uint32_t(written.size()), false, written);
+    EXPECT_EQ(write.status, 0);
+    EXPECT_EQ(write.residue, 0u);
+    EXPECT_EQ(imageBytes(4000, 240), written);
+    UsbGuest::Command read = guest.command(cdb10(Opcode::ReadV, 4000, 240), uint32_t(written.size()), true);
+    EXPECT_EQ(read.status, 0);
+    EXPECT_EQ(read.data, written);
+}
+
+TEST_F(UsbTarget, BulkOnlyErrorCases)
+{
+    start();
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> cdb;
+        uint32_t length;
+        bool toHost;
+        uint8_t lun;
+        uint8_t status;
+        uint32_t residue;
+    } cases[] = {
+        {"failing command, no data", {0xFF, 0, 0, 0, 0, 0}, 0, false, 0, 1, 0},
+        {"host expects data the command does not have", {0x00, 0, 0, 0, 0, 0}, 512, true, 0, 0, 512},
+        {"short answer", {0x12, 0, 0, 0, 96, 0}, 1024, true, 0, 0, 1024 - 96},
+        {"read that fails before its data", cdb10(0x28, 0xFFFFFF00, 1), 512, true, 0, 1, 512},
+        {"a logical unit that does not exist", {0x00, 0, 0, 0, 0, 0}, 0, false, 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        const uint32_t tag = 7000;
+        ASSERT_EQ(guest.bulkOut(UsbGuest::cbw(tag, c.length, c.toHost, c.cdb, c.lun)).status, usb_redir_success) << c.name;
+        if (c.length > 0) {
+            const UsbGuest::Answer in = guest.bulkIn(c.length);
+            if (in.status == usb_redir_stall)
+                EXPECT_EQ(guest.control(0x02, 0x01, 0, 0x81, 0).status, usb_redir_success) << c.name;
+        }
+        const UsbGuest::Answer csw = guest.bulkIn(13);
+        ASSERT_EQ(csw.data.size(), 13u) << c.name;
+        EXPECT_EQ(UsbGuest::le32(csw.data.data()), 0x53425355u) << c.name;
+        EXPECT_EQ(UsbGuest::le32(csw.data.data() + 4), tag) << c.name;
+        EXPECT_EQ(UsbGuest::le32(csw.data.data() + 8), c.residue) << c.name;
+        EXPECT_EQ(csw.data[12], c.status) << c.name;
+    }
+
+    // A command block that is not valid halts both endpoints until the reset recovery; clearing
+    // the halts alone does not end it.
+    EXPECT_EQ(guest.bulkOut({'U', 'S', 'B', 'X', 1, 2, 3}).status, usb_redir_stall);
+    EXPECT_EQ(guest.bulkIn(13).status, usb_redir_stall);
+    guest.control(0x02, 0x01, 0, 0x81, 0);
+    guest.control(0x02, 0x01, 0, 0x02, 0);
+    EXPECT_EQ(guest.bulkOut(UsbGuest::cbw(1, 0, false, {0, 0, 0, 0, 0, 0})).status, usb_redir_stall);
+    EXPECT_EQ(guest.control(0x82, 0x00, 0, 0x81, 2).data, (std::vector<uint8_t>{1, 0}));
+    EXPECT_EQ(guest.control(0x21, 0xFF, 0, 0, 0).status, usb_redir_success);
+    guest.control(0x02, 0x01, 0, 0x81, 0);
+    guest.control(0x02, 0x01, 0, 0x02, 0);
+    EXPECT_EQ(guest.command({0x00, 0, 0, 0, 0, 0}, 0, false).status, 0);
+
+    // Data out while the device has a status to give is a host out of step: the endpoint halts.
+    ASSERT_EQ(guest.bulkOut(UsbGuest::cbw(9, 0, false, {0, 0, 0, 0, 0, 0})).status, usb_redir_success);
+    EXPECT_EQ(guest.bulkOut({1, 2, 3}).status, usb_redir_stall);
+    EXPECT_EQ(guest.bulkIn(13).data.size(), 13u);
+}
+
+TEST_F(UsbTarget, UnpluggedThenPluggedBackIn)
+{
+    FaultPlan plan;
+    plan.unplugAfter = 2;
+    plan.replugAfterMs = 100;
+    start(plan);
+    // Commands the drive itself answers count; the scan commands in front of it do not.
+    const std::vector<uint8_t> capacity = {0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(guest.command(capacity, 8, true).status, 0);
+    ASSERT_EQ(guest.bulkOut(UsbGuest::cbw(55, 8, true, capacity)).status, usb_redir_success);
+    // The second command pulls the drive out: the device vanishes instead of its data.
+    const uint64_t statusRequest = guest.sendBulkIn(8);
+    ASSERT_TRUE(guest.waitFor([this] { return guest.disconnects == 1; }));
+    // A request that crossed the unplug is answered as failed, never with a later command's data.
+    const UsbGuest::Answer crossed = guest.await(statusRequest, 1000);
+    EXPECT_TRUE(!crossed.arrived || crossed.status == usb_redir_ioerror);
+    ASSERT_TRUE(guest.waitFor([this] { return guest.connects == 2; }, 10000));
+    EXPECT_FALSE(emulated->isUnplugged());
+    EXPECT_EQ(guest.command(capacity, 8, true).status, 0);
+}
+
+TEST_F(UsbTarget, ADeviceThatStopsAnsweringLeavesRequestsPendingUntilCancelled)
+{
+    FaultPlan plan;
+    plan.stopAnsweringAfter = 1;
+    start(plan);
+    EXPECT_EQ(guest.command({0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 8, true).status, 0);
+    ASSERT_EQ(guest.bulkOut(UsbGuest::cbw(3, 512, true, cdb10(0x28, 0, 1))).status, usb_redir_success);
+    const uint64_t id = guest.sendBulkIn(512);
+    EXPECT_FALSE(guest.await(id, 300).arrived);
+    guest.cancel(id);
+    const UsbGuest::Answer cancelled = guest.await(id);
+    ASSERT_TRUE(cancelled.arrived);
+    EXPECT_EQ(cancelled.status, usb_redir_cancelled);
+}
+
+} // namespace
