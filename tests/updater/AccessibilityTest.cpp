@@ -4,6 +4,8 @@
 
 #include <QAccessible>
 #include <QComboBox>
+#include <QIcon>
+#include <QPixmap>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -57,6 +59,32 @@ TEST(Accessibility, ListProgressAndNoticeHaveNamesAndDescriptions)
     }
     // The buttons are named by their own texts.
     EXPECT_EQ(QAccessible::queryAccessibleInterface(ui.quitBtn)->text(QAccessible::Name), QStringLiteral("Quit"));
+}
+
+// At a scale factor of 2 the pictures come from their twins drawn at twice the resolution: the
+// same room on screen, twice the pixels.
+TEST(SharpPictures, TwinsDrawnAtTwiceTheResolutionServeAScaleOfTwo)
+{
+    testApp();
+    struct Case {
+        const char* path;
+        QSize size;
+    };
+    const Case cases[] = {{":/images/Resources/logo.bmp", {795, 80}},
+                          {":/images/Resources/bg_horizontal.bmp", {795, 17}}};
+    for (const Case& c : cases) {
+        const QPixmap plain = Ui_cPellixUpdaterClass::sharpPixmap(QString::fromLatin1(c.path), 1.0);
+        EXPECT_EQ(plain.size(), c.size) << c.path;
+        EXPECT_EQ(plain.devicePixelRatio(), 1.0);
+        const QPixmap sharp = Ui_cPellixUpdaterClass::sharpPixmap(QString::fromLatin1(c.path), 2.0);
+        EXPECT_EQ(sharp.size(), c.size * 2) << c.path;
+        EXPECT_EQ(sharp.devicePixelRatio(), 2.0);
+        EXPECT_EQ(sharp.deviceIndependentSize().toSize(), c.size) << c.path;
+    }
+    // The list's icon holds both.
+    const QIcon icon = Ui_cPellixUpdaterClass::sharpIcon(QStringLiteral(":/images/Resources/USBHD.png"));
+    EXPECT_EQ(icon.pixmap(QSize(16, 16), 2.0).size(), QSize(32, 32));
+    EXPECT_EQ(icon.pixmap(QSize(16, 16), 1.0).size(), QSize(16, 16));
 }
 
 } // namespace

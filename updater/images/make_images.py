@@ -8,6 +8,10 @@ writes the same bytes.
   Resources/logo.bmp           795 x 80, 24-bit BMP: the banner (only its left 329 pixels show)
   Resources/bg_horizontal.bmp  795 x 17, 24-bit BMP: the band under the banner
   Resources/USBHD.png          16 x 16, 8-bit RGBA PNG: the icon of each disk in the list
+
+and each again at twice the size, drawn at that resolution rather than enlarged, as
+logo@2x.bmp, bg_horizontal@2x.bmp and USBHD@2x.png, which Qt shows on a screen with a scale
+factor of 2 so that the pictures stay sharp.
 """
 import os
 import struct
@@ -95,27 +99,33 @@ def write_png(path, pixels):
         f.write(data)
 
 
-def banner():
-    width, height = 795, 80
+def fill(pixels, x0, y0, x1, y1, colour, s):
+    """Fills the cells [x0, x1) x [y0, y1) of the 1x grid, each s x s pixels."""
+    for y in range(y0 * s, y1 * s):
+        for x in range(x0 * s, x1 * s):
+            pixels[y][x] = colour
+
+
+def banner(s=1):
+    width, height = 795 * s, 80 * s
     top, bottom = (22, 74, 140), (8, 36, 82)
     pixels = [[lerp(top, bottom, y / (height - 1)) for _ in range(width)] for y in range(height)]
-    # A disk drawn as a rounded slab with a status light, left of the name.
-    for y in range(22, 58):
-        for x in range(16, 60):
-            corner = (x in (16, 59)) and (y in (22, 57))
+    # A disk drawn as a rounded slab with a status light, left of the name; at twice the size
+    # its corners are cut by one pixel only, so they round more finely.
+    for y in range(22 * s, 58 * s):
+        for x in range(16 * s, 60 * s):
+            corner = (x in (16 * s, 60 * s - 1)) and (y in (22 * s, 58 * s - 1))
             if not corner:
-                pixels[y][x] = (214, 222, 232) if y < 54 else (150, 160, 175)
-    for y in range(48, 51):
-        for x in range(50, 55):
-            pixels[y][x] = (60, 210, 90)
-    end = draw_text(pixels, "PELLIX", 74, 18, 4, (255, 255, 255))
-    draw_text(pixels, "FIRMWARE UPDATER", 76, 54, 2, (170, 200, 240))
-    assert end < 329, "the banner's words must fit in the window's width"
+                pixels[y][x] = (214, 222, 232) if y < 54 * s else (150, 160, 175)
+    fill(pixels, 50, 48, 55, 51, (60, 210, 90), s)
+    end = draw_text(pixels, "PELLIX", 74 * s, 18 * s, 4 * s, (255, 255, 255))
+    draw_text(pixels, "FIRMWARE UPDATER", 76 * s, 54 * s, 2 * s, (170, 200, 240))
+    assert end < 329 * s, "the banner's words must fit in the window's width"
     return pixels
 
 
-def band():
-    width, height = 795, 17
+def band(s=1):
+    width, height = 795 * s, 17 * s
     light, dark = (236, 240, 246), (196, 206, 220)
     pixels = [[lerp(light, dark, y / (height - 1)) for _ in range(width)] for y in range(height)]
     for x in range(width):
@@ -124,20 +134,20 @@ def band():
     return pixels
 
 
-def drive_icon():
+def drive_icon(s=1):
     clear = (0, 0, 0, 0)
-    pixels = canvas(16, 16, clear)
-    for y in range(3, 13):
-        for x in range(1, 15):
-            edge = x in (1, 14) or y in (3, 12)
+    pixels = canvas(16 * s, 16 * s, clear)
+    # The outline stays one pixel wide at any size.
+    for y in range(3 * s, 13 * s):
+        for x in range(1 * s, 15 * s):
+            edge = x in (1 * s, 15 * s - 1) or y in (3 * s, 13 * s - 1)
             pixels[y][x] = (70, 80, 95, 255) if edge else (200, 208, 220, 255)
-    for x in range(2, 14):
-        pixels[10][x] = (150, 160, 175, 255)
-        pixels[11][x] = (150, 160, 175, 255)
-    pixels[10][12] = pixels[11][12] = (40, 200, 80, 255)
+    for x in range(2 * s, 14 * s):
+        for y in range(10 * s, 12 * s):
+            pixels[y][x] = (150, 160, 175, 255)
+    fill(pixels, 12, 10, 13, 12, (40, 200, 80, 255), s)
     # the USB plug on the right
-    for y in range(6, 10):
-        pixels[y][15] = (90, 100, 115, 255)
+    fill(pixels, 15, 6, 16, 10, (90, 100, 115, 255), s)
     return pixels
 
 
@@ -146,3 +156,6 @@ if __name__ == "__main__":
     write_bmp(os.path.join(OUT, "logo.bmp"), banner())
     write_bmp(os.path.join(OUT, "bg_horizontal.bmp"), band())
     write_png(os.path.join(OUT, "USBHD.png"), drive_icon())
+    write_bmp(os.path.join(OUT, "logo@2x.bmp"), banner(2))
+    write_bmp(os.path.join(OUT, "bg_horizontal@2x.bmp"), band(2))
+    write_png(os.path.join(OUT, "USBHD@2x.png"), drive_icon(2))

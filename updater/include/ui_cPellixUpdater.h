@@ -5,6 +5,11 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMetaObject>
 #include <QtCore/QVariant>
+#include <QtGui/QGuiApplication>
+#include <QtCore/QFile>
+#include <QtGui/QIcon>
+#include <QtGui/QPixmap>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QLabel>
@@ -51,11 +56,11 @@ public:
         vboxLayout->setContentsMargins(0, 0, 0, 0);
         logoLabel = new QLabel(widget);
         logoLabel->setObjectName("logoLabel");
-        logoLabel->setPixmap(QPixmap(QString::fromUtf8(":/images/Resources/logo.bmp")));
+        logoLabel->setPixmap(sharpPixmap(QString::fromUtf8(":/images/Resources/logo.bmp")));
         vboxLayout->addWidget(logoLabel);
         lineLabel = new QLabel(widget);
         lineLabel->setObjectName("lineLabel");
-        lineLabel->setPixmap(QPixmap(QString::fromUtf8(":/images/Resources/bg_horizontal.bmp")));
+        lineLabel->setPixmap(sharpPixmap(QString::fromUtf8(":/images/Resources/bg_horizontal.bmp")));
         vboxLayout->addWidget(lineLabel);
 
         label = new QLabel(cPellixUpdaterClass);
@@ -106,6 +111,36 @@ public:
         retranslateUi(cPellixUpdaterClass);
 
         QMetaObject::connectSlotsByName(cPellixUpdaterClass);
+    }
+
+    // The picture at `path`, or on a screen scaled by 2 or more its "@2x" twin drawn at twice the
+    // resolution, marked as such so that it takes the same room and stays sharp.
+    static QPixmap sharpPixmap(const QString& path, qreal ratio = -1)
+    {
+        if (ratio < 0)
+            ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+        if (ratio > 1.0) {
+            QString twice = path;
+            twice.insert(path.lastIndexOf(QLatin1Char('.')), QStringLiteral("@2x"));
+            QPixmap sharp(twice);
+            if (!sharp.isNull()) {
+                sharp.setDevicePixelRatio(2.0);
+                return sharp;
+            }
+        }
+        return QPixmap(path);
+    }
+
+    // The icon at `path` with its "@2x" twin beside it, whatever the scale of the screen the
+    // application started on (QIcon looks for the twin only when that scale is above 1).
+    static QIcon sharpIcon(const QString& path)
+    {
+        QIcon icon(path);
+        QString twice = path;
+        twice.insert(path.lastIndexOf(QLatin1Char('.')), QStringLiteral("@2x"));
+        if (QFile::exists(twice))
+            icon.addFile(twice);
+        return icon;
     }
 
     // A one-paragraph rich-text document in the layout designer's usual form; `visible` is marked

@@ -154,7 +154,7 @@ void cPellixUpdater::EnableControls(bool enable)
 
 bool cPellixUpdater::UpdateDeviceList()
 {
-    const QIcon icon(QStringLiteral(":/images/Resources/USBHD.png"));
+    const QIcon icon = Ui_cPellixUpdaterClass::sharpIcon(QStringLiteral(":/images/Resources/USBHD.png"));
     ui.pellixListCB->clear();
     mDrives.clear();
 
