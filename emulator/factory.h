@@ -5,23 +5,20 @@
 #include <string>
 #include <vector>
 
+#include "PellixFactory.h"
+
 namespace VarnoEmulator {
 
-// Factory images: fresh disk image files with the Pellix layout, as a disk leaves the factory.
-//
-//   block 0          master boot record: three primary partitions and one extended partition
-//   block 1          the default map (network record at block 2, user database at 3 to 63)
-//   block 2          network configuration record
-//   blocks 3..63     user database
-//   from 1 MiB       six partitions by rising first block, 1 MiB aligned:
-//                    boot (4 MiB), kernel (4 MiB), root file system (largest system partition),
-//                    then in the extended partition, each after its own extended boot record:
-//                    ConfLog (4 MiB), LogOn (4 MiB) and data (the rest of the disk).
+// Factory images: fresh disk image files with the Pellix layout, as a disk leaves the factory
+// (the layout and the settings of a factory disk are the disk model's: PellixFactory.h).
 
-constexpr uint64_t kFactoryMiB = 1024 * 1024;
-constexpr uint64_t kMinFactoryImageSize = 64 * kFactoryMiB;
-// 32-bit sector numbers of the partition table reach no further.
-constexpr uint64_t kMaxFactoryImageSize = (uint64_t(1) << 32) * 512;
+using VarnoPellix::FactoryLayout;
+using VarnoPellix::FactoryPartition;
+using VarnoPellix::factoryLayout;
+using VarnoPellix::kFactoryMiB;
+using VarnoPellix::kMaxFactoryImageSize;
+using VarnoPellix::kMinFactoryImageSize;
+
 // 02:50:4c:58:00:01, locally administered and unicast.
 constexpr uint64_t kDefaultFactoryMAC = 0x02504C580001ull;
 constexpr uint32_t kFactoryUserCapacity = 61 * 4 - 1; // the list must end inside its area
@@ -34,34 +31,17 @@ struct FactoryUser {
 
 struct FactorySettings {
     uint64_t size = kMinFactoryImageSize; // bytes, a multiple of 512
-    std::string deviceName = "Pellix";
+    std::string deviceName = VarnoPellix::kFactoryDeviceName;
     uint64_t macAddress = kDefaultFactoryMAC; // 48 bits
     uint8_t version = 0x10;                   // high nibble major, low nibble minor
     std::vector<FactoryUser> users;
     // Network settings as a reset leaves them.
-    bool dhcp = true;
-    uint32_t address = 0xC0A80164; // 192.168.1.100
-    uint32_t netmask = 0xFFFFFF00; // 255.255.255.0
-    uint32_t gateway = 0xC0A80101; // 192.168.1.1
-    uint32_t wins = 0;
+    bool dhcp = VarnoPellix::kFactoryDHCP;
+    uint32_t address = VarnoPellix::dottedQuad(VarnoPellix::kFactoryAddress);
+    uint32_t netmask = VarnoPellix::dottedQuad(VarnoPellix::kFactoryNetmask);
+    uint32_t gateway = VarnoPellix::dottedQuad(VarnoPellix::kFactoryGateway);
+    uint32_t wins = VarnoPellix::dottedQuad(VarnoPellix::kFactoryWins);
     std::vector<uint32_t> dns;
-};
-
-struct FactoryPartition {
-    uint32_t firstBlock = 0;
-    uint32_t nbBlocks = 0;
-    bool logical = false;
-};
-
-// Where everything of a factory image lies, in 512-byte blocks.
-struct FactoryLayout {
-    uint64_t totalBlocks = 0;
-    uint32_t netConfFirst = 0, netConfLast = 0; // inclusive, as in the map
-    uint32_t userDBFirst = 0, userDBLast = 0;
-    std::array<FactoryPartition, 6> partitions; // roles 4 to 9, by rising first block
-    uint32_t extendedFirst = 0;
-    uint32_t extendedBlocks = 0;
-    std::vector<uint32_t> extendedRecords; // sectors of the extended boot records, in chain order
 };
 
 enum factoryResult_e {
@@ -86,9 +66,6 @@ enum factoryResult_e {
 
 // Checks the settings without touching any file.
 factoryResult_e checkFactorySettings(const FactorySettings& settings);
-
-// The layout of a factory image of `size` bytes; false for a size the factory refuses.
-bool factoryLayout(uint64_t size, FactoryLayout& layout);
 
 // One sector (or run of sectors) of a factory image; every other byte of the image is zero.
 struct FactoryWrite {

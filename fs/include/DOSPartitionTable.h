@@ -54,6 +54,8 @@ public:
     // True when sector 0 reads and is a valid table.
     bool probe() override;
     bool writeSignature(uint8_t* sector) override;
+    // Sector 0 and every extended boot record read, a record that ended the chain included.
+    std::vector<uint64_t> getTableSectors() const override;
 
     bool isMBR(const uint8_t* sector) const;
     bool isSign(const uint8_t* sector) const;

@@ -78,6 +78,9 @@ public:
     virtual int64_t writeSector(int64_t firstSector, const uint8_t* data, uint32_t count);
 
     PartitionTypeList& getPartitionTypeList() { return mPartitions; }
+    // The sectors the table itself was read from, in reading order: sector 0 and, for a table
+    // with a chain, every record of it.
+    virtual std::vector<uint64_t> getTableSectors() const { return {0}; }
     // Deletes every entry (extended ones with their nested entries).
     void clear();
 

@@ -120,6 +120,11 @@ bool DOSPartitionTable::parseDOSPartition(PartitionTypeList& list)
     return parseRecord(list, mCurrentSector == 0 ? 0 : 1);
 }
 
+std::vector<uint64_t> DOSPartitionTable::getTableSectors() const
+{
+    return std::vector<uint64_t>(mVisited.begin(), mVisited.end());
+}
+
 bool DOSPartitionTable::parseRecord(PartitionTypeList& list, unsigned depth)
 {
     dosEntries_t entries;

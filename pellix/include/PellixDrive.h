@@ -8,6 +8,8 @@
 #include "BaseIODevice.h"
 #include "ChunkIODevice.h"
 #include "NetworkConfiguration.h"
+#include "PellixLayout.h"
+#include "PellixRoles.h"
 #include "UserDB.h"
 #include "smartpointer"
 
@@ -17,21 +19,6 @@ class DriveInfo;
 
 namespace VarnoPellix {
 
-// The roles of the Pellix disk's areas and partitions.
-enum _partType {
-    partMBR = 0,
-    partMap = 1,
-    partNetConf = 2,
-    partUserDB = 3,
-    partDos1 = 4,    // lowest DOS partition
-    partKernel = 5,  // receives "LinuxKernel"
-    partRootFS = 6,  // receives "RootFS"
-    partConfLog = 7, // receives "ConfLog" on a settings reset
-    partLogOn = 8,   // receives "LogOn"
-    partDos6 = 9,    // sixth DOS partition
-};
-constexpr int kPellixRoleCount = 10;
-constexpr uint32_t kPellixBlockSize = 512;
 
 // A window in blocks onto the disk's raw device, for one role.
 class PellixPartition : public VarnoIODevice::ChunkIODevice {
@@ -80,10 +67,7 @@ enum openFailure_e {
 // each window handed out by openPartition holds one more while it lives.
 class PellixDrive {
 public:
-    struct plxRange {
-        uint64_t startBlock;
-        uint64_t nbBlocks;
-    };
+    typedef blockRange_t plxRange;
     typedef std::map<_partType, plxRange> layout_t;
 
     // A disk on an existing device, which should have 512-byte blocks. Not opened.
@@ -133,6 +117,11 @@ public:
     // The role ranges (all ten while open).
     const layout_t& getLayout() const { return mLayout; }
     bool getRange(_partType role, plxRange& range) const;
+    // Whether the layout read at open may be written to: ldNone while it is sound (and while
+    // the disk is closed); otherwise the first collision of a written area. Opening for
+    // reading succeeds either way; the update and the reset refuse a damaged layout.
+    const layoutDamage_t& getLayoutDamage() const { return mLayoutDamage; }
+    bool isLayoutSound() const { return mLayoutDamage.problem == layoutDamage_t::ldNone; }
     // The records read at open; empty while closed.
     VarnoSDK::SmartPtr<NetworkConfiguration> getNetworkConfiguration() const { return mNetworkConf; }
     VarnoSDK::SmartPtr<UserDB> getUserDB() const { return mUserDB; }
@@ -146,6 +135,7 @@ private:
     spPellixCommandSet mCommandSet;
     VarnoIODevice::spBaseIODevice mDevice;
     layout_t mLayout;
+    layoutDamage_t mLayoutDamage;
     spPellixPartition mConfPartition;
     spPellixPartition mUserPartition;
     VarnoSDK::SmartPtr<NetworkConfiguration> mNetworkConf;

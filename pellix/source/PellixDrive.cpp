@@ -81,6 +81,7 @@ bool PellixDrive::closeDevice()
     if (mCommandSet)
         mCommandSet->closeTransport();
     mLayout.clear();
+    mLayoutDamage = layoutDamage_t();
     mConfPartition = spPellixPartition();
     mUserPartition = spPellixPartition();
     mNetworkConf = SmartPtr<NetworkConfiguration>();
@@ -92,6 +93,7 @@ bool PellixDrive::closeDevice()
 bool PellixDrive::BuildLayout()
 {
     mLayout.clear();
+    mLayoutDamage = layoutDamage_t();
     if (!mDevice) {
         mOpenFailure = ofNoDevice;
         return false;
@@ -137,6 +139,17 @@ bool PellixDrive::BuildLayout()
         mOpenFailure = ofTooFewPartitions;
         return false;
     }
+
+    // A damaged table still opens for reading; the check tells the writers where not to go.
+    layoutFacts_t facts;
+    if (!mDevice->getNbBlocks(facts.diskBlocks))
+        facts.diskBlocks = 0;
+    facts.roles = mLayout;
+    if (const VarnoFS::PartitionTable* table = manager.getPartitionTable())
+        facts.tableSectors = table->getTableSectors();
+    for (const VarnoFS::PartitionType* extra : partitions)
+        facts.otherPartitions.push_back({extra->getStartBlock(), extra->getNbBlocks()});
+    checkLayout(facts, mLayoutDamage);
     return true;
 }
 
