@@ -107,6 +107,13 @@ public:
 
     ScsiAccessError LastAccessError() const override { return mLastError; }
 
+    // The image, so that an emulated drive and --image on the same file exclude each other.
+    bool LockPath(std::string& path) const override
+    {
+        path = mDrive->imagePath();
+        return true;
+    }
+
     bool WholeDiskName(std::string& name) const override
     {
         name = mName;

@@ -124,6 +124,15 @@ public:
         return mLastFailure;
     }
 
+    // The file that stands for the drive when programs take turns with it (an flock on it
+    // keeps a second program away): the SCSI generic node, or what backs an emulated drive.
+    // False when there is none.
+    virtual bool LockPath(std::string& path) const
+    {
+        (void)path;
+        return false;
+    }
+
 private:
     mutable std::mutex mFailureMutex;
     ScsiCommandFailure mLastFailure;

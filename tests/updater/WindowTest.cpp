@@ -3,6 +3,10 @@
 // message box's injection point.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <QComboBox>
 #include <QDir>
 #include <QEventLoop>
@@ -17,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include "EmulatedPlatform.h"
+#include "PellixFactory.h"
 #include "addresses.h"
 #include "ScsiConstants.h"
 #include "TestPackages.h"
@@ -717,3 +722,83 @@ TEST_F(Window, QuitDuringAnOperationWaitsForTheWorker)
 }
 
 } // namespace
+
+namespace {
+
+// Writes the sector count of entry `entry` of the table sector `sector` in an image file.
+void patchSectorCount(const std::string& image, uint64_t sector, int entry, uint32_t count)
+{
+    QFile file(QString::fromStdString(image));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek(qint64(sector * 512 + 446 + 16 * entry + 12)));
+    const char bytes[4] = {char(count & 0xFF), char((count >> 8) & 0xFF), char((count >> 16) & 0xFF),
+                           char((count >> 24) & 0xFF)};
+    ASSERT_EQ(file.write(bytes, 4), 4);
+}
+
+} // namespace
+
+// A disk that another program holds is listed as busy, never opened, and cannot be acted on;
+// taken by another program after the list was filled, a click is refused with a box.
+TEST_F(Window, ABusyDiskIsShownAndRefused)
+{
+    const std::string path = addDisk(0x12, "NAS");
+    makePackage(threeImages());
+    const QByteArray before = diskDigest(path);
+    const int holder = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+
+    auto window = openWindow();
+    Widgets w(*window);
+    EXPECT_EQ(w.list->itemText(0), QStringLiteral("emu0 - busy"));
+    EXPECT_TRUE(w.version->text().contains(QStringLiteral("Busy: another program is updating this disk")));
+    EXPECT_FALSE(w.update->isEnabled());
+    EXPECT_FALSE(w.reset->isEnabled());
+    ::close(holder);
+
+    window->UpdateDeviceList();
+    ASSERT_EQ(w.list->itemText(0).left(6), QStringLiteral("NAS - "));
+    EXPECT_TRUE(w.controlsEnabled());
+
+    // Taken after the list was filled: the click is refused before any question.
+    const int late = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(late, LOCK_EX | LOCK_NB), 0);
+    ScriptedUser user({1, 1, 1});
+    act(*window, w.update, user);
+    ASSERT_EQ(user.seen.size(), 1u);
+    EXPECT_EQ(user.seen[0].text, QStringLiteral("The disk is busy."));
+    EXPECT_EQ(user.seen[0].icon, QMessageBox::Critical);
+    EXPECT_FALSE(window->isBusy());
+    EXPECT_EQ(w.list->itemText(0), QStringLiteral("emu0 - busy"));
+    ::close(late);
+    EXPECT_EQ(diskDigest(path), before);
+}
+
+// A disk whose layout lets a write land outside its area shows the damage and refuses both
+// actions with a box naming the two areas; nothing reaches the disk.
+TEST_F(Window, ADamagedLayoutIsRefused)
+{
+    const std::string path = addDisk(0x12, "NAS");
+    VarnoPellix::FactoryLayout layout;
+    ASSERT_TRUE(VarnoPellix::factoryLayout(VarnoPellix::kMinFactoryImageSize, layout));
+    patchSectorCount(path, 0, 1, layout.partitions[1].nbBlocks + 8); // the kernel into the root fs
+    makePackage(threeImages());
+    const QByteArray before = diskDigest(path);
+
+    auto window = openWindow();
+    Widgets w(*window);
+    EXPECT_TRUE(w.version->text().contains(QStringLiteral("damaged layout"))) << w.version->text().toStdString();
+    for (QPushButton* button : {w.update, w.reset}) {
+        ScriptedUser user({1, 1, 1});
+        act(*window, button, user);
+        ASSERT_EQ(user.seen.size(), 1u);
+        EXPECT_EQ(user.seen[0].text, QStringLiteral("This disk cannot be written safely."));
+        EXPECT_TRUE(user.seen[0].informative.contains(QStringLiteral("the kernel partition")));
+        EXPECT_TRUE(user.seen[0].informative.contains(QStringLiteral("overlaps the root file system partition")));
+        EXPECT_TRUE(user.seen[0].informative.endsWith(QStringLiteral("Nothing was written to the disk.")));
+        EXPECT_FALSE(window->isBusy());
+        EXPECT_TRUE(w.controlsEnabled());
+    }
+    EXPECT_EQ(diskDigest(path), before);
+}

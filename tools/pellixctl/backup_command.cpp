@@ -77,6 +77,10 @@ int backupDisk(const GlobalOptions& options, const std::string& diskName, const 
     if (const int status = pickDisk(options, diskName, disk))
         return status;
     const std::string label = "disk " + std::to_string(disk.index) + " (" + printable(disk.node) + ")";
+    // A copy taken while another program writes would be neither the old disk nor the new one.
+    DiskLock lock;
+    if (const int status = lockDisk(lock, DiskLock::pathFor(disk.drive)))
+        return status;
 
     // The disk model makes the raw device (raw mode, whole disk) of the drive. A disk whose
     // layout does not decode is still copied: that is when a copy is most wanted.

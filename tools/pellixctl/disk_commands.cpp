@@ -6,6 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QJsonDocument>
+
+#include "OperationHistory.h"
 #include "PellixDrive.h"
 #include "cPellixPkg.h"
 #include "UpdaterRules.h"
@@ -126,7 +129,10 @@ int listDisks(const GlobalOptions& options, const std::string& packagePath, cons
             d["drive"] = disk.node;
             d["uniqueID"] = disk.uniqueID;
             d["opened"] = disk.opened;
+            d["busy"] = disk.busy;
             if (disk.opened) {
+                d["layoutDamaged"] = disk.layoutDamaged;
+                d["interrupted"] = disk.interrupted.empty() ? ordered_json(nullptr) : ordered_json(disk.interrupted);
                 d["name"] = disk.name;
                 d["mac"] = disk.mac;
                 d["version"] = disk.versionKnown ? versionJson(disk.version) : ordered_json(nullptr);
@@ -160,10 +166,83 @@ int listDisks(const GlobalOptions& options, const std::string& packagePath, cons
                         disk.mac.c_str(),
                         disk.versionKnown ? formatVersion(disk.version).c_str() : "?",
                         verbFor(disk, package).c_str(), printable(disk.uniqueID).c_str());
+        else if (disk.busy)
+            std::printf("%-3d %-8s %s\n", disk.index, printable(disk.node).c_str(), disk.problem.c_str());
         else
             std::printf("%-3d %-8s does not open: %s\n", disk.index, printable(disk.node).c_str(),
                         disk.problem.c_str());
+        if (disk.opened && disk.layoutDamaged)
+            std::printf("    its layout is damaged: update and reset are refused (see pellixctl info %d)\n",
+                        disk.index);
+        if (!disk.interrupted.empty())
+            std::printf("    %s\n", disk.interrupted.c_str());
     }
+    return 0;
+}
+
+// Whether DISK names the disk of a history entry: its MAC address (any case, ':' or '-'), its
+// name, its unique ID, its drive or its image file.
+bool historyMatches(const OperationHistory::Entry& entry, const std::string& disk)
+{
+    if (disk.empty())
+        return true;
+    const OperationHistory::DiskIdentity& id = entry.start.disk;
+    const QString text = QString::fromStdString(disk);
+    auto digits = [](const QString& mac) {
+        QString out;
+        for (QChar c : mac)
+            if (c.isLetterOrNumber())
+                out += c.toLower();
+        return out;
+    };
+    return text == id.name || text == id.uniqueID || text == id.device || text == id.file
+           || (!id.mac.isEmpty() && digits(text) == digits(id.mac))
+           || (text.startsWith("/dev/") && text.mid(5) == id.device);
+}
+
+int showHistory(const GlobalOptions& options, const std::string& disk)
+{
+    const std::vector<OperationHistory::Entry> entries = OperationHistory::readAll();
+    if (options.json) {
+        nlohmann::json out = nlohmann::json::array();
+        for (const OperationHistory::Entry& entry : entries) {
+            if (!historyMatches(entry, disk))
+                continue;
+            nlohmann::json item;
+            item["start"] = nlohmann::json::parse(QJsonDocument(entry.startLine).toJson().toStdString());
+            item["end"] = entry.end ? nlohmann::json::parse(QJsonDocument(entry.endLine).toJson().toStdString())
+                                    : nlohmann::json(nullptr);
+            item["ended"] = bool(entry.end);
+            out.push_back(item);
+        }
+        std::printf("%s\n", jsonText(out).c_str());
+        return 0;
+    }
+    size_t shown = 0;
+    for (const OperationHistory::Entry& entry : entries) {
+        if (!historyMatches(entry, disk))
+            continue;
+        ++shown;
+        const OperationHistory::Start& s = entry.start;
+        std::string line = entry.started.toLocalTime().toString("yyyy-MM-dd HH:mm:ss").toStdString() + "  "
+                           + s.operation.toStdString() + "  '" + printable(s.disk.name.toStdString()) + "' "
+                           + s.disk.mac.toStdString() + " (" + printable(s.disk.device.toStdString()) + ")  "
+                           + formatVersion(uint8_t(s.diskVersion));
+        if (s.operation == QLatin1String("update"))
+            line += " -> " + formatVersion(uint8_t(s.packageVersion));
+        line += "  " + printable(s.program.toStdString()) + "  ";
+        if (entry.end)
+            line += printable(entry.end->words.toStdString());
+        else
+            line += "never ended (interrupted)";
+        std::printf("%s\n", line.c_str());
+        if (!s.packageFile.isEmpty())
+            std::printf("    package %s\n", printable(s.packageFile.toStdString()).c_str());
+        if (entry.end && !entry.end->images.isEmpty())
+            std::printf("    images written: %s\n", entry.end->images.join(", ").toStdString().c_str());
+    }
+    if (shown == 0)
+        std::printf("No update or reset recorded%s.\n", disk.empty() ? "" : " for this disk");
     return 0;
 }
 
@@ -205,6 +284,7 @@ int showDriveInfo(const GlobalOptions& options, const std::string& diskName,
         return 1;
     }
     model.closeDevice();
+    described.interrupted = disk.interrupted;
 
     AttachedDisk fresh = disk;
     fresh.version = described.version;
@@ -252,6 +332,16 @@ void addDiskCommands(CLI::App& app, GlobalOptions& options, int& exitStatus)
     pellixctl::addTrustOptions(list, *trust, false);
     list->callback([package, trust, &options, &exitStatus] {
         exitStatus = pellixctl::listDisks(options, *package, *trust);
+    });
+
+    auto historyDisk = std::make_shared<std::string>();
+    auto* history = app.add_subcommand("history", "Every update and reset recorded on this computer");
+    history->add_option("DISK", *historyDisk, "Only the operations on this disk: its MAC address, name, unique ID "
+                                              "or drive");
+    history->footer("The history is kept in $XDG_STATE_HOME/pellix-updater/history.jsonl (by default "
+                    "~/.local/state/pellix-updater/history.jsonl).");
+    history->callback([historyDisk, &options, &exitStatus] {
+        exitStatus = pellixctl::showHistory(options, *historyDisk);
     });
 
     pellixctl::addDiskOperations(app, options, exitStatus);

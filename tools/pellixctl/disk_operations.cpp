@@ -16,6 +16,7 @@
 #include <QFile>
 #include <nlohmann/json.hpp>
 
+#include "DiskLock.h"
 #include "FileIODevice.h"
 #include "Translations.h"
 #include "UpdatePackage.h"
@@ -169,6 +170,9 @@ void runWorker(cPellixThread& worker, ProgressDisplay& display)
         },
         Qt::DirectConnection);
     QObject::connect(&worker, &QThread::finished, &loop, &QEventLoop::quit);
+    // Said once, before the first byte is written.
+    QObject::connect(&worker, &cPellixThread::signal_Note, &loop,
+                     [](const QString& note) { report(utf8(note)); }, Qt::DirectConnection);
 
     SignalShield shield;
     worker.start(QThread::InheritPriority);
@@ -244,6 +248,25 @@ void printOutcome(const AlertTexts& box, std::FILE* out)
     std::fflush(out);
 }
 
+} // namespace
+
+int lockDisk(DiskLock& lock, const std::string& path)
+{
+    switch (lock.acquire(path)) {
+    case DiskLock::Result::Locked:
+        return kExitSuccess;
+    case DiskLock::Result::Busy:
+        report(kBusyWords);
+        return kExitBusy;
+    case DiskLock::Result::Unlockable:
+        // The node or the file cannot even be opened: opening the disk fails next and says why.
+        return kExitSuccess;
+    }
+    return kExitFailure;
+}
+
+namespace {
+
 // The package given, or the one the window would find in the working directory.
 int openPackage(const std::string& given, cPellixPkg& package, UpdatePackageInfo& info,
                 std::string& path)
@@ -293,6 +316,8 @@ int runOperation(Operation operation, const GlobalOptions& options, const Operat
     if (const int status = enforceSignature(checkSignature(package, packagePath, policy), policy, packagePath))
         return status;
 
+    // Held from before the disk is first opened for the operation until the worker is gone.
+    DiskLock lock;
     std::unique_ptr<cPellixThread> worker;
     std::string label;
     VarnoScsiLib::spDriveInfo drive;
@@ -306,17 +331,21 @@ int runOperation(Operation operation, const GlobalOptions& options, const Operat
             report(printable(options.image) + " is not an image file");
             return kExitNoDisk;
         }
+        if (const int status = lockDisk(lock, options.image))
+            return status;
         const VarnoIODevice::spBaseIODevice device(new VarnoIODevice::FileIODevice(options.image, 512));
         if (update)
-            worker.reset(new cPellixUpdateThread(nullptr, device, package));
+            worker.reset(new cPellixUpdateThread(nullptr, device, package, options.image));
         else
-            worker.reset(new cPellixResetThread(nullptr, device, package));
+            worker.reset(new cPellixResetThread(nullptr, device, package, options.image));
         label = "image " + printable(options.image);
     } else {
         AttachedDisk disk;
         if (const int status = pickDisk(options, args.disk, disk))
             return status;
         drive = disk.drive;
+        if (const int status = lockDisk(lock, DiskLock::pathFor(drive)))
+            return status;
         if (update)
             worker.reset(new cPellixUpdateThread(nullptr, drive, package));
         else
@@ -324,7 +353,13 @@ int runOperation(Operation operation, const GlobalOptions& options, const Operat
         label = "disk " + std::to_string(disk.index) + " (" + printable(disk.node) + ")";
     }
 
+    worker->mPackagePath = QString::fromStdString(packagePath);
     const QString verb = verbText(updateVerb(worker->mInitialVersion, info.version));
+    if (worker->LayoutDamage().problem != VarnoPellix::layoutDamage_t::ldNone) {
+        const AlertTexts refusal = layoutRefusal(worker->LayoutDamage());
+        report(label + ": " + utf8(refusal.informative));
+        return exitStatusForResult(worker->mError);
+    }
     if (!worker->IsDiskOpen()) {
         std::string why = drive ? describeAccessProblem(drive) : std::string();
         if (why.empty())
@@ -401,15 +436,18 @@ const char kExitStatuses[] =
     "  3      a question was declined; nothing was changed\n"
     "  4      no disk attached, or DISK names none or several\n"
     "  5      update package missing, unreadable or without a version\n"
+    "  7      the disk is busy: another program is updating it (nothing was changed)\n"
     "  8      the package's signature was refused (invalid, or absent where required)\n"
     "  11-15  the operation failed with the window's error -1 to -5 (status = 10 + N):\n";
 
 const char kUpdateStatuses[] =
-    "         11 disk did not open, 12 version not recorded, 13 \"LinuxKernel\",\n"
+    "         11 disk did not open or its layout is damaged (nothing written),\n"
+    "         12 version not recorded, 13 \"LinuxKernel\",\n"
     "         14 \"RootFS\", 15 \"LogOn\" failed\n";
 
 const char kResetStatuses[] =
-    "         11 disk did not open, 12 users list, 13 network settings,\n"
+    "         11 disk did not open or its layout is damaged (nothing written),\n"
+    "         12 users list, 13 network settings,\n"
     "         14 device name, 15 \"ConfLog\" failed\n";
 
 } // namespace
@@ -493,7 +531,8 @@ void addDiskOperations(CLI::App& app, GlobalOptions& options, int& exitStatus)
                       "  1  the disk could not be read or the file written (no file is left)\n"
                       "  2  usage error\n"
                       "  4  no disk attached, or DISK names none or several\n"
-                      "  6  the output file exists and --force was not given\n");
+                      "  6  the output file exists and --force was not given\n"
+                      "  7  the disk is busy: another program is updating it\n");
     backupCmd->callback([backup, &options, &exitStatus] {
         exitStatus = backupDisk(options, backup->disk, backup->output, backup->force);
     });

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "FileIODevice.h"
+#include "UpdaterRules.h"
 #include "parse.h"
 #include "printable.h"
 
@@ -35,6 +36,7 @@ bool describeDisk(PellixDrive& drive, DiskReport& report)
         r.users.push_back({user->getName(), user->isReadOnly()});
     for (const auto& [role, range] : drive.getLayout())
         r.layout.push_back({role, range.startBlock, range.nbBlocks});
+    r.damage = drive.getLayoutDamage();
     report = std::move(r);
     return true;
 }
@@ -75,8 +77,40 @@ std::string diskReportText(const DiskReport& r)
                       static_cast<unsigned long long>(role.blockCount));
         out += row;
     }
+    if (r.damage.problem != layoutDamage_t::ldNone)
+        line("Damage", describeLayoutDamage(r.damage).toStdString() + " Update and reset are refused.");
+    if (!r.interrupted.empty())
+        line("Warning", r.interrupted);
     return out;
 }
+
+namespace {
+
+nlohmann::json areaJson(const layoutArea_t& area)
+{
+    nlohmann::json out{{"firstBlock", area.range.startBlock}, {"blockCount", area.range.nbBlocks}};
+    switch (area.kind) {
+    case layoutArea_t::akRole: out["area"] = roleName(area.role); break;
+    case layoutArea_t::akExtendedRecord: out["area"] = "ebr"; break;
+    case layoutArea_t::akOtherPartition: out["area"] = "partition"; break;
+    case layoutArea_t::akDiskEnd: out["area"] = "end"; break;
+    case layoutArea_t::akNone: return nullptr;
+    }
+    return out;
+}
+
+nlohmann::json damageJson(const layoutDamage_t& damage)
+{
+    static const char* const problems[] = {"none", "outside", "empty", "overlap"};
+    if (damage.problem == layoutDamage_t::ldNone)
+        return nullptr;
+    return {{"problem", problems[damage.problem]},
+            {"area", areaJson(damage.area)},
+            {"other", areaJson(damage.other)},
+            {"text", describeLayoutDamage(damage).toStdString()}};
+}
+
+} // namespace
 
 nlohmann::json diskReportJson(const DiskReport& r)
 {
@@ -101,6 +135,8 @@ nlohmann::json diskReportJson(const DiskReport& r)
         {"dns", r.dns},
         {"users", users},
         {"layout", layout},
+        {"layoutDamage", damageJson(r.damage)},
+        {"interrupted", r.interrupted.empty() ? nlohmann::json(nullptr) : nlohmann::json(r.interrupted)},
     };
 }
 

@@ -38,6 +38,8 @@ struct DiskReport {
     std::vector<std::string> dns;
     std::vector<DiskUser> users;
     std::vector<DiskRole> layout; // the ten roles in role order
+    VarnoPellix::layoutDamage_t damage; // ldNone for a layout that may be written
+    std::string interrupted;      // the last operation on the disk never ended, in words
 };
 
 // Collects the report of an open disk; false when the disk is not open.

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "DiskLock.h"
 #include "EmulatedPlatform.h"
+#include "OperationHistory.h"
 #include "PellixDrive.h"
 #include "ScsiConstants.h"
 #include "ScsiDrivesManager.h"
@@ -70,9 +72,20 @@ std::string describeCommandFailure(const spDriveInfo& drive)
     return "";
 }
 
+std::string interruptionOf(const std::vector<OperationHistory::Entry>& history,
+                           OperationHistory::DiskIdentity identity, const std::string& name,
+                           const std::string& mac)
+{
+    identity.name = QString::fromStdString(name);
+    identity.mac = QString::fromStdString(mac);
+    const std::optional<OperationHistory::Entry> entry = OperationHistory::interruptedOperation(history, identity);
+    return entry ? OperationHistory::describeInterruption(*entry).toStdString() : std::string();
+}
+
 bool findDisks(std::vector<AttachedDisk>& disks, std::string& why)
 {
     disks.clear();
+    const std::vector<OperationHistory::Entry> history = OperationHistory::readAll();
     ScsiDrivesManager manager;
     // A false result only says that the last drive did not answer; the drives are all listed.
     manager.Enumerate();
@@ -92,6 +105,10 @@ bool findDisks(std::vector<AttachedDisk>& disks, std::string& why)
             disk.problem = describeAccessProblem(drive);
             if (disk.problem.empty())
                 disk.problem = "the drive did not answer the identification (INQUIRY)";
+        } else if (DiskLock::isBusy(DiskLock::pathFor(drive))) {
+            // Its commands would interleave with those of the program that holds it.
+            disk.busy = true;
+            disk.problem = "busy: another program is updating it";
         } else {
             VarnoPellix::PellixDrive model(drive);
             if (model.openDevice()) {
@@ -99,9 +116,13 @@ bool findDisks(std::vector<AttachedDisk>& disks, std::string& why)
                 disk.versionKnown = model.getVersion(&disk.version);
                 if (!disk.versionKnown)
                     disk.version = 0;
+                disk.layoutDamaged = !model.isLayoutSound();
                 model.closeDevice();
                 if (!disk.opened)
                     disk.problem = "its name or MAC address cannot be read";
+                else
+                    disk.interrupted = interruptionOf(history, OperationHistory::driveIdentity(drive), disk.name,
+                                                      disk.mac);
             } else {
                 disk.problem = describeAccessProblem(drive);
                 if (disk.problem.empty())

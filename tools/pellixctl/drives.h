@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DriveInfo.h"
+#include "OperationHistory.h"
 #include "commands.h"
 
 namespace pellixctl {
@@ -30,13 +31,22 @@ struct AttachedDisk {
     std::string mac;
     uint8_t version = 0;
     bool versionKnown = false;
+    bool busy = false;        // another program holds the disk: it was not opened
+    bool layoutDamaged = false; // opens, but an update or reset would refuse it
+    std::string interrupted;  // the last operation on it never ended, in words; empty otherwise
 };
 
 // Discovers the drives and opens each Pellix disk once to read its name, MAC address and
-// version. Drives that could not even be identified (their node cannot be opened, say) are
+// version, unless another program holds it (busy), and looks it up in the operation history. Drives that could not even be identified (their node cannot be opened, say) are
 // listed too, with the reason, so that nothing attached is hidden. False with a reason when
 // discovery itself fails.
 bool findDisks(std::vector<AttachedDisk>& disks, std::string& why);
+
+// The words of an interrupted last operation on the disk `identity` names (with its name and
+// MAC address as read from it); empty when its last operation ended.
+std::string interruptionOf(const std::vector<OperationHistory::Entry>& history,
+                           OperationHistory::DiskIdentity identity, const std::string& name,
+                           const std::string& mac);
 
 // Picks DISK: an index from the list, a drive's device name ("sdb", "/dev/sdb", "emu0"), a
 // disk's name or its MAC address (any case, ':' or '-'). Empty DISK with exactly one disk picks

@@ -13,6 +13,7 @@ enum ExitStatus : int {
     kExitNoDisk = 4,       // no disk attached, or DISK names none or several
     kExitPackage = 5,      // the update package is missing, unreadable or without a version
     kExitOutputExists = 6, // backup: the output file exists and --force was not given
+    kExitBusy = 7,         // another program holds the disk (an update, reset or backup runs)
     kExitSignature = 8,    // the package's signature was refused (invalid, or absent where required)
 };
 

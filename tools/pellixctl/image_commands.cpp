@@ -8,6 +8,7 @@
 #include "commands.h"
 #include "disk_commands.h"
 #include "disk_report.h"
+#include "drives.h"
 #include "factory.h"
 #include "parse.h"
 
@@ -138,6 +139,8 @@ int showImageInfo(const GlobalOptions& options)
         report(printable(options.image) + ": the disk could not be read");
         return 1;
     }
+    disk.interrupted = interruptionOf(OperationHistory::readAll(), OperationHistory::imageIdentity(options.image),
+                                      disk.name, disk.mac);
     if (options.json)
         std::printf("%s\n", jsonText(diskReportJson(disk)).c_str());
     else

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <list>
+#include <memory>
 
 #include <QFont>
 #include <QMetaType>
@@ -15,6 +16,7 @@
 #include "cPellixPkg.h"
 #include "ui_cPellixUpdater.h"
 
+class DiskLock;
 class cPellixThread;
 class QCloseEvent;
 
@@ -77,6 +79,10 @@ private:
     // The error box for a package whose signature is refused.
     void reportRefusedSignature(const SignaturePolicy& policy);
     void EnableControls(bool enable);
+    // Whether the selected entry is a disk that another program holds.
+    bool SelectedIsBusy() const;
+    // Lets the worker go, and with it the disk's lock.
+    void ReleaseWorker();
     // The two actions' common steps: build the worker on the selected drive (reporting at once
     // a disk that does not open), then ask both questions and start it, or let it go.
     template <class Worker> Worker* buildWorker(void (cPellixUpdater::*finished)());
@@ -101,6 +107,7 @@ private:
     QString mPackageFile; // the file the package was opened from
     PackageTrust mPackageTrust;
     cPellixThread* mThread = nullptr;
+    std::unique_ptr<DiskLock> mLock; // the disk of mThread, held while the worker lives
     bool mDeviceIsNewer = false;
     bool mPackageLoaded = false;
     bool mQuitPending = false;

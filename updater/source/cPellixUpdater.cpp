@@ -8,8 +8,11 @@
 #include <QPalette>
 #include <QScreen>
 
+#include "DiskLock.h"
+#include "OperationHistory.h"
 #include "PellixDrive.h"
 #include "QVarnoMessageBox.h"
+#include "ScsiConstants.h"
 #include "UpdatePackage.h"
 #include "UpdaterRules.h"
 #include "cPellixResetThread.h"
@@ -17,8 +20,9 @@
 
 namespace {
 
-const char* const kPellixVendor = "Varno   ";
-const char* const kPellixProduct = "Pel lix         ";
+// What a device-list entry carries besides its drive record.
+constexpr int kBusyRole = Qt::UserRole + 1;   // another program holds the disk
+constexpr int kRemarkRole = Qt::UserRole + 2; // what the owner must know: an interrupted update
 
 void registerDriveInfoType()
 {
@@ -86,11 +90,16 @@ cPellixUpdater::cPellixUpdater(QWidget* parent, const QString& packagePath,
 cPellixUpdater::~cPellixUpdater()
 {
     // The worker reads the package and writes the disk: it must end before either goes.
-    if (mThread) {
+    if (mThread)
         mThread->wait();
-        delete mThread;
-        mThread = nullptr;
-    }
+    ReleaseWorker();
+}
+
+void cPellixUpdater::ReleaseWorker()
+{
+    delete mThread;
+    mThread = nullptr;
+    mLock.reset();
 }
 
 QFont cPellixUpdater::windowFont(int points)
@@ -147,9 +156,17 @@ void cPellixUpdater::reportRefusedSignature(const SignaturePolicy& policy)
 
 void cPellixUpdater::EnableControls(bool enable)
 {
-    ui.updateBtn->setEnabled(enable);
-    ui.resetBtn->setEnabled(enable);
+    // A disk that another program holds can be neither updated nor reset from here.
+    const bool usable = enable && !SelectedIsBusy();
+    ui.updateBtn->setEnabled(usable);
+    ui.resetBtn->setEnabled(usable);
     ui.pellixListCB->setEnabled(enable);
+}
+
+bool cPellixUpdater::SelectedIsBusy() const
+{
+    const int index = ui.pellixListCB->currentIndex();
+    return index >= 0 && ui.pellixListCB->itemData(index, kBusyRole).toBool();
 }
 
 bool cPellixUpdater::UpdateDeviceList()
@@ -159,9 +176,17 @@ bool cPellixUpdater::UpdateDeviceList()
     mDrives.clear();
 
     if (mDrivesManager.Enumerate())
-        mDrives = mDrivesManager.GetDrivesList(kPellixVendor, kPellixProduct);
+        mDrives = mDrivesManager.GetDrivesList(VarnoScsiLib::kPellixVendor, VarnoScsiLib::kPellixProduct);
 
+    const std::vector<OperationHistory::Entry> history = OperationHistory::readAll();
     for (const VarnoScsiLib::spDriveInfo& record : mDrives) {
+        if (DiskLock::isBusy(DiskLock::pathFor(record))) {
+            // Opening it would put our commands between those of the program that writes it.
+            const QString node = record->entry ? QString::fromStdString(record->entry->GetDeviceName()) : QString();
+            ui.pellixListCB->addItem(icon, tr("%1 - busy").arg(node), QVariant::fromValue(record));
+            ui.pellixListCB->setItemData(ui.pellixListCB->count() - 1, true, kBusyRole);
+            continue;
+        }
         VarnoPellix::PellixDrive drive(record);
         std::string name;
         std::string mac;
@@ -169,6 +194,15 @@ bool cPellixUpdater::UpdateDeviceList()
             ui.pellixListCB->addItem(icon, QStringLiteral("%1 - %2").arg(QString::fromStdString(name),
                                                                        QString::fromStdString(mac)),
                                      QVariant::fromValue(record));
+            OperationHistory::DiskIdentity identity = OperationHistory::driveIdentity(record);
+            identity.name = QString::fromStdString(name);
+            identity.mac = QString::fromStdString(mac);
+            QString remark;
+            if (const auto interrupted = OperationHistory::interruptedOperation(history, identity))
+                remark = OperationHistory::describeInterruption(*interrupted);
+            else if (!drive.isLayoutSound())
+                remark = tr("damaged layout: it cannot be updated or reset");
+            ui.pellixListCB->setItemData(ui.pellixListCB->count() - 1, remark, kRemarkRole);
         }
         drive.closeDevice();
     }
@@ -183,7 +217,7 @@ bool cPellixUpdater::UpdateDeviceList()
         ui.pellixListCB->setCurrentIndex(0);
         ui.pellixListCB->setEnabled(true);
         on_pellixListCB_activated(0);
-        ui.resetBtn->setEnabled(true);
+        ui.resetBtn->setEnabled(!SelectedIsBusy());
     }
     return true;
 }
@@ -198,8 +232,15 @@ void cPellixUpdater::on_pellixListCB_activated(int index)
 
     const VarnoScsiLib::spDriveInfo record =
         ui.pellixListCB->itemData(index).value<VarnoScsiLib::spDriveInfo>();
-    uint8_t version = 0;
     mDeviceIsNewer = false;
+    if (ui.pellixListCB->itemData(index, kBusyRole).toBool()) {
+        ui.versionLBL->setText(QStringLiteral("<b><font color=red>%1</font></b>")
+                                   .arg(tr("Busy: another program is updating this disk")));
+        ui.updateBtn->setEnabled(false);
+        ui.resetBtn->setEnabled(false);
+        return;
+    }
+    uint8_t version = 0;
     QString label;
     bool known = false;
     if (record) {
@@ -220,9 +261,14 @@ void cPellixUpdater::on_pellixListCB_activated(int index)
     } else {
         label = tr("Version:");
     }
+    const QString remark = ui.pellixListCB->itemData(index, kRemarkRole).toString();
+    if (!remark.isEmpty())
+        label += QStringLiteral("<br><b><font color=red>%1</font></b>").arg(remark.toHtmlEscaped());
+    ui.versionLBL->setToolTip(remark);
     ui.versionLBL->setText(label);
     ui.updateBtn->setText(verbText(updateVerb(version, mPackageVersion)));
     ui.updateBtn->setEnabled(true);
+    ui.resetBtn->setEnabled(ui.pellixListCB->isEnabled());
 }
 
 QString cPellixUpdater::currentVerb() const
@@ -240,8 +286,27 @@ Worker* cPellixUpdater::buildWorker(void (cPellixUpdater::*finished)())
 
     const VarnoScsiLib::spDriveInfo record =
         ui.pellixListCB->itemData(index).value<VarnoScsiLib::spDriveInfo>();
+    // The lock comes first, before any command reaches the disk, and stays with the worker.
+    auto lock = std::make_unique<DiskLock>();
+    if (lock->acquire(DiskLock::pathFor(record)) == DiskLock::Result::Busy) {
+        const AlertTexts refusal = busyRefusal();
+        QVarnoMessageBox::messagebox(refusal.caption, refusal.text, refusal.informative, QMessageBox::Critical, 1);
+        UpdateDeviceList();
+        EnableControls(true);
+        return nullptr;
+    }
+    mLock = std::move(lock);
     auto* worker = new Worker(this, record, mPackage);
     mThread = worker;
+    worker->mPackagePath = mPackageFile;
+    if (worker->LayoutDamage().problem != VarnoPellix::layoutDamage_t::ldNone) {
+        // Nothing is written: the owner is told which two areas collide.
+        const AlertTexts refusal = layoutRefusal(worker->LayoutDamage());
+        QVarnoMessageBox::messagebox(refusal.caption, refusal.text, refusal.informative, QMessageBox::Critical, 1);
+        ReleaseWorker();
+        EnableControls(true);
+        return nullptr;
+    }
     if (!worker->IsDiskOpen()) {
         // Unplugged since the list was filled, say: reported as the operation's failure.
         (this->*finished)();
@@ -258,8 +323,8 @@ void cPellixUpdater::askAndStart(cPellixThread* worker, const AlertTexts& questi
         || QVarnoMessageBox::messagebox(confirmation.caption, confirmation.text, confirmation.informative,
                                         QMessageBox::Warning, 0x101, 0x202) != 1) {
         // Declined: the worker never runs; let it go now, which closes its disk.
-        delete worker;
-        mThread = nullptr;
+        (void)worker;
+        ReleaseWorker();
         EnableControls(true);
         return;
     }
@@ -267,6 +332,8 @@ void cPellixUpdater::askAndStart(cPellixThread* worker, const AlertTexts& questi
     connect(worker, &cPellixThread::signal_SetMessage, this, &cPellixUpdater::on_set_message);
     connect(worker, &cPellixThread::signal_SetProgress, this, &cPellixUpdater::on_set_progess);
     connect(worker, &QThread::finished, this, finished);
+    // Nothing to show in the window; the log keeps it.
+    connect(worker, &cPellixThread::signal_Note, this, [](const QString& note) { qInfo("%s", qPrintable(note)); });
     worker->start(QThread::InheritPriority);
 }
 
@@ -334,10 +401,10 @@ void cPellixUpdater::finishOperation(void (cPellixUpdater::*report)(Worker&))
     (this->*report)(*worker);
 
     ui.statusPB->setValue(0);
+    // The disk is let go first, so that the fresh list sees it free.
+    ReleaseWorker();
     UpdateDeviceList();
     EnableControls(true);
-    delete worker;
-    mThread = nullptr;
 
     if (mQuitPending)
         QCoreApplication::quit();

@@ -113,6 +113,12 @@ public:
 
     ScsiAccessError LastAccessError() const override { return mLastError; }
 
+    bool LockPath(std::string& path) const override
+    {
+        path = mNode;
+        return true;
+    }
+
     bool WholeDiskName(std::string& name) const override
     {
         std::vector<std::string> disks;

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include "PellixLayout.h"
+
 // The rules and words of an update or reset that the window and pellixctl share, so that a
 // terminal user reads exactly what the window would show. Every text is translated in the
 // context "cPellixUpdater".
@@ -46,3 +48,10 @@ AlertTexts resetQuestion();
 AlertTexts resetConfirmation(const QString& deviceName);
 AlertTexts resetSuccess();
 AlertTexts resetFailure(int code);
+
+// What is wrong with a disk's layout, in one sentence naming the two areas that collide.
+QString describeLayoutDamage(const VarnoPellix::layoutDamage_t& damage);
+// The refusal of an update or a reset on such a disk: nothing was written.
+AlertTexts layoutRefusal(const VarnoPellix::layoutDamage_t& damage);
+// The refusal of an operation on a disk that another program holds.
+AlertTexts busyRefusal();

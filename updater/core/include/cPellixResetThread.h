@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PellixFactory.h"
 #include "cPellixThread.h"
 
 // The settings reset: users cleared, default network settings, the default device name, and
@@ -17,15 +18,16 @@ public:
     static constexpr int kNameFailed = -4;
     static constexpr int kConfLogFailed = -5;
 
-    // What a reset writes.
-    static constexpr const char* kDefaultName = "Pellix";
-    static constexpr const char* kDefaultAddress = "192.168.1.100";
-    static constexpr const char* kDefaultNetmask = "255.255.255.0";
-    static constexpr const char* kDefaultGateway = "192.168.1.1";
-    static constexpr const char* kDefaultWins = "0.0.0.0";
+    // What a reset writes: the factory settings.
+    static constexpr const char* kDefaultName = VarnoPellix::kFactoryDeviceName;
+    static constexpr const char* kDefaultAddress = VarnoPellix::kFactoryAddress;
+    static constexpr const char* kDefaultNetmask = VarnoPellix::kFactoryNetmask;
+    static constexpr const char* kDefaultGateway = VarnoPellix::kFactoryGateway;
+    static constexpr const char* kDefaultWins = VarnoPellix::kFactoryWins;
 
     cPellixResetThread(QObject* parent, const VarnoScsiLib::spDriveInfo& drive, cPellixPkg& package);
-    cPellixResetThread(QObject* parent, const VarnoIODevice::spBaseIODevice& device, cPellixPkg& package);
+    cPellixResetThread(QObject* parent, const VarnoIODevice::spBaseIODevice& device, cPellixPkg& package,
+                       const std::string& imagePath = std::string());
     // Waits for run() to end first.
     ~cPellixResetThread() override;
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include <QDeadlineTimer>
@@ -10,8 +11,11 @@
 
 #include "BaseIODevice.h"
 #include "DriveInfo.h"
+#include "OperationHistory.h"
 #include "PellixDrive.h"
 #include "cPellixPkg.h"
+
+class SleepInhibitor;
 
 // The worker base of the update and the reset: the disk model of the chosen drive, opened when
 // the worker is built (so that its name can be shown before the user confirms), the update
@@ -25,16 +29,21 @@ class cPellixThread : public QThread {
     Q_OBJECT
 
 public:
-    // Builds the disk model for `drive` and opens it: on success the name and version are read
-    // and mError is 0; with a package version of 255 or a disk that does not open, mError is -1
-    // and the disk is closed.
+    // Builds the disk model for `drive` and opens it: on success the name, MAC address and
+    // version are read and mError is 0; with a package version of 255, a disk that does not
+    // open, or a disk whose layout would let a write land outside its area (mLayoutDamage
+    // says where), mError is -1 and the disk is closed: nothing is ever written to it.
     cPellixThread(QObject* parent, const VarnoScsiLib::spDriveInfo& drive, cPellixPkg& package);
-    // The same on a disk reached as a block device (a disk image file, say) instead of a drive.
-    cPellixThread(QObject* parent, const VarnoIODevice::spBaseIODevice& device, cPellixPkg& package);
+    // The same on a disk reached as a block device (a disk image file, say) instead of a drive;
+    // `imagePath` names that file in the history.
+    cPellixThread(QObject* parent, const VarnoIODevice::spBaseIODevice& device, cPellixPkg& package,
+                  const std::string& imagePath = std::string());
     // Closes the disk. Subclasses wait for their run() to end before anything is released.
     ~cPellixThread() override;
 
     bool IsDiskOpen() const { return mDrive.isOpen(); }
+    // The collision that made the worker refuse the disk (ldNone otherwise).
+    const VarnoPellix::layoutDamage_t& LayoutDamage() const { return mLayoutDamage; }
 
     // QThread::wait(), then the end of run() taken from an atomic flag that the worker thread
     // released when it finished: everything run() wrote is then ordered before the caller's
@@ -63,6 +72,10 @@ public:
     cPellixPkg& mPackage;        // not owned
     uint8_t mPackageVersion = 255;
     bool mForce = false;         // write every image whatever its version
+    std::string mMACAddress;     // read at construction
+    QString mPackagePath;        // the package file, for the history
+    OperationHistory::DiskIdentity mDisk; // who the disk is, for the history
+    QStringList mImagesWritten;  // tags written by this run, in order
 
 signals:
     void signal_SetMessage(QString aMessageStr);
@@ -70,8 +83,16 @@ signals:
     // Sent just before the status text "Updating TAG (N%)" while an image is written, so that a
     // reader need not take the (translated) text apart to know which image and how far.
     void signal_ImageProgress(QString aTag, int aPercent);
+    // Something the user should know that is not the operation's status: the computer could
+    // not be kept awake, say. Sent at most once per operation, from the worker thread.
+    void signal_Note(QString aNote);
 
 protected:
+    // Around the writing part of run(): the sleep inhibitor and the history's start line, then
+    // their end. `operation` is "update" or "reset"; `words` the result in the window's words.
+    void BeginOperation(const char* operation, const QString& description);
+    void EndOperation(const QString& words);
+
     // Whether UpdatePellix would write the image rather than skip it.
     bool WillWrite(const char* tag, bool force) const;
 
@@ -89,4 +110,7 @@ private:
     bool CopyImage(VarnoPellix::_partType role, const char* tag, bool force, int share, bool write);
 
     std::atomic<bool> mRunEnded{false}; // set by the worker thread once run() has returned
+    VarnoPellix::layoutDamage_t mLayoutDamage;
+    std::unique_ptr<SleepInhibitor> mInhibitor; // held while run() writes
+    QString mHistoryId;
 };

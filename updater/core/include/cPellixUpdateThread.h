@@ -25,7 +25,8 @@ public:
     static constexpr int stepError(int k) { return -2 - k; }
 
     cPellixUpdateThread(QObject* parent, const VarnoScsiLib::spDriveInfo& drive, cPellixPkg& package);
-    cPellixUpdateThread(QObject* parent, const VarnoIODevice::spBaseIODevice& device, cPellixPkg& package);
+    cPellixUpdateThread(QObject* parent, const VarnoIODevice::spBaseIODevice& device, cPellixPkg& package,
+                        const std::string& imagePath = std::string());
     // Waits for run() to end first.
     ~cPellixUpdateThread() override;
 

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include "UpdaterRules.h"
+
 using VarnoPellix::partConfLog;
 
 cPellixResetThread::cPellixResetThread(QObject* parent, const VarnoScsiLib::spDriveInfo& drive,
@@ -11,8 +13,8 @@ cPellixResetThread::cPellixResetThread(QObject* parent, const VarnoScsiLib::spDr
 }
 
 cPellixResetThread::cPellixResetThread(QObject* parent, const VarnoIODevice::spBaseIODevice& device,
-                                       cPellixPkg& package)
-    : cPellixThread(parent, device, package)
+                                       cPellixPkg& package, const std::string& imagePath)
+    : cPellixThread(parent, device, package, imagePath)
 {
 }
 
@@ -29,6 +31,8 @@ void cPellixResetThread::run()
     mProgress = 0;
     emit signal_SetProgress(0);
     mError = 0;
+    BeginOperation("reset", QCoreApplication::translate("cPellixThread", "Resetting the settings of the Pellix disk '%1' (%2)")
+                                .arg(QString::fromStdString(mDeviceName), mDisk.device));
 
     // The image is the one part of a reset that can be damaged; check it before the users go.
     if (!CheckImage(partConfLog, "ConfLog", true))
@@ -46,7 +50,7 @@ void cPellixResetThread::run()
 
     if (mError == 0) {
         SetMessage(QCoreApplication::translate("cPellixThread", "Reset network settings"));
-        if (mDrive.setNetworkConf(true, kDefaultAddress, kDefaultNetmask, kDefaultGateway,
+        if (mDrive.setNetworkConf(VarnoPellix::kFactoryDHCP, kDefaultAddress, kDefaultNetmask, kDefaultGateway,
                                   kDefaultWins, {})) {
             mProgress = 60;
             emit signal_SetProgress(60);
@@ -71,4 +75,6 @@ void cPellixResetThread::run()
     }
 
     mDrive.closeDevice();
+    const AlertTexts outcome = mError == 0 ? resetSuccess() : resetFailure(mError);
+    EndOperation(outcome.text + QStringLiteral(": ") + outcome.informative);
 }

@@ -4,6 +4,9 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QFileInfo>
+
+#include "SleepInhibitor.h"
 
 #include "cQCompressedStream.h"
 #include "cQStreamReader.h"
@@ -22,22 +25,24 @@ struct StreamCloser {
 
 } // namespace
 
+
 cPellixThread::cPellixThread(QObject* parent, const VarnoScsiLib::spDriveInfo& drive,
                              cPellixPkg& package)
-    : QThread(parent), mDrive(drive), mPackage(package)
+    : QThread(parent), mDrive(drive), mPackage(package), mDisk(OperationHistory::driveIdentity(drive))
 {
     openDisk();
 }
 
 cPellixThread::cPellixThread(QObject* parent, const VarnoIODevice::spBaseIODevice& device,
-                             cPellixPkg& package)
-    : QThread(parent), mDrive(device), mPackage(package)
+                             cPellixPkg& package, const std::string& imagePath)
+    : QThread(parent), mDrive(device), mPackage(package), mDisk(OperationHistory::imageIdentity(imagePath))
 {
     openDisk();
 }
 
 cPellixThread::~cPellixThread()
 {
+    // Subclasses have waited for run() already; the inhibitor, if any, goes with the worker.
     mDrive.closeDevice();
 }
 
@@ -57,12 +62,51 @@ void cPellixThread::openDisk()
     mPackageVersion = mPackage.GetVersion();
     if (mPackageVersion != 255 && mDrive.openDevice()) {
         mDrive.getName(mDeviceName);
+        mDrive.getMACAddress(mMACAddress);
         mDrive.getVersion(&mInitialVersion);
         mCurrentVersion = mInitialVersion;
+        mDisk.name = QString::fromStdString(mDeviceName);
+        mDisk.mac = QString::fromStdString(mMACAddress);
         mError = 0;
+        if (!mDrive.isLayoutSound()) {
+            // Readable, but a write could land on the owner's data or on the table itself.
+            mLayoutDamage = mDrive.getLayoutDamage();
+            mDrive.closeDevice();
+            mError = -1;
+        }
     } else {
         mError = -1;
     }
+}
+
+void cPellixThread::BeginOperation(const char* operation, const QString& description)
+{
+    mImagesWritten.clear();
+    mInhibitor = std::make_unique<SleepInhibitor>(description);
+    if (!mInhibitor->held())
+        emit signal_Note(QCoreApplication::translate("cPellixThread",
+                                                     "The computer is not kept awake during the write: %1")
+                             .arg(mInhibitor->problem()));
+    OperationHistory::Start start;
+    start.program = QCoreApplication::applicationName();
+    start.disk = mDisk;
+    start.operation = QString::fromLatin1(operation);
+    start.diskVersion = mInitialVersion;
+    start.packageFile = mPackagePath.isEmpty() ? QString() : QFileInfo(mPackagePath).absoluteFilePath();
+    start.packageVersion = mPackageVersion;
+    mHistoryId = OperationHistory::recordStart(start);
+}
+
+void cPellixThread::EndOperation(const QString& words)
+{
+    OperationHistory::End end;
+    end.result = mError;
+    end.words = words;
+    end.images = mImagesWritten;
+    end.diskVersion = mCurrentVersion;
+    OperationHistory::recordEnd(mHistoryId, end);
+    mHistoryId.clear();
+    mInhibitor.reset();
 }
 
 void cPellixThread::SetProgress(int aPos)
@@ -110,6 +154,8 @@ bool cPellixThread::CopyImage(_partType role, const char* tag, bool force, int s
     const unsigned long long total = stream.GetSize();
     if (total > size)
         return false;
+    if (write)
+        mImagesWritten << QString::fromLatin1(tag);
 
     // The next chunks are decompressed on the other cores while the disk takes this one.
     cQStreamReader reader(stream);

@@ -1,5 +1,9 @@
 #include "cPellixUpdateThread.h"
 
+#include <QCoreApplication>
+
+#include "UpdaterRules.h"
+
 using VarnoPellix::partKernel;
 using VarnoPellix::partLogOn;
 using VarnoPellix::partRootFS;
@@ -17,8 +21,8 @@ cPellixUpdateThread::cPellixUpdateThread(QObject* parent, const VarnoScsiLib::sp
 }
 
 cPellixUpdateThread::cPellixUpdateThread(QObject* parent, const VarnoIODevice::spBaseIODevice& device,
-                                         cPellixPkg& package)
-    : cPellixThread(parent, device, package)
+                                         cPellixPkg& package, const std::string& imagePath)
+    : cPellixThread(parent, device, package, imagePath)
 {
 }
 
@@ -35,6 +39,9 @@ void cPellixUpdateThread::run()
     mError = 0;
     mProgress = 0;
     emit signal_SetProgress(0);
+    const QString verb = verbText(updateVerb(mInitialVersion, mPackageVersion));
+    BeginOperation("update", QCoreApplication::translate("cPellixThread", "Writing firmware %1 to the Pellix disk '%2' (%3)")
+                                 .arg(versionText(mPackageVersion), QString::fromStdString(mDeviceName), mDisk.device));
 
     // A damaged image must fail the update before the kernel partition is touched.
     for (int k = 1; k <= kStepCount && mError == 0; ++k) {
@@ -57,4 +64,7 @@ void cPellixUpdateThread::run()
     }
 
     mDrive.closeDevice();
+    const AlertTexts outcome = mError == 0 ? updateSuccess(verb, mCurrentVersion, mInitialVersion, 0)
+                                           : updateFailure(verb, mError);
+    EndOperation(outcome.text + QStringLiteral(": ") + outcome.informative);
 }

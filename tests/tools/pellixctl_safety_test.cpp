@@ -1,0 +1,479 @@
+// pellixctl and the things that keep a disk from harm: a damaged layout refused, one program per
+// disk, the sleep inhibitor, and the history that remembers an interrupted update. The built
+// binary is run on disk images (directly and as emulated drives) and the images are read back.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sys/file.h>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "../pellix/temp_dir.h"
+#include "../updater/TestPackages.h"
+#include "PellixFactory.h"
+#include "byteorder.h"
+#include "run_pellixctl.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Waits, at most `seconds`, for `done` to hold.
+template <class Done>
+bool waitFor(Done done, int seconds = 20)
+{
+    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (Clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// Changes one field of a DOS table entry in the image: the first sector (field 8) or the
+// sector count (field 12) of entry `entry` of the table sector at `sector`.
+void patchEntry(const std::string& image, uint64_t sector, int entry, int field, uint32_t value)
+{
+    const int fd = ::open(image.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    uint8_t bytes[4];
+    VarnoSDK::storeLE32(bytes, value);
+    ASSERT_EQ(::pwrite(fd, bytes, 4, off_t(sector * 512 + 446 + 16 * entry + field)), 4);
+    ::close(fd);
+}
+
+// Writes a whole entry (type 0x83) into a free slot of a table sector.
+void addEntry(const std::string& image, uint64_t sector, int entry, uint32_t first, uint32_t count)
+{
+    const int fd = ::open(image.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    uint8_t bytes[16] = {};
+    bytes[4] = 0x83;
+    VarnoSDK::storeLE32(bytes + 8, first);
+    VarnoSDK::storeLE32(bytes + 12, count);
+    ASSERT_EQ(::pwrite(fd, bytes, 16, off_t(sector * 512 + 446 + 16 * entry)), 16);
+    ::close(fd);
+}
+
+void patchMapSlot(const std::string& image, int slotOffset, uint32_t first, uint32_t last)
+{
+    const int fd = ::open(image.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    uint8_t bytes[8];
+    VarnoSDK::storeLE32(bytes, first);
+    VarnoSDK::storeLE32(bytes + 4, last);
+    ASSERT_EQ(::pwrite(fd, bytes, 8, off_t(512 + slotOffset)), 8);
+    ::close(fd);
+}
+
+class PellixctlSafety : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(dir.path().empty());
+        disk = dir.file("disk.img");
+        package = dir.file("update.cab");
+        state = dir.file("state");
+        ASSERT_TRUE(makeDiskImage(disk, 0x12, "Office NAS", {{"alice", "wonderland", false}}));
+        TestPackage content;
+        content.version = 0x13;
+        content.images = {makeImage(QStringLiteral("LinuxKernel"), 0x13, 70000, 65536, 1),
+                          makeImage(QStringLiteral("RootFS"), 0x13, 3 << 20, 65536, 2),
+                          makeImage(QStringLiteral("LogOn"), 0x13, 3000, 65536, 3),
+                          makeImage(QStringLiteral("ConfLog"), 0x13, 1536, 65536, 4)};
+        ASSERT_TRUE(writePackage(QString::fromStdString(package), content));
+    }
+
+    // Every run keeps its history in the test's folder and reaches no real logind.
+    RunOptions options(std::vector<std::string> extra = {}) const
+    {
+        RunOptions o;
+        o.env = {"XDG_STATE_HOME=" + state, "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + dir.file("no-bus")};
+        for (const std::string& entry : extra) {
+            const std::string name = entry.substr(0, entry.find('=') + 1);
+            std::erase_if(o.env, [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+            o.env.push_back(entry);
+        }
+        return o;
+    }
+
+    RunResult run(const std::vector<std::string>& args, std::vector<std::string> env = {}) const
+    {
+        return runPellixctl(dir.path(), args, options(std::move(env)));
+    }
+
+    // Starts pellixctl without waiting; its output goes to files of the test folder.
+    pid_t start(const std::vector<std::string>& args, std::vector<std::string> env, const std::string& name) const
+    {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, dir.file(name + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, dir.file(name + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const pid_t pid = spawnPellixctl(args, options(std::move(env)), &actions);
+        posix_spawn_file_actions_destroy(&actions);
+        return pid;
+    }
+
+    // Whether some process holds the image's lock now.
+    bool imageLocked() const
+    {
+        const int fd = ::open(disk.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        const bool locked = ::flock(fd, LOCK_SH | LOCK_NB) != 0;
+        ::close(fd);
+        return locked;
+    }
+
+    std::string historyText() const { return slurp(state + "/pellix-updater/history.jsonl"); }
+
+    // The disk as one clean update leaves it, made on a copy.
+    QByteArray cleanUpdateDigest()
+    {
+        // Made afresh rather than copied, so that its holes are where the disk's are.
+        const std::string copy = dir.file("clean.img");
+        EXPECT_TRUE(makeDiskImage(copy, 0x12, "Office NAS", {{"alice", "wonderland", false}}));
+        const RunResult r = run({"--image", copy, "update", "--yes", "--package", package});
+        EXPECT_EQ(r.status, 0) << r.err;
+        return diskDigest(copy);
+    }
+
+    TempDir dir;
+    std::string disk;
+    std::string package;
+    std::string state;
+};
+
+// A factory image damaged in several ways: every update and reset is refused with the image
+// unchanged and the two colliding areas named; info reports the damage, as text and as JSON.
+TEST_F(PellixctlSafety, DamagedLayoutsAreRefusedAndReported)
+{
+    VarnoPellix::FactoryLayout layout;
+    ASSERT_TRUE(VarnoPellix::factoryLayout(64 * VarnoPellix::kFactoryMiB, layout));
+    const uint32_t confLogRecord = layout.extendedRecords[0];
+    const uint32_t logOnRecord = layout.extendedRecords[1];
+    const uint32_t dataRecord = layout.extendedRecords[2];
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> damage;
+        std::string area;  // role name of the written area in the JSON report
+        std::string other; // what it collides with
+        std::string words; // in the refusal
+    };
+    const std::vector<Case> cases = {
+        {"LogOn claims blocks of the data partition",
+         [&](const std::string& image) {
+             patchEntry(image, logOnRecord, 0, 12, layout.partitions[4].nbBlocks + (dataRecord - logOnRecord));
+         },
+         "logon", "ebr", "the LogOn partition"},
+        {"kernel runs into the root file system",
+         [&](const std::string& image) { patchEntry(image, 0, 1, 12, layout.partitions[1].nbBlocks + 8); },
+         "kernel", "rootfs", "the root file system partition"},
+        {"root file system past the end of the disk",
+         [&](const std::string& image) { patchEntry(image, 0, 2, 12, uint32_t(layout.totalBlocks)); },
+         "rootfs", "end", "past the end of the disk"},
+        {"user database over the first partition",
+         [&](const std::string& image) { patchMapSlot(image, 24, 3, layout.partitions[0].firstBlock + 10); },
+         "userdb", "dos1", "the user database area"},
+        {"a seventh partition inside ConfLog",
+         [&](const std::string& image) {
+             addEntry(image, confLogRecord, 2, layout.partitions[3].firstBlock - confLogRecord + 16, 64);
+         },
+         "conflog", "logon", "the ConfLog partition"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(makeDiskImage(disk, 0x12, "Office NAS", {{"alice", "wonderland", false}}));
+        c.damage(disk);
+        const QByteArray before = diskDigest(disk);
+
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"--image", disk, "update", "--yes", "--package", package},
+              std::vector<std::string>{"--image", disk, "reset", "--yes", "--package", package},
+              std::vector<std::string>{"--emulate", disk, "update", "--yes", "--package", package, "--force"},
+              std::vector<std::string>{"--emulate", disk, "reset", "--yes", "--package", package}}) {
+            const RunResult r = run(args);
+            EXPECT_EQ(r.status, 11) << r.out << r.err;
+            EXPECT_TRUE(contains(r.err, "layout is damaged")) << r.err;
+            EXPECT_TRUE(contains(r.err, c.words)) << r.err;
+            EXPECT_TRUE(contains(r.err, "Nothing was written")) << r.err;
+            EXPECT_FALSE(contains(r.out, "Operation complete"));
+            EXPECT_EQ(diskDigest(disk), before) << args[2];
+        }
+
+        const RunResult text = run({"--image", disk, "info"});
+        EXPECT_EQ(text.status, 0) << text.err;
+        EXPECT_TRUE(contains(text.out, "layout is damaged")) << text.out;
+        const RunResult json = run({"--image", disk, "--json", "info"});
+        ASSERT_EQ(json.status, 0) << json.err;
+        const nlohmann::json info = nlohmann::json::parse(json.out);
+        ASSERT_TRUE(info["layoutDamage"].is_object()) << json.out;
+        EXPECT_EQ(info["layoutDamage"]["area"]["area"], c.area);
+        EXPECT_EQ(info["layoutDamage"]["other"]["area"], c.other);
+
+        const RunResult list = run({"--emulate", disk, "list"});
+        EXPECT_TRUE(contains(list.out, "layout is damaged")) << list.out;
+        EXPECT_EQ(diskDigest(disk), before);
+    }
+}
+
+TEST_F(PellixctlSafety, SoundImagesStillUpdate)
+{
+    for (uint64_t mib : {64, 200}) {
+        SCOPED_TRACE(mib);
+        VarnoEmulator::FactorySettings settings;
+        settings.size = mib * VarnoPellix::kFactoryMiB;
+        settings.version = 0x12;
+        ASSERT_EQ(VarnoEmulator::makeFactoryImage(disk, settings, true), VarnoEmulator::frOk);
+        const RunResult json = run({"--image", disk, "--json", "info"});
+        ASSERT_EQ(json.status, 0) << json.err;
+        EXPECT_TRUE(nlohmann::json::parse(json.out)["layoutDamage"].is_null());
+        const RunResult r = run({"--emulate", disk, "update", "--yes", "--package", package});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(contains(r.out, "Operation complete"));
+    }
+}
+
+// While another process holds the disk, every command that would change or copy it is refused
+// at once, before any question, and list shows the disk as busy without opening it.
+TEST_F(PellixctlSafety, ABusyDiskIsRefused)
+{
+    const QByteArray before = diskDigest(disk);
+    const int holder = ::open(disk.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+
+    const std::vector<std::vector<std::string>> refused = {
+        {"--emulate", disk, "update", "--yes", "--package", package},
+        {"--emulate", disk, "reset", "--yes", "--package", package},
+        {"--image", disk, "update", "--yes", "--package", package},
+        {"--emulate", disk, "backup", "--output", dir.file("copy.img")},
+    };
+    for (const auto& args : refused) {
+        const RunResult r = run(args);
+        EXPECT_EQ(r.status, 7) << args[2] << r.err;
+        EXPECT_TRUE(contains(r.err, "the disk is busy: another program is updating it")) << r.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("copy.img")));
+
+    const RunResult list = run({"--emulate", disk, "list"});
+    EXPECT_EQ(list.status, 0);
+    EXPECT_TRUE(contains(list.out, "busy: another program is updating it")) << list.out;
+    const RunResult json = run({"--emulate", disk, "--json", "list"});
+    ASSERT_EQ(json.status, 0);
+    const nlohmann::json listed = nlohmann::json::parse(json.out);
+    EXPECT_EQ(listed["disks"][0]["busy"], true);
+    EXPECT_EQ(listed["disks"][0]["opened"], false);
+
+    ::close(holder);
+    EXPECT_EQ(diskDigest(disk), before);
+    EXPECT_FALSE(contains(run({"--emulate", disk, "list"}).out, "busy"));
+    EXPECT_EQ(run({"--emulate", disk, "update", "--yes", "--package", package}).status, 0);
+}
+
+// Two programs started on one disk: the second is refused while the first writes, and the disk
+// ends exactly as one clean update leaves it.
+TEST_F(PellixctlSafety, SecondProgramIsRefusedWhileTheFirstWrites)
+{
+    const QByteArray clean = cleanUpdateDigest();
+    for (const char* second : {"update", "reset"}) {
+        SCOPED_TRACE(second);
+        ASSERT_TRUE(makeDiskImage(disk, 0x12, "Office NAS", {{"alice", "wonderland", false}}));
+        // Seconds of writing at 1 MB/s, past the drive's 1 MiB write cache.
+        const pid_t first = start({"--emulate", disk, "update", "--yes", "--package", package},
+                                  {"PELLIX_EMULATE_RATE=1000000"}, "first");
+        ASSERT_GT(first, 0);
+        ASSERT_TRUE(waitFor([&] { return imageLocked(); }));
+        const RunResult r = run({"--emulate", disk, second, "--yes", "--package", package});
+        EXPECT_EQ(r.status, 7) << r.err;
+        EXPECT_EQ(waitExitStatus(first), 0) << slurp(dir.file("first.err"));
+        EXPECT_EQ(diskDigest(disk), clean);
+    }
+}
+
+// An update killed half-way is remembered: list and info name it until an update ends well.
+TEST_F(PellixctlSafety, AnInterruptedUpdateIsFlaggedUntilARerun)
+{
+    const pid_t victim = start({"--emulate", disk, "update", "--yes", "--package", package},
+                               {"PELLIX_EMULATE_RATE=1000000"}, "victim");
+    ASSERT_GT(victim, 0);
+    ASSERT_TRUE(waitFor([&] { return contains(historyText(), "\"start\""); }));
+    ASSERT_TRUE(waitFor([&] { return contains(slurp(dir.file("victim.out")), "RootFS"); }));
+    ::kill(victim, SIGKILL);
+    EXPECT_EQ(waitExitStatus(victim), -1);
+
+    const RunResult list = run({"--emulate", disk, "list"});
+    EXPECT_TRUE(contains(list.out, "last update to 1.3 was interrupted on ")) << list.out;
+    EXPECT_TRUE(contains(list.out, ": run it again")) << list.out;
+    const RunResult json = run({"--emulate", disk, "--json", "list"});
+    EXPECT_TRUE(nlohmann::json::parse(json.out)["disks"][0]["interrupted"].is_string()) << json.out;
+    EXPECT_TRUE(contains(run({"--emulate", disk, "info"}).out, "was interrupted")) << "info";
+    EXPECT_TRUE(contains(run({"--image", disk, "info"}).out, "was interrupted")) << "info on the image";
+    const RunResult history = run({"history"});
+    EXPECT_TRUE(contains(history.out, "never ended")) << history.out;
+
+    // A failed operation does not clear the flag; a successful one does.
+    const RunResult failed = run({"--emulate", disk, "update", "--yes", "--package", package},
+                                 {"PELLIX_EMULATE_FAULTS=fail-opcode=0xda:1"});
+    EXPECT_NE(failed.status, 0);
+    EXPECT_TRUE(contains(run({"--emulate", disk, "list"}).out, "was interrupted"));
+    const RunResult rerun = run({"--emulate", disk, "update", "--yes", "--package", package});
+    EXPECT_EQ(rerun.status, 0) << rerun.err;
+    EXPECT_FALSE(contains(run({"--emulate", disk, "list"}).out, "interrupted"));
+
+    // Another disk never shared the flag.
+    const std::string other = dir.file("other.img");
+    ASSERT_TRUE(makeDiskImage(other, 0x12));
+    EXPECT_FALSE(contains(run({"--emulate", other, "list"}).out, "interrupted"));
+
+    const RunResult all = run({"--json", "history"});
+    const nlohmann::json entries = nlohmann::json::parse(all.out);
+    ASSERT_EQ(entries.size(), 3u) << all.out;
+    EXPECT_EQ(entries[0]["ended"], false);
+    EXPECT_EQ(entries[2]["end"]["result"], 0);
+    EXPECT_EQ(entries[2]["start"]["operation"], "update");
+    EXPECT_EQ(entries[2]["end"]["diskVersion"], 0x13);
+    EXPECT_EQ(entries[2]["end"]["images"].size(), 3u);
+}
+
+// A history that cannot be written never stops an operation.
+TEST_F(PellixctlSafety, AnUnwritableHistoryDoesNotStopAnUpdate)
+{
+    std::ofstream(dir.file("blocker")) << "a file where the state folder would be";
+    RunOptions o = options();
+    o.env[0] = "XDG_STATE_HOME=" + dir.file("blocker");
+    const RunResult r = runPellixctl(dir.path(), {"--emulate", disk, "update", "--yes", "--package", package}, o);
+    EXPECT_EQ(r.status, 0) << r.err;
+    // A partly written last line is passed over and not glued to the next one.
+    std::filesystem::create_directories(state + "/pellix-updater");
+    std::ofstream(state + "/pellix-updater/history.jsonl") << "{\"event\":\"start\",\"id\":\"x";
+    EXPECT_EQ(run({"--emulate", disk, "reset", "--yes", "--package", package}).status, 0);
+    const nlohmann::json entries = nlohmann::json::parse(run({"--json", "history"}).out);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0]["start"]["operation"], "reset");
+}
+
+// A private message bus started for the test, with the stand-in logind on it.
+class PrivateBus {
+public:
+    bool start(const std::string& folder)
+    {
+        const std::string config = folder + "/bus.conf";
+        const std::string socket = folder + "/bus";
+        mLog = folder + "/logind.log";
+        std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\"\n"
+                                 " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                                 "<busconfig><type>custom</type><listen>unix:path="
+                              << socket
+                              << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+                                 "<allow user=\"*\"/><allow own=\"*\"/><allow send_destination=\"*\"/>"
+                                 "<allow receive_sender=\"*\"/></policy></busconfig>\n";
+        mAddress = "unix:path=" + socket;
+        mDaemon = spawn({"/usr/bin/dbus-daemon", "--config-file=" + config, "--nofork", "--nopidfile"});
+        if (mDaemon <= 0 || !waitFor([&] { return std::filesystem::exists(socket); }))
+            return false;
+        mLogind = spawn({FAKE_LOGIND_PATH, mAddress, mLog});
+        return mLogind > 0 && waitFor([&] { return contains(slurp(mLog), "ready"); });
+    }
+    ~PrivateBus()
+    {
+        for (pid_t pid : {mLogind, mDaemon})
+            if (pid > 0) {
+                ::kill(pid, SIGTERM);
+                waitExitStatus(pid);
+            }
+    }
+
+    const std::string& address() const { return mAddress; }
+    std::string log() const { return slurp(mLog); }
+
+private:
+    static pid_t spawn(const std::vector<std::string>& argv)
+    {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        const pid_t pid = spawnProgram(argv, {}, &actions);
+        posix_spawn_file_actions_destroy(&actions);
+        return pid;
+    }
+
+    pid_t mDaemon = -1;
+    pid_t mLogind = -1;
+    std::string mAddress;
+    std::string mLog;
+};
+
+size_t count(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+// Every operation asks logind once for a "block" lock on sleep, shutdown and idle, and closes
+// the descriptor when it ends, whatever its result.
+TEST_F(PellixctlSafety, OperationsHoldASleepInhibitor)
+{
+    PrivateBus bus;
+    ASSERT_TRUE(bus.start(dir.path())) << "dbus-daemon and the stand-in logind must start";
+    const std::string onBus = "DBUS_SYSTEM_BUS_ADDRESS=" + bus.address();
+    struct Step {
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+        bool succeeds;
+        std::string why;
+    };
+    const std::vector<Step> steps = {
+        {{"--emulate", disk, "update", "--yes", "--package", package}, {onBus}, true, "Writing firmware 1.3"},
+        {{"--emulate", disk, "update", "--yes", "--package", package},
+         {onBus, "PELLIX_EMULATE_FAULTS=fail-opcode=0xda:2"}, false, "Writing firmware 1.3"},
+        {{"--image", disk, "reset", "--yes", "--package", package}, {onBus}, true, "Resetting the settings"},
+    };
+    size_t calls = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.args[2]);
+        const RunResult r = run(step.args, step.env);
+        EXPECT_EQ(r.status == 0, step.succeeds) << r.err;
+        EXPECT_FALSE(contains(r.err, "not kept awake")) << r.err;
+        ++calls;
+        ASSERT_TRUE(waitFor([&] { return count(bus.log(), "released") == calls; })) << bus.log();
+        EXPECT_EQ(count(bus.log(), "inhibit sleep:shutdown:idle|Pellix updater|"), calls) << bus.log();
+        EXPECT_TRUE(contains(bus.log(), step.why)) << bus.log();
+        EXPECT_EQ(count(bus.log(), "|block\n"), calls) << bus.log();
+    }
+    // Refused operations write nothing and ask for nothing.
+    const int holder = ::open(disk.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(run({"--emulate", disk, "update", "--yes", "--package", package}, {onBus}).status, 7);
+    ::close(holder);
+    EXPECT_EQ(count(bus.log(), "inhibit "), calls);
+}
+
+TEST_F(PellixctlSafety, WithoutLogindTheOperationGoesOnAndSaysSo)
+{
+    const RunResult r = run({"--emulate", disk, "update", "--yes", "--package", package});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(count(r.err, "The computer is not kept awake during the write"), 1u) << r.err;
+}
+
+} // namespace

@@ -1,0 +1,192 @@
+// The pieces that keep a disk from harm, below both programs: the operation history (which
+// disk a line belongs to, when a disk counts as interrupted, a damaged file) and the disk lock.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+
+#include "../pellix/temp_dir.h"
+#include "DiskLock.h"
+#include "OperationHistory.h"
+
+using namespace OperationHistory;
+
+namespace {
+
+DiskIdentity disk(const char* kind, const char* mac, const char* uniqueID = "", const char* file = "")
+{
+    DiskIdentity d;
+    d.kind = kind;
+    d.mac = mac;
+    d.uniqueID = uniqueID;
+    d.file = file;
+    return d;
+}
+
+TEST(History, WhichRecordsNameTheSameDisk)
+{
+    struct Case {
+        const char* name;
+        DiskIdentity a, b;
+        bool same;
+    } cases[] = {
+        {"same drive", disk("drive", "02:50:4c:58:00:01", "SER1", "/dev/sg1"),
+         disk("drive", "02-50-4C-58-00-01", "SER1", "/dev/sg3"), true},
+        {"same MAC, other serial", disk("drive", "02:50:4c:58:00:01", "SER1"), disk("drive", "02:50:4c:58:00:01", "SER2"),
+         false},
+        {"serial unknown on one side", disk("drive", "02:50:4c:58:00:01", ""), disk("drive", "02:50:4c:58:00:01", "SER2"),
+         true},
+        {"other MAC", disk("drive", "02:50:4c:58:00:01", "SER1"), disk("drive", "02:50:4c:58:00:02", "SER1"), false},
+        {"no MAC", disk("drive", "", "SER1"), disk("drive", "", "SER1"), false},
+        {"image and its emulated drive", disk("image", "02:50:4c:58:00:01", "", "/tmp/a.img"),
+         disk("emulated", "02:50:4c:58:00:01", "PLXEMU0000", "/tmp/a.img"), true},
+        {"two images of one disk", disk("emulated", "02:50:4c:58:00:01", "PLXEMU0000", "/tmp/a.img"),
+         disk("emulated", "02:50:4c:58:00:01", "PLXEMU0000", "/tmp/b.img"), false},
+        {"a drive and its backup image", disk("drive", "02:50:4c:58:00:01", "SER1", "/dev/sg1"),
+         disk("image", "02:50:4c:58:00:01", "", "/tmp/backup.img"), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(sameDisk(c.a, c.b), c.same) << c.name;
+        EXPECT_EQ(sameDisk(c.b, c.a), c.same) << c.name;
+    }
+}
+
+class HistoryFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(dir.path().empty());
+        ::setenv("XDG_STATE_HOME", dir.path().c_str(), 1);
+    }
+
+    Start start(const DiskIdentity& d, const char* operation = "update")
+    {
+        Start s;
+        s.program = "test";
+        s.disk = d;
+        s.operation = operation;
+        s.diskVersion = 0x12;
+        s.packageVersion = 0x13;
+        return s;
+    }
+
+    TempDir dir;
+    const DiskIdentity mine = disk("drive", "02:50:4c:58:00:01", "SER1", "/dev/sg1");
+    const DiskIdentity other = disk("drive", "02:50:4c:58:00:02", "SER2", "/dev/sg2");
+};
+
+TEST_F(HistoryFile, InterruptedUntilAnOperationEndsWell)
+{
+    EXPECT_EQ(filePath(), QString::fromStdString(dir.path()) + "/pellix-updater/history.jsonl");
+    EXPECT_FALSE(interruptedOperation(readAll(), mine));
+
+    const QString cut = recordStart(start(mine));
+    ASSERT_FALSE(cut.isEmpty());
+    recordEnd(recordStart(start(other)), End{0, "Operation complete", {"RootFS"}, 0x13});
+    auto interrupted = interruptedOperation(readAll(), mine);
+    ASSERT_TRUE(interrupted);
+    EXPECT_EQ(interrupted->id, cut);
+    EXPECT_TRUE(describeInterruption(*interrupted).startsWith("last update to 1.3 was interrupted on "));
+    EXPECT_TRUE(describeInterruption(*interrupted).endsWith(": run it again"));
+    EXPECT_FALSE(interruptedOperation(readAll(), other));
+
+    // A failed operation ended, but the firmware may still be half written.
+    recordEnd(recordStart(start(mine, "reset")), End{-3, "Operation failed", {}, 0x12});
+    EXPECT_TRUE(interruptedOperation(readAll(), mine));
+    recordEnd(recordStart(start(mine)), End{0, "Operation complete", {"LinuxKernel", "RootFS", "LogOn"}, 0x13});
+    EXPECT_FALSE(interruptedOperation(readAll(), mine));
+
+    // A reset cut short reads as one.
+    recordStart(start(mine, "reset"));
+    interrupted = interruptedOperation(readAll(), mine);
+    ASSERT_TRUE(interrupted);
+    EXPECT_TRUE(describeInterruption(*interrupted).startsWith("last reset was interrupted on "));
+
+    const std::vector<Entry> entries = readAll();
+    ASSERT_EQ(entries.size(), 5u);
+    ASSERT_TRUE(entries[3].end);
+    EXPECT_EQ(entries[3].end->images, (QStringList{"LinuxKernel", "RootFS", "LogOn"}));
+    EXPECT_EQ(entries[3].start.disk.uniqueID, "SER1");
+}
+
+TEST_F(HistoryFile, DamagedLinesArePassedOver)
+{
+    const std::string path = filePath().toStdString();
+    recordStart(start(mine)); // makes the folder
+    {
+        std::ofstream out(path, std::ios::app);
+        out << "not json\n{\"event\":\"end\",\"id\":\"nobody\"}\n[1,2]\n{\"event\":\"start\"}\n{\"event\":\"start\",\"id\":\"cut";
+    }
+    const QString id = recordStart(start(other));
+    recordEnd(id, End{0, "ok", {}, 0x13});
+    const std::vector<Entry> entries = readAll();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].id, id);
+    EXPECT_TRUE(entries[1].end);
+}
+
+TEST_F(HistoryFile, NothingStopsWhenTheHistoryCannotBeWritten)
+{
+    const std::string blocker = dir.file("file");
+    std::ofstream(blocker) << "x";
+    ::setenv("XDG_STATE_HOME", blocker.c_str(), 1);
+    EXPECT_TRUE(recordStart(start(mine)).isEmpty());
+    recordEnd(QString(), End{}); // harmless
+    EXPECT_TRUE(readAll().empty());
+    // A relative XDG_STATE_HOME is ignored for the default under HOME.
+    ::setenv("XDG_STATE_HOME", "relative", 1);
+    ::setenv("HOME", dir.path().c_str(), 1);
+    EXPECT_EQ(filePath(), QString::fromStdString(dir.path()) + "/.local/state/pellix-updater/history.jsonl");
+}
+
+TEST(DiskLockTest, OneHolderAtATime)
+{
+    TempDir dir;
+    const std::string file = dir.file("disk.img");
+    std::ofstream(file) << "disk";
+
+    DiskLock first;
+    EXPECT_FALSE(DiskLock::isBusy(file));
+    ASSERT_EQ(first.acquire(file), DiskLock::Result::Locked);
+    EXPECT_TRUE(first.holds());
+    EXPECT_TRUE(DiskLock::isBusy(file));
+    DiskLock second;
+    EXPECT_EQ(second.acquire(file), DiskLock::Result::Busy);
+    EXPECT_FALSE(second.holds());
+
+    // Another process's lock counts the same.
+    first.release();
+    EXPECT_FALSE(DiskLock::isBusy(file));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::open(file.c_str(), O_RDONLY);
+        ::flock(fd, LOCK_EX);
+        ::sleep(30);
+        ::_exit(0);
+    }
+    bool seen = false;
+    for (int i = 0; i < 500 && !seen; ++i) {
+        seen = DiskLock::isBusy(file);
+        ::usleep(10000);
+    }
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(second.acquire(file), DiskLock::Result::Busy);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    // A holder that dies lets go.
+    EXPECT_EQ(second.acquire(file), DiskLock::Result::Locked);
+
+    DiskLock nothing;
+    EXPECT_EQ(nothing.acquire(dir.file("missing")), DiskLock::Result::Unlockable);
+    EXPECT_EQ(nothing.acquire(""), DiskLock::Result::Unlockable);
+    EXPECT_FALSE(DiskLock::isBusy(dir.file("missing")));
+}
+
+} // namespace
