@@ -58,7 +58,7 @@ TEST_F(Completion, OffersCommandsOptionsAndTheFilesEachOptionTakes)
     };
     const Names anyFile{"update.cab", "disk.img", "notes.txt", "downloads/"};
     const Case cases[] = {
-        {{"pellixctl", ""}, {"list", "info", "update", "reset", "backup", "image", "package", "emulate"}},
+        {{"pellixctl", ""}, {"list", "info", "history", "update", "reset", "backup", "image", "package", "emulate"}},
         {{"pellixctl", "re"}, {"reset"}},
         {{"pellixctl", "--"}, {"--emulate", "--image", "--json", "--help", "--version"}},
         {{"pellixctl", "--emulate", ""}, anyFile},
