@@ -12,11 +12,11 @@
         <translation>Die benötigten Systemkomponenten können nicht installiert werden.</translation>
     </message>
     <message>
-        <source>%1, which asks for the administrator's permission, is not installed.</source>
+        <source>%1, which asks for the administrator&apos;s permission, is not installed.</source>
         <translation>%1, das die Erlaubnis des Administrators einholt, ist nicht installiert.</translation>
     </message>
     <message>
-        <source>%1, which asks for the administrator's permission, could not be started.</source>
+        <source>%1, which asks for the administrator&apos;s permission, could not be started.</source>
         <translation>%1, das die Erlaubnis des Administrators einholt, konnte nicht gestartet werden.</translation>
     </message>
     <message>
@@ -41,7 +41,7 @@
     </message>
     <message>
         <source>The use of the Pellix drive requires the installation of new system components.
-Please click on the 'Install' button to authorize installation of these components.</source>
+Please click on the &apos;Install&apos; button to authorize installation of these components.</source>
         <translation>Für die Verwendung des Pellix-Laufwerks müssen neue Systemkomponenten installiert werden.
 Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten zu erlauben.</translation>
     </message>
@@ -88,6 +88,18 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
         <source>Updating %1 (%2%)</source>
         <translation>%1 wird aktualisiert (%2 %)</translation>
     </message>
+    <message>
+        <source>Resetting the settings of the Pellix disk &apos;%1&apos; (%2)</source>
+        <translation>Die Einstellungen der Pellix-Platte „%1“ (%2) werden zurückgesetzt</translation>
+    </message>
+    <message>
+        <source>The computer is not kept awake during the write: %1</source>
+        <translation>Der Computer wird während des Schreibens nicht wach gehalten: %1</translation>
+    </message>
+    <message>
+        <source>Writing firmware %1 to the Pellix disk &apos;%2&apos; (%3)</source>
+        <translation>Firmware %1 wird auf die Pellix-Platte „%2“ (%3) geschrieben</translation>
+    </message>
 </context>
 <context>
     <name>cPellixUpdater</name>
@@ -112,19 +124,19 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
         <translation>die Signatur oder das Paket kann nicht gelesen werden</translation>
     </message>
     <message>
-        <source>the signer's certificate is not trusted</source>
+        <source>the signer&apos;s certificate is not trusted</source>
         <translation>dem Zertifikat des Unterzeichners wird nicht vertraut</translation>
     </message>
     <message>
-        <source>the signer's certificate has expired</source>
+        <source>the signer&apos;s certificate has expired</source>
         <translation>das Zertifikat des Unterzeichners ist abgelaufen</translation>
     </message>
     <message>
-        <source>the signer's certificate is not valid yet</source>
+        <source>the signer&apos;s certificate is not valid yet</source>
         <translation>das Zertifikat des Unterzeichners ist noch nicht gültig</translation>
     </message>
     <message>
-        <source>the signer's certificate is not meant for code signing</source>
+        <source>the signer&apos;s certificate is not meant for code signing</source>
         <translation>das Zertifikat des Unterzeichners ist nicht für das Signieren von Code bestimmt</translation>
     </message>
     <message>
@@ -160,7 +172,7 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
         <translation>Pellix: %1...</translation>
     </message>
     <message>
-        <source>You are about to %1 device '%2'</source>
+        <source>You are about to %1 device &apos;%2&apos;</source>
         <translation>Sie sind dabei, für das Gerät „%2“ „%1“ auszuführen</translation>
     </message>
     <message>
@@ -168,7 +180,7 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
         <translation>Klicken Sie auf OK, wenn Sie sicher fortfahren möchten.</translation>
     </message>
     <message>
-        <source>Pellix's version is now %1.%2.</source>
+        <source>Pellix&apos;s version is now %1.%2.</source>
         <translation>Die Version des Pellix ist jetzt %1.%2.</translation>
     </message>
     <message>
@@ -196,7 +208,7 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
         <translation>Möchten Sie die Einstellungen wirklich auf die Werkseinstellungen zurücksetzen?</translation>
     </message>
     <message>
-        <source>You are about to reset settings of '%1'.</source>
+        <source>You are about to reset settings of &apos;%1&apos;.</source>
         <translation>Sie sind dabei, die Einstellungen von „%1“ zurückzusetzen.</translation>
     </message>
     <message>
@@ -228,7 +240,7 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
         <translation>Das Paket ist nicht signiert.</translation>
     </message>
     <message>
-        <source>The updater's settings cannot be read, so only signed packages are accepted.</source>
+        <source>The updater&apos;s settings cannot be read, so only signed packages are accepted.</source>
         <translation>Die Einstellungen des Aktualisierungsprogramms können nicht gelesen werden, daher werden nur signierte Pakete angenommen.</translation>
     </message>
     <message>
@@ -236,7 +248,7 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
         <translation>Auf diesem Computer werden nur signierte Pakete angenommen.</translation>
     </message>
     <message>
-        <source>The package's signature is not valid.</source>
+        <source>The package&apos;s signature is not valid.</source>
         <translation>Die Signatur des Pakets ist ungültig.</translation>
     </message>
     <message>
@@ -270,6 +282,114 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
     <message>
         <source>Open an update package</source>
         <translation>Aktualisierungspaket öffnen</translation>
+    </message>
+    <message>
+        <source>last update to %1 was interrupted on %2: run it again</source>
+        <translation>die letzte Aktualisierung auf %1 wurde am %2 unterbrochen: führen Sie sie erneut aus</translation>
+    </message>
+    <message>
+        <source>last reset was interrupted on %1: run it again</source>
+        <translation>das letzte Zurücksetzen wurde am %1 unterbrochen: führen Sie es erneut aus</translation>
+    </message>
+    <message>
+        <source>block %1</source>
+        <translation>Block %1</translation>
+    </message>
+    <message>
+        <source>blocks %1 to %2</source>
+        <translation>Blöcke %1 bis %2</translation>
+    </message>
+    <message>
+        <source>the extended boot record at block %1</source>
+        <translation>der erweiterte Bootsektor in Block %1</translation>
+    </message>
+    <message>
+        <source>the partition at %1</source>
+        <translation>die Partition in %1</translation>
+    </message>
+    <message>
+        <source>the end of the disk</source>
+        <translation>das Ende der Platte</translation>
+    </message>
+    <message>
+        <source>the master boot record (%1)</source>
+        <translation>der Master Boot Record (%1)</translation>
+    </message>
+    <message>
+        <source>the map sector (%1)</source>
+        <translation>der Zuordnungssektor (%1)</translation>
+    </message>
+    <message>
+        <source>the network configuration area (%1)</source>
+        <translation>der Bereich der Netzwerkeinstellungen (%1)</translation>
+    </message>
+    <message>
+        <source>the user database area (%1)</source>
+        <translation>der Bereich der Benutzerdatenbank (%1)</translation>
+    </message>
+    <message>
+        <source>the first partition (%1)</source>
+        <translation>die erste Partition (%1)</translation>
+    </message>
+    <message>
+        <source>the kernel partition (%1)</source>
+        <translation>die Kernel-Partition (%1)</translation>
+    </message>
+    <message>
+        <source>the root file system partition (%1)</source>
+        <translation>die Partition des Wurzeldateisystems (%1)</translation>
+    </message>
+    <message>
+        <source>the ConfLog partition (%1)</source>
+        <translation>die ConfLog-Partition (%1)</translation>
+    </message>
+    <message>
+        <source>the LogOn partition (%1)</source>
+        <translation>die LogOn-Partition (%1)</translation>
+    </message>
+    <message>
+        <source>the data partition (%1)</source>
+        <translation>die Datenpartition (%1)</translation>
+    </message>
+    <message>
+        <source>The disk&apos;s layout is damaged: %1 is empty.</source>
+        <translation>Die Aufteilung der Platte ist beschädigt: %1 ist leer.</translation>
+    </message>
+    <message>
+        <source>The disk&apos;s layout is damaged: %1 reaches past the end of the disk (%2 blocks).</source>
+        <translation>Die Aufteilung der Platte ist beschädigt: %1 reicht über das Ende der Platte hinaus (%2 Blöcke).</translation>
+    </message>
+    <message>
+        <source>The disk&apos;s layout is damaged: %1 overlaps %2.</source>
+        <translation>Die Aufteilung der Platte ist beschädigt: %1 überschneidet sich mit %2.</translation>
+    </message>
+    <message>
+        <source>This disk cannot be written safely.</source>
+        <translation>Auf diese Platte kann nicht sicher geschrieben werden.</translation>
+    </message>
+    <message>
+        <source>Nothing was written to the disk.</source>
+        <translation>Auf die Platte wurde nichts geschrieben.</translation>
+    </message>
+    <message>
+        <source>The disk is busy.</source>
+        <translation>Die Platte ist belegt.</translation>
+    </message>
+    <message>
+        <source>Another program is updating this disk. Wait until it has finished, then try again.</source>
+        <translation>Ein anderes Programm aktualisiert diese Platte. Warten Sie, bis es fertig ist, und versuchen Sie es dann erneut.</translation>
+    </message>
+    <message>
+        <source>%1 - busy</source>
+        <translation>%1 - belegt</translation>
+    </message>
+    <message>
+        <source>damaged layout: it cannot be updated or reset</source>
+        <translation>beschädigte Aufteilung: Aktualisieren und Zurücksetzen sind nicht möglich</translation>
+    </message>
+    <message>
+        <source>Busy: another program is updating this disk</source>
+        <translation>Belegt: ein anderes Programm aktualisiert diese Platte</translation>
     </message>
 </context>
 <context>
@@ -311,7 +431,7 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
         <translation>Die Firmware des Pellix aktualisieren</translation>
     </message>
     <message>
-        <source>Reset Pellix's settings to factory default</source>
+        <source>Reset Pellix&apos;s settings to factory default</source>
         <translation>Die Einstellungen des Pellix auf die Werkseinstellungen zurücksetzen</translation>
     </message>
     <message>

@@ -5,31 +5,31 @@
     <name>QObject</name>
     <message>
         <source>The installer of the system components is missing from %1. Please reinstall the updater.</source>
-        <translation>Le programme d'installation des composants système est absent de %1. Veuillez réinstaller le programme de mise à jour.</translation>
+        <translation>Le programme d&apos;installation des composants système est absent de %1. Veuillez réinstaller le programme de mise à jour.</translation>
     </message>
     <message>
         <source>The installation of the required system components cannot be done.</source>
         <translation>Les composants système nécessaires ne peuvent pas être installés.</translation>
     </message>
     <message>
-        <source>%1, which asks for the administrator's permission, is not installed.</source>
-        <translation>%1, qui demande l'autorisation de l'administrateur, n'est pas installé.</translation>
+        <source>%1, which asks for the administrator&apos;s permission, is not installed.</source>
+        <translation>%1, qui demande l&apos;autorisation de l&apos;administrateur, n&apos;est pas installé.</translation>
     </message>
     <message>
-        <source>%1, which asks for the administrator's permission, could not be started.</source>
-        <translation>%1, qui demande l'autorisation de l'administrateur, n'a pas pu être lancé.</translation>
+        <source>%1, which asks for the administrator&apos;s permission, could not be started.</source>
+        <translation>%1, qui demande l&apos;autorisation de l&apos;administrateur, n&apos;a pas pu être lancé.</translation>
     </message>
     <message>
         <source>The authorisation was not given in time.</source>
-        <translation>L'autorisation n'a pas été donnée à temps.</translation>
+        <translation>L&apos;autorisation n&apos;a pas été donnée à temps.</translation>
     </message>
     <message>
         <source>The authorisation was refused.</source>
-        <translation>L'autorisation a été refusée.</translation>
+        <translation>L&apos;autorisation a été refusée.</translation>
     </message>
     <message>
         <source>The installer failed (exit status %1); its output is in the log.</source>
-        <translation>Le programme d'installation a échoué (code de sortie %1) ; sa sortie figure dans le journal.</translation>
+        <translation>Le programme d&apos;installation a échoué (code de sortie %1) ; sa sortie figure dans le journal.</translation>
     </message>
     <message>
         <source>To install them by hand, run this command as root:</source>
@@ -37,13 +37,13 @@
     </message>
     <message>
         <source>This is the first time you use Pellix drive with this computer.</source>
-        <translation>C'est la première fois que vous utilisez un disque Pellix avec cet ordinateur.</translation>
+        <translation>C&apos;est la première fois que vous utilisez un disque Pellix avec cet ordinateur.</translation>
     </message>
     <message>
         <source>The use of the Pellix drive requires the installation of new system components.
-Please click on the 'Install' button to authorize installation of these components.</source>
-        <translation>L'utilisation du disque Pellix nécessite l'installation de nouveaux composants système.
-Veuillez cliquer sur le bouton « Installer » pour autoriser l'installation de ces composants.</translation>
+Please click on the &apos;Install&apos; button to authorize installation of these components.</source>
+        <translation>L&apos;utilisation du disque Pellix nécessite l&apos;installation de nouveaux composants système.
+Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installation de ces composants.</translation>
     </message>
     <message>
         <source>Install</source>
@@ -51,7 +51,7 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l'installation de 
     </message>
     <message>
         <source>System component installation error.</source>
-        <translation>Erreur lors de l'installation des composants système.</translation>
+        <translation>Erreur lors de l&apos;installation des composants système.</translation>
     </message>
     <message>
         <source>OK</source>
@@ -82,11 +82,23 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l'installation de 
     </message>
     <message>
         <source>Reset device name</source>
-        <translation>Réinitialisation du nom de l'appareil</translation>
+        <translation>Réinitialisation du nom de l&apos;appareil</translation>
     </message>
     <message>
         <source>Updating %1 (%2%)</source>
         <translation>Mise à jour de %1 (%2 %)</translation>
+    </message>
+    <message>
+        <source>Resetting the settings of the Pellix disk &apos;%1&apos; (%2)</source>
+        <translation>Réinitialisation des réglages du disque Pellix « %1 » (%2)</translation>
+    </message>
+    <message>
+        <source>The computer is not kept awake during the write: %1</source>
+        <translation>L&apos;ordinateur n&apos;est pas maintenu éveillé pendant l&apos;écriture : %1</translation>
+    </message>
+    <message>
+        <source>Writing firmware %1 to the Pellix disk &apos;%2&apos; (%3)</source>
+        <translation>Écriture du micrologiciel %1 sur le disque Pellix « %2 » (%3)</translation>
     </message>
 </context>
 <context>
@@ -97,7 +109,7 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l'installation de 
     </message>
     <message>
         <source>the package is not signed</source>
-        <translation>le paquet n'est pas signé</translation>
+        <translation>le paquet n&apos;est pas signé</translation>
     </message>
     <message>
         <source>the package was changed after it was signed</source>
@@ -112,20 +124,20 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l'installation de 
         <translation>la signature ou le paquet ne peut pas être lu</translation>
     </message>
     <message>
-        <source>the signer's certificate is not trusted</source>
-        <translation>le certificat du signataire n'est pas reconnu comme fiable</translation>
+        <source>the signer&apos;s certificate is not trusted</source>
+        <translation>le certificat du signataire n&apos;est pas reconnu comme fiable</translation>
     </message>
     <message>
-        <source>the signer's certificate has expired</source>
+        <source>the signer&apos;s certificate has expired</source>
         <translation>le certificat du signataire a expiré</translation>
     </message>
     <message>
-        <source>the signer's certificate is not valid yet</source>
-        <translation>le certificat du signataire n'est pas encore valide</translation>
+        <source>the signer&apos;s certificate is not valid yet</source>
+        <translation>le certificat du signataire n&apos;est pas encore valide</translation>
     </message>
     <message>
-        <source>the signer's certificate is not meant for code signing</source>
-        <translation>le certificat du signataire n'est pas destiné à la signature de code</translation>
+        <source>the signer&apos;s certificate is not meant for code signing</source>
+        <translation>le certificat du signataire n&apos;est pas destiné à la signature de code</translation>
     </message>
     <message>
         <source>Pellix updater - package %1.%2</source>
@@ -160,15 +172,15 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l'installation de 
         <translation>Pellix : %1...</translation>
     </message>
     <message>
-        <source>You are about to %1 device '%2'</source>
-        <translation>Vous êtes sur le point de « %1 » l'appareil « %2 »</translation>
+        <source>You are about to %1 device &apos;%2&apos;</source>
+        <translation>Vous êtes sur le point de « %1 » l&apos;appareil « %2 »</translation>
     </message>
     <message>
         <source>Press OK if you are sure you want to proceed.</source>
         <translation>Cliquez sur OK si vous êtes sûr de vouloir continuer.</translation>
     </message>
     <message>
-        <source>Pellix's version is now %1.%2.</source>
+        <source>Pellix&apos;s version is now %1.%2.</source>
         <translation>La version du Pellix est maintenant %1.%2.</translation>
     </message>
     <message>
@@ -181,11 +193,11 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l'installation de 
     </message>
     <message>
         <source>Operation failed</source>
-        <translation>L'opération a échoué</translation>
+        <translation>L&apos;opération a échoué</translation>
     </message>
     <message>
         <source>The error %1 occured during the %2 operation</source>
-        <translation>L'erreur %1 s'est produite pendant l'opération « %2 »</translation>
+        <translation>L&apos;erreur %1 s&apos;est produite pendant l&apos;opération « %2 »</translation>
     </message>
     <message>
         <source>Reset settings...</source>
@@ -193,19 +205,19 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l'installation de 
     </message>
     <message>
         <source>Do you really want to reset settings to factory default?</source>
-        <translation>Voulez-vous vraiment rétablir les réglages d'usine ?</translation>
+        <translation>Voulez-vous vraiment rétablir les réglages d&apos;usine ?</translation>
     </message>
     <message>
-        <source>You are about to reset settings of '%1'.</source>
+        <source>You are about to reset settings of &apos;%1&apos;.</source>
         <translation>Vous êtes sur le point de réinitialiser les réglages de « %1 ».</translation>
     </message>
     <message>
         <source>Settings have been restored to factory default.</source>
-        <translation>Les réglages d'usine ont été rétablis.</translation>
+        <translation>Les réglages d&apos;usine ont été rétablis.</translation>
     </message>
     <message>
         <source>An error %1 occured during the reset operation</source>
-        <translation>L'erreur %1 s'est produite pendant la réinitialisation</translation>
+        <translation>L&apos;erreur %1 s&apos;est produite pendant la réinitialisation</translation>
     </message>
     <message>
         <source>Pellix updater error...</source>
@@ -225,10 +237,10 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l'installation de 
     </message>
     <message>
         <source>The package is not signed.</source>
-        <translation>Le paquet n'est pas signé.</translation>
+        <translation>Le paquet n&apos;est pas signé.</translation>
     </message>
     <message>
-        <source>The updater's settings cannot be read, so only signed packages are accepted.</source>
+        <source>The updater&apos;s settings cannot be read, so only signed packages are accepted.</source>
         <translation>Les réglages du programme de mise à jour ne peuvent pas être lus ; seuls les paquets signés sont donc acceptés.</translation>
     </message>
     <message>
@@ -236,12 +248,12 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l'installation de 
         <translation>Seuls les paquets signés sont acceptés sur cet ordinateur.</translation>
     </message>
     <message>
-        <source>The package's signature is not valid.</source>
-        <translation>La signature du paquet n'est pas valide.</translation>
+        <source>The package&apos;s signature is not valid.</source>
+        <translation>La signature du paquet n&apos;est pas valide.</translation>
     </message>
     <message>
         <source>No update is offered: nothing will be written to the disk.</source>
-        <translation>Aucune mise à jour n'est proposée : rien ne sera écrit sur le disque.</translation>
+        <translation>Aucune mise à jour n&apos;est proposée : rien ne sera écrit sur le disque.</translation>
     </message>
     <message>
         <source>&lt;No Pellix detected&gt;</source>
@@ -261,7 +273,7 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l'installation de 
     </message>
     <message>
         <source>Quitting when the operation ends...</source>
-        <translation>Fermeture à la fin de l'opération...</translation>
+        <translation>Fermeture à la fin de l&apos;opération...</translation>
     </message>
     <message>
         <source>Pellix update packages</source>
@@ -270,6 +282,114 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l'installation de 
     <message>
         <source>Open an update package</source>
         <translation>Ouvrir un paquet de mise à jour</translation>
+    </message>
+    <message>
+        <source>last update to %1 was interrupted on %2: run it again</source>
+        <translation>la dernière mise à jour vers %1 a été interrompue le %2 : relancez-la</translation>
+    </message>
+    <message>
+        <source>last reset was interrupted on %1: run it again</source>
+        <translation>la dernière réinitialisation a été interrompue le %1 : relancez-la</translation>
+    </message>
+    <message>
+        <source>block %1</source>
+        <translation>bloc %1</translation>
+    </message>
+    <message>
+        <source>blocks %1 to %2</source>
+        <translation>blocs %1 à %2</translation>
+    </message>
+    <message>
+        <source>the extended boot record at block %1</source>
+        <translation>l&apos;enregistrement d&apos;amorçage étendu au bloc %1</translation>
+    </message>
+    <message>
+        <source>the partition at %1</source>
+        <translation>la partition aux %1</translation>
+    </message>
+    <message>
+        <source>the end of the disk</source>
+        <translation>la fin du disque</translation>
+    </message>
+    <message>
+        <source>the master boot record (%1)</source>
+        <translation>l&apos;enregistrement d&apos;amorçage principal (%1)</translation>
+    </message>
+    <message>
+        <source>the map sector (%1)</source>
+        <translation>le secteur de carte (%1)</translation>
+    </message>
+    <message>
+        <source>the network configuration area (%1)</source>
+        <translation>la zone de configuration réseau (%1)</translation>
+    </message>
+    <message>
+        <source>the user database area (%1)</source>
+        <translation>la zone de la base des utilisateurs (%1)</translation>
+    </message>
+    <message>
+        <source>the first partition (%1)</source>
+        <translation>la première partition (%1)</translation>
+    </message>
+    <message>
+        <source>the kernel partition (%1)</source>
+        <translation>la partition du noyau (%1)</translation>
+    </message>
+    <message>
+        <source>the root file system partition (%1)</source>
+        <translation>la partition du système de fichiers racine (%1)</translation>
+    </message>
+    <message>
+        <source>the ConfLog partition (%1)</source>
+        <translation>la partition ConfLog (%1)</translation>
+    </message>
+    <message>
+        <source>the LogOn partition (%1)</source>
+        <translation>la partition LogOn (%1)</translation>
+    </message>
+    <message>
+        <source>the data partition (%1)</source>
+        <translation>la partition de données (%1)</translation>
+    </message>
+    <message>
+        <source>The disk&apos;s layout is damaged: %1 is empty.</source>
+        <translation>L&apos;organisation du disque est endommagée : %1 est vide.</translation>
+    </message>
+    <message>
+        <source>The disk&apos;s layout is damaged: %1 reaches past the end of the disk (%2 blocks).</source>
+        <translation>L&apos;organisation du disque est endommagée : %1 dépasse la fin du disque (%2 blocs).</translation>
+    </message>
+    <message>
+        <source>The disk&apos;s layout is damaged: %1 overlaps %2.</source>
+        <translation>L&apos;organisation du disque est endommagée : %1 empiète sur %2.</translation>
+    </message>
+    <message>
+        <source>This disk cannot be written safely.</source>
+        <translation>Ce disque ne peut pas être écrit sans risque.</translation>
+    </message>
+    <message>
+        <source>Nothing was written to the disk.</source>
+        <translation>Rien n&apos;a été écrit sur le disque.</translation>
+    </message>
+    <message>
+        <source>The disk is busy.</source>
+        <translation>Le disque est occupé.</translation>
+    </message>
+    <message>
+        <source>Another program is updating this disk. Wait until it has finished, then try again.</source>
+        <translation>Un autre programme met à jour ce disque. Attendez qu&apos;il ait terminé, puis réessayez.</translation>
+    </message>
+    <message>
+        <source>%1 - busy</source>
+        <translation>%1 - occupé</translation>
+    </message>
+    <message>
+        <source>damaged layout: it cannot be updated or reset</source>
+        <translation>organisation endommagée : ni mise à jour ni réinitialisation possibles</translation>
+    </message>
+    <message>
+        <source>Busy: another program is updating this disk</source>
+        <translation>Occupé : un autre programme met à jour ce disque</translation>
     </message>
 </context>
 <context>
@@ -311,8 +431,8 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l'installation de 
         <translation>Mettre à jour le micrologiciel du Pellix</translation>
     </message>
     <message>
-        <source>Reset Pellix's settings to factory default</source>
-        <translation>Rétablir les réglages d'usine du Pellix</translation>
+        <source>Reset Pellix&apos;s settings to factory default</source>
+        <translation>Rétablir les réglages d&apos;usine du Pellix</translation>
     </message>
     <message>
         <source>Pellix disks</source>

@@ -82,8 +82,8 @@ namespace {
 QString blocksText(const VarnoPellix::blockRange_t& range)
 {
     if (range.nbBlocks <= 1)
-        return tr("block %1").arg(range.startBlock);
-    return tr("blocks %1 to %2").arg(range.startBlock).arg(range.startBlock + (range.nbBlocks - 1));
+        return QCoreApplication::translate("cPellixUpdater", "block %1").arg(range.startBlock);
+    return QCoreApplication::translate("cPellixUpdater", "blocks %1 to %2").arg(range.startBlock).arg(range.startBlock + (range.nbBlocks - 1));
 }
 
 QString areaText(const VarnoPellix::layoutArea_t& area)
@@ -91,11 +91,11 @@ QString areaText(const VarnoPellix::layoutArea_t& area)
     using VarnoPellix::layoutArea_t;
     switch (area.kind) {
     case layoutArea_t::akExtendedRecord:
-        return tr("the extended boot record at block %1").arg(area.range.startBlock);
+        return QCoreApplication::translate("cPellixUpdater", "the extended boot record at block %1").arg(area.range.startBlock);
     case layoutArea_t::akOtherPartition:
-        return tr("the partition at %1").arg(blocksText(area.range));
+        return QCoreApplication::translate("cPellixUpdater", "the partition at %1").arg(blocksText(area.range));
     case layoutArea_t::akDiskEnd:
-        return tr("the end of the disk");
+        return QCoreApplication::translate("cPellixUpdater", "the end of the disk");
     case layoutArea_t::akNone:
         return QString();
     case layoutArea_t::akRole:
@@ -103,16 +103,16 @@ QString areaText(const VarnoPellix::layoutArea_t& area)
     }
     const QString where = blocksText(area.range);
     switch (area.role) {
-    case VarnoPellix::partMBR: return tr("the master boot record (%1)").arg(where);
-    case VarnoPellix::partMap: return tr("the map sector (%1)").arg(where);
-    case VarnoPellix::partNetConf: return tr("the network configuration area (%1)").arg(where);
-    case VarnoPellix::partUserDB: return tr("the user database area (%1)").arg(where);
-    case VarnoPellix::partDos1: return tr("the first partition (%1)").arg(where);
-    case VarnoPellix::partKernel: return tr("the kernel partition (%1)").arg(where);
-    case VarnoPellix::partRootFS: return tr("the root file system partition (%1)").arg(where);
-    case VarnoPellix::partConfLog: return tr("the ConfLog partition (%1)").arg(where);
-    case VarnoPellix::partLogOn: return tr("the LogOn partition (%1)").arg(where);
-    case VarnoPellix::partDos6: return tr("the data partition (%1)").arg(where);
+    case VarnoPellix::partMBR: return QCoreApplication::translate("cPellixUpdater", "the master boot record (%1)").arg(where);
+    case VarnoPellix::partMap: return QCoreApplication::translate("cPellixUpdater", "the map sector (%1)").arg(where);
+    case VarnoPellix::partNetConf: return QCoreApplication::translate("cPellixUpdater", "the network configuration area (%1)").arg(where);
+    case VarnoPellix::partUserDB: return QCoreApplication::translate("cPellixUpdater", "the user database area (%1)").arg(where);
+    case VarnoPellix::partDos1: return QCoreApplication::translate("cPellixUpdater", "the first partition (%1)").arg(where);
+    case VarnoPellix::partKernel: return QCoreApplication::translate("cPellixUpdater", "the kernel partition (%1)").arg(where);
+    case VarnoPellix::partRootFS: return QCoreApplication::translate("cPellixUpdater", "the root file system partition (%1)").arg(where);
+    case VarnoPellix::partConfLog: return QCoreApplication::translate("cPellixUpdater", "the ConfLog partition (%1)").arg(where);
+    case VarnoPellix::partLogOn: return QCoreApplication::translate("cPellixUpdater", "the LogOn partition (%1)").arg(where);
+    case VarnoPellix::partDos6: return QCoreApplication::translate("cPellixUpdater", "the data partition (%1)").arg(where);
     }
     return where;
 }
@@ -126,25 +126,25 @@ QString describeLayoutDamage(const VarnoPellix::layoutDamage_t& damage)
     case layoutDamage_t::ldNone:
         return QString();
     case layoutDamage_t::ldEmpty:
-        return tr("The disk's layout is damaged: %1 is empty.").arg(areaText(damage.area));
+        return QCoreApplication::translate("cPellixUpdater", "The disk's layout is damaged: %1 is empty.").arg(areaText(damage.area));
     case layoutDamage_t::ldOutsideDisk:
-        return tr("The disk's layout is damaged: %1 reaches past the end of the disk (%2 blocks).")
+        return QCoreApplication::translate("cPellixUpdater", "The disk's layout is damaged: %1 reaches past the end of the disk (%2 blocks).")
             .arg(areaText(damage.area))
             .arg(damage.other.range.startBlock);
     case layoutDamage_t::ldOverlap:
         break;
     }
-    return tr("The disk's layout is damaged: %1 overlaps %2.").arg(areaText(damage.area), areaText(damage.other));
+    return QCoreApplication::translate("cPellixUpdater", "The disk's layout is damaged: %1 overlaps %2.").arg(areaText(damage.area), areaText(damage.other));
 }
 
 AlertTexts layoutRefusal(const VarnoPellix::layoutDamage_t& damage)
 {
-    return {tr("Pellix updater error..."), tr("This disk cannot be written safely."),
-            describeLayoutDamage(damage) + QLatin1Char(' ') + tr("Nothing was written to the disk.")};
+    return {QCoreApplication::translate("cPellixUpdater", "Pellix updater error..."), QCoreApplication::translate("cPellixUpdater", "This disk cannot be written safely."),
+            describeLayoutDamage(damage) + QLatin1Char(' ') + QCoreApplication::translate("cPellixUpdater", "Nothing was written to the disk.")};
 }
 
 AlertTexts busyRefusal()
 {
-    return {tr("Pellix updater error..."), tr("The disk is busy."),
-            tr("Another program is updating this disk. Wait until it has finished, then try again.")};
+    return {QCoreApplication::translate("cPellixUpdater", "Pellix updater error..."), QCoreApplication::translate("cPellixUpdater", "The disk is busy."),
+            QCoreApplication::translate("cPellixUpdater", "Another program is updating this disk. Wait until it has finished, then try again.")};
 }
