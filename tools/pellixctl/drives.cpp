@@ -4,6 +4,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "DiskInventory.h"
 #include "DiskLock.h"
 #include "EmulatedPlatform.h"
 #include "OperationHistory.h"
@@ -87,47 +88,39 @@ bool findDisks(std::vector<AttachedDisk>& disks, std::string& why)
     disks.clear();
     const std::vector<OperationHistory::Entry> history = OperationHistory::readAll();
     ScsiDrivesManager manager;
-    // A false result only says that the last drive did not answer; the drives are all listed.
-    manager.Enumerate();
-    for (int i = 0; i < manager.GetNbDrives(); ++i) {
-        const spDriveInfo drive = manager[i];
-        const bool pellix = drive->vendor == kPellixVendor && drive->product == kPellixProduct;
-        const bool unidentified = drive->vendor.empty() && drive->product.empty();
-        if (!pellix && !unidentified)
-            continue; // another kind of drive
-
+    // An incomplete inventory only says that the last drive did not answer; the drives are all
+    // listed.
+    const DiskInventory inventory = takeDiskInventory(manager);
+    for (const InventoryDisk& found : inventory.disks) {
         AttachedDisk disk;
         disk.index = int(disks.size());
-        disk.drive = drive;
-        disk.node = drive->entry ? drive->entry->GetDeviceName() : "";
-        disk.uniqueID = drive->uniqueID;
-        if (unidentified) {
-            disk.problem = describeAccessProblem(drive);
+        disk.drive = found.drive;
+        disk.node = found.node;
+        disk.uniqueID = found.uniqueID;
+        disk.opened = found.opened;
+        disk.name = found.name;
+        disk.mac = found.mac;
+        disk.version = found.version;
+        disk.versionKnown = found.versionKnown;
+        if (!found.identified) {
+            disk.problem = describeAccessProblem(found.drive);
             if (disk.problem.empty())
                 disk.problem = "the drive did not answer the identification (INQUIRY)";
-        } else if (DiskLock::isBusy(DiskLock::pathFor(drive))) {
+        } else if (found.busy) {
             // Its commands would interleave with those of the program that holds it.
             disk.busy = true;
             disk.problem = "busy: another program is updating it";
+        } else if (!found.opened && found.openFailure == VarnoPellix::ofNone) {
+            disk.layoutDamaged = !found.layoutSound;
+            disk.problem = "its name or MAC address cannot be read";
+        } else if (!found.opened) {
+            disk.problem = describeAccessProblem(found.drive);
+            if (disk.problem.empty())
+                disk.problem = describeDriveOpenFailure(found.openFailure);
         } else {
-            VarnoPellix::PellixDrive model(drive);
-            if (model.openDevice()) {
-                disk.opened = model.getName(disk.name) && model.getMACAddress(disk.mac);
-                disk.versionKnown = model.getVersion(&disk.version);
-                if (!disk.versionKnown)
-                    disk.version = 0;
-                disk.layoutDamaged = !model.isLayoutSound();
-                model.closeDevice();
-                if (!disk.opened)
-                    disk.problem = "its name or MAC address cannot be read";
-                else
-                    disk.interrupted = interruptionOf(history, OperationHistory::driveIdentity(drive), disk.name,
-                                                      disk.mac);
-            } else {
-                disk.problem = describeAccessProblem(drive);
-                if (disk.problem.empty())
-                    disk.problem = describeDriveOpenFailure(model.getOpenFailure());
-            }
+            disk.layoutDamaged = !found.layoutSound;
+            disk.interrupted = interruptionOf(history, OperationHistory::driveIdentity(found.drive), disk.name,
+                                              disk.mac);
         }
         disks.push_back(disk);
     }

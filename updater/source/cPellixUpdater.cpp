@@ -8,7 +8,7 @@
 #include <QPalette>
 #include <QScreen>
 
-#include "DiskLock.h"
+#include "DiskInventory.h"
 #include "OperationHistory.h"
 #include "PellixDrive.h"
 #include "QVarnoMessageBox.h"
@@ -175,36 +175,35 @@ bool cPellixUpdater::UpdateDeviceList()
     ui.pellixListCB->clear();
     mDrives.clear();
 
-    if (mDrivesManager.Enumerate())
-        mDrives = mDrivesManager.GetDrivesList(VarnoScsiLib::kPellixVendor, VarnoScsiLib::kPellixProduct);
-
+    // The window lists nothing from a discovery that did not go through every drive.
+    const DiskInventory inventory = takeDiskInventory(mDrivesManager);
     const std::vector<OperationHistory::Entry> history = OperationHistory::readAll();
-    for (const VarnoScsiLib::spDriveInfo& record : mDrives) {
-        if (DiskLock::isBusy(DiskLock::pathFor(record))) {
+    for (const InventoryDisk& disk : inventory.disks) {
+        if (!inventory.complete || !disk.identified)
+            continue;
+        const VarnoScsiLib::spDriveInfo& record = disk.drive;
+        mDrives.push_back(record);
+        if (disk.busy) {
             // Opening it would put our commands between those of the program that writes it.
-            const QString node = record->entry ? QString::fromStdString(record->entry->GetDeviceName()) : QString();
+            const QString node = QString::fromStdString(disk.node);
             ui.pellixListCB->addItem(icon, tr("%1 - busy").arg(node), QVariant::fromValue(record));
             ui.pellixListCB->setItemData(ui.pellixListCB->count() - 1, true, kBusyRole);
             continue;
         }
-        VarnoPellix::PellixDrive drive(record);
-        std::string name;
-        std::string mac;
-        if (drive.openDevice() && drive.getName(name) && drive.getMACAddress(mac)) {
-            ui.pellixListCB->addItem(icon, QStringLiteral("%1 - %2").arg(QString::fromStdString(name),
-                                                                       QString::fromStdString(mac)),
+        if (disk.opened) {
+            ui.pellixListCB->addItem(icon, QStringLiteral("%1 - %2").arg(QString::fromStdString(disk.name),
+                                                                       QString::fromStdString(disk.mac)),
                                      QVariant::fromValue(record));
             OperationHistory::DiskIdentity identity = OperationHistory::driveIdentity(record);
-            identity.name = QString::fromStdString(name);
-            identity.mac = QString::fromStdString(mac);
+            identity.name = QString::fromStdString(disk.name);
+            identity.mac = QString::fromStdString(disk.mac);
             QString remark;
             if (const auto interrupted = OperationHistory::interruptedOperation(history, identity))
                 remark = OperationHistory::describeInterruption(*interrupted);
-            else if (!drive.isLayoutSound())
+            else if (!disk.layoutSound)
                 remark = tr("damaged layout: it cannot be updated or reset");
             ui.pellixListCB->setItemData(ui.pellixListCB->count() - 1, remark, kRemarkRole);
         }
-        drive.closeDevice();
     }
 
     if (ui.pellixListCB->count() == 0) {

@@ -1,0 +1,39 @@
+#include "DiskInventory.h"
+
+#include "DiskLock.h"
+#include "ScsiConstants.h"
+
+DiskInventory takeDiskInventory(VarnoScsiLib::ScsiDrivesManager& manager)
+{
+    DiskInventory inventory;
+    inventory.complete = manager.Enumerate();
+    for (int i = 0; i < manager.GetNbDrives(); ++i) {
+        const VarnoScsiLib::spDriveInfo drive = manager[i];
+        const bool pellix = drive->vendor == VarnoScsiLib::kPellixVendor && drive->product == VarnoScsiLib::kPellixProduct;
+        const bool unidentified = drive->vendor.empty() && drive->product.empty();
+        if (!pellix && !unidentified)
+            continue; // another kind of drive
+
+        InventoryDisk disk;
+        disk.drive = drive;
+        disk.node = drive->entry ? drive->entry->GetDeviceName() : "";
+        disk.uniqueID = drive->uniqueID;
+        disk.identified = pellix;
+        disk.busy = pellix && DiskLock::isBusy(DiskLock::pathFor(drive));
+        if (pellix && !disk.busy) {
+            VarnoPellix::PellixDrive model(drive);
+            if (model.openDevice()) {
+                disk.opened = model.getName(disk.name) && model.getMACAddress(disk.mac);
+                disk.versionKnown = model.getVersion(&disk.version);
+                if (!disk.versionKnown)
+                    disk.version = 0;
+                disk.layoutSound = model.isLayoutSound();
+            } else {
+                disk.openFailure = model.getOpenFailure();
+            }
+            model.closeDevice();
+        }
+        inventory.disks.push_back(disk);
+    }
+    return inventory;
+}
