@@ -9,6 +9,7 @@
 #include <QScreen>
 
 #include "DiskInventory.h"
+#include "DiskLock.h"
 #include "OperationHistory.h"
 #include "PellixDrive.h"
 #include "QVarnoMessageBox.h"
