@@ -122,6 +122,9 @@ public:
     // reading succeeds either way; the update and the reset refuse a damaged layout.
     const layoutDamage_t& getLayoutDamage() const { return mLayoutDamage; }
     bool isLayoutSound() const { return mLayoutDamage.problem == layoutDamage_t::ldNone; }
+    // What the layout was decided from (the roles, the table's own sectors, the partitions
+    // beyond the six roles, the disk's size); empty while closed.
+    const layoutFacts_t& getLayoutFacts() const { return mLayoutFacts; }
     // The records read at open; empty while closed.
     VarnoSDK::SmartPtr<NetworkConfiguration> getNetworkConfiguration() const { return mNetworkConf; }
     VarnoSDK::SmartPtr<UserDB> getUserDB() const { return mUserDB; }
@@ -136,6 +139,7 @@ private:
     VarnoIODevice::spBaseIODevice mDevice;
     layout_t mLayout;
     layoutDamage_t mLayoutDamage;
+    layoutFacts_t mLayoutFacts;
     spPellixPartition mConfPartition;
     spPellixPartition mUserPartition;
     VarnoSDK::SmartPtr<NetworkConfiguration> mNetworkConf;

@@ -82,6 +82,7 @@ bool PellixDrive::closeDevice()
         mCommandSet->closeTransport();
     mLayout.clear();
     mLayoutDamage = layoutDamage_t();
+    mLayoutFacts = layoutFacts_t();
     mConfPartition = spPellixPartition();
     mUserPartition = spPellixPartition();
     mNetworkConf = SmartPtr<NetworkConfiguration>();
@@ -94,6 +95,7 @@ bool PellixDrive::BuildLayout()
 {
     mLayout.clear();
     mLayoutDamage = layoutDamage_t();
+    mLayoutFacts = layoutFacts_t();
     if (!mDevice) {
         mOpenFailure = ofNoDevice;
         return false;
@@ -150,6 +152,7 @@ bool PellixDrive::BuildLayout()
     for (const VarnoFS::PartitionType* extra : partitions)
         facts.otherPartitions.push_back({extra->getStartBlock(), extra->getNbBlocks()});
     checkLayout(facts, mLayoutDamage);
+    mLayoutFacts = std::move(facts);
     return true;
 }
 

@@ -1,4 +1,6 @@
-// pellixctl backup: the whole raw disk into an image file that opens with --image and --emulate.
+// pellixctl backup: the disk's system areas (or the whole disk) into an image file of the disk's
+// size that opens with --image and --emulate, and its description beside it.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -6,15 +8,17 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <QCryptographicHash>
+#include <QDateTime>
+
 #include "BaseIODevice.h"
-#include "FileIODevice.h"
 #include "PellixDrive.h"
+#include "backup_file.h"
 #include "disk_operations.h"
 #include "disk_report.h"
 #include "exit_status.h"
 #include "package_output.h"
 #include "progress_display.h"
-#include "statusObject.h"
 
 namespace pellixctl {
 
@@ -26,33 +30,15 @@ void report(const std::string& text)
 }
 
 constexpr uint64_t kMiB = 1024 * 1024;
+constexpr uint32_t kChunkBlocks = 128;          // 64 KiB, a length every transport carries
+constexpr double kUsb2BytesPerSecond = 35e6;    // what a USB 2.0 disk delivers in practice
 
-// The copy's progress on the display: a bar with the bytes copied on a terminal, a line per
-// tenth of the disk otherwise.
-class CopyProgress : public VarnoSDK::statusObject {
-public:
-    CopyProgress(ProgressDisplay& display, std::string what) : mDisplay(display), mWhat(std::move(what)) {}
-
-    void notifyProgress(uint64_t done, uint64_t total) override
-    {
-        if (total == 0)
-            return;
-        const int percent = int(done * 100 / total);
-        mDisplay.setProgress(percent);
-        if (mDisplay.drawsBar()) {
-            mDisplay.setStatus(mWhat + ": " + std::to_string(done / kMiB) + " of " +
-                               std::to_string((total + kMiB - 1) / kMiB) + " MiB");
-        } else if (percent / 10 != mLastTenth) {
-            mLastTenth = percent / 10;
-            mDisplay.setStatus(mWhat);
-        }
-    }
-
-private:
-    ProgressDisplay& mDisplay;
-    std::string mWhat;
-    int mLastTenth = -1;
-};
+std::string mib(uint64_t bytes)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MiB", double(bytes) / double(kMiB));
+    return text;
+}
 
 bool exists(const std::string& path)
 {
@@ -60,17 +46,70 @@ bool exists(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+bool allZero(const char* data, size_t size)
+{
+    return std::all_of(data, data + size, [](char c) { return c == 0; });
+}
+
+// Copies the areas of the open raw device into the open file at the same offsets. Chunks of
+// zeros are not written, so that they stay holes; the digest covers every byte copied.
+bool copyAreas(VarnoIODevice::BaseIODevice& raw, OutputFile& file, const std::vector<VarnoPellix::blockRange_t>& areas,
+               ProgressDisplay& display, const std::string& what, std::string& sha256, std::string& why)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const uint64_t total = blocksIn(areas);
+    std::vector<char> buffer(size_t(kChunkBlocks) * 512);
+    uint64_t done = 0;
+    int lastTenth = 0; // the first line is the status itself
+    display.setProgress(0);
+    display.setStatus(what);
+    for (const VarnoPellix::blockRange_t& area : areas) {
+        for (uint64_t at = area.startBlock; at < area.startBlock + area.nbBlocks;) {
+            const uint32_t count = uint32_t(std::min<uint64_t>(kChunkBlocks, area.startBlock + area.nbBlocks - at));
+            const size_t bytes = size_t(count) * 512;
+            uint32_t got = 0;
+            if (!raw.readBlocks(at, count, buffer.data(), &got) || got != count) {
+                why = "the disk could not be read at block " + std::to_string(at);
+                return false;
+            }
+            hash.addData(QByteArrayView(buffer.data(), qsizetype(bytes)));
+            if (!allZero(buffer.data(), bytes)) {
+                const ssize_t written = ::pwrite(file.descriptor(), buffer.data(), bytes, off_t(at * 512));
+                if (written != ssize_t(bytes)) {
+                    why = std::string("the copy could not be written: ") + std::strerror(written < 0 ? errno : ENOSPC);
+                    return false;
+                }
+            }
+            at += count;
+            done += count;
+            const int percent = int(done * 100 / std::max<uint64_t>(total, 1));
+            display.setProgress(percent);
+            if (display.drawsBar())
+                display.setStatus(what + ": " + std::to_string(done * 512 / kMiB) + " of "
+                                  + std::to_string((total * 512 + kMiB - 1) / kMiB) + " MiB");
+            else if (percent / 10 != lastTenth) {
+                lastTenth = percent / 10;
+                display.setStatus(what);
+            }
+        }
+    }
+    display.finish();
+    sha256 = hash.result().toHex().toStdString();
+    return true;
+}
+
 } // namespace
 
 int backupDisk(const GlobalOptions& options, const std::string& diskName, const std::string& output,
-               bool force)
+               bool wholeDisk, bool force)
 {
     if (!options.image.empty()) {
         report("backup copies an attached disk; an image given with --image is a file already");
         return kExitUsage;
     }
-    if (!force && exists(output)) {
-        report(printable(output) + " exists: give --force to replace it");
+    const std::string descriptionFile = descriptionPath(output);
+    if (!force && (exists(output) || exists(descriptionFile))) {
+        report(printable(exists(output) ? output : descriptionFile) + " exists: give --force to replace it");
         return kExitOutputExists;
     }
     AttachedDisk disk;
@@ -83,9 +122,9 @@ int backupDisk(const GlobalOptions& options, const std::string& diskName, const 
         return status;
 
     // The disk model makes the raw device (raw mode, whole disk) of the drive. A disk whose
-    // layout does not decode is still copied: that is when a copy is most wanted.
+    // layout does not decode is still copied, whole: that is when a copy is most wanted.
     VarnoPellix::PellixDrive model(disk.drive);
-    model.openDevice();
+    const bool layoutRead = model.openDevice();
     const VarnoIODevice::spBaseIODevice raw = model.getDevice();
     struct Closer {
         VarnoPellix::PellixDrive& model;
@@ -102,10 +141,30 @@ int backupDisk(const GlobalOptions& options, const std::string& diskName, const 
     } rawCloser{raw};
 
     uint64_t size = 0;
-    if (!raw->getSize(size) || size == 0) {
+    if (!raw->getSize(size) || size == 0 || size % 512 != 0) {
         report(label + " cannot be read: its size is unknown");
         return kExitFailure;
     }
+    const uint64_t diskBlocks = size / 512;
+
+    BackupDescription description;
+    description.uniqueID = disk.uniqueID;
+    description.drive = disk.node;
+    description.capacity = size;
+    if (layoutRead) {
+        model.getName(description.name);
+        model.getMACAddress(description.mac);
+        model.getVersion(&description.firmware);
+        description.dataPartition = dataPartitionOf(model.getLayoutFacts());
+    } else {
+        wholeDisk = true;
+        report("warning: the disk's layout cannot be read (" + describeDriveOpenFailure(model.getOpenFailure())
+               + "): the whole disk is copied");
+    }
+    description.wholeDisk = wholeDisk;
+    description.areas = wholeDisk ? std::vector<VarnoPellix::blockRange_t>{{0, diskBlocks}}
+                                  : areasOutside(diskBlocks, description.dataPartition);
+    const uint64_t toRead = blocksIn(description.areas) * 512;
 
     OutputFile file;
     std::string why;
@@ -114,39 +173,32 @@ int backupDisk(const GlobalOptions& options, const std::string& diskName, const 
         return kExitFailure;
     }
     struct statvfs space {};
-    if (::fstatvfs(file.descriptor(), &space) == 0 &&
-        uint64_t(space.f_bavail) * space.f_frsize < size) {
-        report("not enough space for " + printable(output) + ": the disk holds " +
-               std::to_string((size + kMiB - 1) / kMiB) + " MiB, " +
-               std::to_string(uint64_t(space.f_bavail) * space.f_frsize / kMiB) + " MiB are free");
+    if (::fstatvfs(file.descriptor(), &space) == 0 && uint64_t(space.f_bavail) * space.f_frsize < toRead) {
+        report("not enough space for " + printable(output) + ": the copy needs up to " + mib(toRead) + ", "
+               + mib(uint64_t(space.f_bavail) * space.f_frsize) + " are free");
         return kExitFailure;
     }
-    // The copy writes at the disk's offsets into a file of the disk's size.
+    // An image of the disk's full size: what is not copied stays a hole.
     if (::ftruncate(file.descriptor(), off_t(size)) != 0) {
         report("cannot size " + printable(output) + ": " + std::strerror(errno));
         return kExitFailure;
     }
 
-    bool copied = false;
-    {
-        const VarnoIODevice::spBaseIODevice image(new VarnoIODevice::FileIODevice(file.tempPath(), 512));
-        VarnoIODevice::DeviceOpener opened(*image);
-        if (!opened.opened()) {
-            report("cannot write " + printable(output) + ": " + std::strerror(errno));
-            return kExitFailure;
-        }
-        ProgressDisplay display(stdout, false);
-        CopyProgress progress(display, "Backing up " + label);
-        copied = VarnoIODevice::copyIODevice(image, raw, &progress);
-        if (copied) {
-            progress.notifyProgress(size, size);
-            display.finish();
-        }
-    }
-    if (!copied) {
-        why = describeAccessProblem(disk.drive);
-        report("backup of " + label + " failed" + (why.empty() ? "" : ": " + why) +
-               "; no file was left behind");
+    const double seconds = double(toRead) / kUsb2BytesPerSecond;
+    if (wholeDisk)
+        std::printf("Reading the whole disk, %s: about %.0f s at USB 2.0 speed (35 MB/s)\n", mib(toRead).c_str(),
+                    std::max(1.0, seconds));
+    else
+        std::printf("Reading %s of %s, the system areas (the data partition, %s with the owner's files, is left "
+                    "out): about %.0f s at USB 2.0 speed (35 MB/s)\n",
+                    mib(toRead).c_str(), mib(size).c_str(), mib(description.dataPartition.nbBlocks * 512).c_str(),
+                    std::max(1.0, seconds));
+    std::fflush(stdout);
+
+    ProgressDisplay display(stdout, false);
+    if (!copyAreas(*raw, file, description.areas, display, "Backing up " + label, description.sha256, why)) {
+        const std::string access = describeAccessProblem(disk.drive);
+        report("backup of " + label + " failed: " + (access.empty() ? why : access) + "; no file was left behind");
         return kExitFailure;
     }
     // The copy holds the users' passwords: readable by its owner only.
@@ -155,8 +207,23 @@ int backupDisk(const GlobalOptions& options, const std::string& diskName, const 
         report(why);
         return appeared ? kExitOutputExists : kExitFailure;
     }
-    std::printf("Backed up %s to %s: %llu bytes\n", label.c_str(), printable(output).c_str(),
-                static_cast<unsigned long long>(size));
+    // The description last: a backup without it is known to be incomplete.
+    description.time = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
+    OutputFile json;
+    const std::string text = descriptionJson(description).dump(2) + "\n";
+    if (!json.begin(descriptionFile, why) || !json.write(text.data(), text.size(), why) || !json.commit(why, true, 0600)) {
+        report(why + "; the image " + printable(output) + " is there but without its description it cannot be "
+               "restored");
+        return kExitFailure;
+    }
+
+    struct stat st {};
+    ::stat(output.c_str(), &st);
+    std::printf("Backed up %s to %s: %llu bytes copied; the file's apparent size is %llu bytes, %s allocated\n"
+                "Its description: %s\n",
+                label.c_str(), printable(output).c_str(), static_cast<unsigned long long>(toRead),
+                static_cast<unsigned long long>(st.st_size), mib(uint64_t(st.st_blocks) * 512).c_str(),
+                printable(descriptionFile).c_str());
     return kExitSuccess;
 }
 

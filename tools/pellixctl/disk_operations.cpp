@@ -53,6 +53,8 @@ std::string utf8(const QString& text)
     return text.toStdString();
 }
 
+} // namespace
+
 // The workers talk through queued signals, which need an application object's event loop; it
 // lives for the command only, so that it is gone before the process's static objects go.
 std::unique_ptr<QCoreApplication> makeApplication()
@@ -89,6 +91,8 @@ bool ask(const AlertTexts& box, const char* choices, std::initializer_list<const
     return std::any_of(accepted.begin(), accepted.end(),
                        [&answer](const char* word) { return answer == word; });
 }
+
+namespace {
 
 // While a worker writes, an interrupt, hang-up or termination request would leave the disk
 // with half an image: those signals only print a note until the worker has ended, as the window
@@ -515,17 +519,25 @@ void addDiskOperations(CLI::App& app, GlobalOptions& options, int& exitStatus)
     struct BackupArgs {
         std::string disk;
         std::string output;
+        bool wholeDisk = false;
         bool force = false;
     };
     auto backup = std::make_shared<BackupArgs>();
-    auto* backupCmd = app.add_subcommand("backup", "Copy a whole raw disk into an image file");
+    auto* backupCmd = app.add_subcommand(
+        "backup", "Copy a disk's system areas (everything but the owner's files) into an image file");
     backupCmd->add_option("DISK", backup->disk, diskHelp);
     backupCmd->add_option("-o,--output", backup->output, "Image file to write")
         ->type_name("FILE")
         ->required();
+    backupCmd->add_flag("--whole-disk", backup->wholeDisk, "Copy every byte, the data partition too");
     backupCmd->add_flag("--force", backup->force, "Replace an existing file");
-    backupCmd->footer("The image opens with --image FILE and --emulate FILE. It holds the disk's "
-                      "users and passwords, so it is readable by its owner only.\n\n"
+    backupCmd->footer("By default every sector outside the data partition is copied (the partition table, "
+                      "the map, the settings, the users and every firmware partition); the data partition, "
+                      "which holds the owner's files, stays a hole in the image: back those files up over the "
+                      "network as usual. The image has the disk's full size and opens with --image FILE and "
+                      "--emulate FILE; FILE.json beside it says which disk it came from. It holds the disk's "
+                      "users and passwords, so both are readable by their owner only. pellixctl restore "
+                      "writes it back.\n\n"
                       "Exit status:\n"
                       "  0  success\n"
                       "  1  the disk could not be read or the file written (no file is left)\n"
@@ -534,7 +546,41 @@ void addDiskOperations(CLI::App& app, GlobalOptions& options, int& exitStatus)
                       "  6  the output file exists and --force was not given\n"
                       "  7  the disk is busy: another program is updating it\n");
     backupCmd->callback([backup, &options, &exitStatus] {
-        exitStatus = backupDisk(options, backup->disk, backup->output, backup->force);
+        exitStatus = backupDisk(options, backup->disk, backup->output, backup->wholeDisk, backup->force);
+    });
+
+    struct RestoreArgs {
+        std::string disk;
+        std::string from;
+        bool yes = false;
+        bool force = false;
+    };
+    auto restore = std::make_shared<RestoreArgs>();
+    auto* restoreCmd = app.add_subcommand(
+        "restore", "Write the system areas of a backup back to its disk (never the data partition)");
+    restoreCmd->add_option("DISK", restore->disk, diskHelp);
+    restoreCmd->add_option("--from", restore->from, "The backup image (FILE.json must lie beside it)")
+        ->type_name("FILE")
+        ->required();
+    restoreCmd->add_flag("-y,--yes", restore->yes, "Go ahead without asking (needed in scripts)");
+    restoreCmd->add_flag("--force", restore->force,
+                         "Write a backup whose MAC address or unique ID differs from the disk's, or onto a disk "
+                         "whose layout cannot be read");
+    restoreCmd->footer("The backup must be whole (its description present, its bytes those that were copied), "
+                       "of a disk of the same size and layout, and its layout must pass the layout check. "
+                       "Every chunk written is read back and compared. The data partition is never written.\n\n"
+                       "Exit status:\n"
+                       "  0  success\n"
+                       "  1  writing failed part way (run the restore again)\n"
+                       "  2  usage error (also: no --yes while standard input is not a terminal)\n"
+                       "  3  a question was declined; nothing was changed\n"
+                       "  4  no disk attached, or DISK names none or several\n"
+                       "  7  the disk is busy: another program is updating it\n"
+                       "  9  the backup was refused: incomplete, damaged, of another disk, or its layout is "
+                       "damaged; nothing was written\n"
+                       "  11 the disk could not be opened\n");
+    restoreCmd->callback([restore, &options, &exitStatus] {
+        exitStatus = restoreDisk(options, restore->disk, restore->from, restore->yes, restore->force);
     });
 }
 

@@ -1,16 +1,21 @@
 #pragma once
 
-// pellixctl update, reset and backup: the commands that change a disk or copy it.
+// pellixctl update, reset, backup and restore: the commands that change a disk or copy it.
 
+#include <initializer_list>
+#include <memory>
 #include <string>
 
+#include <QCoreApplication>
+
 #include "DiskLock.h"
+#include "UpdaterRules.h"
 #include "commands.h"
 #include "drives.h"
 
 namespace pellixctl {
 
-// Registers update, reset and backup on the application.
+// Registers update, reset, backup and restore on the application.
 void addDiskOperations(CLI::App& app, GlobalOptions& options, int& exitStatus);
 
 // Attaches the drives and picks the disk DISK names (see selectDisk). Returns kExitSuccess with
@@ -25,8 +30,19 @@ constexpr const char* kBusyWords = "the disk is busy: another program is updatin
 // why), kExitBusy with the refusal reported.
 int lockDisk(DiskLock& lock, const std::string& path);
 
-// pellixctl backup: the whole raw disk into `output`, under a temporary name until complete.
-int backupDisk(const GlobalOptions& options, const std::string& disk, const std::string& output,
+// An application object for the command's length, unless there is one already.
+std::unique_ptr<QCoreApplication> makeApplication();
+// Asks one of the window's confirmation boxes on the terminal; true only for an answer in
+// `accepted` (any case).
+bool ask(const AlertTexts& box, const char* choices, std::initializer_list<const char*> accepted);
+
+// pellixctl restore: the system areas of the backup `from` onto the disk.
+int restoreDisk(const GlobalOptions& options, const std::string& disk, const std::string& from, bool yes,
+                bool force);
+
+// pellixctl backup: the disk's system areas (or with `wholeDisk` every byte) into `output`,
+// under a temporary name until complete, and the backup's description beside it.
+int backupDisk(const GlobalOptions& options, const std::string& disk, const std::string& output, bool wholeDisk,
                bool force);
 
 } // namespace pellixctl

@@ -15,6 +15,7 @@ enum ExitStatus : int {
     kExitOutputExists = 6, // backup: the output file exists and --force was not given
     kExitBusy = 7,         // another program holds the disk (an update, reset or backup runs)
     kExitSignature = 8,    // the package's signature was refused (invalid, or absent where required)
+    kExitBackup = 9,       // restore: the backup is incomplete, damaged, of another disk or badly laid out
 };
 
 // An update or reset that ended with the result code `code` (0, or -1 to -5) exits with

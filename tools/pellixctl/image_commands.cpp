@@ -1,5 +1,6 @@
 // pellixctl image create, and pellixctl --image FILE info
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "commands.h"
 #include "disk_commands.h"
+#include "backup_file.h"
 #include "disk_report.h"
 #include "drives.h"
 #include "factory.h"
@@ -141,10 +143,37 @@ int showImageInfo(const GlobalOptions& options)
     }
     disk.interrupted = interruptionOf(OperationHistory::readAll(), OperationHistory::imageIdentity(options.image),
                                       disk.name, disk.mac);
-    if (options.json)
-        std::printf("%s\n", jsonText(diskReportJson(disk)).c_str());
-    else
-        std::printf("%s", diskReportText(disk).c_str());
+    // A backup made by pellixctl says where it came from in its description beside it.
+    BackupDescription backup;
+    std::string backupProblem;
+    bool isBackup = false;
+    {
+        std::ifstream in(descriptionPath(options.image), std::ios::binary);
+        if (in) {
+            const std::string text((std::istreambuf_iterator<char>(in)), {});
+            isBackup = parseDescription(text, backup, backupProblem);
+        }
+    }
+    if (options.json) {
+        nlohmann::json out = diskReportJson(disk);
+        out["backup"] = isBackup ? descriptionJson(backup) : nlohmann::json(nullptr);
+        std::printf("%s\n", jsonText(out).c_str());
+        return 0;
+    }
+    std::printf("%s", diskReportText(disk).c_str());
+    if (isBackup) {
+        std::printf("Backup of:    '%s', MAC %s, firmware %s, unique ID %s (drive %s)\n",
+                    printable(backup.name).c_str(), printable(backup.mac).c_str(),
+                    formatVersion(backup.firmware).c_str(),
+                    backup.uniqueID.empty() ? "none" : printable(backup.uniqueID).c_str(),
+                    printable(backup.drive).c_str());
+        std::printf("Made:         %s; %llu bytes of disk, %s (%llu bytes copied)\n", printable(backup.time).c_str(),
+                    static_cast<unsigned long long>(backup.capacity),
+                    backup.wholeDisk ? "the whole disk" : "the system areas, without the data partition",
+                    static_cast<unsigned long long>(blocksIn(backup.areas) * 512));
+    } else if (!backupProblem.empty()) {
+        std::printf("Backup:       its description cannot be used: %s\n", backupProblem.c_str());
+    }
     return 0;
 }
 

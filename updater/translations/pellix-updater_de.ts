@@ -391,6 +391,10 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
         <source>Busy: another program is updating this disk</source>
         <translation>Belegt: ein anderes Programm aktualisiert diese Platte</translation>
     </message>
+    <message>
+        <source>last restore was interrupted on %1: run it again</source>
+        <translation>die letzte Wiederherstellung wurde am %1 unterbrochen: führen Sie sie erneut aus</translation>
+    </message>
 </context>
 <context>
     <name>cPellixUpdaterClass</name>

@@ -391,6 +391,10 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installatio
         <source>Busy: another program is updating this disk</source>
         <translation>Occupé : un autre programme met à jour ce disque</translation>
     </message>
+    <message>
+        <source>last restore was interrupted on %1: run it again</source>
+        <translation>la dernière restauration a été interrompue le %1 : relancez-la</translation>
+    </message>
 </context>
 <context>
     <name>cPellixUpdaterClass</name>

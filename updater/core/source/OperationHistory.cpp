@@ -254,6 +254,9 @@ QString describeInterruption(const Entry& entry)
     if (entry.start.operation == QLatin1String("update"))
         return QCoreApplication::translate("cPellixUpdater", "last update to %1 was interrupted on %2: run it again")
             .arg(versionText(uint8_t(entry.start.packageVersion)), when);
+    if (entry.start.operation == QLatin1String("restore"))
+        return QCoreApplication::translate("cPellixUpdater", "last restore was interrupted on %1: run it again")
+            .arg(when);
     return QCoreApplication::translate("cPellixUpdater", "last reset was interrupted on %1: run it again").arg(when);
 }
 

@@ -1,0 +1,256 @@
+// pellixctl backup and restore end to end: the default backup holds the system areas of the disk
+// in a sparse image of its full size with its description beside it, and restore writes exactly
+// those areas back, never the data partition, and only from a whole backup of the same disk.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+#include <nlohmann/json.hpp>
+
+#include "../pellix/temp_dir.h"
+#include "../updater/TestPackages.h"
+#include "PellixDrive.h"
+#include "run_pellixctl.h"
+
+namespace {
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+std::string bytes(const std::string& path, uint64_t offset, uint64_t length)
+{
+    const QByteArray data = readRange(path, offset, length);
+    return std::string(data.constData(), size_t(data.size()));
+}
+
+void writeBytes(const std::string& path, uint64_t offset, const std::string& data)
+{
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(std::streamoff(offset));
+    file.write(data.data(), std::streamsize(data.size()));
+}
+
+// The data partition (the last by first block) of a disk image, in bytes.
+void dataPartition(const std::string& image, uint64_t& offset, uint64_t& length)
+{
+    EXPECT_TRUE(roleRange(image, VarnoPellix::partDos6, offset, length));
+}
+
+// Every byte outside [skip, skip + skipLength) is the same in both files.
+::testing::AssertionResult sameOutside(const std::string& a, const std::string& b, uint64_t skip, uint64_t skipLength)
+{
+    const uint64_t size = std::filesystem::file_size(a);
+    if (size != std::filesystem::file_size(b))
+        return ::testing::AssertionFailure() << "sizes differ";
+    for (uint64_t at = 0; at < size;) {
+        if (at == skip) {
+            at += skipLength;
+            continue;
+        }
+        const uint64_t end = at < skip ? std::min(skip, size) : size;
+        const uint64_t step = std::min<uint64_t>(end - at, 4 << 20);
+        if (bytes(a, at, step) != bytes(b, at, step))
+            return ::testing::AssertionFailure() << "bytes from " << at << " differ";
+        at += step;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+class PellixctlBackup : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(dir.path().empty());
+        disk = dir.file("disk.img");
+        backup = dir.file("backup.img");
+        package = dir.file("update.cab");
+        TestPackage content;
+        content.version = 0x13;
+        content.images = {makeImage(QStringLiteral("LinuxKernel"), 0x13, 70000, 65536, 1),
+                          makeImage(QStringLiteral("RootFS"), 0x13, 300000, 65536, 2),
+                          makeImage(QStringLiteral("LogOn"), 0x13, 3000, 65536, 3),
+                          makeImage(QStringLiteral("ConfLog"), 0x13, 1536, 65536, 4)};
+        ASSERT_TRUE(writePackage(QString::fromStdString(package), content));
+    }
+
+    void makeDisk(uint64_t size, uint64_t mac = VarnoEmulator::kDefaultFactoryMAC, const std::string& path = "")
+    {
+        VarnoEmulator::FactorySettings settings;
+        settings.size = size;
+        settings.version = 0x12;
+        settings.deviceName = "Office NAS";
+        settings.macAddress = mac;
+        settings.users = {{"alice", "wonderland", false}, {"bob", "builder", true}};
+        ASSERT_EQ(VarnoEmulator::makeFactoryImage(path.empty() ? disk : path, settings, true), VarnoEmulator::frOk);
+    }
+
+    RunResult run(const std::vector<std::string>& args) const
+    {
+        RunOptions o;
+        o.env = {"XDG_STATE_HOME=" + dir.file("state"), "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + dir.file("no-bus")};
+        return runPellixctl(dir.path(), args, o);
+    }
+
+    TempDir dir;
+    std::string disk;
+    std::string backup;
+    std::string package;
+};
+
+TEST_F(PellixctlBackup, TheDefaultBackupHoldsTheSystemAreasInASparseImage)
+{
+    makeDisk(256 << 20);
+    uint64_t dataOffset = 0, dataLength = 0;
+    dataPartition(disk, dataOffset, dataLength);
+    // The owner's files: never copied by default.
+    writeBytes(disk, dataOffset + 4096, "the owner's own file");
+
+    const RunResult r = run({"--emulate", disk, "backup", "--output", backup});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(contains(r.out, "at USB 2.0 speed")) << r.out;
+    EXPECT_TRUE(contains(r.out, "apparent size is 268435456 bytes")) << r.out;
+    struct stat st {};
+    ASSERT_EQ(::stat(backup.c_str(), &st), 0);
+    EXPECT_EQ(uint64_t(st.st_size), 256ull << 20);
+    EXPECT_LT(uint64_t(st.st_blocks) * 512, 16ull << 20) << "the copy must be sparse";
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_TRUE(sameOutside(disk, backup, dataOffset, dataLength));
+    EXPECT_EQ(bytes(backup, dataOffset + 4096, 20), std::string(20, '\0'));
+
+    std::ifstream in(backup + ".json");
+    const nlohmann::json description = nlohmann::json::parse(in);
+    EXPECT_EQ(description["name"], "Office NAS");
+    EXPECT_EQ(description["mac"], "02:50:4c:58:00:01");
+    EXPECT_EQ(description["firmware"], 0x12);
+    EXPECT_EQ(description["capacity"], 256ull << 20);
+    EXPECT_EQ(description["wholeDisk"], false);
+    EXPECT_EQ(description["dataPartition"]["firstBlock"], dataOffset / 512);
+    EXPECT_EQ(description["areas"].size(), 1u); // everything before the data partition, which ends the disk
+
+    const RunResult info = run({"--image", backup, "info"});
+    EXPECT_TRUE(contains(info.out, "Backup of:    'Office NAS', MAC 02:50:4c:58:00:01, firmware 1.2")) << info.out;
+    const RunResult json = run({"--image", backup, "--json", "info"});
+    EXPECT_EQ(nlohmann::json::parse(json.out)["backup"]["uniqueID"], "PLXEMU0000");
+
+    const RunResult whole = run({"--emulate", disk, "backup", "--output", dir.file("whole.img"), "--whole-disk"});
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    EXPECT_EQ(bytes(dir.file("whole.img"), dataOffset + 4096, 20), "the owner's own file");
+}
+
+TEST_F(PellixctlBackup, RestoreBringsBackTheSystemAreasAndLeavesTheDataPartition)
+{
+    makeDisk(64 << 20);
+    ASSERT_EQ(run({"--emulate", disk, "backup", "--output", backup}).status, 0);
+    const std::string before = dir.file("before.img");
+    std::filesystem::copy_file(disk, before);
+
+    ASSERT_EQ(run({"--emulate", disk, "update", "--yes", "--package", package}).status, 0);
+    ASSERT_EQ(run({"--emulate", disk, "reset", "--yes", "--package", package}).status, 0);
+    uint64_t dataOffset = 0, dataLength = 0;
+    dataPartition(disk, dataOffset, dataLength);
+    writeBytes(disk, dataOffset + 512, "written after the backup");
+    ASSERT_FALSE(sameOutside(disk, before, dataOffset, dataLength));
+
+    const RunResult noYes = run({"--emulate", disk, "restore", "--from", backup});
+    EXPECT_EQ(noYes.status, 2);
+    const RunResult r = run({"--emulate", disk, "restore", "--from", backup, "--yes"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(contains(r.out, "Restore complete")) << r.out;
+    EXPECT_TRUE(sameOutside(disk, before, dataOffset, dataLength));
+    EXPECT_EQ(bytes(disk, dataOffset + 512, 24), "written after the backup");
+
+    const RunResult history = run({"--json", "history"});
+    const nlohmann::json entries = nlohmann::json::parse(history.out);
+    ASSERT_EQ(entries.size(), 3u) << history.out;
+    EXPECT_EQ(entries[2]["start"]["operation"], "restore");
+    EXPECT_EQ(entries[2]["end"]["result"], 0);
+
+    // A whole-disk backup is restored without its data partition.
+    ASSERT_EQ(run({"--emulate", disk, "backup", "--output", dir.file("whole.img"), "--whole-disk"}).status, 0);
+    writeBytes(disk, dataOffset + 512, "newer than the whole copy");
+    ASSERT_EQ(run({"--emulate", disk, "restore", "--from", dir.file("whole.img"), "--yes"}).status, 0);
+    EXPECT_EQ(bytes(disk, dataOffset + 512, 25), "newer than the whole copy");
+}
+
+// Nothing is written from a backup that is incomplete, damaged, of another disk, or badly laid
+// out; another disk's backup goes ahead only with --force.
+TEST_F(PellixctlBackup, RestoreRefusesWhatIsNotAWholeBackupOfThisDisk)
+{
+    makeDisk(64 << 20);
+    ASSERT_EQ(run({"--emulate", disk, "backup", "--output", backup}).status, 0);
+    ASSERT_EQ(run({"--emulate", disk, "update", "--yes", "--package", package}).status, 0);
+    const QByteArray updated = diskDigest(disk);
+
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& copy)> spoil;
+        const char* words;
+    };
+    const std::vector<Case> cases = {
+        {"description missing", [](const std::string& copy) { std::filesystem::remove(copy + ".json"); },
+         "is missing"},
+        {"description not JSON", [](const std::string& copy) { std::ofstream(copy + ".json") << "{oops"; },
+         "cannot be used"},
+        {"a byte changed", [](const std::string& copy) { writeBytes(copy, 2 * 512 + 100, "X"); }, "is damaged"},
+        {"truncated",
+         [](const std::string& copy) { std::filesystem::resize_file(copy, std::filesystem::file_size(copy) / 2); },
+         "truncated"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string copy = dir.file("spoilt.img");
+        std::filesystem::remove(copy);
+        std::filesystem::copy_file(backup, copy);
+        std::filesystem::copy_file(backup + ".json", copy + ".json", std::filesystem::copy_options::overwrite_existing);
+        c.spoil(copy);
+        const RunResult r = run({"--emulate", disk, "restore", "--from", copy, "--yes", "--force"});
+        EXPECT_EQ(r.status, 9) << r.err;
+        EXPECT_TRUE(contains(r.err, c.words)) << r.err;
+        EXPECT_EQ(diskDigest(disk), updated);
+    }
+
+    // Another disk of the same size: refused, then written with --force and a warning.
+    const std::string other = dir.file("other.img");
+    makeDisk(64 << 20, 0x02504C580099ull, other);
+    const QByteArray otherBefore = diskDigest(other);
+    const RunResult refused = run({"--emulate", other, "restore", "--from", backup, "--yes"});
+    EXPECT_EQ(refused.status, 9) << refused.err;
+    EXPECT_TRUE(contains(refused.err, "MAC address 02:50:4c:58:00:99 on the disk")) << refused.err;
+    EXPECT_EQ(diskDigest(other), otherBefore);
+    EXPECT_EQ(diskDigest(disk), updated);
+    const RunResult forced = run({"--emulate", other, "restore", "--from", backup, "--yes", "--force"});
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_TRUE(contains(forced.err, "warning: MAC address")) << forced.err;
+
+    // Another size is never the same disk.
+    const std::string bigger = dir.file("bigger.img");
+    makeDisk(128 << 20, VarnoEmulator::kDefaultFactoryMAC, bigger);
+    const QByteArray biggerBefore = diskDigest(bigger);
+    EXPECT_EQ(run({"--emulate", bigger, "restore", "--from", backup, "--yes", "--force"}).status, 9);
+    EXPECT_EQ(diskDigest(bigger), biggerBefore);
+
+    // A backup of a disk whose layout is damaged is whole, but never written back.
+    const std::string damaged = dir.file("damaged.img");
+    makeDisk(64 << 20, VarnoEmulator::kDefaultFactoryMAC, damaged);
+    VarnoPellix::FactoryLayout layout;
+    ASSERT_TRUE(VarnoPellix::factoryLayout(64 << 20, layout));
+    {
+        uint8_t count[4];
+        const uint32_t blocks = layout.partitions[1].nbBlocks + 8;
+        for (int i = 0; i < 4; ++i)
+            count[i] = uint8_t(blocks >> (8 * i));
+        writeBytes(damaged, 446 + 16 + 12, std::string(reinterpret_cast<char*>(count), 4));
+    }
+    ASSERT_EQ(run({"--emulate", damaged, "backup", "--output", dir.file("damaged-backup.img")}).status, 0);
+    const RunResult badLayout = run({"--emulate", disk, "restore", "--from", dir.file("damaged-backup.img"), "--yes",
+                                     "--force"});
+    EXPECT_EQ(badLayout.status, 9) << badLayout.err;
+    EXPECT_TRUE(contains(badLayout.err, "layout is damaged")) << badLayout.err;
+    EXPECT_EQ(diskDigest(disk), updated);
+}
+
+} // namespace

@@ -1,0 +1,309 @@
+// pellixctl restore: the system areas of a backup written back to the disk it came from.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFileInfo>
+
+#include "DiskLock.h"
+#include "FileIODevice.h"
+#include "OperationHistory.h"
+#include "PellixDrive.h"
+#include "SleepInhibitor.h"
+#include "UpdaterRules.h"
+#include "backup_file.h"
+#include "disk_operations.h"
+#include "disk_report.h"
+#include "exit_status.h"
+#include "parse.h"
+#include "progress_display.h"
+
+namespace pellixctl {
+
+namespace {
+
+using VarnoPellix::blockRange_t;
+
+void report(const std::string& text)
+{
+    std::fprintf(stderr, "pellixctl: %s\n", text.c_str());
+}
+
+constexpr uint32_t kChunkBlocks = 128; // 64 KiB
+
+std::string slurp(const std::string& path, bool& ok)
+{
+    std::ifstream in(path, std::ios::binary);
+    ok = bool(in);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool sameRanges(const VarnoPellix::PellixDrive::layout_t& a, const VarnoPellix::PellixDrive::layout_t& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (const auto& [role, range] : a) {
+        const auto it = b.find(role);
+        if (it == b.end() || it->second.startBlock != range.startBlock || it->second.nbBlocks != range.nbBlocks)
+            return false;
+    }
+    return true;
+}
+
+std::string lowerMac(std::string mac)
+{
+    std::string out;
+    for (char c : mac)
+        if (std::isxdigit(static_cast<unsigned char>(c)))
+            out += char(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// The areas to write: those the backup holds, less the data partition, which a restore never
+// touches (a whole-disk backup holds it too).
+std::vector<blockRange_t> writtenAreas(const BackupDescription& backup, const blockRange_t& data)
+{
+    std::vector<blockRange_t> out;
+    for (const blockRange_t& area : backup.areas) {
+        const uint64_t end = area.startBlock + area.nbBlocks;
+        const uint64_t dataEnd = data.startBlock + data.nbBlocks;
+        if (data.nbBlocks == 0 || end <= data.startBlock || area.startBlock >= dataEnd) {
+            out.push_back(area);
+            continue;
+        }
+        if (area.startBlock < data.startBlock)
+            out.push_back({area.startBlock, data.startBlock - area.startBlock});
+        if (end > dataEnd)
+            out.push_back({dataEnd, end - dataEnd});
+    }
+    return out;
+}
+
+// Copies the areas from the backup image onto the disk's raw device, every chunk read back and
+// compared. False at the first chunk that fails.
+bool writeAreas(VarnoIODevice::BaseIODevice& image, VarnoIODevice::BaseIODevice& disk,
+                const std::vector<blockRange_t>& areas, ProgressDisplay& display, uint64_t& written)
+{
+    const uint64_t total = blocksIn(areas);
+    std::vector<char> data(size_t(kChunkBlocks) * 512);
+    std::vector<char> back(data.size());
+    uint64_t done = 0;
+    int lastTenth = 0; // the first line is the status itself
+    display.setProgress(0);
+    display.setStatus("Restoring");
+    for (const blockRange_t& area : areas) {
+        for (uint64_t at = area.startBlock; at < area.startBlock + area.nbBlocks;) {
+            const uint32_t count = uint32_t(std::min<uint64_t>(kChunkBlocks, area.startBlock + area.nbBlocks - at));
+            uint32_t moved = 0;
+            if (!image.readBlocks(at, count, data.data(), &moved) || moved != count)
+                return false;
+            if (!disk.writeBlocks(at, count, data.data(), &moved) || moved != count)
+                return false;
+            if (!disk.readBlocks(at, count, back.data(), &moved) || moved != count
+                || std::memcmp(data.data(), back.data(), size_t(count) * 512) != 0)
+                return false;
+            at += count;
+            done += count;
+            written = done * 512;
+            const int percent = int(done * 100 / total);
+            display.setProgress(percent);
+            if (display.drawsBar() || percent / 10 != lastTenth) {
+                lastTenth = percent / 10;
+                display.setStatus("Restoring (" + std::to_string(percent) + "%)");
+            }
+        }
+    }
+    display.finish();
+    return true;
+}
+
+} // namespace
+
+int restoreDisk(const GlobalOptions& options, const std::string& diskName, const std::string& from, bool yes,
+                bool force)
+{
+    if (!options.image.empty()) {
+        report("restore writes an attached disk; to try it on an image, attach it with --emulate IMAGE");
+        return kExitUsage;
+    }
+    if (!yes && ::isatty(STDIN_FILENO) != 1) {
+        report("restore asks for confirmation on a terminal and standard input is not one: add --yes to go "
+               "ahead without questions");
+        return kExitUsage;
+    }
+    const std::unique_ptr<QCoreApplication> application = makeApplication();
+
+    // The backup first: nothing is locked or asked before it is known to be whole.
+    const std::string label = "backup " + printable(from);
+    bool read = false;
+    const std::string text = slurp(descriptionPath(from), read);
+    if (!read) {
+        report(label + " is incomplete: its description " + printable(descriptionPath(from))
+               + " is missing (a backup is the image and that file together); nothing was written");
+        return kExitBackup;
+    }
+    BackupDescription backup;
+    std::string why;
+    if (!parseDescription(text, backup, why)) {
+        report(label + ": its description cannot be used: " + why + "; nothing was written");
+        return kExitBackup;
+    }
+    struct stat st {};
+    if (::stat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || uint64_t(st.st_size) != backup.capacity) {
+        report(label + " is truncated or is not the image its description names (" + std::to_string(backup.capacity)
+               + " bytes expected); nothing was written");
+        return kExitBackup;
+    }
+    const VarnoIODevice::spBaseIODevice image(new VarnoIODevice::FileIODevice(from, 512));
+    VarnoPellix::PellixDrive imageModel(image);
+    if (!imageModel.openDevice()) {
+        report(label + " does not hold a readable Pellix layout: " + describeOpenFailure(imageModel.getOpenFailure())
+               + "; nothing was written");
+        return kExitBackup;
+    }
+    struct ImageCloser {
+        VarnoPellix::PellixDrive& model;
+        ~ImageCloser() { model.closeDevice(); }
+    } imageCloser{imageModel};
+    if (!imageModel.isLayoutSound()) {
+        report(label + ": " + describeLayoutDamage(imageModel.getLayoutDamage()).toStdString()
+               + " Nothing was written.");
+        return kExitBackup;
+    }
+    std::string digest;
+    if (!digestAreas(*image, backup.areas, digest) || digest != backup.sha256) {
+        report(label + " is damaged: its bytes are not those that were copied; nothing was written");
+        return kExitBackup;
+    }
+
+    AttachedDisk disk;
+    if (const int status = pickDisk(options, diskName, disk))
+        return status;
+    const std::string diskLabel = "disk " + std::to_string(disk.index) + " (" + printable(disk.node) + ")";
+    DiskLock lock;
+    if (const int status = lockDisk(lock, DiskLock::pathFor(disk.drive)))
+        return status;
+
+    VarnoPellix::PellixDrive model(disk.drive);
+    struct Closer {
+        VarnoPellix::PellixDrive& model;
+        ~Closer() { model.closeDevice(); }
+    } closer{model};
+    const bool diskOpened = model.openDevice();
+    const VarnoIODevice::spBaseIODevice raw = model.getDevice();
+    if (!raw || !raw->openDevice()) {
+        const std::string problem = describeAccessProblem(disk.drive);
+        report(diskLabel + " cannot be written: " + (problem.empty() ? "its raw device does not open" : problem));
+        return exitStatusForResult(-1);
+    }
+    struct RawCloser {
+        const VarnoIODevice::spBaseIODevice& device;
+        ~RawCloser() { device->closeDevice(); }
+    } rawCloser{raw};
+    uint64_t size = 0;
+    if (!raw->getSize(size) || size != backup.capacity) {
+        report(label + " is of another disk: " + diskLabel + " holds " + std::to_string(size) + " bytes, the backup "
+               + std::to_string(backup.capacity) + "; nothing was written");
+        return kExitBackup;
+    }
+    // A disk whose layout no longer reads is what a restore is for, but then nothing says it is
+    // the disk of the backup.
+    std::vector<std::string> differences;
+    std::string name, mac;
+    if (diskOpened) {
+        if (!sameRanges(model.getLayout(), imageModel.getLayout())) {
+            report(label + " is of another disk: its partitions lie elsewhere than those of " + diskLabel
+                   + "; nothing was written");
+            return kExitBackup;
+        }
+        model.getName(name);
+        model.getMACAddress(mac);
+        if (lowerMac(mac) != lowerMac(backup.mac))
+            differences.push_back("MAC address " + mac + " on the disk, " + backup.mac + " in the backup");
+    } else {
+        differences.push_back("the disk's own layout cannot be read, so nothing says it is the disk of the backup");
+    }
+    if (!disk.uniqueID.empty() && !backup.uniqueID.empty() && disk.uniqueID != backup.uniqueID)
+        differences.push_back("unique ID " + printable(disk.uniqueID) + " on the disk, " + printable(backup.uniqueID)
+                              + " in the backup");
+    for (const std::string& difference : differences)
+        report((force ? "warning: " : "") + difference);
+    if (!differences.empty() && !force) {
+        report(label + " may be of another disk: give --force to write it anyway; nothing was written");
+        return kExitBackup;
+    }
+
+    const blockRange_t data = dataPartitionOf(imageModel.getLayoutFacts());
+    const std::vector<blockRange_t> areas = writtenAreas(backup, data);
+    const uint64_t bytes = blocksIn(areas) * 512;
+    std::printf("%s: '%s'; %s, made %s of '%s' (%s, firmware %s): %llu bytes of system areas to write, the data "
+                "partition left as it is\n",
+                diskLabel.c_str(), printable(name).c_str(), label.c_str(), backup.time.c_str(),
+                printable(backup.name).c_str(), backup.mac.c_str(), formatVersion(backup.firmware).c_str(),
+                static_cast<unsigned long long>(bytes));
+    std::fflush(stdout);
+    if (!yes) {
+        const AlertTexts question{QString(), QString(),
+                                  QStringLiteral("Do you really want to restore the system areas of this disk from "
+                                                 "the backup made %1?")
+                                      .arg(QString::fromStdString(backup.time))};
+        const AlertTexts confirmation{
+            QString(),
+            QStringLiteral("You are about to overwrite the firmware, settings and partition table of '%1' with "
+                           "those of the backup %2.")
+                .arg(QString::fromStdString(printable(name)), QString::fromStdString(printable(from))),
+            QStringLiteral("Press OK if you are sure you want to proceed.")};
+        if (!ask(question, "[y/N]", {"y", "yes"}) || !ask(confirmation, "[ok/Cancel]", {"ok", "o", "y", "yes"})) {
+            std::fprintf(stderr, "Nothing was changed.\n");
+            return kExitDeclined;
+        }
+    }
+
+    OperationHistory::DiskIdentity identity = OperationHistory::driveIdentity(disk.drive);
+    identity.name = QString::fromStdString(name);
+    identity.mac = QString::fromStdString(mac);
+    const SleepInhibitor inhibitor(QStringLiteral("Restoring the Pellix disk '%1' (%2) from a backup")
+                                       .arg(identity.name, identity.device));
+    if (!inhibitor.held())
+        report("The computer is not kept awake during the write: " + inhibitor.problem().toStdString());
+    OperationHistory::Start start;
+    start.program = QStringLiteral("pellixctl");
+    start.disk = identity;
+    start.operation = QStringLiteral("restore");
+    uint8_t version = 255;
+    if (diskOpened)
+        model.getVersion(&version);
+    start.diskVersion = version;
+    start.packageFile = QFileInfo(QString::fromStdString(from)).absoluteFilePath();
+    start.packageVersion = backup.firmware;
+    const QString id = OperationHistory::recordStart(start);
+
+    VarnoIODevice::DeviceOpener imageOpen(*image);
+    ProgressDisplay display(stdout, false);
+    uint64_t written = 0;
+    const bool ok = imageOpen.opened() && writeAreas(*image, *raw, areas, display, written);
+    OperationHistory::End end;
+    end.result = ok ? 0 : -1;
+    end.words = ok ? QStringLiteral("Restore complete") : QStringLiteral("Restore failed");
+    end.diskVersion = backup.firmware;
+    OperationHistory::recordEnd(id, end);
+    if (!ok) {
+        display.finish();
+        std::fprintf(stderr, "Restore failed\n");
+        report(diskLabel + " did not take the backup after " + std::to_string(written)
+               + " bytes: it may hold part of it; run the restore again");
+        return kExitFailure;
+    }
+    std::printf("Restore complete\n%llu bytes written and read back; the data partition was left as it was.\n",
+                static_cast<unsigned long long>(written));
+    return kExitSuccess;
+}
+
+} // namespace pellixctl
