@@ -58,8 +58,9 @@ TEST_F(Completion, OffersCommandsOptionsAndTheFilesEachOptionTakes)
     };
     const Names anyFile{"update.cab", "disk.img", "notes.txt", "downloads/"};
     const Case cases[] = {
-        {{"pellixctl", ""}, {"list", "info", "history", "update", "reset", "backup", "image", "package", "emulate"}},
-        {{"pellixctl", "re"}, {"reset"}},
+        {{"pellixctl", ""},
+         {"list", "info", "history", "update", "reset", "backup", "restore", "image", "package", "emulate"}},
+        {{"pellixctl", "re"}, {"reset", "restore"}},
         {{"pellixctl", "--"}, {"--emulate", "--image", "--json", "--help", "--version"}},
         {{"pellixctl", "--emulate", ""}, anyFile},
         {{"pellixctl", "--image", "d"}, {"disk.img", "downloads/"}},
@@ -70,6 +71,7 @@ TEST_F(Completion, OffersCommandsOptionsAndTheFilesEachOptionTakes)
         {{"pellixctl", "update", "--package", ""}, {"update.cab", "downloads/"}},
         {{"pellixctl", "list", "--package", "n"}, {}},
         {{"pellixctl", "backup", "--output", "no"}, {"notes.txt"}},
+        {{"pellixctl", "restore", "--from", "d"}, {"disk.img", "downloads/"}},
         {{"pellixctl", "package", ""}, {"create", "inspect", "verify", "sign", "extract"}},
         {{"pellixctl", "package", "sign", "x.cab", "--key", "n"}, {"notes.txt"}},
         {{"pellixctl", "update", "--trust-dir", ""}, {"downloads"}},
@@ -100,6 +102,8 @@ TEST_F(Completion, OffersEveryOptionTheHelpLists)
                                          {"update"},
                                          {"reset"},
                                          {"backup"},
+                                         {"restore"},
+                                         {"history"},
                                          {"image", "create"},
                                          {"package", "create"},
                                          {"package", "inspect"},
