@@ -123,25 +123,18 @@ int backupDisk(const GlobalOptions& options, const std::string& diskName, const 
 
     // The disk model makes the raw device (raw mode, whole disk) of the drive. A disk whose
     // layout does not decode is still copied, whole: that is when a copy is most wanted.
-    VarnoPellix::PellixDrive model(disk.drive);
-    const bool layoutRead = model.openDevice();
-    const VarnoIODevice::spBaseIODevice raw = model.getDevice();
-    struct Closer {
-        VarnoPellix::PellixDrive& model;
-        ~Closer() { model.closeDevice(); }
-    } closer{model};
-    if (!raw || !raw->openDevice()) {
+    RawDisk opened(disk.drive);
+    if (!opened.rawOpen()) {
         std::string why = describeAccessProblem(disk.drive);
         report(label + " cannot be read: " + (why.empty() ? "its raw device does not open" : why));
         return kExitFailure;
     }
-    struct RawCloser {
-        const VarnoIODevice::spBaseIODevice& device;
-        ~RawCloser() { device->closeDevice(); }
-    } rawCloser{raw};
+    const bool layoutRead = opened.layoutRead();
+    VarnoPellix::PellixDrive& model = opened.model();
+    VarnoIODevice::BaseIODevice& raw = opened.raw();
 
     uint64_t size = 0;
-    if (!raw->getSize(size) || size == 0 || size % 512 != 0) {
+    if (!raw.getSize(size) || size == 0 || size % 512 != 0) {
         report(label + " cannot be read: its size is unknown");
         return kExitFailure;
     }
@@ -196,7 +189,7 @@ int backupDisk(const GlobalOptions& options, const std::string& diskName, const 
     std::fflush(stdout);
 
     ProgressDisplay display(stdout, false);
-    if (!copyAreas(*raw, file, description.areas, display, "Backing up " + label, description.sha256, why)) {
+    if (!copyAreas(raw, file, description.areas, display, "Backing up " + label, description.sha256, why)) {
         const std::string access = describeAccessProblem(disk.drive);
         report("backup of " + label + " failed: " + (access.empty() ? why : access) + "; no file was left behind");
         return kExitFailure;

@@ -456,6 +456,18 @@ const char kResetStatuses[] =
 
 } // namespace
 
+RawDisk::RawDisk(const VarnoScsiLib::spDriveInfo& drive)
+    : mModel(drive), mLayoutRead(mModel.openDevice()), mRaw(mModel.getDevice()), mRawOpen(mRaw && mRaw->openDevice())
+{
+}
+
+RawDisk::~RawDisk()
+{
+    if (mRawOpen)
+        mRaw->closeDevice();
+    mModel.closeDevice();
+}
+
 int pickDisk(const GlobalOptions& options, const std::string& name, AttachedDisk& chosen)
 {
     std::string why;

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 
 #include "DiskLock.h"
+#include "PellixDrive.h"
 #include "UpdaterRules.h"
 #include "commands.h"
 #include "drives.h"
@@ -35,6 +36,29 @@ std::unique_ptr<QCoreApplication> makeApplication();
 // Asks one of the window's confirmation boxes on the terminal; true only for an answer in
 // `accepted` (any case).
 bool ask(const AlertTexts& box, const char* choices, std::initializer_list<const char*> accepted);
+
+// A drive's disk model and its raw device (raw mode, the whole disk), for the commands that
+// copy whole areas: the model is opened for its layout and records, which a damaged disk may
+// not have; the raw device opens whether or not they read. Both are closed on every way out.
+class RawDisk {
+public:
+    explicit RawDisk(const VarnoScsiLib::spDriveInfo& drive);
+    ~RawDisk();
+    RawDisk(const RawDisk&) = delete;
+    RawDisk& operator=(const RawDisk&) = delete;
+
+    bool layoutRead() const { return mLayoutRead; }
+    // False when the raw device did not open; describeAccessProblem(drive) may say why.
+    bool rawOpen() const { return mRawOpen; }
+    VarnoPellix::PellixDrive& model() { return mModel; }
+    VarnoIODevice::BaseIODevice& raw() { return *mRaw; }
+
+private:
+    VarnoPellix::PellixDrive mModel;
+    bool mLayoutRead;
+    VarnoIODevice::spBaseIODevice mRaw;
+    bool mRawOpen;
+};
 
 // pellixctl restore: the system areas of the backup `from` onto the disk.
 int restoreDisk(const GlobalOptions& options, const std::string& disk, const std::string& from, bool yes,

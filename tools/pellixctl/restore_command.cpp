@@ -191,24 +191,17 @@ int restoreDisk(const GlobalOptions& options, const std::string& diskName, const
     if (const int status = lockDisk(lock, DiskLock::pathFor(disk.drive)))
         return status;
 
-    VarnoPellix::PellixDrive model(disk.drive);
-    struct Closer {
-        VarnoPellix::PellixDrive& model;
-        ~Closer() { model.closeDevice(); }
-    } closer{model};
-    const bool diskOpened = model.openDevice();
-    const VarnoIODevice::spBaseIODevice raw = model.getDevice();
-    if (!raw || !raw->openDevice()) {
+    RawDisk opened(disk.drive);
+    if (!opened.rawOpen()) {
         const std::string problem = describeAccessProblem(disk.drive);
         report(diskLabel + " cannot be written: " + (problem.empty() ? "its raw device does not open" : problem));
         return exitStatusForResult(-1);
     }
-    struct RawCloser {
-        const VarnoIODevice::spBaseIODevice& device;
-        ~RawCloser() { device->closeDevice(); }
-    } rawCloser{raw};
+    const bool diskOpened = opened.layoutRead();
+    VarnoPellix::PellixDrive& model = opened.model();
+    VarnoIODevice::BaseIODevice& raw = opened.raw();
     uint64_t size = 0;
-    if (!raw->getSize(size) || size != backup.capacity) {
+    if (!raw.getSize(size) || size != backup.capacity) {
         report(label + " is of another disk: " + diskLabel + " holds " + std::to_string(size) + " bytes, the backup "
                + std::to_string(backup.capacity) + "; nothing was written");
         return kExitBackup;
@@ -288,7 +281,7 @@ int restoreDisk(const GlobalOptions& options, const std::string& diskName, const
     VarnoIODevice::DeviceOpener imageOpen(*image);
     ProgressDisplay display(stdout, false);
     uint64_t written = 0;
-    const bool ok = imageOpen.opened() && writeAreas(*image, *raw, areas, display, written);
+    const bool ok = imageOpen.opened() && writeAreas(*image, raw, areas, display, written);
     OperationHistory::End end;
     end.result = ok ? 0 : -1;
     end.words = ok ? QStringLiteral("Restore complete") : QStringLiteral("Restore failed");
