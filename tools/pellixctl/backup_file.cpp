@@ -1,6 +1,7 @@
 #include "backup_file.h"
 
 #include <algorithm>
+#include <fstream>
 
 #include <QCryptographicHash>
 
@@ -113,6 +114,15 @@ bool parseDescription(const std::string& text, BackupDescription& out, std::stri
     }
     out = d;
     return true;
+}
+
+DescriptionRead readDescription(const std::string& image, BackupDescription& description, std::string& why)
+{
+    std::ifstream in(descriptionPath(image), std::ios::binary);
+    if (!in)
+        return DescriptionRead::Missing;
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    return parseDescription(text, description, why) ? DescriptionRead::Read : DescriptionRead::Unusable;
 }
 
 blockRange_t dataPartitionOf(const VarnoPellix::layoutFacts_t& facts)

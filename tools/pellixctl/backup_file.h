@@ -38,6 +38,11 @@ nlohmann::json descriptionJson(const BackupDescription& description);
 // do not lie inside its capacity.
 bool parseDescription(const std::string& text, BackupDescription& description, std::string& why);
 
+// What reading the description of the backup `image` found.
+enum class DescriptionRead { Missing, Unusable, Read };
+// Reads and parses FILE.json of `image`; `why` says what is wrong with an unusable one.
+DescriptionRead readDescription(const std::string& image, BackupDescription& description, std::string& why);
+
 // The partition that holds the owner's files: the last partition of the table by first block.
 VarnoPellix::blockRange_t dataPartitionOf(const VarnoPellix::layoutFacts_t& facts);
 // Every block of a disk of `diskBlocks` blocks outside `data`, in disk order.

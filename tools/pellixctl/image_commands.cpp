@@ -1,6 +1,5 @@
 // pellixctl image create, and pellixctl --image FILE info
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -146,14 +145,7 @@ int showImageInfo(const GlobalOptions& options)
     // A backup made by pellixctl says where it came from in its description beside it.
     BackupDescription backup;
     std::string backupProblem;
-    bool isBackup = false;
-    {
-        std::ifstream in(descriptionPath(options.image), std::ios::binary);
-        if (in) {
-            const std::string text((std::istreambuf_iterator<char>(in)), {});
-            isBackup = parseDescription(text, backup, backupProblem);
-        }
-    }
+    const bool isBackup = readDescription(options.image, backup, backupProblem) == DescriptionRead::Read;
     if (options.json) {
         nlohmann::json out = diskReportJson(disk);
         out["backup"] = isBackup ? descriptionJson(backup) : nlohmann::json(nullptr);

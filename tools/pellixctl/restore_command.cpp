@@ -3,7 +3,6 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,13 +36,6 @@ void report(const std::string& text)
 }
 
 constexpr uint32_t kChunkBlocks = 128; // 64 KiB
-
-std::string slurp(const std::string& path, bool& ok)
-{
-    std::ifstream in(path, std::ios::binary);
-    ok = bool(in);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 bool sameRanges(const VarnoPellix::PellixDrive::layout_t& a, const VarnoPellix::PellixDrive::layout_t& b)
 {
@@ -142,18 +134,18 @@ int restoreDisk(const GlobalOptions& options, const std::string& diskName, const
 
     // The backup first: nothing is locked or asked before it is known to be whole.
     const std::string label = "backup " + printable(from);
-    bool read = false;
-    const std::string text = slurp(descriptionPath(from), read);
-    if (!read) {
+    BackupDescription backup;
+    std::string why;
+    switch (readDescription(from, backup, why)) {
+    case DescriptionRead::Missing:
         report(label + " is incomplete: its description " + printable(descriptionPath(from))
                + " is missing (a backup is the image and that file together); nothing was written");
         return kExitBackup;
-    }
-    BackupDescription backup;
-    std::string why;
-    if (!parseDescription(text, backup, why)) {
+    case DescriptionRead::Unusable:
         report(label + ": its description cannot be used: " + why + "; nothing was written");
         return kExitBackup;
+    case DescriptionRead::Read:
+        break;
     }
     struct stat st {};
     if (::stat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || uint64_t(st.st_size) != backup.capacity) {
