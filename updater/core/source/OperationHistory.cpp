@@ -177,8 +177,10 @@ std::vector<Entry> readAll()
     if (!file.open(QIODevice::ReadOnly))
         return entries;
     std::map<QString, size_t> byId;
-    while (!file.atEnd()) {
-        const QByteArray raw = file.readLine(1 << 20);
+    // One read and a split: QIODevice::readLine with a limit allocates the whole limit for every
+    // line, which made a long history cost seconds on every question.
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (const QByteArray& raw : lines) {
         QJsonParseError error{};
         const QJsonDocument document = QJsonDocument::fromJson(raw.trimmed(), &error);
         if (error.error != QJsonParseError::NoError || !document.isObject())
