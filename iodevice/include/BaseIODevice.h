@@ -13,6 +13,10 @@ namespace VarnoIODevice {
 //
 // Every out-count is optional (nullptr: not written). Transfers return true on success; the
 // out-count is meaningful only then.
+//
+// A closed device moves nothing: every transfer on it (readBlocks, writeBlocks, readBytes,
+// writeBytes) returns false and leaves the out-count untouched, whatever the backend. A caller
+// that forgot to open a device thus meets a failure, never a success that moved no byte.
 class BaseIODevice {
 public:
     BaseIODevice();
@@ -32,7 +36,6 @@ public:
                              uint32_t* blocksWritten = nullptr) = 0;
 
     // Byte ranges over whole blocks; partial blocks are read before they are rewritten.
-    // On a closed device: true, nothing moved, out-count untouched.
     virtual bool readBytes(uint64_t offset, uint32_t count, void* destination,
                            uint32_t* bytesRead = nullptr);
     virtual bool writeBytes(uint64_t offset, uint32_t count, const void* source,

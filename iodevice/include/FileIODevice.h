@@ -25,7 +25,7 @@ public:
     bool writeBlocks(uint64_t startBlock, uint32_t blockCount, const void* source,
                      uint32_t* blocksWritten = nullptr) override;
 
-    // Closed device or offset at/after the end: true with a count of 0.
+    // An offset at or after the end: true with a count of 0.
     bool readBytes(uint64_t offset, uint32_t count, void* destination,
                    uint32_t* bytesRead = nullptr) override;
     // Writes past the end grow the file (and the block count).

@@ -92,7 +92,7 @@ bool BaseIODevice::readOrWriteBytes(uint64_t offset, uint32_t size, void* destin
 
     uint32_t bs = 0;
     if (!getBlockSize(bs))
-        return true; // closed: nothing moved, nothing touched
+        return false; // closed
     if (bs == 0)
         return false;
 

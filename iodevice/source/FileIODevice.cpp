@@ -69,9 +69,11 @@ void FileIODevice::recomputeBlocks()
 
 bool FileIODevice::readBytes(uint64_t offset, uint32_t count, void* destination, uint32_t* bytesRead)
 {
+    if (!mIsOpen || mFd < 0)
+        return false;
     if (bytesRead)
         *bytesRead = 0;
-    if (!mIsOpen || mFd < 0 || offset >= mFileSize)
+    if (offset >= mFileSize)
         return true;
     if (destination == nullptr && count > 0)
         return false;
@@ -96,10 +98,10 @@ bool FileIODevice::readBytes(uint64_t offset, uint32_t count, void* destination,
 bool FileIODevice::writeBytes(uint64_t offset, uint32_t count, const void* source,
                               uint32_t* bytesWritten)
 {
+    if (!mIsOpen || mFd < 0)
+        return false;
     if (bytesWritten)
         *bytesWritten = 0;
-    if (!mIsOpen || mFd < 0)
-        return true;
     if (source == nullptr && count > 0)
         return false;
     const uint8_t* src = static_cast<const uint8_t*>(source);

@@ -100,8 +100,9 @@ TEST(ByteAccess, ClosedDeviceAndBufferMisuse)
     RecordingDevice dev(512, 4);
     uint8_t buf[16];
     uint32_t count = 777;
-    // Closed: success, nothing moved, the caller's count untouched.
-    EXPECT_TRUE(dev.readBytes(0, 16, buf, &count));
+    // Closed: a failure, nothing moved, the caller's count untouched.
+    EXPECT_FALSE(dev.readBytes(0, 16, buf, &count));
+    EXPECT_FALSE(dev.writeBytes(0, 16, buf, &count));
     EXPECT_EQ(count, 777u);
     EXPECT_TRUE(dev.requests.empty());
 

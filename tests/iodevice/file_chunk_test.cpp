@@ -79,10 +79,11 @@ TEST(FileIODevice, ClosedTransfersMoveNothingAndCreateDeleteRefuse)
     FileIODevice dev(file.path(), 1);
     uint8_t buf[10];
     uint32_t count = 5;
-    EXPECT_TRUE(dev.readBytes(0, 10, buf, &count));
-    EXPECT_EQ(count, 0u);
-    EXPECT_TRUE(dev.writeBytes(0, 10, buf, &count));
-    EXPECT_EQ(count, 0u);
+    EXPECT_FALSE(dev.readBytes(0, 10, buf, &count));
+    EXPECT_FALSE(dev.writeBytes(0, 10, buf, &count));
+    EXPECT_FALSE(dev.readBlocks(0, 10, buf, &count));
+    EXPECT_FALSE(dev.writeBlocks(0, 10, buf, &count));
+    EXPECT_EQ(count, 5u);
     EXPECT_FALSE(dev.createDevice(100));
     ASSERT_TRUE(dev.openDevice());
     uint64_t blocks = 0;

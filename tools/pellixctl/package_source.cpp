@@ -44,10 +44,10 @@ bool ReadOnlyFileDevice::closeDevice()
 
 bool ReadOnlyFileDevice::readBlocks(uint64_t startBlock, uint32_t blockCount, void* destination, uint32_t* blocksRead)
 {
+    if (!mIsOpen || mFd < 0)
+        return false;
     if (blocksRead)
         *blocksRead = 0;
-    if (mFd < 0)
-        return false;
     auto* out = static_cast<char*>(destination);
     uint32_t done = 0;
     while (done < blockCount) {
