@@ -12,7 +12,8 @@ public:
     ChunkIODevice(const spBaseIODevice& parent, uint64_t start, uint64_t length, bool blockMode);
     ~ChunkIODevice() override;
 
-    // The outermost open opens the parent once; false if there is no parent or it won't open.
+    // The outermost open opens the parent once; false (the parent closed again) if there is no
+    // parent, it won't open, or the window does not lie wholly inside it.
     bool openDevice() override;
     bool closeDevice() override;
 

@@ -19,8 +19,13 @@ bool ChunkIODevice::openDevice()
         return BaseIODevice::openDevice();
     if (!mParent || !mParent->openDevice())
         return false;
+    // A window that reaches past its parent's end would promise units the parent does not
+    // have; it does not open, so the fault shows at the open and not at some later transfer.
     uint32_t parentBlockSize = 0;
-    if (!mParent->getBlockSize(parentBlockSize)) {
+    uint64_t parentUnits = 0;
+    const bool sized = mParent->getBlockSize(parentBlockSize) &&
+                       (mBlockMode ? mParent->getNbBlocks(parentUnits) : mParent->getSize(parentUnits));
+    if (!sized || mStart > parentUnits || mLength > parentUnits - mStart) {
         mParent->closeDevice();
         return false;
     }

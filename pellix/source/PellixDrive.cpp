@@ -158,7 +158,25 @@ bool PellixDrive::BuildLayout()
 
 bool PellixDrive::BuildChunkDevices()
 {
-    return openPartition(partNetConf, mConfPartition) && openPartition(partUserDB, mUserPartition);
+    // The map's slots are the disk's own word and a damaged disk still opens for reading, but a
+    // window must lie on its device: each covers the part of its slot that does, and what lies
+    // beyond fails to read, as it would on the device itself.
+    uint64_t deviceBlocks = 0;
+    if (!mDevice || !mDevice->getNbBlocks(deviceBlocks))
+        return false;
+    auto openOnDevice = [&](_partType role, spPellixPartition& partition) {
+        const auto it = mLayout.find(role);
+        if (it == mLayout.end())
+            return false;
+        const uint64_t start = std::min<uint64_t>(it->second.startBlock, deviceBlocks);
+        const uint64_t length = std::min<uint64_t>(it->second.nbBlocks, deviceBlocks - start);
+        spPellixPartition window(new PellixPartition(mDevice, start, length, role));
+        if (!window->openDevice())
+            return false;
+        partition = window;
+        return true;
+    };
+    return openOnDevice(partNetConf, mConfPartition) && openOnDevice(partUserDB, mUserPartition);
 }
 
 bool PellixDrive::openPartition(_partType role, spPellixPartition& partition)

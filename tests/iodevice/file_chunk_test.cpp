@@ -162,6 +162,40 @@ TEST(ChunkIODevice, OpensItsParentOncePerOutermostOpen)
     EXPECT_FALSE(empty.openDevice());
 }
 
+TEST(ChunkIODevice, AWindowOpensOnlyInsideItsParent)
+{
+    // The parent: 4 blocks of 512 bytes, 2048 bytes.
+    struct Case {
+        const char* name;
+        uint64_t start;
+        uint64_t length;
+        bool blockMode;
+        bool opens;
+    } cases[] = {
+        {"all of it in blocks", 0, 4, true, true},
+        {"the last block", 3, 1, true, true},
+        {"empty, at the end", 4, 0, true, true},
+        {"one block past the end", 3, 2, true, false},
+        {"starting past the end", 5, 0, true, false},
+        {"a length that wraps", 2, UINT64_MAX, true, false},
+        {"a start that wraps", UINT64_MAX, 2, true, false},
+        {"all of it in bytes", 0, 2048, false, true},
+        {"the last bytes", 2000, 48, false, true},
+        {"one byte past the end", 2000, 49, false, false},
+        {"bytes starting past the end", 2049, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        auto* raw = new RecordingDevice(512, 4);
+        SmartPtr<BaseIODevice> parent(raw);
+        ChunkIODevice win(parent, c.start, c.length, c.blockMode);
+        EXPECT_EQ(win.openDevice(), c.opens) << c.name;
+        EXPECT_EQ(win.isOpen(), c.opens) << c.name;
+        EXPECT_EQ(raw->openCount(), c.opens ? 1u : 0u) << c.name; // a refusal closes the parent again
+        if (c.opens)
+            win.closeDevice();
+    }
+}
+
 } // namespace
 
 namespace {

@@ -172,6 +172,30 @@ INSTANTIATE_TEST_SUITE_P(
                 ofUserDB}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(PellixDriveOpen, SlotsRunningPastTheDeviceEndStillOpenForReading)
+{
+    // The user database's slot runs 1000 blocks past the 256-block device: its list lies on the
+    // device and reads; the layout keeps the slot as the disk says and marks it for the writers.
+    auto* mem = standardDisk();
+    PellixMap map;
+    ASSERT_TRUE(map.readMap(mem->at(512)));
+    partitionBoundaries_t users{3, 1255};
+    map.setPartitionBoundaries(bnUserDB, &users);
+    putMap(*mem, map);
+    Disk d(mem);
+    ASSERT_TRUE(d.drive.openDevice()) << d.drive.getOpenFailure();
+    EXPECT_EQ(d.drive.getUserDB()->getUsersList(), (std::list<std::string>{"alice", "bob"}));
+    PellixDrive::plxRange range{};
+    ASSERT_TRUE(d.drive.getRange(partUserDB, range));
+    EXPECT_EQ(range.startBlock, 3u);
+    EXPECT_EQ(range.nbBlocks, 1253u);
+    EXPECT_FALSE(d.drive.isLayoutSound());
+    spPellixPartition window;
+    EXPECT_FALSE(d.drive.openPartition(partUserDB, window)); // a writer's window must lie on the disk
+    EXPECT_FALSE(window);
+    d.drive.closeDevice();
+}
+
 TEST(PellixDriveOpen, DeviceWith4096ByteBlocksIsRefused)
 {
     Disk d(standardDisk(4096));
