@@ -7,7 +7,7 @@
 namespace VarnoIODevice {
 
 // An existing host file seen as a block device of a chosen block size (1 makes blocks bytes).
-// The file is opened for reading and writing, never created or removed.
+// The file is opened for reading and writing, never created, resized or removed.
 class FileIODevice : public BaseIODevice {
 public:
     FileIODevice(const std::string& path, uint32_t blockSize);
@@ -28,7 +28,8 @@ public:
     // An offset at or after the end: true with a count of 0.
     bool readBytes(uint64_t offset, uint32_t count, void* destination,
                    uint32_t* bytesRead = nullptr) override;
-    // Writes past the end grow the file (and the block count).
+    // The file is a disk of a fixed size: a write that reaches past its end fails and writes
+    // nothing. A block write that would fill out a partial last block is such a write.
     bool writeBytes(uint64_t offset, uint32_t count, const void* source,
                     uint32_t* bytesWritten = nullptr) override;
 

@@ -104,6 +104,10 @@ bool FileIODevice::writeBytes(uint64_t offset, uint32_t count, const void* sourc
         *bytesWritten = 0;
     if (source == nullptr && count > 0)
         return false;
+    // An image file is a disk of a fixed size: a write reaching past its end is refused whole,
+    // as a disk refuses a write past its last block, and the file never grows.
+    if (offset > mFileSize || count > mFileSize - offset)
+        return false;
     const uint8_t* src = static_cast<const uint8_t*>(source);
     uint32_t done = 0;
     while (done < count) {
@@ -116,10 +120,6 @@ bool FileIODevice::writeBytes(uint64_t offset, uint32_t count, const void* sourc
         if (n == 0)
             break;
         done += uint32_t(n);
-    }
-    if (offset + done > mFileSize) {
-        mFileSize = offset + done;
-        recomputeBlocks();
     }
     if (bytesWritten)
         *bytesWritten = done;

@@ -34,29 +34,47 @@ TEST(FileIODevice, PartialLastBlockCountsAsABlockAndLeavesTheRestAlone)
     dev.closeDevice();
 }
 
-TEST(FileIODevice, WritesPastTheEndGrowTheFile)
+TEST(FileIODevice, AnImageIsADiskOfFixedSizeWritesPastItsEndFail)
 {
+    // A 1000-byte file in 512-byte blocks: two blocks, the second a partial one.
     struct Case {
-        uint64_t offset;
-        uint64_t size;
-        uint64_t blocks;
-    } cases[] = {{1000, 1010, 2}, {1100, 1110, 3}};
+        const char* name;
+        bool blocks; // a block write, else a byte write
+        uint64_t at;  // block or byte
+        uint32_t count;
+        bool written;
+    } cases[] = {
+        {"bytes ending at the end", false, 990, 10, true},
+        {"all the bytes", false, 0, 1000, true},
+        {"nothing at the end", false, 1000, 0, true},
+        {"bytes straddling the end", false, 995, 10, false},
+        {"bytes at the end", false, 1000, 10, false},
+        {"bytes past the end", false, 1100, 10, false},
+        {"the first block", true, 0, 1, true},
+        {"the partial last block filled out", true, 1, 1, false},
+        {"a block past the end", true, 2, 1, false},
+    };
     for (const Case& c : cases) {
         TempFile file(patternBytes(1000));
         FileIODevice dev(file.path(), 512);
         ASSERT_TRUE(dev.openDevice());
-        const std::vector<uint8_t> in(10, 0xC3);
-        uint32_t put = 0;
-        ASSERT_TRUE(dev.writeBytes(c.offset, 10, in.data(), &put));
-        EXPECT_EQ(put, 10u);
+        const std::vector<uint8_t> in(c.blocks ? c.count * 512 : c.count, 0xC3);
+        uint32_t put = 77;
+        const bool ok = c.blocks ? dev.writeBlocks(c.at, c.count, in.data(), &put)
+                                 : dev.writeBytes(c.at, c.count, in.data(), &put);
+        EXPECT_EQ(ok, c.written) << c.name;
+        if (c.written)
+            EXPECT_EQ(put, c.count) << c.name;
         uint64_t blocks = 0;
-        dev.getNbBlocks(blocks);
-        EXPECT_EQ(blocks, c.blocks) << c.offset;
+        ASSERT_TRUE(dev.getNbBlocks(blocks));
+        EXPECT_EQ(blocks, 2u) << c.name;
         dev.closeDevice();
-        const auto bytes = file.contents();
-        ASSERT_EQ(bytes.size(), c.size);
-        for (uint64_t i = 1000; i < c.offset; ++i)
-            EXPECT_EQ(bytes[i], 0) << "hole at " << i;
+        std::vector<uint8_t> expected = patternBytes(1000);
+        if (c.written) {
+            const uint64_t first = c.blocks ? c.at * 512 : c.at;
+            std::fill(expected.begin() + long(first), expected.begin() + long(first + in.size()), 0xC3);
+        }
+        EXPECT_EQ(file.contents(), expected) << c.name;
     }
 }
 
