@@ -107,7 +107,7 @@ bool EmulatedDrive::attach(int& sysError)
     VarnoSDK::SmartPtr<VarnoIODevice::FileIODevice> image(
         new VarnoIODevice::FileIODevice(mImagePath, kBlockSize));
     if (!image->openDevice()) {
-        sysError = EIO;
+        sysError = image->lastError() != 0 ? image->lastError() : EIO;
         return false;
     }
     mImage = image;

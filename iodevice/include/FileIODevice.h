@@ -13,8 +13,8 @@ public:
     FileIODevice(const std::string& path, uint32_t blockSize);
     ~FileIODevice() override;
 
-    // False (with the system error on standard error, prefix "open") when the block size is 0
-    // or the file cannot be opened read-write; the device then stays closed.
+    // False when the block size is 0 or the file cannot be opened read-write; the device then
+    // stays closed and lastError() says why. Nothing is printed: the program words the failure.
     bool openDevice() override;
     bool closeDevice() override;
 
@@ -35,6 +35,9 @@ public:
 
     bool getBlockSize(uint32_t& blockSize) override;
 
+    // The system error (errno) of the last failed outermost open; 0 after one that succeeded.
+    int lastError() const { return mLastError; }
+
     // Not supported: always false (deleteDevice closes the device once if it is open).
     virtual bool createDevice(uint64_t size);
     virtual bool deleteDevice();
@@ -48,6 +51,7 @@ private:
     int mFd;
     uint32_t mRequestedBlockSize;
     uint64_t mFileSize;
+    int mLastError;
 };
 
 } // namespace VarnoIODevice

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <algorithm>
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +9,7 @@
 namespace VarnoIODevice {
 
 FileIODevice::FileIODevice(const std::string& path, uint32_t blockSize)
-    : mPath(path), mFd(-1), mRequestedBlockSize(blockSize), mFileSize(0)
+    : mPath(path), mFd(-1), mRequestedBlockSize(blockSize), mFileSize(0), mLastError(0)
 {
 }
 
@@ -40,12 +39,11 @@ bool FileIODevice::openDevice()
         }
     }
     if (fd < 0) {
-        const int saved = errno;
+        mLastError = errno;
         closeDevice();
-        errno = saved;
-        std::perror("open");
         return false;
     }
+    mLastError = 0;
     mFd = fd;
     mBlockSize = mRequestedBlockSize;
     mFileSize = uint64_t(st.st_size);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "ChunkIODevice.h"
 #include "FileIODevice.h"
 #include "recording_device.h"
@@ -63,8 +65,9 @@ TEST(FileIODevice, AnImageIsADiskOfFixedSizeWritesPastItsEndFail)
         const bool ok = c.blocks ? dev.writeBlocks(c.at, c.count, in.data(), &put)
                                  : dev.writeBytes(c.at, c.count, in.data(), &put);
         EXPECT_EQ(ok, c.written) << c.name;
-        if (c.written)
+        if (c.written) {
             EXPECT_EQ(put, c.count) << c.name;
+        }
         uint64_t blocks = 0;
         ASSERT_TRUE(dev.getNbBlocks(blocks));
         EXPECT_EQ(blocks, 2u) << c.name;
@@ -89,6 +92,34 @@ TEST(FileIODevice, FailedOpensLeaveTheDeviceClosed)
     EXPECT_FALSE(missing.openDevice());
     EXPECT_EQ(missing.openCount(), 0u);
     EXPECT_FALSE(missing.isOpen());
+}
+
+TEST(FileIODevice, AFailedOpenPrintsNothingAndKeepsTheSystemError)
+{
+    TempFile file(patternBytes(10));
+    struct Case {
+        const char* name;
+        std::string path;
+        uint32_t blockSize;
+        int error;
+    } cases[] = {
+        {"block size 0", file.path(), 0, EINVAL},
+        {"missing file", file.path() + ".missing", 512, ENOENT},
+        {"a folder", "/", 512, EISDIR},
+    };
+    for (const Case& c : cases) {
+        FileIODevice dev(c.path, c.blockSize);
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(dev.openDevice()) << c.name;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.name;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.name;
+        EXPECT_EQ(dev.lastError(), c.error) << c.name;
+    }
+    FileIODevice good(file.path(), 512);
+    ASSERT_TRUE(good.openDevice());
+    EXPECT_EQ(good.lastError(), 0);
+    good.closeDevice();
 }
 
 TEST(FileIODevice, ClosedTransfersMoveNothingAndCreateDeleteRefuse)

@@ -325,6 +325,7 @@ int runOperation(Operation operation, const GlobalOptions& options, const Operat
     std::unique_ptr<cPellixThread> worker;
     std::string label;
     VarnoScsiLib::spDriveInfo drive;
+    VarnoIODevice::FileIODevice* imageFile = nullptr; // owned by the worker's disk model
     if (!options.image.empty()) {
         if (!args.disk.empty()) {
             report("DISK cannot be given with --image: the image is the disk");
@@ -337,7 +338,8 @@ int runOperation(Operation operation, const GlobalOptions& options, const Operat
         }
         if (const int status = lockDisk(lock, options.image))
             return status;
-        const VarnoIODevice::spBaseIODevice device(new VarnoIODevice::FileIODevice(options.image, 512));
+        imageFile = new VarnoIODevice::FileIODevice(options.image, 512);
+        const VarnoIODevice::spBaseIODevice device(imageFile);
         if (update)
             worker.reset(new cPellixUpdateThread(nullptr, device, package, options.image));
         else
@@ -368,7 +370,7 @@ int runOperation(Operation operation, const GlobalOptions& options, const Operat
         std::string why = drive ? describeAccessProblem(drive) : std::string();
         if (why.empty())
             why = drive ? describeDriveOpenFailure(worker->mDrive.getOpenFailure())
-                        : describeOpenFailure(worker->mDrive.getOpenFailure());
+                        : describeImageOpenFailure(worker->mDrive.getOpenFailure(), imageFile->lastError());
         const int code = worker->mError;
         result = {true, code, update ? updateFailure(verb, code) : resetFailure(code)};
         printOutcome(result.box, stderr);

@@ -190,6 +190,14 @@ std::string describeDriveOpenFailure(openFailure_e why)
     return describeOpenFailure(why);
 }
 
+std::string describeImageOpenFailure(openFailure_e why, int systemError)
+{
+    std::string text = describeOpenFailure(why);
+    if (why == ofDeviceOpen && systemError != 0)
+        text += std::string(" (") + std::strerror(systemError) + ")";
+    return text;
+}
+
 bool openImageDisk(const std::string& path, std::unique_ptr<PellixDrive>& drive, std::string& why)
 {
     struct stat st;
@@ -207,10 +215,10 @@ bool openImageDisk(const std::string& path, std::unique_ptr<PellixDrive>& drive,
         why = std::string("cannot be opened for reading and writing: ") + std::strerror(errno);
         return false;
     }
-    auto disk = std::make_unique<PellixDrive>(
-        VarnoIODevice::spBaseIODevice(new VarnoIODevice::FileIODevice(path, kPellixBlockSize)));
+    auto* file = new VarnoIODevice::FileIODevice(path, kPellixBlockSize);
+    auto disk = std::make_unique<PellixDrive>(VarnoIODevice::spBaseIODevice(file));
     if (!disk->openDevice()) {
-        why = describeOpenFailure(disk->getOpenFailure());
+        why = describeImageOpenFailure(disk->getOpenFailure(), file->lastError());
         return false;
     }
     drive = std::move(disk);

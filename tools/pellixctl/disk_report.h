@@ -58,6 +58,9 @@ std::string jsonText(const nlohmann::json& value);
 const char* roleName(VarnoPellix::_partType role);
 // Why a disk did not open, as a user reads it.
 std::string describeOpenFailure(VarnoPellix::openFailure_e why);
+// The same for a disk image file: when the file itself would not open, the system's reason
+// (`systemError`, an errno; 0 for none) follows in brackets.
+std::string describeImageOpenFailure(VarnoPellix::openFailure_e why, int systemError);
 // The same for an attached drive that answered its identification: its raw device failing to
 // open then means the drive turned down the vendor command that switches raw mode on.
 std::string describeDriveOpenFailure(VarnoPellix::openFailure_e why);

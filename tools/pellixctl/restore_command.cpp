@@ -153,10 +153,12 @@ int restoreDisk(const GlobalOptions& options, const std::string& diskName, const
                + " bytes expected); nothing was written");
         return kExitBackup;
     }
-    const VarnoIODevice::spBaseIODevice image(new VarnoIODevice::FileIODevice(from, 512));
+    auto* imageFile = new VarnoIODevice::FileIODevice(from, 512);
+    const VarnoIODevice::spBaseIODevice image(imageFile);
     VarnoPellix::PellixDrive imageModel(image);
     if (!imageModel.openDevice()) {
-        report(label + " does not hold a readable Pellix layout: " + describeOpenFailure(imageModel.getOpenFailure())
+        report(label + " does not hold a readable Pellix layout: "
+               + describeImageOpenFailure(imageModel.getOpenFailure(), imageFile->lastError())
                + "; nothing was written");
         return kExitBackup;
     }
