@@ -37,11 +37,6 @@ void storeLE16(std::vector<uint8_t>& out, uint16_t value)
     out.push_back(uint8_t(value >> 8));
 }
 
-uint32_t loadLE32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 void appendLE32(std::vector<uint8_t>& out, uint32_t value)
 {
     for (int i = 0; i < 4; ++i)
@@ -211,15 +206,15 @@ BulkOnlyDevice::Reply BulkOnlyDevice::bulkOut(const uint8_t* data, size_t size)
         return stall();
     switch (mPhase) {
     case Phase::Command: {
-        const bool valid = size == kCbwSize && loadLE32(data) == kCbwSignature &&
+        const bool valid = size == kCbwSize && VarnoSDK::loadLE32(data) == kCbwSignature &&
                            (data[13] & 0xF0) == 0 && (data[14] & 0x1F) >= 1 && (data[14] & 0x1F) <= 16;
         if (!valid) {
             mAwaitingResetRecovery = true;
             mHaltIn = mHaltOut = true;
             return stall();
         }
-        mTag = loadLE32(data + 4);
-        mExpected = loadLE32(data + 8);
+        mTag = VarnoSDK::loadLE32(data + 4);
+        mExpected = VarnoSDK::loadLE32(data + 8);
         mToHost = (data[12] & 0x80) != 0;
         mLun = data[13] & 0x0F;
         std::memset(mCdb, 0, sizeof mCdb);

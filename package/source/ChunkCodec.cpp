@@ -7,17 +7,11 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
+#include "byteorder.h"
+
 namespace PackageFormat {
 
 namespace {
-
-void putSizePrefix(uint8_t* p, uint32_t n)
-{
-    p[0] = uint8_t(n >> 24);
-    p[1] = uint8_t(n >> 16);
-    p[2] = uint8_t(n >> 8);
-    p[3] = uint8_t(n);
-}
 
 // Decodes with zlib, only to name what is wrong with data libdeflate refused: the verdicts are
 // then zlib's own (data cut short is damage, not a length mismatch, which libdeflate cannot
@@ -101,7 +95,7 @@ bool ChunkEncoder::compress(std::span<const uint8_t> data, QByteArray& out)
         return false;
     out.resize(qsizetype(4 + bound));
     uint8_t* p = reinterpret_cast<uint8_t*>(out.data());
-    putSizePrefix(p, n);
+    VarnoSDK::storeBE32(p, n);
     mStream->next_in = const_cast<Bytef*>(data.data());
     mStream->avail_in = n;
     mStream->next_out = p + 4;

@@ -2,66 +2,44 @@
 
 #include <cstring>
 
+#include "byteorder.h"
+
 namespace PackageFormat {
 
 namespace {
 
 constexpr uint8_t kStreamMagic[4] = {'Q', 'C', 'S', 'T'};
 
-void putBE32(uint8_t* out, uint32_t value)
-{
-    out[0] = uint8_t(value >> 24);
-    out[1] = uint8_t(value >> 16);
-    out[2] = uint8_t(value >> 8);
-    out[3] = uint8_t(value);
-}
-
-void putBE64(uint8_t* out, uint64_t value)
-{
-    putBE32(out, uint32_t(value >> 32));
-    putBE32(out + 4, uint32_t(value));
-}
-
-uint32_t getBE32(const uint8_t* in)
-{
-    return (uint32_t(in[0]) << 24) | (uint32_t(in[1]) << 16) | (uint32_t(in[2]) << 8) | uint32_t(in[3]);
-}
-
-uint64_t getBE64(const uint8_t* in)
-{
-    return (uint64_t(getBE32(in)) << 32) | getBE32(in + 4);
-}
-
 } // namespace
 
 void encodeStreamHeader(const streamHeader_t& header, std::span<uint8_t, kStreamHeaderSize> out)
 {
     std::memcpy(out.data(), kStreamMagic, 4);
-    putBE32(out.data() + 4, uint32_t(header.chunkCount));
-    putBE64(out.data() + 8, header.storedLength);
-    putBE64(out.data() + 16, header.totalSize);
+    VarnoSDK::storeBE32(out.data() + 4, uint32_t(header.chunkCount));
+    VarnoSDK::storeBE64(out.data() + 8, header.storedLength);
+    VarnoSDK::storeBE64(out.data() + 16, header.totalSize);
 }
 
 bool decodeStreamHeader(std::span<const uint8_t, kStreamHeaderSize> in, streamHeader_t& header)
 {
     if (std::memcmp(in.data(), kStreamMagic, 4) != 0)
         return false;
-    header.chunkCount = int32_t(getBE32(in.data() + 4));
-    header.storedLength = getBE64(in.data() + 8);
-    header.totalSize = getBE64(in.data() + 16);
+    header.chunkCount = int32_t(VarnoSDK::loadBE32(in.data() + 4));
+    header.storedLength = VarnoSDK::loadBE64(in.data() + 8);
+    header.totalSize = VarnoSDK::loadBE64(in.data() + 16);
     return true;
 }
 
 void encodeChunkHeader(const chunkHeader_t& header, std::span<uint8_t, kChunkHeaderSize> out)
 {
-    putBE32(out.data(), header.index);
-    putBE32(out.data() + 4, header.compressedSize);
-    putBE32(out.data() + 8, header.uncompressedSize);
+    VarnoSDK::storeBE32(out.data(), header.index);
+    VarnoSDK::storeBE32(out.data() + 4, header.compressedSize);
+    VarnoSDK::storeBE32(out.data() + 8, header.uncompressedSize);
 }
 
 chunkHeader_t decodeChunkHeader(std::span<const uint8_t, kChunkHeaderSize> in)
 {
-    return chunkHeader_t{getBE32(in.data()), getBE32(in.data() + 4), getBE32(in.data() + 8)};
+    return chunkHeader_t{VarnoSDK::loadBE32(in.data()), VarnoSDK::loadBE32(in.data() + 4), VarnoSDK::loadBE32(in.data() + 8)};
 }
 
 uint64_t maxUncompressedSize(uint64_t compressedSize)
@@ -72,18 +50,17 @@ uint64_t maxUncompressedSize(uint64_t compressedSize)
 
 void encodePackageHeader(const packageHeader_t& header, std::span<uint8_t, kPackageHeaderSize> out)
 {
-    for (int i = 0; i < 4; ++i)
-        out[i] = uint8_t(header.magic >> (8 * i));
-    putBE32(out.data() + 4, header.tocLength);
-    putBE64(out.data() + 8, header.tocOffset);
+    VarnoSDK::storeLE32(out.data(), header.magic);
+    VarnoSDK::storeBE32(out.data() + 4, header.tocLength);
+    VarnoSDK::storeBE64(out.data() + 8, header.tocOffset);
 }
 
 packageHeader_t decodePackageHeader(std::span<const uint8_t, kPackageHeaderSize> in)
 {
     packageHeader_t header;
-    header.magic = uint32_t(in[0]) | (uint32_t(in[1]) << 8) | (uint32_t(in[2]) << 16) | (uint32_t(in[3]) << 24);
-    header.tocLength = getBE32(in.data() + 4);
-    header.tocOffset = getBE64(in.data() + 8);
+    header.magic = VarnoSDK::loadLE32(in.data());
+    header.tocLength = VarnoSDK::loadBE32(in.data() + 4);
+    header.tocOffset = VarnoSDK::loadBE64(in.data() + 8);
     return header;
 }
 
