@@ -19,15 +19,11 @@
 #include "exit_status.h"
 #include "package_output.h"
 #include "progress_display.h"
+#include "report.h"
 
 namespace pellixctl {
 
 namespace {
-
-void report(const std::string& text)
-{
-    std::fprintf(stderr, "pellixctl: %s\n", text.c_str());
-}
 
 constexpr uint64_t kMiB = 1024 * 1024;
 constexpr uint32_t kChunkBlocks = 128;          // 64 KiB, a length every transport carries

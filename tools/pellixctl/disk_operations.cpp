@@ -28,6 +28,7 @@
 #include "parse.h"
 #include "progress_display.h"
 #include "signature_report.h"
+#include "report.h"
 
 namespace pellixctl {
 
@@ -42,11 +43,6 @@ struct OperationArgs {
     bool yes = false;
     TrustOptions trust;
 };
-
-void report(const std::string& text)
-{
-    std::fprintf(stderr, "pellixctl: %s\n", text.c_str());
-}
 
 std::string utf8(const QString& text)
 {

@@ -16,6 +16,9 @@
 #include "UsbRedirTarget.h"
 #include "commands.h"
 #include "disk_report.h"
+#include "report.h"
+
+using pellixctl::report;
 
 namespace {
 
@@ -25,11 +28,6 @@ struct ServeArgs {
     bool usb = false;
     std::string serial = "PLXUSB0001";
 };
-
-void report(const std::string& text)
-{
-    std::fprintf(stderr, "pellixctl: %s\n", text.c_str());
-}
 
 // "ADDRESS:PORT", with an IPv6 address in brackets ("[::1]:3260"). The address itself is checked
 // when the target binds it.

@@ -12,6 +12,7 @@
 #include "drives.h"
 #include "factory.h"
 #include "parse.h"
+#include "report.h"
 
 using namespace pellixctl;
 
@@ -32,11 +33,6 @@ struct InfoArgs {
     std::string package;
     TrustOptions trust;
 };
-
-void report(const std::string& text)
-{
-    std::fprintf(stderr, "pellixctl: %s\n", text.c_str());
-}
 
 // A random unicast address with the locally administered bit set, so that it cannot clash with
 // a maker's address.

@@ -26,6 +26,7 @@
 #include "signature_report.h"
 #include "exit_status.h"
 #include "disk_report.h"
+#include "report.h"
 
 using namespace pellixctl;
 
@@ -52,11 +53,6 @@ struct SignArgs {
     std::string certificate;
     std::string output;
 };
-
-void report(const std::string& text)
-{
-    std::fprintf(stderr, "pellixctl: %s\n", text.c_str());
-}
 
 std::string inQuotes(const std::string& text)
 {

@@ -23,17 +23,13 @@
 #include "exit_status.h"
 #include "parse.h"
 #include "progress_display.h"
+#include "report.h"
 
 namespace pellixctl {
 
 namespace {
 
 using VarnoPellix::blockRange_t;
-
-void report(const std::string& text)
-{
-    std::fprintf(stderr, "pellixctl: %s\n", text.c_str());
-}
 
 constexpr uint32_t kChunkBlocks = 128; // 64 KiB
 

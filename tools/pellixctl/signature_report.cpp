@@ -6,17 +6,13 @@
 
 #include "disk_report.h"
 #include "exit_status.h"
+#include "report.h"
 
 using PackageSignature::signatureStatus_t;
 
 namespace pellixctl {
 
 namespace {
-
-void report(const std::string& text)
-{
-    std::fprintf(stderr, "pellixctl: %s\n", text.c_str());
-}
 
 // Text from the signer's certificate is the signature maker's choice: escaped before a
 // terminal sees it.
