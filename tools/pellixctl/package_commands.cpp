@@ -16,6 +16,7 @@
 
 #include "PackageSignature.h"
 
+#include "PackageFormat.h"
 #include "cPellixPkg.h"
 #include "cQStreamReader.h"
 #include "commands.h"
@@ -64,19 +65,6 @@ std::string inQuotes(const QString& text)
     return inQuotes(text.toStdString());
 }
 
-bool isAttributeName(const std::string& name)
-{
-    if (name.empty())
-        return false;
-    for (unsigned char c : name) {
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.'
-                        || c == '_' || c == ':' || c == '-';
-        if (!ok)
-            return false;
-    }
-    return true;
-}
-
 int runCreate(const CreateArgs& args)
 {
     std::string why;
@@ -100,7 +88,7 @@ int runCreate(const CreateArgs& args)
     for (const std::string& text : args.attributes) {
         const size_t eq = text.find('=');
         const std::string name = text.substr(0, eq);
-        if (eq == std::string::npos || !isAttributeName(name)) {
+        if (eq == std::string::npos || !PackageFormat::isPortableXmlName(QString::fromStdString(name))) {
             report("--attribute " + inQuotes(text) + ": expected NAME=VALUE, NAME of ASCII letters, digits and . _ : -");
             return 1;
         }
