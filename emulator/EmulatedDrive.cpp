@@ -12,6 +12,7 @@
 #include "PartitionManager.h"
 #include "ScsiConstants.h"
 #include "ScsiVarnoVendor.h"
+#include "Sense.h"
 
 namespace VarnoEmulator {
 
@@ -19,30 +20,7 @@ using namespace VarnoScsiLib;
 
 namespace {
 
-// Sense keys and additional sense codes the firmware answers with.
-constexpr uint8_t kNotReady = 0x02;
-constexpr uint8_t kMediumError = 0x03;
-constexpr uint8_t kHardwareError = 0x04;
-constexpr uint8_t kIllegalRequest = 0x05;
-constexpr uint8_t kAscReadError = 0x11;
-constexpr uint8_t kAscWriteError = 0x0C;
-constexpr uint8_t kAscInvalidOpcode = 0x20;
-constexpr uint8_t kAscLbaOutOfRange = 0x21;
-constexpr uint8_t kAscInvalidField = 0x24;
-constexpr uint8_t kAscSequenceError = 0x2C;
-constexpr uint8_t kAscMediumNotPresent = 0x3A;
-constexpr uint8_t kAscInternalFailure = 0x44;
-constexpr uint8_t kAscMediumFormatCorrupted = 0x31;
-
 constexpr uint32_t kInquiryLength = 96;
-
-CdbAnswer checkCondition(uint8_t key, uint8_t asc, uint8_t ascq = 0)
-{
-    CdbAnswer answer;
-    answer.status = kStatusCheckCondition;
-    BuildFixedSense(key, asc, ascq, answer.sense);
-    return answer;
-}
 
 bool isTransferOpcode(uint8_t opcode)
 {
@@ -348,7 +326,7 @@ CdbAnswer EmulatedDrive::executeCdb(const uint8_t* cdb, size_t cdbLength, DataDi
     }
     const auto arrival = std::chrono::steady_clock::now();
     if (mUnplugged || !mImage)
-        return checkCondition(kNotReady, kAscMediumNotPresent);
+        return checkCondition(kSenseNotReady, kAscMediumNotPresent);
     if (mSilent) {
         CdbAnswer silence;
         silence.answered = false;
@@ -356,7 +334,7 @@ CdbAnswer EmulatedDrive::executeCdb(const uint8_t* cdb, size_t cdbLength, DataDi
     }
     if (cdb == nullptr || cdbLength == 0 || (length != 0 && data == nullptr) ||
         (direction == DataDirection::None) != (length == 0))
-        return checkCondition(kIllegalRequest, kAscInvalidField);
+        return checkCondition(kSenseIllegalRequest, kAscInvalidField);
 
     const uint8_t opcode = cdb[0];
     ++mCounters.commands;
@@ -368,7 +346,7 @@ CdbAnswer EmulatedDrive::executeCdb(const uint8_t* cdb, size_t cdbLength, DataDi
     if (mPlan.unplugOpcodeOccurrence != 0 && opcode == mPlan.unplugOpcode &&
         mPlanOpcodeCommands[opcode] == mPlan.unplugOpcodeOccurrence) {
         mUnplugged = true;
-        return checkCondition(kNotReady, kAscMediumNotPresent);
+        return checkCondition(kSenseNotReady, kAscMediumNotPresent);
     }
     if (mPlan.silentOpcodeOccurrence != 0 && opcode == mPlan.silentOpcode &&
         mPlanOpcodeCommands[opcode] == mPlan.silentOpcodeOccurrence) {
@@ -380,7 +358,7 @@ CdbAnswer EmulatedDrive::executeCdb(const uint8_t* cdb, size_t cdbLength, DataDi
 
     CdbAnswer answer;
     if (injectedFailure(opcode)) {
-        answer = checkCondition(kHardwareError, kAscInternalFailure);
+        answer = checkCondition(kSenseHardwareError, kAscInternalFailure);
     } else {
         answer = execute(cdb, cdbLength, direction, data, length);
         if (mPlan.shortAnswers && !isTransferOpcode(opcode))
@@ -399,7 +377,7 @@ CdbAnswer EmulatedDrive::execute(const uint8_t* cdb, size_t cdbLength, DataDirec
 {
     const uint8_t opcode = cdb[0];
     if (cdbLength < cdbLengthOf(opcode))
-        return checkCondition(kIllegalRequest, kAscInvalidField);
+        return checkCondition(kSenseIllegalRequest, kAscInvalidField);
 
     switch (opcode) {
     case Opcode::Inquiry:
@@ -414,7 +392,7 @@ CdbAnswer EmulatedDrive::execute(const uint8_t* cdb, size_t cdbLength, DataDirec
     case Opcode::Write10: {
         Window window;
         if (!findDataPartition(window))
-            return checkCondition(kMediumError, kAscMediumFormatCorrupted);
+            return checkCondition(kSenseMediumError, kAscMediumFormatCorrupted);
         if (opcode == Opcode::ReadCapacity10)
             return capacity(window, direction, data, length);
         return transfer(window, opcode == Opcode::Write10, cdb, direction, data, length);
@@ -422,7 +400,7 @@ CdbAnswer EmulatedDrive::execute(const uint8_t* cdb, size_t cdbLength, DataDirec
 
     case Opcode::QueryVolumeInfo: {
         if (direction != DataDirection::FromDevice)
-            return checkCondition(kIllegalRequest, kAscInvalidField);
+            return checkCondition(kSenseIllegalRequest, kAscInvalidField);
         const uint8_t info[2] = {mCartridge, uint8_t(mState | (mRawMode ? kVolumeStateRaw : 0))};
         CdbAnswer answer;
         answer.transferred = std::min<uint32_t>(length, sizeof info);
@@ -433,10 +411,10 @@ CdbAnswer EmulatedDrive::execute(const uint8_t* cdb, size_t cdbLength, DataDirec
     case Opcode::EnableRaw: {
         const uint8_t bits = cdb[1];
         if (!CheckGuardedCdb(cdb) || (bits & ~kEnableRawOnBit) != kEnableRawBits)
-            return checkCondition(kIllegalRequest, kAscInvalidField);
+            return checkCondition(kSenseIllegalRequest, kAscInvalidField);
         const bool enable = (bits & kEnableRawOnBit) != 0;
         if (enable && mPlan.refuseRawMode)
-            return checkCondition(kIllegalRequest, kAscInvalidField);
+            return checkCondition(kSenseIllegalRequest, kAscInvalidField);
         mRawMode = enable;
         return CdbAnswer();
     }
@@ -445,7 +423,7 @@ CdbAnswer EmulatedDrive::execute(const uint8_t* cdb, size_t cdbLength, DataDirec
         const uint8_t bits = cdb[1];
         if (!CheckGuardedCdb(cdb) || (bits & kSwapCartridgeBits) != kSwapCartridgeBits ||
             (bits & 0xF0) != 0)
-            return checkCondition(kIllegalRequest, kAscInvalidField);
+            return checkCondition(kSenseIllegalRequest, kAscInvalidField);
         mCartridge = (bits & kSwapNotFirstBit) ? 2 : 1;
         mState = (bits & kSwapSecondBit) ? 0 : kVolumeStateNotSecond;
         return CdbAnswer();
@@ -455,7 +433,7 @@ CdbAnswer EmulatedDrive::execute(const uint8_t* cdb, size_t cdbLength, DataDirec
     case Opcode::ReadV:
     case Opcode::WriteV: {
         if (!mRawMode)
-            return checkCondition(kIllegalRequest, kAscSequenceError);
+            return checkCondition(kSenseIllegalRequest, kAscSequenceError);
         Window whole;
         whole.blocks = mRawBlocks;
         if (opcode == Opcode::CapacityV)
@@ -466,7 +444,7 @@ CdbAnswer EmulatedDrive::execute(const uint8_t* cdb, size_t cdbLength, DataDirec
     }
 
     default:
-        return checkCondition(kIllegalRequest, kAscInvalidOpcode);
+        return checkCondition(kSenseIllegalRequest, kAscInvalidOpcode);
     }
 }
 
@@ -474,7 +452,7 @@ CdbAnswer EmulatedDrive::inquiry(const uint8_t* cdb, DataDirection direction, ui
                                  uint32_t length)
 {
     if ((cdb[1] & 0x01) != 0 || (length != 0 && direction != DataDirection::FromDevice))
-        return checkCondition(kIllegalRequest, kAscInvalidField);
+        return checkCondition(kSenseIllegalRequest, kAscInvalidField);
     uint8_t answer[kInquiryLength] = {};
     answer[0] = 0x00; // direct-access block device
     answer[1] = 0x00; // not removable
@@ -498,7 +476,7 @@ CdbAnswer EmulatedDrive::capacity(const Window& window, DataDirection direction,
                                   uint32_t length)
 {
     if (direction != DataDirection::FromDevice || length < 8 || window.blocks == 0)
-        return checkCondition(kIllegalRequest, kAscInvalidField);
+        return checkCondition(kSenseIllegalRequest, kAscInvalidField);
     const uint64_t last = window.blocks - 1;
     VarnoSDK::storeBE32(data, last > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(last));
     VarnoSDK::storeBE32(data + 4, kBlockSize);
@@ -513,13 +491,13 @@ CdbAnswer EmulatedDrive::transfer(const Window& window, bool write, const uint8_
     const uint64_t lba = VarnoSDK::loadBE32(cdb + 2);
     const uint32_t count = VarnoSDK::loadBE16(cdb + 7);
     if (lba + count > window.blocks)
-        return checkCondition(kIllegalRequest, kAscLbaOutOfRange);
+        return checkCondition(kSenseIllegalRequest, kAscLbaOutOfRange);
     if (uint64_t(count) * kBlockSize != length)
-        return checkCondition(kIllegalRequest, kAscInvalidField);
+        return checkCondition(kSenseIllegalRequest, kAscInvalidField);
     if (count == 0)
         return CdbAnswer();
     if (direction != (write ? DataDirection::ToDevice : DataDirection::FromDevice))
-        return checkCondition(kIllegalRequest, kAscInvalidField);
+        return checkCondition(kSenseIllegalRequest, kAscInvalidField);
 
     // A short answer moves the first half of the blocks and says nothing about the rest.
     const uint32_t blocks = mPlan.shortAnswers ? count / 2 : count;
@@ -529,11 +507,11 @@ CdbAnswer EmulatedDrive::transfer(const Window& window, bool write, const uint8_
         const uint64_t first = window.first + lba;
         if (write) {
             if (!mImage->writeBlocks(first, blocks, data, &moved) || moved != blocks)
-                return checkCondition(kMediumError, kAscWriteError);
+                return checkCondition(kSenseMediumError, kAscWriteError);
             mCounters.bytesWritten += uint64_t(blocks) * kBlockSize;
         } else {
             if (!mImage->readBlocks(first, blocks, data, &moved) || moved != blocks)
-                return checkCondition(kMediumError, kAscReadError);
+                return checkCondition(kSenseMediumError, kAscReadError);
             mCounters.bytesRead += uint64_t(blocks) * kBlockSize;
             if (mPlan.corruptReadData)
                 data[(uint64_t(blocks) * kBlockSize) / 2] ^= 0xFF;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "ScsiRecords.h"
+#include "Sense.h"
 
 namespace VarnoEmulator::Iscsi {
 
@@ -22,12 +23,6 @@ namespace {
 constexpr size_t kMaxTextLength = 64 * 1024;
 // Before the login says otherwise, PDUs carry at most this much data.
 constexpr uint32_t kLoginDataLimit = 8192;
-
-constexpr uint8_t kSenseIllegalRequest = 0x05;
-constexpr uint8_t kSenseAbortedCommand = 0x0B;
-constexpr uint8_t kAscInvalidField = 0x24;
-constexpr uint8_t kAscDataPhaseError = 0x0C; // with ASCQ 0x0D: too much write data
-constexpr uint8_t kAscqTooMuchWriteData = 0x0D;
 
 // Task management functions and their responses.
 enum : uint8_t {

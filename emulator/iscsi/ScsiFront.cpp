@@ -6,6 +6,7 @@
 
 #include "ScsiConstants.h"
 #include "ScsiRecords.h"
+#include "Sense.h"
 
 namespace VarnoEmulator::Iscsi {
 
@@ -26,14 +27,6 @@ constexpr uint8_t ReportLuns = 0xA0;
 } // namespace Op
 
 constexpr uint8_t kReadCapacity16Action = 0x10;
-
-constexpr uint8_t kSenseNotReady = 0x02;
-constexpr uint8_t kSenseIllegalRequest = 0x05;
-constexpr uint8_t kAscInvalidOpcode = 0x20;
-constexpr uint8_t kAscInvalidField = 0x24;
-constexpr uint8_t kAscLunNotSupported = 0x25;
-constexpr uint8_t kAscSavingNotSupported = 0x39;
-constexpr uint8_t kAscMediumNotPresent = 0x3A;
 
 constexpr uint8_t kCachingPage = 0x08;
 constexpr uint8_t kControlPage = 0x0A;
@@ -68,14 +61,6 @@ void appendModePage(std::vector<uint8_t>& out, uint8_t page, uint8_t pc)
 }
 
 } // namespace
-
-CdbAnswer checkCondition(uint8_t senseKey, uint8_t asc, uint8_t ascq)
-{
-    CdbAnswer answer;
-    answer.status = kStatusCheckCondition;
-    BuildFixedSense(senseKey, asc, ascq, answer.sense);
-    return answer;
-}
 
 CdbAnswer answerWith(const uint8_t* bytes, uint32_t size, uint32_t allocation, uint8_t* data,
                      uint32_t length)

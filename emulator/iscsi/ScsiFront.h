@@ -47,7 +47,4 @@ private:
 CdbAnswer answerWith(const uint8_t* bytes, uint32_t size, uint32_t allocation, uint8_t* data,
                      uint32_t length);
 
-// A CHECK CONDITION with fixed-format sense.
-CdbAnswer checkCondition(uint8_t senseKey, uint8_t asc, uint8_t ascq = 0);
-
 } // namespace VarnoEmulator::Iscsi
