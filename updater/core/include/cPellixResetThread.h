@@ -25,9 +25,8 @@ public:
     static constexpr const char* kDefaultGateway = VarnoPellix::kFactoryGateway;
     static constexpr const char* kDefaultWins = VarnoPellix::kFactoryWins;
 
-    cPellixResetThread(QObject* parent, const VarnoScsiLib::spDriveInfo& drive, cPellixPkg& package);
-    cPellixResetThread(QObject* parent, const VarnoIODevice::spBaseIODevice& device, cPellixPkg& package,
-                       const std::string& imagePath = std::string());
+    // Built as every worker is: on a drive, or on a block device with the image file's path.
+    using cPellixThread::cPellixThread;
     // Waits for run() to end first.
     ~cPellixResetThread() override;
 

@@ -24,9 +24,8 @@ public:
     // Result code of step k (1 to 3) failing.
     static constexpr int stepError(int k) { return -2 - k; }
 
-    cPellixUpdateThread(QObject* parent, const VarnoScsiLib::spDriveInfo& drive, cPellixPkg& package);
-    cPellixUpdateThread(QObject* parent, const VarnoIODevice::spBaseIODevice& device, cPellixPkg& package,
-                        const std::string& imagePath = std::string());
+    // Built as every worker is: on a drive, or on a block device with the image file's path.
+    using cPellixThread::cPellixThread;
     // Waits for run() to end first.
     ~cPellixUpdateThread() override;
 

@@ -6,18 +6,6 @@
 
 using VarnoPellix::partConfLog;
 
-cPellixResetThread::cPellixResetThread(QObject* parent, const VarnoScsiLib::spDriveInfo& drive,
-                                       cPellixPkg& package)
-    : cPellixThread(parent, drive, package)
-{
-}
-
-cPellixResetThread::cPellixResetThread(QObject* parent, const VarnoIODevice::spBaseIODevice& device,
-                                       cPellixPkg& package, const std::string& imagePath)
-    : cPellixThread(parent, device, package, imagePath)
-{
-}
-
 cPellixResetThread::~cPellixResetThread()
 {
     wait();

@@ -14,18 +14,6 @@ const cPellixUpdateThread::Step cPellixUpdateThread::kSteps[kStepCount] = {
     {partLogOn, "LogOn"},
 };
 
-cPellixUpdateThread::cPellixUpdateThread(QObject* parent, const VarnoScsiLib::spDriveInfo& drive,
-                                         cPellixPkg& package)
-    : cPellixThread(parent, drive, package)
-{
-}
-
-cPellixUpdateThread::cPellixUpdateThread(QObject* parent, const VarnoIODevice::spBaseIODevice& device,
-                                         cPellixPkg& package, const std::string& imagePath)
-    : cPellixThread(parent, device, package, imagePath)
-{
-}
-
 cPellixUpdateThread::~cPellixUpdateThread()
 {
     wait();
