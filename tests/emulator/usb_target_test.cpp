@@ -155,8 +155,9 @@ TEST_F(UsbTarget, BulkOnlyErrorCases)
         ASSERT_EQ(guest.bulkOut(UsbGuest::cbw(tag, c.length, c.toHost, c.cdb, c.lun)).status, usb_redir_success) << c.name;
         if (c.length > 0) {
             const UsbGuest::Answer in = guest.bulkIn(c.length);
-            if (in.status == usb_redir_stall)
+            if (in.status == usb_redir_stall) {
                 EXPECT_EQ(guest.control(0x02, 0x01, 0, 0x81, 0).status, usb_redir_success) << c.name;
+            }
         }
         const UsbGuest::Answer csw = guest.bulkIn(13);
         ASSERT_EQ(csw.data.size(), 13u) << c.name;

@@ -106,10 +106,12 @@ TEST(LayoutCheck, TableOfLayouts)
         EXPECT_EQ(damage.area.kind, layoutArea_t::akRole);
         EXPECT_EQ(damage.area.role, c.area);
         EXPECT_EQ(damage.other.kind, c.otherKind);
-        if (c.otherKind == layoutArea_t::akRole)
+        if (c.otherKind == layoutArea_t::akRole) {
             EXPECT_EQ(damage.other.role, c.otherRole);
-        if (c.otherKind != layoutArea_t::akNone)
+        }
+        if (c.otherKind != layoutArea_t::akNone) {
             EXPECT_EQ(damage.other.range.startBlock, c.otherStart);
+        }
     }
 }
 

@@ -313,8 +313,9 @@ TEST(SgLimits, TheQueueAndTheDriveBoundEveryCommand)
         ASSERT_TRUE(registry.MatchDrives(drives)) << c.name;
         uint64_t bytes = 0;
         EXPECT_EQ(drives.front()->MaxTransferLength(512, bytes), c.known) << c.name;
-        if (c.known)
+        if (c.known) {
             EXPECT_EQ(bytes, c.bytes) << c.name;
+        }
         // The drive is asked only when the kernel has no copy of its page, and only once.
         EXPECT_TRUE(drives.front()->MaxTransferLength(512, bytes) == c.known) << c.name;
         const std::vector<uint8_t> inquiry{0x12, 0x01, 0xB0, 0x00, 0x40, 0x00};
