@@ -182,6 +182,12 @@ void EmulatedDrive::replug()
     mPlan.stopAnsweringAfter.reset();
 }
 
+void EmulatedDrive::unplug()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mUnplugged = true;
+}
+
 bool EmulatedDrive::rawMode() const
 {
     std::lock_guard<std::mutex> lock(mMutex);

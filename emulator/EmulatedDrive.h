@@ -115,6 +115,8 @@ public:
     bool isSilent() const;
     // Plugs the drive back in: raw mode off, as after power-up, answering again.
     void replug();
+    // Pulls the drive out: every later open and command fails as on a drive that is gone.
+    void unplug();
 
     bool rawMode() const;
     uint8_t cartridge() const;

@@ -1,11 +1,15 @@
 #include "EmulatedPlatform.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
+#include <system_error>
 
+#include "EmulatedChangeMonitor.h"
 #include "printable.h"
 
 namespace VarnoEmulator {
@@ -160,7 +164,9 @@ private:
 
 } // namespace
 
-EmulatorRegistry::EmulatorRegistry() = default;
+EmulatorRegistry::EmulatorRegistry() : mChanges(std::make_shared<EmulatedChangeSignal>()) {}
+
+EmulatorRegistry::~EmulatorRegistry() = default;
 
 std::string EmulatorRegistry::driveName(size_t index)
 {
@@ -169,26 +175,138 @@ std::string EmulatorRegistry::driveName(size_t index)
 
 bool EmulatorRegistry::attachImage(const std::string& imagePath, int& sysError)
 {
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (!attachLocked(imagePath, std::string(), sysError))
+            return false;
+    }
+    mChanges->notify();
+    return true;
+}
+
+bool EmulatorRegistry::attachLocked(const std::string& imagePath, const std::string& folderEntry, int& sysError)
+{
     char serial[32];
-    std::snprintf(serial, sizeof serial, "PLXEMU%04zu", mDrives.size());
+    std::snprintf(serial, sizeof serial, "PLXEMU%04zu", mAttachCount);
     spEmulatedDrive drive(new EmulatedDrive(imagePath, serial));
     if (!drive->attach(sysError))
         return false;
-    mDrives.push_back(drive);
+    ++mAttachCount;
+    if (mNewDrivePlan)
+        drive->setFaultPlan(*mNewDrivePlan);
+    insertLocked(drive, folderEntry);
     return true;
+}
+
+void EmulatorRegistry::insertLocked(const spEmulatedDrive& drive, const std::string& folderEntry)
+{
+    Slot slot;
+    slot.drive = drive;
+    slot.folderEntry = folderEntry;
+    // The lowest free number; the slots stay in the order of their numbers.
+    auto at = mSlots.begin();
+    while (at != mSlots.end() && at->number == slot.number) {
+        ++slot.number;
+        ++at;
+    }
+    mSlots.insert(at, slot);
 }
 
 void EmulatorRegistry::addDrive(const spEmulatedDrive& drive)
 {
-    mDrives.push_back(drive);
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        ++mAttachCount;
+        insertLocked(drive, std::string());
+    }
+    mChanges->notify();
+}
+
+bool EmulatorRegistry::detachImage(const std::string& imagePath)
+{
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        const auto slot = std::find_if(mSlots.begin(), mSlots.end(),
+                                       [&](const Slot& s) { return s.drive->imagePath() == imagePath; });
+        if (slot == mSlots.end())
+            return false;
+        // A command on its way sees the drive gone, as with a pulled cable.
+        slot->drive->unplug();
+        mSlots.erase(slot);
+    }
+    mChanges->notify();
+    return true;
+}
+
+void EmulatorRegistry::takeDrivesFrom(const std::string& folder)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mFolder = folder;
+    followFolderLocked();
+}
+
+void EmulatorRegistry::setFaultPlanForNewDrives(const FaultPlan& plan)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mNewDrivePlan = plan;
+}
+
+void EmulatorRegistry::followFolderLocked()
+{
+    if (mFolder.empty())
+        return;
+    std::vector<std::string> present;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(mFolder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.empty() && name[0] != '.')
+            present.push_back(entry.path().string());
+    }
+    if (error)
+        return; // an unreadable folder changes nothing
+    std::sort(present.begin(), present.end());
+    for (auto slot = mSlots.begin(); slot != mSlots.end();) {
+        if (!slot->folderEntry.empty() &&
+            !std::binary_search(present.begin(), present.end(), slot->folderEntry)) {
+            slot->drive->unplug();
+            slot = mSlots.erase(slot);
+        } else {
+            ++slot;
+        }
+    }
+    for (const std::string& path : present) {
+        const bool known = std::any_of(mSlots.begin(), mSlots.end(),
+                                       [&](const Slot& s) { return s.folderEntry == path; });
+        int sysError = 0;
+        // A file that is not a disk image (yet) is tried again the next time.
+        if (!known)
+            attachLocked(path, path, sysError);
+    }
+}
+
+std::vector<spEmulatedDrive> EmulatorRegistry::drives() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    std::vector<spEmulatedDrive> drives;
+    for (const Slot& slot : mSlots)
+        drives.push_back(slot.drive);
+    return drives;
 }
 
 bool EmulatorRegistry::MatchDrives(std::vector<spScsiService>& drives)
 {
     drives.clear();
-    for (size_t i = 0; i < mDrives.size(); ++i)
-        drives.push_back(spScsiService(new EmulatedService(mDrives[i], driveName(i))));
+    std::lock_guard<std::mutex> lock(mMutex);
+    followFolderLocked();
+    for (const Slot& slot : mSlots)
+        drives.push_back(spScsiService(new EmulatedService(slot.drive, driveName(slot.number))));
     return true;
+}
+
+spScsiChangeMonitor EmulatorRegistry::WatchDrives()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return spScsiChangeMonitor(new EmulatedChangeMonitor(mChanges, mFolder));
 }
 
 bool EmulatorRegistry::ReadMountTable(std::vector<MountRecord>& records)
@@ -353,8 +471,22 @@ bool installPlatformFromEnvironment(const std::vector<std::string>& extraImages,
     if (const char* value = std::getenv("PELLIX_EMULATE"))
         images = splitImageList(value);
     images.insert(images.end(), extraImages.begin(), extraImages.end());
-    if (images.empty())
+    std::string folder;
+    if (const char* value = std::getenv("PELLIX_EMULATE_DIR"))
+        folder = value;
+    if (images.empty() && folder.empty())
         return true; // the Linux backend serves by default
+    if (!folder.empty()) {
+        std::error_code error;
+        if (!std::filesystem::is_directory(folder, error)) {
+            if (failure) {
+                failure->image.clear();
+                failure->sysError = error ? error.value() : ENOTDIR;
+                failure->folderError = folder;
+            }
+            return false;
+        }
+    }
 
     std::optional<FaultPlan> plan;
     if (const char* value = std::getenv("PELLIX_EMULATE_FAULTS")) {
@@ -395,6 +527,8 @@ bool installPlatformFromEnvironment(const std::vector<std::string>& extraImages,
     }
 
     spEmulatorRegistry registry(new EmulatorRegistry);
+    if (plan)
+        registry->setFaultPlanForNewDrives(*plan);
     for (const std::string& image : images) {
         int sysError = 0;
         if (!registry->attachImage(image, sysError)) {
@@ -405,9 +539,8 @@ bool installPlatformFromEnvironment(const std::vector<std::string>& extraImages,
             return false;
         }
     }
-    if (plan)
-        for (const spEmulatedDrive& drive : registry->drives())
-            drive->setFaultPlan(*plan);
+    if (!folder.empty())
+        registry->takeDrivesFrom(folder);
     SetPlatformRegistry(spScsiRegistry(registry));
     return true;
 }
@@ -426,6 +559,9 @@ std::string describeAttachFailure(const AttachFailure& failure)
     if (!failure.faultPlanError.empty())
         return "PELLIX_EMULATE_FAULTS: cannot read " + quoted(failure.faultPlanError) +
                " (see pellixctl(1) for the fault items)";
+    if (!failure.folderError.empty())
+        return "PELLIX_EMULATE_DIR: " + quoted(failure.folderError) + " is not a folder (" +
+               std::strerror(failure.sysError) + ")";
     if (!failure.rateError.empty())
         return "PELLIX_EMULATE_RATE: " + quoted(failure.rateError) +
                " is not a positive number of bytes per second";

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "EmulatedChangeSignal.h"
 #include "EmulatedDrive.h"
 #include "ScsiPlatform.h"
 
@@ -34,27 +38,59 @@ private:
 };
 
 // The emulated drives as the process's drives of the extension. Emulated drives have no
-// mounted volumes.
+// mounted volumes. Drives may be attached and detached at any time, from any thread, as disks
+// are plugged in and out: each is named after the lowest number free when it came ("emu0",
+// "emu1", ..., as the kernel numbers its nodes), keeps its name while attached, and is listed
+// in the order of those numbers. Every attach and detach is told to the monitors that
+// WatchDrives made.
 class EmulatorRegistry : public VarnoScsiLib::ScsiRegistry {
 public:
     EmulatorRegistry();
+    ~EmulatorRegistry() override;
 
-    // Attaches an image as the next drive ("emu0", "emu1", ...). False with the system error
-    // when the image cannot be used.
+    // Attaches an image as a drive, with the fault plan set by setFaultPlanForNewDrives. False
+    // with the system error when the image cannot be used.
     bool attachImage(const std::string& imagePath, int& sysError);
     void addDrive(const spEmulatedDrive& drive);
+    // Pulls out the drive attached from `imagePath`: it fails every later open and command, as
+    // a drive whose cable is pulled. False when no drive is attached from there.
+    bool detachImage(const std::string& imagePath);
 
-    const std::vector<spEmulatedDrive>& drives() const { return mDrives; }
-    // The device name discovery gives the drive at `index`.
+    // Takes the drives from `folder` as well: every file in it whose name does not start with
+    // a dot is a drive, attached when it appears and pulled out when it goes. The folder is
+    // looked at whenever the drives are listed; WatchDrives watches it.
+    void takeDrivesFrom(const std::string& folder);
+    // The fault plan every drive attached from now on gets.
+    void setFaultPlanForNewDrives(const FaultPlan& plan);
+
+    // The drives attached now, in the order they are listed.
+    std::vector<spEmulatedDrive> drives() const;
+    // The device name of the drive numbered `index`.
     static std::string driveName(size_t index);
 
     bool MatchDrives(std::vector<VarnoScsiLib::spScsiService>& drives) override;
     bool ReadMountTable(std::vector<VarnoScsiLib::MountRecord>& records) override;
     bool QuerySpace(const std::string& mountPoint, VarnoScsiLib::FileSystemSpace& space) override;
     bool Unmount(const std::string& device, const std::string& mountPoint) override;
+    VarnoScsiLib::spScsiChangeMonitor WatchDrives() override;
 
 private:
-    std::vector<spEmulatedDrive> mDrives;
+    struct Slot {
+        spEmulatedDrive drive;
+        size_t number = 0;       // of its name
+        std::string folderEntry; // the file in the folder it came from; empty otherwise
+    };
+    bool attachLocked(const std::string& imagePath, const std::string& folderEntry, int& sysError);
+    void insertLocked(const spEmulatedDrive& drive, const std::string& folderEntry);
+    // Brings the drives from the folder in line with what it holds now.
+    void followFolderLocked();
+
+    mutable std::mutex mMutex;
+    std::vector<Slot> mSlots;   // by number
+    size_t mAttachCount = 0;    // drives attached so far, for their serial numbers
+    std::optional<FaultPlan> mNewDrivePlan;
+    std::string mFolder;
+    std::shared_ptr<EmulatedChangeSignal> mChanges;
 };
 typedef VarnoSDK::SmartPtr<EmulatorRegistry> spEmulatorRegistry;
 
@@ -69,6 +105,8 @@ struct AttachFailure {
     std::string faultPlanError;
     // Set instead when PELLIX_EMULATE_RATE is not a positive whole number; `image` is then empty.
     std::string rateError;
+    // Set instead when PELLIX_EMULATE_DIR names no folder; `image` is then empty.
+    std::string folderError;
 };
 
 // The failure in a user's words, naming the setting or the image; bytes that are not printable
@@ -101,7 +139,10 @@ bool planFromEnvironment(FaultPlan& plan, AttachFailure* failure = nullptr);
 
 // The one choice of backend, made at start: the images named in the environment variable
 // PELLIX_EMULATE (colon-separated) and in `extraImages` are attached as emulated drives, which
-// then serve the whole process; with none named, the Linux backend serves. The fault plan in
+// then serve the whole process; with none named, the Linux backend serves. PELLIX_EMULATE_DIR
+// names a folder whose files are emulated drives too, attached and pulled out at run time as
+// they are put in and taken out (see EmulatorRegistry::takeDrivesFrom); it chooses the
+// emulated drives even while empty. The fault plan in
 // PELLIX_EMULATE_FAULTS (see parseFaultPlan), when set, is given to every emulated drive, so
 // that a test can make a whole program meet a failing disk; real drives never see it.
 // PELLIX_EMULATE_RATE, a number of bytes per second, is the bus rate of every emulated drive

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ScsiChangeMonitor.h"
 #include "ScsiRecords.h"
 #include "smartpointer"
 
@@ -185,6 +186,9 @@ public:
 
     // Unmounts the volume `device` mounted on `mountPoint`. False when it stays mounted.
     virtual bool Unmount(const std::string& device, const std::string& mountPoint) = 0;
+
+    // A new monitor of drives coming and going; empty when this registry cannot tell.
+    virtual spScsiChangeMonitor WatchDrives() { return spScsiChangeMonitor(); }
 };
 typedef VarnoSDK::SmartPtr<ScsiRegistry> spScsiRegistry;
 

@@ -46,7 +46,8 @@ public:
     ~UpdaterSession();
 
     // Makes the demo files when asked and chooses the drives' backend once: emulated drives
-    // when any image is named (options, PELLIX_EMULATE or the demo), the system's otherwise.
+    // when any image is named (options, PELLIX_EMULATE or the demo) or PELLIX_EMULATE_DIR names
+    // a folder of them, the system's otherwise.
     // False with `problem` set when the demo cannot be made or an image cannot be attached.
     bool start(const UpdaterOptions& options, QString& problem);
 

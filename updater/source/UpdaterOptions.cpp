@@ -68,7 +68,8 @@ QString updaterUsage()
         "  --package FILE   update package (default: pellixupdate.cab, then .pellixupdate.cab,\n"
         "                   in the working directory)\n"
         "  --emulate IMAGE  attach a disk image as an emulated Pellix drive (repeatable;\n"
-        "                   PELLIX_EMULATE=IMAGE[:IMAGE...] adds more)\n"
+        "                   PELLIX_EMULATE=IMAGE[:IMAGE...] adds more; the images linked into\n"
+        "                   the folder PELLIX_EMULATE_DIR are plugged in and out at run time)\n"
         "  --demo           run on a temporary demo disk (firmware 1.2) and package (1.3)\n"
         "  --trust-dir DIR  trusted certificates (PEM) for the package's signature, instead of\n"
         "                   /etc/pellix-updater/trusted and ~/.config/pellix-updater/trusted\n"
@@ -124,6 +125,7 @@ bool UpdaterSession::start(const UpdaterOptions& options, QString& problem)
         problem = QString::fromStdString(VarnoEmulator::describeAttachFailure(failure));
         return false;
     }
-    mEmulated = !images.empty() || !VarnoEmulator::splitImageList(qEnvironmentVariable("PELLIX_EMULATE").toStdString()).empty();
+    mEmulated = !images.empty() || !VarnoEmulator::splitImageList(qEnvironmentVariable("PELLIX_EMULATE").toStdString()).empty() ||
+                !qEnvironmentVariableIsEmpty("PELLIX_EMULATE_DIR");
     return true;
 }

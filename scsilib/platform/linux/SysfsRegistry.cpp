@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "MountTable.h"
+#include "UdevMonitor.h"
 #include "byteorder.h"
 
 namespace fs = std::filesystem;
@@ -322,6 +323,15 @@ bool SysfsRegistry::QuerySpace(const std::string& mountPoint, FileSystemSpace& s
 bool SysfsRegistry::Unmount(const std::string& device, const std::string&)
 {
     return RunProgram(mSettings.unmountCommand, device);
+}
+
+} // namespace VarnoScsiLib
+
+namespace VarnoScsiLib {
+
+spScsiChangeMonitor SysfsRegistry::WatchDrives()
+{
+    return spScsiChangeMonitor(new UdevMonitor);
 }
 
 } // namespace VarnoScsiLib

@@ -34,6 +34,8 @@ public:
     bool ReadMountTable(std::vector<MountRecord>& records) override;
     bool QuerySpace(const std::string& mountPoint, FileSystemSpace& space) override;
     bool Unmount(const std::string& device, const std::string& mountPoint) override;
+    // The SCSI generic nodes as udev announces them.
+    spScsiChangeMonitor WatchDrives() override;
 
     const LinuxPlatformSettings& Settings() const { return mSettings; }
 
