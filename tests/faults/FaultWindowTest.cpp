@@ -39,6 +39,8 @@ protected:
         if (!bench.attachFreshDisk())
             return result;
         cPellixUpdater window(nullptr, bench.packagePath(), VarnoScsiLib::spScsiRegistry(bench.registry()));
+        if (!waitForDeviceList(window))
+            return result;
         auto* button = window.findChild<QPushButton*>(op == Operation::Update ? "updateBtn" : "resetBtn");
         if (!button)
             return result;
@@ -65,6 +67,9 @@ protected:
             QObject::connect(worker, &QObject::destroyed, &loop, &QEventLoop::quit);
             loop.exec();
         }
+        // The list is taken afresh after the operation.
+        if (!waitForDeviceList(window))
+            return result;
         result.boxes = user.seen;
         result.idle = !window.isBusy();
         auto* list = window.findChild<QComboBox*>("pellixListCB");

@@ -113,6 +113,7 @@ TEST(Demo, SessionShowsTheDemoDiskAndCleansUp)
 
         cPellixUpdater window(nullptr, session.packagePath());
         ASSERT_TRUE(window.isPackageLoaded());
+        ASSERT_TRUE(waitForDeviceList(window));
         EXPECT_EQ(window.windowTitle(), QStringLiteral("Pellix updater - package 1.3"));
         auto* list = window.findChild<QComboBox*>("pellixListCB");
         ASSERT_EQ(list->count(), 1);

@@ -20,14 +20,17 @@ TEST(DiskInventory, OpensEachPellixDiskOnceAndSaysWhyOneDidNot)
         uint64_t mac;
         bool refuseRaw;   // the drive answers its identification but refuses raw mode
         bool unplugged;   // the drive is gone before discovery
+        bool silent;      // the drive answers nothing: its commands time out
         bool identified;
         bool opened;
     };
     const Case cases[] = {
-        {"Office NAS", 0x12, 0x02aabbccdd01ull, false, false, true, true},
-        {"Attic", 0x13, 0x02aabbccdd02ull, false, false, true, true},
-        {"Refuses", 0x12, 0x02aabbccdd03ull, true, false, true, false},
-        {"Gone", 0x12, 0x02aabbccdd04ull, false, true, false, false},
+        {"Office NAS", 0x12, 0x02aabbccdd01ull, false, false, false, true, true},
+        {"Attic", 0x13, 0x02aabbccdd02ull, false, false, false, true, true},
+        {"Refuses", 0x12, 0x02aabbccdd03ull, true, false, false, true, false},
+        {"Gone", 0x12, 0x02aabbccdd04ull, false, true, false, false, false},
+        {"Silent", 0x12, 0x02aabbccdd05ull, false, false, true, false, false},
+        {"Last", 0x12, 0x02aabbccdd06ull, false, false, false, true, true},
     };
     VarnoEmulator::spEmulatorRegistry registry(new VarnoEmulator::EmulatorRegistry);
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -44,6 +47,8 @@ TEST(DiskInventory, OpensEachPellixDiskOnceAndSaysWhyOneDidNot)
         plan.refuseRawMode = c.refuseRaw;
         if (c.unplugged)
             plan.unplugAfter = 0;
+        if (c.silent)
+            plan.stopAnsweringAfter = 0;
         registry->drives()[i]->setFaultPlan(plan);
     }
 
@@ -56,6 +61,7 @@ TEST(DiskInventory, OpensEachPellixDiskOnceAndSaysWhyOneDidNot)
         EXPECT_EQ(disk.node, VarnoEmulator::EmulatorRegistry::driveName(i)) << c.name;
         EXPECT_EQ(disk.identified, c.identified) << c.name;
         EXPECT_EQ(disk.opened, c.opened) << c.name;
+        EXPECT_EQ(disk.notAnswering, c.silent) << c.name;
         if (c.opened) {
             EXPECT_EQ(disk.name, c.name);
             EXPECT_TRUE(disk.versionKnown);

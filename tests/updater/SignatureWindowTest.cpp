@@ -85,9 +85,14 @@ protected:
     }
     QString signaturePath() const { return packagePath + QStringLiteral(".p7s"); }
 
+    // Builds the window and waits (bounded) until its list is filled.
     std::unique_ptr<cPellixUpdater> openWindow()
     {
-        return std::make_unique<cPellixUpdater>(nullptr, packagePath, VarnoScsiLib::spScsiRegistry(registry), settings);
+        auto window = std::make_unique<cPellixUpdater>(nullptr, packagePath, VarnoScsiLib::spScsiRegistry(registry), settings);
+        if (window->isPackageLoaded()) {
+            EXPECT_TRUE(waitForDeviceList(*window)) << "the disk inventory did not end";
+        }
+        return window;
     }
 
     static inline std::unique_ptr<TempDir> keys;

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <vector>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPushButton>
@@ -12,6 +14,7 @@
 #include <QTranslator>
 
 #include "QVarnoMessageBox.h"
+#include "cPellixUpdater.h"
 
 // The one application object of a test process (tests run one per process under CTest, several
 // in one when the binary is run by hand).
@@ -94,3 +97,13 @@ public:
     }
     bool isEmpty() const override { return false; }
 };
+
+// Lets the window's event loop run until its disk inventory has filled the list, for at most
+// `limit`. True when the list is filled.
+inline bool waitForDeviceList(cPellixUpdater& window, std::chrono::milliseconds limit = std::chrono::seconds(60))
+{
+    const QDeadlineTimer deadline(limit);
+    while (window.isLookingForDisks() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return !window.isLookingForDisks();
+}

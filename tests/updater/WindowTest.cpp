@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -108,10 +109,15 @@ protected:
 
     void makePackage(const TestPackage& content) { ASSERT_TRUE(writePackage(packagePath, content)); }
 
+    // Builds the window and waits (bounded) until its list is filled.
     std::unique_ptr<cPellixUpdater> openWindow()
     {
-        return std::make_unique<cPellixUpdater>(nullptr, packagePath,
-                                                VarnoScsiLib::spScsiRegistry(registry));
+        auto window = std::make_unique<cPellixUpdater>(nullptr, packagePath,
+                                                       VarnoScsiLib::spScsiRegistry(registry));
+        if (window->isPackageLoaded()) {
+            EXPECT_TRUE(waitForDeviceList(*window)) << "the disk inventory did not end";
+        }
+        return window;
     }
 
     // Clicks an action button, answering its boxes from `answers`; when a worker starts, waits
@@ -143,6 +149,8 @@ protected:
                 whileRunning(window);
             loop.exec();
         }
+        // The list is taken afresh after an operation.
+        EXPECT_TRUE(waitForDeviceList(window)) << "the disk inventory did not end";
         user.onBox = previous;
         return *recorded;
     }
@@ -321,6 +329,9 @@ TEST_F(Window, PackageFileNamesInTheWorkingDirectory)
         ScriptedUser user;
         cPellixUpdater window(nullptr, QString(), VarnoScsiLib::spScsiRegistry(registry));
         EXPECT_EQ(window.isPackageLoaded(), c.loads);
+        if (window.isPackageLoaded()) {
+            EXPECT_TRUE(waitForDeviceList(window));
+        }
         EXPECT_EQ(user.seen.size(), c.loads ? 0u : 1u);
         QDir::setCurrent(previous);
     }
@@ -758,6 +769,7 @@ TEST_F(Window, ABusyDiskIsShownAndRefused)
     ::close(holder);
 
     window->UpdateDeviceList();
+    ASSERT_TRUE(waitForDeviceList(*window));
     ASSERT_EQ(w.list->itemText(0).left(6), QStringLiteral("NAS - "));
     EXPECT_TRUE(w.controlsEnabled());
 
@@ -801,4 +813,211 @@ TEST_F(Window, ADamagedLayoutIsRefused)
         EXPECT_TRUE(w.controlsEnabled());
     }
     EXPECT_EQ(diskDigest(path), before);
+}
+
+// The inventory runs on a thread of its own: with a disk that holds every command a while, the
+// window is there at once, says it is looking, offers no action, and keeps handling its events
+// (a timer, a move, a redraw) until the list is filled.
+TEST_F(Window, TheListIsFilledWhileTheWindowKeepsAnswering)
+{
+    addDisk(0x12, "Slow");
+    makePackage(threeImages());
+    VarnoEmulator::FaultPlan plan;
+    std::string bad;
+    ASSERT_TRUE(VarnoEmulator::parseFaultPlan("delay=100", plan, bad)) << bad;
+    drive(0).setFaultPlan(plan);
+
+    auto window = std::make_unique<cPellixUpdater>(nullptr, packagePath, VarnoScsiLib::spScsiRegistry(registry));
+    ASSERT_TRUE(window->isPackageLoaded());
+    Widgets w(*window);
+    EXPECT_TRUE(window->isLookingForDisks());
+    ASSERT_EQ(w.list->count(), 1);
+    EXPECT_EQ(w.list->itemText(0), QStringLiteral("Looking for Pellix disks…"));
+    EXPECT_FALSE(w.list->isEnabled());
+    EXPECT_FALSE(w.update->isEnabled());
+    EXPECT_FALSE(w.reset->isEnabled());
+    EXPECT_TRUE(w.quit->isEnabled());
+    window->show();
+
+    int ticks = 0;
+    bool actionsOffered = false;
+    const QPoint start = window->pos();
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (!window->isLookingForDisks())
+            return;
+        ++ticks;
+        actionsOffered = actionsOffered || w.update->isEnabled() || w.reset->isEnabled();
+        window->move(start + QPoint(ticks % 7, 0));
+        EXPECT_FALSE(window->grab().isNull());
+    });
+    timer.start();
+    ASSERT_TRUE(waitForDeviceList(*window));
+    timer.stop();
+
+    EXPECT_GE(ticks, 2) << "the window stood still while the disks were asked";
+    EXPECT_FALSE(actionsOffered);
+    ASSERT_EQ(w.list->count(), 1);
+    EXPECT_TRUE(w.list->itemText(0).startsWith(QStringLiteral("Slow - ")));
+    EXPECT_TRUE(w.version->text().startsWith(QStringLiteral("Version: 1.2")));
+    EXPECT_TRUE(w.controlsEnabled());
+    window->hide();
+}
+
+// Quitting while a disk keeps the inventory waiting ends the program in a bounded time.
+TEST_F(Window, QuittingDuringTheInventoryDoesNotWaitForTheDisk)
+{
+    addDisk(0x12, "Stuck");
+    makePackage(threeImages());
+    VarnoEmulator::FaultPlan plan;
+    std::string bad;
+    ASSERT_TRUE(VarnoEmulator::parseFaultPlan("delay=600000", plan, bad)) << bad; // ten minutes a command
+    drive(0).setFaultPlan(plan);
+
+    auto window = std::make_unique<cPellixUpdater>(nullptr, packagePath, VarnoScsiLib::spScsiRegistry(registry));
+    ASSERT_TRUE(window->isPackageLoaded());
+    window->show();
+    Widgets w(*window);
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    watchdog.start(60000);
+    QTimer::singleShot(20, w.quit, &QPushButton::click);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    watchdog.stop();
+    EXPECT_TRUE(window->isLookingForDisks());
+
+    QElapsedTimer clock;
+    clock.start();
+    window.reset();
+    // The wait is bounded by the runner; far less than one command of this disk.
+    EXPECT_LT(clock.elapsed(), 30000);
+}
+
+// A disk whose commands time out is listed as not responding, and can be neither updated nor
+// reset; the others are listed as usual. The selected disk stays selected over a new inventory.
+TEST_F(Window, ASilentDiskIsListedAsNotResponding)
+{
+    addDisk(0x12, "Good", 0x02504C580001ull);
+    addDisk(0x13, "Other", 0x02504C580002ull);
+    addDisk(0x12, "Silent", 0x02504C580003ull);
+    VarnoEmulator::FaultPlan silent;
+    silent.stopAnsweringAfter = 0;
+    drive(2).setFaultPlan(silent);
+    makePackage(threeImages());
+    auto window = openWindow();
+    Widgets w(*window);
+
+    ASSERT_EQ(w.list->count(), 3);
+    EXPECT_TRUE(w.list->itemText(0).startsWith(QStringLiteral("Good - ")));
+    EXPECT_TRUE(w.list->itemText(1).startsWith(QStringLiteral("Other - ")));
+    EXPECT_EQ(w.list->itemText(2), QStringLiteral("emu2 - not responding"));
+    EXPECT_TRUE(w.controlsEnabled());
+
+    w.list->setCurrentIndex(2);
+    emit w.list->activated(2);
+    EXPECT_TRUE(w.version->text().contains(QStringLiteral("Not responding: the disk does not answer")));
+    EXPECT_FALSE(w.update->isEnabled());
+    EXPECT_FALSE(w.reset->isEnabled());
+
+    w.list->setCurrentIndex(1);
+    emit w.list->activated(1);
+    window->UpdateDeviceList();
+    EXPECT_TRUE(window->isLookingForDisks());
+    ASSERT_TRUE(waitForDeviceList(*window));
+    EXPECT_EQ(w.list->currentIndex(), 1);
+    EXPECT_EQ(w.version->text(), QStringLiteral("Version: 1.3"));
+    EXPECT_EQ(w.update->text(), QStringLiteral("Restore"));
+    EXPECT_TRUE(w.controlsEnabled());
+}
+
+namespace {
+
+// Lets the window's events run until it has filled its list more than `count` times, for at
+// most 30 seconds.
+bool waitForFill(const int& fills, int count)
+{
+    const QDeadlineTimer deadline(30000);
+    while (fills <= count && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return fills > count;
+}
+
+} // namespace
+
+// Disks plugged in and out while the window is open: the list follows, and the selected disk
+// stays selected while it is there.
+TEST_F(Window, TheListFollowsDisksPluggedInAndOut)
+{
+    const std::string a = addDisk(0x12, "A", 0x02504C580001ull);
+    const std::string b = addDisk(0x13, "B", 0x02504C580002ull);
+    makePackage(threeImages());
+    auto window = openWindow();
+    Widgets w(*window);
+    ASSERT_EQ(w.list->count(), 2);
+    w.list->setCurrentIndex(1);
+    emit w.list->activated(1);
+    int fills = 0;
+    QObject::connect(window.get(), &cPellixUpdater::deviceListUpdated, [&] { ++fills; });
+
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        std::vector<QString> entries; // the start of each entry's text
+        int selected;
+    };
+    std::string c;
+    const Step steps[] = {
+        {"C plugged in", [&] { c = addDisk(0x14, "C", 0x02504C580003ull); }, {"A - ", "B - ", "C - "}, 1},
+        {"A pulled out", [&] { EXPECT_TRUE(registry->detachImage(a)); }, {"B - ", "C - "}, 0},
+        {"B, the selected one, pulled out", [&] { EXPECT_TRUE(registry->detachImage(b)); }, {"C - "}, 0},
+        {"C pulled out", [&] { EXPECT_TRUE(registry->detachImage(c)); }, {"<No Pellix detected>"}, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const int before = fills;
+        step.change();
+        ASSERT_TRUE(waitForFill(fills, before)) << "the list did not follow";
+        ASSERT_EQ(w.list->count(), int(step.entries.size()));
+        for (size_t i = 0; i < step.entries.size(); ++i)
+            EXPECT_TRUE(w.list->itemText(int(i)).startsWith(step.entries[i])) << w.list->itemText(int(i)).toStdString();
+        EXPECT_EQ(w.list->currentIndex(), step.selected);
+    }
+    EXPECT_FALSE(w.update->isEnabled());
+    EXPECT_FALSE(w.list->isEnabled());
+}
+
+// A disk plugged in during an operation leaves the list alone until the operation has ended;
+// then the list shows it.
+TEST_F(Window, TheListIsNotRebuiltDuringAnOperation)
+{
+    addDisk(0x12, "NAS", 0x02504C580001ull);
+    makePackage(threeImages());
+    auto window = openWindow();
+    Widgets w(*window);
+    // Slow enough that the announcement of the new disk falls inside the operation.
+    VarnoEmulator::FaultPlan plan;
+    plan.delayMs = 20;
+    drive(0).setFaultPlan(plan);
+    bool rebuiltWhileBusy = false;
+    QObject::connect(window.get(), &cPellixUpdater::deviceListUpdated,
+                     [&] { rebuiltWhileBusy = rebuiltWhileBusy || window->isBusy(); });
+    bool lookingWhileBusy = false;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        lookingWhileBusy = lookingWhileBusy || (window->isBusy() && window->isLookingForDisks());
+    });
+    probe.start(5);
+
+    ScriptedUser user({1, 1, 1});
+    act(*window, w.update, user, [&](cPellixUpdater&) { addDisk(0x13, "Late", 0x02504C580002ull); });
+    probe.stop();
+    ASSERT_EQ(user.seen.size(), 3u);
+    EXPECT_EQ(user.seen[2].text, QStringLiteral("Operation complete"));
+    EXPECT_FALSE(rebuiltWhileBusy);
+    EXPECT_FALSE(lookingWhileBusy);
+    ASSERT_EQ(w.list->count(), 2);
+    EXPECT_TRUE(w.list->itemText(1).startsWith(QStringLiteral("Late - ")));
+    EXPECT_TRUE(w.controlsEnabled());
 }

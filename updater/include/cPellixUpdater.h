@@ -16,8 +16,10 @@
 #include "cPellixPkg.h"
 #include "ui_cPellixUpdater.h"
 
+class DiskInventoryRunner;
 class DiskLock;
 class cPellixThread;
+struct DiskInventory;
 class QCloseEvent;
 
 // Each entry of the device list carries its drive record.
@@ -57,8 +59,16 @@ public:
     // The window's font, family "Lucida Grande", at `points` as laid out (see the source).
     static QFont windowFont(int points);
 
-    // Rebuilds the device list and the state of the controls; always true.
+    // Rebuilds the device list and the state of the controls; always true. The inventory is
+    // taken on a thread of its own: meanwhile the list says "Looking for Pellix disks…" and
+    // neither action can be chosen. The selected disk stays selected when it is found again.
     bool UpdateDeviceList();
+    // Whether an inventory for the list is still running.
+    bool isLookingForDisks() const { return mLooking; }
+
+signals:
+    // The list has been filled from a fresh inventory.
+    void deviceListUpdated();
 
 protected:
     // The close box during an operation waits for the worker like Quit does.
@@ -75,11 +85,21 @@ private slots:
     void on_reset_finished();
 
 private:
+    // Fills the list from a fresh inventory.
+    void fillDeviceList(const DiskInventory& inventory);
+    // A disk came or went: the list is taken afresh, at once or, during an operation, once it
+    // has ended.
+    void onDrivesChanged();
+    // The end of an operation that never ran its worker (refused or declined).
+    void leaveOperation();
+    // What identifies the selected entry's disk across inventories; empty when none.
+    QString selectedDiskKey() const;
     bool LoadPackage(const QString& packagePath);
     // The error box for a package whose signature is refused.
     void reportRefusedSignature(const SignaturePolicy& policy);
     void EnableControls(bool enable);
-    // Whether the selected entry is a disk that another program holds.
+    // Whether the selected entry is a disk that cannot be acted on: another program holds it,
+    // or it does not answer.
     bool SelectedIsBusy() const;
     // Lets the worker go, and with it the disk's lock.
     void ReleaseWorker();
@@ -98,7 +118,13 @@ private:
     QString currentVerb() const;
 
     Ui_cPellixUpdaterClass ui;
-    VarnoScsiLib::ScsiDrivesManager mDrivesManager;
+    VarnoScsiLib::spScsiRegistry mRegistry; // empty: the process's
+    DiskInventoryRunner* mInventory = nullptr;
+    bool mLooking = false;       // an inventory for the list runs
+    bool mEnableAfterFill = false; // the controls were enabled while the list was being filled
+    bool mOperating = false;     // from the click on an action to the end of its operation
+    bool mChangedMeanwhile = false; // a disk came or went during the operation
+    QString mWantedSelection;    // the disk to select again once the list is filled
     std::list<VarnoScsiLib::spDriveInfo> mDrives;
     cPellixPkg mPackage;
     uint8_t mPackageVersion = 255;

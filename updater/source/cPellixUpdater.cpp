@@ -1,5 +1,7 @@
 #include "cPellixUpdater.h"
 
+#include <utility>
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFont>
@@ -9,7 +11,9 @@
 #include <QScreen>
 
 #include "DiskInventory.h"
+#include "DiskInventoryRunner.h"
 #include "DiskLock.h"
+#include "DriveWatcher.h"
 #include "OperationHistory.h"
 #include "PellixDrive.h"
 #include "QVarnoMessageBox.h"
@@ -22,8 +26,10 @@
 namespace {
 
 // What a device-list entry carries besides its drive record.
-constexpr int kBusyRole = Qt::UserRole + 1;   // another program holds the disk
+constexpr int kBusyRole = Qt::UserRole + 1;   // why the disk cannot be acted on (red), empty when it can
 constexpr int kRemarkRole = Qt::UserRole + 2; // what the owner must know: an interrupted update
+constexpr int kVersionRole = Qt::UserRole + 3; // the firmware version the inventory read, absent when unknown
+constexpr int kKeyRole = Qt::UserRole + 4;    // the disk's unique ID, else its device name
 
 void registerDriveInfoType()
 {
@@ -31,16 +37,11 @@ void registerDriveInfoType()
     (void)id;
 }
 
-VarnoScsiLib::ScsiDrivesManager makeManager(const VarnoScsiLib::spScsiRegistry& registry)
-{
-    return registry ? VarnoScsiLib::ScsiDrivesManager(registry) : VarnoScsiLib::ScsiDrivesManager();
-}
-
 } // namespace
 
 cPellixUpdater::cPellixUpdater(QWidget* parent, const QString& packagePath,
                                const VarnoScsiLib::spScsiRegistry& registry, const SignatureSettings& signatures)
-    : QWidget(parent), ui(), mDrivesManager(makeManager(registry))
+    : QWidget(parent), ui(), mRegistry(registry)
 {
     registerDriveInfoType();
 
@@ -82,6 +83,10 @@ cPellixUpdater::cPellixUpdater(QWidget* parent, const QString& packagePath,
     white.setBrush(QPalette::Window, QBrush(Qt::white));
     setPalette(white);
 
+    mInventory = new DiskInventoryRunner(mRegistry, this);
+    connect(mInventory, &DiskInventoryRunner::finished, this, &cPellixUpdater::fillDeviceList);
+    auto* watcher = new DriveWatcher(mRegistry, this);
+    connect(watcher, &DriveWatcher::drivesChanged, this, &cPellixUpdater::onDrivesChanged);
     UpdateDeviceList();
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -157,41 +162,72 @@ void cPellixUpdater::reportRefusedSignature(const SignaturePolicy& policy)
 
 void cPellixUpdater::EnableControls(bool enable)
 {
-    // A disk that another program holds can be neither updated nor reset from here.
-    const bool usable = enable && !SelectedIsBusy();
+    // A disk that another program holds, or that does not answer, can be neither updated nor
+    // reset from here; nothing can be chosen before the list is filled.
+    // Asked for while the list is being filled, it is done once the list is there, as if the
+    // list had been filled at once.
+    mEnableAfterFill = enable && mLooking;
+    const bool usable = enable && !mLooking && !SelectedIsBusy();
     ui.updateBtn->setEnabled(usable);
     ui.resetBtn->setEnabled(usable);
-    ui.pellixListCB->setEnabled(enable);
+    ui.pellixListCB->setEnabled(enable && !mLooking);
 }
 
 bool cPellixUpdater::SelectedIsBusy() const
 {
     const int index = ui.pellixListCB->currentIndex();
-    return index >= 0 && ui.pellixListCB->itemData(index, kBusyRole).toBool();
+    return index >= 0 && !ui.pellixListCB->itemData(index, kBusyRole).toString().isEmpty();
+}
+
+QString cPellixUpdater::selectedDiskKey() const
+{
+    const int index = ui.pellixListCB->currentIndex();
+    return index >= 0 ? ui.pellixListCB->itemData(index, kKeyRole).toString() : QString();
 }
 
 bool cPellixUpdater::UpdateDeviceList()
 {
+    if (!mLooking)
+        mWantedSelection = selectedDiskKey();
+    mLooking = true;
+    ui.pellixListCB->clear();
+    mDrives.clear();
+    ui.pellixListCB->addItem(tr("Looking for Pellix disks…"));
+    ui.versionLBL->clear();
+    ui.versionLBL->setToolTip(QString());
+    ui.pellixListCB->setEnabled(false);
+    ui.updateBtn->setEnabled(false);
+    ui.resetBtn->setEnabled(false);
+    mInventory->start();
+    return true;
+}
+
+void cPellixUpdater::fillDeviceList(const DiskInventory& inventory)
+{
     const QIcon icon = Ui_cPellixUpdaterClass::sharpIcon(QStringLiteral(":/images/Resources/USBHD.png"));
+    mLooking = false;
     ui.pellixListCB->clear();
     mDrives.clear();
 
-    // The window lists nothing from a discovery that did not go through every drive.
-    const DiskInventory inventory = takeDiskInventory(mDrivesManager);
+    // The window lists nothing from a discovery that did not go through every drive, unless
+    // what stopped it is a drive that does not answer: that one is listed as such.
+    const bool complete = inventory.complete || (!inventory.disks.empty() && inventory.disks.back().notAnswering);
     const std::vector<OperationHistory::Entry> history = OperationHistory::readAll();
     for (const InventoryDisk& disk : inventory.disks) {
-        if (!inventory.complete || !disk.identified)
+        if (!complete || !(disk.identified || disk.notAnswering))
             continue;
         const VarnoScsiLib::spDriveInfo& record = disk.drive;
-        mDrives.push_back(record);
+        const QString node = QString::fromStdString(disk.node);
+        const QString key = disk.uniqueID.empty() ? node : QString::fromStdString(disk.uniqueID);
+        QString blocked;
         if (disk.busy) {
             // Opening it would put our commands between those of the program that writes it.
-            const QString node = QString::fromStdString(disk.node);
             ui.pellixListCB->addItem(icon, tr("%1 - busy").arg(node), QVariant::fromValue(record));
-            ui.pellixListCB->setItemData(ui.pellixListCB->count() - 1, true, kBusyRole);
-            continue;
-        }
-        if (disk.opened) {
+            blocked = tr("Busy: another program is updating this disk");
+        } else if (disk.notAnswering) {
+            ui.pellixListCB->addItem(icon, tr("%1 - not responding").arg(node), QVariant::fromValue(record));
+            blocked = tr("Not responding: the disk does not answer");
+        } else if (disk.opened) {
             ui.pellixListCB->addItem(icon, QStringLiteral("%1 - %2").arg(QString::fromStdString(disk.name),
                                                                        QString::fromStdString(disk.mac)),
                                      QVariant::fromValue(record));
@@ -203,8 +239,16 @@ bool cPellixUpdater::UpdateDeviceList()
                 remark = OperationHistory::describeInterruption(*interrupted);
             else if (!disk.layoutSound)
                 remark = tr("damaged layout: it cannot be updated or reset");
-            ui.pellixListCB->setItemData(ui.pellixListCB->count() - 1, remark, kRemarkRole);
+            const int entry = ui.pellixListCB->count() - 1;
+            ui.pellixListCB->setItemData(entry, remark, kRemarkRole);
+            if (disk.versionKnown)
+                ui.pellixListCB->setItemData(entry, int(disk.version), kVersionRole);
+        } else {
+            continue;
         }
+        mDrives.push_back(record);
+        ui.pellixListCB->setItemData(ui.pellixListCB->count() - 1, blocked, kBusyRole);
+        ui.pellixListCB->setItemData(ui.pellixListCB->count() - 1, key, kKeyRole);
     }
 
     if (ui.pellixListCB->count() == 0) {
@@ -214,12 +258,34 @@ bool cPellixUpdater::UpdateDeviceList()
         ui.pellixListCB->setEnabled(false);
         ui.updateBtn->setEnabled(false);
     } else {
-        ui.pellixListCB->setCurrentIndex(0);
+        int selected = mWantedSelection.isEmpty() ? -1 : ui.pellixListCB->findData(mWantedSelection, kKeyRole);
+        if (selected < 0)
+            selected = 0;
+        ui.pellixListCB->setCurrentIndex(selected);
         ui.pellixListCB->setEnabled(true);
-        on_pellixListCB_activated(0);
+        on_pellixListCB_activated(selected);
         ui.resetBtn->setEnabled(!SelectedIsBusy());
     }
-    return true;
+    if (std::exchange(mEnableAfterFill, false))
+        EnableControls(true);
+    emit deviceListUpdated();
+}
+
+void cPellixUpdater::onDrivesChanged()
+{
+    if (mOperating) {
+        mChangedMeanwhile = true;
+        return;
+    }
+    UpdateDeviceList();
+}
+
+void cPellixUpdater::leaveOperation()
+{
+    mOperating = false;
+    EnableControls(true);
+    if (std::exchange(mChangedMeanwhile, false))
+        UpdateDeviceList();
 }
 
 void cPellixUpdater::on_pellixListCB_activated(int index)
@@ -230,27 +296,22 @@ void cPellixUpdater::on_pellixListCB_activated(int index)
         return;
     }
 
-    const VarnoScsiLib::spDriveInfo record =
-        ui.pellixListCB->itemData(index).value<VarnoScsiLib::spDriveInfo>();
     mDeviceIsNewer = false;
-    if (ui.pellixListCB->itemData(index, kBusyRole).toBool()) {
-        ui.versionLBL->setText(QStringLiteral("<b><font color=red>%1</font></b>")
-                                   .arg(tr("Busy: another program is updating this disk")));
+    const QString blocked = ui.pellixListCB->itemData(index, kBusyRole).toString();
+    if (!blocked.isEmpty()) {
+        ui.versionLBL->setText(QStringLiteral("<b><font color=red>%1</font></b>").arg(blocked));
+        ui.versionLBL->setToolTip(QString());
         ui.updateBtn->setEnabled(false);
         ui.resetBtn->setEnabled(false);
         return;
     }
-    uint8_t version = 0;
+    // The version the inventory read a moment ago: no command reaches the disk from this
+    // thread, which must keep answering however slow the disk is. The list is taken afresh
+    // after every operation and whenever a disk comes or goes.
+    const QVariant known = ui.pellixListCB->itemData(index, kVersionRole);
+    const uint8_t version = known.isValid() ? uint8_t(known.toInt()) : 0;
     QString label;
-    bool known = false;
-    if (record) {
-        VarnoPellix::PellixDrive drive(record);
-        known = drive.openDevice() && drive.getVersion(&version);
-        if (!known)
-            version = 0;
-        drive.closeDevice();
-    }
-    if (known) {
+    if (known.isValid()) {
         label = QStringLiteral("%1 %2.%3").arg(tr("Version:")).arg(version >> 4).arg(version & 0xF);
         if (version < mPackageVersion) {
             label += QStringLiteral("&nbsp;&nbsp;<i>(<b><font color=red>%1</font></b>)</i>")
@@ -283,6 +344,7 @@ Worker* cPellixUpdater::buildWorker(void (cPellixUpdater::*finished)())
     if (index < 0 || mThread)
         return nullptr;
     EnableControls(false);
+    mOperating = true;
 
     const VarnoScsiLib::spDriveInfo record =
         ui.pellixListCB->itemData(index).value<VarnoScsiLib::spDriveInfo>();
@@ -291,6 +353,8 @@ Worker* cPellixUpdater::buildWorker(void (cPellixUpdater::*finished)())
     if (lock->acquire(DiskLock::pathFor(record)) == DiskLock::Result::Busy) {
         const AlertTexts refusal = busyRefusal();
         QVarnoMessageBox::messagebox(refusal.caption, refusal.text, refusal.informative, QMessageBox::Critical, 1);
+        mOperating = false;
+        mChangedMeanwhile = false;
         UpdateDeviceList();
         EnableControls(true);
         return nullptr;
@@ -304,7 +368,7 @@ Worker* cPellixUpdater::buildWorker(void (cPellixUpdater::*finished)())
         const AlertTexts refusal = layoutRefusal(worker->LayoutDamage());
         QVarnoMessageBox::messagebox(refusal.caption, refusal.text, refusal.informative, QMessageBox::Critical, 1);
         ReleaseWorker();
-        EnableControls(true);
+        leaveOperation();
         return nullptr;
     }
     if (!worker->IsDiskOpen()) {
@@ -325,7 +389,7 @@ void cPellixUpdater::askAndStart(cPellixThread* worker, const AlertTexts& questi
         // Declined: the worker never runs; let it go now, which closes its disk.
         (void)worker;
         ReleaseWorker();
-        EnableControls(true);
+        leaveOperation();
         return;
     }
 
@@ -403,11 +467,15 @@ void cPellixUpdater::finishOperation(void (cPellixUpdater::*report)(Worker&))
     ui.statusPB->setValue(0);
     // The disk is let go first, so that the fresh list sees it free.
     ReleaseWorker();
+    // The list is taken afresh now in any case, which covers a disk that came or went meanwhile.
+    mOperating = false;
+    mChangedMeanwhile = false;
+    if (mQuitPending) {
+        QCoreApplication::quit();
+        return;
+    }
     UpdateDeviceList();
     EnableControls(true);
-
-    if (mQuitPending)
-        QCoreApplication::quit();
 }
 
 void cPellixUpdater::on_update_finished()

@@ -395,6 +395,18 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
         <source>last restore was interrupted on %1: run it again</source>
         <translation>die letzte Wiederherstellung wurde am %1 unterbrochen: führen Sie sie erneut aus</translation>
     </message>
+    <message>
+        <source>Looking for Pellix disks…</source>
+        <translation>Pellix-Platten werden gesucht…</translation>
+    </message>
+    <message>
+        <source>%1 - not responding</source>
+        <translation>%1 - antwortet nicht</translation>
+    </message>
+    <message>
+        <source>Not responding: the disk does not answer</source>
+        <translation>Keine Antwort: die Platte antwortet nicht</translation>
+    </message>
 </context>
 <context>
     <name>cPellixUpdaterClass</name>

@@ -395,6 +395,18 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installatio
         <source>last restore was interrupted on %1: run it again</source>
         <translation>la dernière restauration a été interrompue le %1 : relancez-la</translation>
     </message>
+    <message>
+        <source>Looking for Pellix disks…</source>
+        <translation>Recherche des disques Pellix…</translation>
+    </message>
+    <message>
+        <source>%1 - not responding</source>
+        <translation>%1 - ne répond pas</translation>
+    </message>
+    <message>
+        <source>Not responding: the disk does not answer</source>
+        <translation>Pas de réponse : le disque ne répond pas</translation>
+    </message>
 </context>
 <context>
     <name>cPellixUpdaterClass</name>

@@ -20,6 +20,7 @@ struct InventoryDisk {
     std::string uniqueID;
     bool identified = false;    // answered its identification as a Pellix drive; false: it did not
                                 //   answer it at all (its node could not be opened, say)
+    bool notAnswering = false;  // its commands timed out: the drive is there but does not answer
     bool busy = false;          // another program holds the disk's lock: it was not opened, so
                                 //   that no command of ours comes between that program's
     bool opened = false;        // opened as a Pellix disk, name and MAC address read

@@ -33,6 +33,9 @@ DiskInventory takeDiskInventory(VarnoScsiLib::ScsiDrivesManager& manager)
             }
             model.closeDevice();
         }
+        // Asked last, so that a drive that fell silent while it was being opened counts too.
+        disk.notAnswering = !disk.opened && !disk.busy &&
+                            VarnoScsiLib::GetLastCommandFailure(drive).code == VarnoScsiLib::ScsiCommandFailure::NotAnswering;
         inventory.disks.push_back(disk);
     }
     return inventory;
