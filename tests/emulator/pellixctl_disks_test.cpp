@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "factory.h"
 #include "../pellix/temp_dir.h"
@@ -147,3 +151,100 @@ TEST_F(PellixctlDisks, TextListNamesEveryDisk)
 }
 
 } // namespace
+
+namespace {
+
+// The lines a program has written to `path` so far.
+std::vector<std::string> linesOf(const std::string& path)
+{
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line))
+        lines.push_back(line);
+    return lines;
+}
+
+// Waits, at most `seconds`, until `path` holds more than `count` complete lines.
+bool waitForLines(const std::string& path, size_t count, int seconds = 30)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (linesOf(path).size() > count)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// Waits, at most `seconds`, for the process to end; its exit status, or -1.
+int waitForExit(pid_t pid, int seconds = 30)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+        if (ended == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+std::vector<std::string> drivesIn(const std::string& line)
+{
+    const json out = json::parse(line);
+    std::vector<std::string> drives;
+    for (const json& disk : out["disks"])
+        drives.push_back(disk["drive"].get<std::string>() + ":" + disk.value("name", std::string()));
+    return drives;
+}
+
+} // namespace
+
+// list --watch on a folder of emulated drives: a compact JSON document per line, one more each
+// time an image is linked in or taken out, and the end with status 0 on SIGTERM or SIGINT.
+TEST_F(PellixctlDisks, ListWatchFollowsDrivesPutInAndTakenOut)
+{
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+        const std::string bay = dir.file(signal == SIGTERM ? "bay-term" : "bay-int");
+        ASSERT_TRUE(std::filesystem::create_directory(bay));
+        ASSERT_EQ(::symlink(attic.c_str(), (bay + "/a.img").c_str()), 0);
+        const std::string outPath = dir.file("watch.out");
+        const std::string errPath = dir.file("watch.err");
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        RunOptions options;
+        options.env = {"PELLIX_EMULATE_DIR=" + bay};
+        const pid_t pid = spawnPellixctl({"--json", "list", "--watch", "--package", package}, options, &actions);
+        posix_spawn_file_actions_destroy(&actions);
+        ASSERT_GT(pid, 0);
+
+        ASSERT_TRUE(waitForLines(outPath, 0)) << "no first list";
+        EXPECT_EQ(drivesIn(linesOf(outPath).back()), (std::vector<std::string>{"emu0:Attic"}));
+
+        ASSERT_EQ(::symlink(cellar.c_str(), (bay + "/b.img").c_str()), 0);
+        ASSERT_TRUE(waitForLines(outPath, 1)) << "nothing printed after a drive was put in";
+        EXPECT_EQ(drivesIn(linesOf(outPath).back()), (std::vector<std::string>{"emu0:Attic", "emu1:Cellar"}));
+
+        const size_t before = linesOf(outPath).size();
+        ASSERT_EQ(::unlink((bay + "/a.img").c_str()), 0);
+        ASSERT_TRUE(waitForLines(outPath, before)) << "nothing printed after a drive was taken out";
+        // The drive that stays keeps its name, as a kernel's node does.
+        EXPECT_EQ(drivesIn(linesOf(outPath).back()), (std::vector<std::string>{"emu1:Cellar"}));
+        for (const std::string& line : linesOf(outPath))
+            EXPECT_TRUE(json::accept(line)) << line;
+
+        ASSERT_EQ(::kill(pid, signal), 0);
+        EXPECT_EQ(waitForExit(pid), 0);
+        std::ifstream err(errPath);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(err), {}), "");
+    }
+}

@@ -16,6 +16,7 @@
 #include "disk_report.h"
 #include "drives.h"
 #include "parse.h"
+#include "watch_loop.h"
 
 namespace pellixctl {
 
@@ -105,18 +106,10 @@ bool prepare(const GlobalOptions& options, const std::string& packagePath, Packa
     return true;
 }
 
-int listDisks(const GlobalOptions& options, const std::string& packagePath, const TrustOptions& trust)
+// The list of disks, as a table or as one JSON document (on one line when `compact`).
+void printList(const GlobalOptions& options, const PackageChoice& package, const PackageSignatureLine& signature,
+               const std::vector<AttachedDisk>& disks, bool compact)
 {
-    if (!options.image.empty()) {
-        report("list shows attached drives; to show an image use: pellixctl --image FILE info");
-        return 1;
-    }
-    PackageChoice package;
-    std::vector<AttachedDisk> disks;
-    if (!prepare(options, packagePath, package, disks))
-        return 1;
-    const PackageSignatureLine signature = signatureOf(package, trust);
-
     if (options.json) {
         ordered_json out;
         out["package"] = packageJson(package);
@@ -144,8 +137,9 @@ int listDisks(const GlobalOptions& options, const std::string& packagePath, cons
             list.push_back(d);
         }
         out["disks"] = list;
-        std::printf("%s\n", dumpJson(out).c_str());
-        return 0;
+        std::printf("%s\n", (compact ? out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+                                     : dumpJson(out)).c_str());
+        return;
     }
 
     if (package.present)
@@ -155,7 +149,7 @@ int listDisks(const GlobalOptions& options, const std::string& packagePath, cons
         std::printf("Signature %s\n", signature.text.c_str());
     if (disks.empty()) {
         std::printf("No Pellix disk attached.\n");
-        return 0;
+        return;
     }
     std::printf("%-3s %-8s %-20s %-17s %-7s %-9s %s\n", "#", "DRIVE", "NAME", "MAC", "VERSION",
                 package.present ? "VERB" : "", "UNIQUE ID");
@@ -177,7 +171,51 @@ int listDisks(const GlobalOptions& options, const std::string& packagePath, cons
         if (!disk.interrupted.empty())
             std::printf("    %s\n", disk.interrupted.c_str());
     }
-    return 0;
+}
+
+int listDisks(const GlobalOptions& options, const std::string& packagePath, const TrustOptions& trust, bool watch)
+{
+    if (!options.image.empty()) {
+        report("list shows attached drives; to show an image use: pellixctl --image FILE info");
+        return 1;
+    }
+    PackageChoice package;
+    std::vector<AttachedDisk> disks;
+    if (!watch) {
+        if (!prepare(options, packagePath, package, disks))
+            return 1;
+        printList(options, package, signatureOf(package, trust), disks, false);
+        return 0;
+    }
+
+    // The watch begins before the first list is taken, so that no change after it is missed.
+    std::string why;
+    if (!attachDrives(options, why)) {
+        report(why);
+        return 1;
+    }
+    PackageSignatureLine signature;
+    auto printAgain = [&] {
+        if (!findDisks(disks, why)) {
+            report(why);
+            return;
+        }
+        // A table is set apart from the one before it; JSON documents take a line each.
+        if (!options.json)
+            std::printf("\n");
+        printList(options, package, signature, disks, true);
+        std::fflush(stdout);
+    };
+    return watchDrives(
+        [&] {
+            if (!prepare(options, packagePath, package, disks))
+                return false;
+            signature = signatureOf(package, trust);
+            printList(options, package, signature, disks, true);
+            std::fflush(stdout);
+            return true;
+        },
+        printAgain);
 }
 
 // Whether DISK names the disk of a history entry: its MAC address (any case, ':' or '-'), its
@@ -330,8 +368,12 @@ void addDiskCommands(CLI::App& app, GlobalOptions& options, int& exitStatus)
                      ".pellixupdate.cab in the working directory)")
         ->type_name("FILE");
     pellixctl::addTrustOptions(list, *trust, false);
-    list->callback([package, trust, &options, &exitStatus] {
-        exitStatus = pellixctl::listDisks(options, *package, *trust);
+    auto watch = std::make_shared<bool>(false);
+    list->add_flag("--watch", *watch,
+                   "List again each time a disk is plugged in or out, until interrupted (SIGINT or SIGTERM, "
+                   "exit status 0); with --json one compact JSON document per line");
+    list->callback([package, trust, watch, &options, &exitStatus] {
+        exitStatus = pellixctl::listDisks(options, *package, *trust, *watch);
     });
 
     auto historyDisk = std::make_shared<std::string>();
