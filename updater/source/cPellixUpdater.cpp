@@ -163,9 +163,9 @@ void cPellixUpdater::reportRefusedSignature(const SignaturePolicy& policy)
 void cPellixUpdater::EnableControls(bool enable)
 {
     // A disk that another program holds, or that does not answer, can be neither updated nor
-    // reset from here; nothing can be chosen before the list is filled.
-    // Asked for while the list is being filled, it is done once the list is there, as if the
-    // list had been filled at once.
+    // reset from here; nothing can be chosen before the list is filled. Enabling asked for
+    // while the list is being filled is done once the list is there, as if it had been filled
+    // at once.
     mEnableAfterFill = enable && mLooking;
     const bool usable = enable && !mLooking && !SelectedIsBusy();
     ui.updateBtn->setEnabled(usable);
