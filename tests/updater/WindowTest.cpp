@@ -1021,3 +1021,69 @@ TEST_F(Window, TheListIsNotRebuiltDuringAnOperation)
     EXPECT_TRUE(w.list->itemText(1).startsWith(QStringLiteral("Late - ")));
     EXPECT_TRUE(w.controlsEnabled());
 }
+
+// The disk of an action is opened off the window's thread: with a disk slow to answer, the
+// window keeps handling its events until the first question, and Quit meanwhile ends the
+// program without a question and without a byte written.
+TEST_F(Window, TheDiskOfAnActionIsOpenedWhileTheWindowKeepsAnswering)
+{
+    const std::string path = addDisk(0x12, "Slow");
+    makePackage(threeImages());
+    auto window = openWindow();
+    Widgets w(*window);
+    VarnoEmulator::FaultPlan plan;
+    std::string bad;
+    ASSERT_TRUE(VarnoEmulator::parseFaultPlan("delay=50", plan, bad)) << bad;
+    drive(0).setFaultPlan(plan);
+    const QByteArray before = diskDigest(path);
+
+    {
+        SCOPED_TRACE("declined at the first question");
+        int ticks = 0;
+        QTimer timer;
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+        timer.start();
+        int ticksAtQuestion = -1;
+        ScriptedUser user({2});
+        user.onBox = [&](const SeenBox&) {
+            if (ticksAtQuestion < 0)
+                ticksAtQuestion = ticks;
+        };
+        act(*window, w.update, user);
+        timer.stop();
+        EXPECT_GE(ticksAtQuestion, 2) << "the window stood still while the disk was opened";
+        ASSERT_EQ(user.seen.size(), 1u);
+        EXPECT_EQ(user.seen[0].informative, QStringLiteral("Do you really want to Update the selected Pellix?"));
+        EXPECT_FALSE(window->isBusy());
+        EXPECT_TRUE(w.controlsEnabled());
+    }
+    {
+        SCOPED_TRACE("Quit while the disk is opened");
+        window->show();
+        ScriptedUser user({1, 1, 1});
+        bool quitClicked = false;
+        QTimer probe;
+        probe.setInterval(5);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            if (!quitClicked && window->isBusy()) {
+                quitClicked = true;
+                w.quit->click();
+            }
+        });
+        probe.start();
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        watchdog.start(60000);
+        QTimer::singleShot(0, w.update, &QPushButton::click);
+        EXPECT_EQ(QCoreApplication::exec(), 0);
+        watchdog.stop();
+        probe.stop();
+        EXPECT_TRUE(quitClicked);
+        EXPECT_TRUE(user.seen.empty()) << "a question after Quit";
+        EXPECT_FALSE(window->isBusy());
+        window->hide();
+    }
+    EXPECT_EQ(diskDigest(path), before);
+}

@@ -92,6 +92,9 @@ private:
     void onDrivesChanged();
     // The end of an operation that never ran its worker (refused or declined).
     void leaveOperation();
+    // Opens the worker's disk on a thread of its own while this one keeps handling events.
+    // False when the program was asked to end meanwhile (the open has ended all the same).
+    bool openWorkerDisk(cPellixThread& worker);
     // What identifies the selected entry's disk across inventories; empty when none.
     QString selectedDiskKey() const;
     bool LoadPackage(const QString& packagePath);

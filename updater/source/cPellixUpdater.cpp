@@ -1,9 +1,12 @@
 #include "cPellixUpdater.h"
 
+#include <atomic>
+#include <thread>
 #include <utility>
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
@@ -360,9 +363,18 @@ Worker* cPellixUpdater::buildWorker(void (cPellixUpdater::*finished)())
         return nullptr;
     }
     mLock = std::move(lock);
-    auto* worker = new Worker(this, record, mPackage);
+    auto* worker = new Worker(this, record, mPackage, cPellixThread::OpenLater());
     mThread = worker;
     worker->mPackagePath = mPackageFile;
+    if (!openWorkerDisk(*worker) || mQuitPending) {
+        // Quit while the disk was being opened: nothing is asked and nothing written.
+        ReleaseWorker();
+        mOperating = false;
+        mChangedMeanwhile = false;
+        if (mQuitPending)
+            QCoreApplication::quit();
+        return nullptr;
+    }
     if (worker->LayoutDamage().problem != VarnoPellix::layoutDamage_t::ldNone) {
         // Nothing is written: the owner is told which two areas collide.
         const AlertTexts refusal = layoutRefusal(worker->LayoutDamage());
@@ -377,6 +389,25 @@ Worker* cPellixUpdater::buildWorker(void (cPellixUpdater::*finished)())
         return nullptr;
     }
     return worker;
+}
+
+bool cPellixUpdater::openWorkerDisk(cPellixThread& worker)
+{
+    // The disk answers as slowly as it likes; meanwhile the window is redrawn, moved and can be
+    // asked to quit, its actions disabled, as while an operation runs.
+    QEventLoop loop;
+    std::atomic<bool> opened{false};
+    std::thread opener([&worker, &loop, &opened] {
+        worker.OpenDisk();
+        opened.store(true, std::memory_order_release);
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    const bool whole = opened.load(std::memory_order_acquire);
+    // Left early only when the program is asked to end; the open is waited for all the same,
+    // as an operation is, and the worker's fields are read only after it.
+    opener.join();
+    return whole;
 }
 
 void cPellixUpdater::askAndStart(cPellixThread* worker, const AlertTexts& question,

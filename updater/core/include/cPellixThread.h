@@ -23,7 +23,8 @@ class SleepInhibitor;
 // copy of one package image into one role partition.
 //
 // Built and destroyed on the thread that owns it; run() and every disk and package access it
-// makes happen on the worker thread. The owner reads the result fields only before start() and
+// makes happen on the worker thread (the disk's opening, with OpenLater, on a thread the owner
+// chooses and waits for). The owner reads the result fields only before start() and
 // after finished(), and leaves the package alone in between.
 class cPellixThread : public QThread {
     Q_OBJECT
@@ -38,8 +39,17 @@ public:
     // `imagePath` names that file in the history.
     cPellixThread(QObject* parent, const VarnoIODevice::spBaseIODevice& device, cPellixPkg& package,
                   const std::string& imagePath = std::string());
+    // Marks a worker built without opening its disk.
+    struct OpenLater {};
+    // Builds the disk model for `drive` without opening it: the owner calls OpenDisk() once, on
+    // any one thread, before it reads the fields or starts the worker, so that a slow disk need
+    // not hold the thread that owns the worker.
+    cPellixThread(QObject* parent, const VarnoScsiLib::spDriveInfo& drive, cPellixPkg& package, OpenLater);
     // Closes the disk. Subclasses wait for their run() to end before anything is released.
     ~cPellixThread() override;
+
+    // Opens the disk as the constructors that open it do, with the same outcome.
+    void OpenDisk() { openDisk(); }
 
     bool IsDiskOpen() const { return mDrive.isOpen(); }
     // The collision that made the worker refuse the disk (ldNone otherwise).
@@ -103,6 +113,8 @@ protected:
     bool CheckImage(VarnoPellix::_partType role, const char* tag, bool force);
 
 private:
+    // Lets wait() know when run() has ended.
+    void watchRunEnd();
     void openDisk();
     // Reads the image through and, with `write`, writes each chunk into the role partition,
     // reads it back and reports progress and status: the one walk behind CheckImage and

@@ -30,13 +30,22 @@ cPellixThread::cPellixThread(QObject* parent, const VarnoScsiLib::spDriveInfo& d
                              cPellixPkg& package)
     : QThread(parent), mDrive(drive), mPackage(package), mDisk(OperationHistory::driveIdentity(drive))
 {
+    watchRunEnd();
     openDisk();
+}
+
+cPellixThread::cPellixThread(QObject* parent, const VarnoScsiLib::spDriveInfo& drive, cPellixPkg& package,
+                             OpenLater)
+    : QThread(parent), mDrive(drive), mPackage(package), mDisk(OperationHistory::driveIdentity(drive))
+{
+    watchRunEnd();
 }
 
 cPellixThread::cPellixThread(QObject* parent, const VarnoIODevice::spBaseIODevice& device,
                              cPellixPkg& package, const std::string& imagePath)
     : QThread(parent), mDrive(device), mPackage(package), mDisk(OperationHistory::imageIdentity(imagePath))
 {
+    watchRunEnd();
     openDisk();
 }
 
@@ -54,11 +63,15 @@ bool cPellixThread::wait(QDeadlineTimer deadline)
     return true;
 }
 
-void cPellixThread::openDisk()
+void cPellixThread::watchRunEnd()
 {
     // Emitted on the worker thread after run() has returned, before wait() can return.
     connect(this, &QThread::finished, this, [this] { mRunEnded.store(true, std::memory_order_release); },
             Qt::DirectConnection);
+}
+
+void cPellixThread::openDisk()
+{
     mPackageVersion = mPackage.GetVersion();
     if (mPackageVersion != 255 && mDrive.openDevice()) {
         mDrive.getName(mDeviceName);
