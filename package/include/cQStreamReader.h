@@ -1,14 +1,10 @@
 #pragma once
 
-#include <condition_variable>
-#include <deque>
 #include <memory>
-#include <mutex>
-#include <vector>
 
 #include <QByteArray>
 
-#include "ChunkWorkers.h"
+#include "OrderedChunks.h"
 #include "PackageError.h"
 #include "cQCompressedStream.h"
 
@@ -47,18 +43,14 @@ private:
         storedChunk_t stored;
         QByteArray decoded;
         packageError_t status = packageError_t::None;
-        bool done = false;
     };
 
     bool inSync() const;
     void fill();
     void drop();
-    std::unique_ptr<Slot> spareSlot();
 
     cQCompressedStream& mStream;
     unsigned mDepth;
-    std::deque<std::unique_ptr<Slot>> mInFlight; // in chunk order
-    std::vector<std::unique_ptr<Slot>> mSpare;
     // Where reading ahead continues, and why it stopped.
     unsigned long long mFetchOffset = 0;
     int mFetchIndex = 0;
@@ -69,9 +61,7 @@ private:
     unsigned long long mSyncOffset = 0;
     int mSyncIndex = -1;
 
-    std::mutex mMutex;
-    std::condition_variable mDecoded;
     std::unique_ptr<PackageFormat::ChunkDecoder[]> mDecoders; // one per worker
-    // Last, so that its threads are gone before anything they use.
-    PackageIO::ChunkWorkers mWorkers;
+    // Last, so that its threads are gone before the decoders they use.
+    PackageIO::OrderedChunks<Slot> mChunks;
 };

@@ -3,17 +3,16 @@
 #include "cQPackage.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
 #include <limits>
-#include <mutex>
+#include <memory>
+#include <span>
 
 #include <unistd.h>
 
 #include <QFileInfo>
 
-#include "ChunkWorkers.h"
 #include "FileIODevice.h"
+#include "OrderedChunks.h"
 #include "PackageFormat.h"
 #include "ResultCodes.h"
 #include "PackageScrambler.h"
@@ -64,7 +63,6 @@ struct pendingChunk_t {
     QByteArray plain;
     QByteArray compressed;
     bool compressedOk = false;
-    bool done = false;
 };
 
 } // namespace
@@ -75,63 +73,41 @@ bool cQPackage::copyCompressed(VarnoIODevice::BaseIODevice& source, uint64_t siz
     // Chunks are read and written here, in order, on this thread; only their compression runs
     // on the workers, each chunk on its own, so the file is byte for byte what one thread
     // writes. A failure is reported at the chunk where a one-thread copy would meet it.
-    std::mutex mutex;
-    std::condition_variable compressed;
-    std::deque<std::unique_ptr<pendingChunk_t>> inFlight;
-    std::vector<std::unique_ptr<pendingChunk_t>> spare;
     packageError_t readError = packageError_t::None;
     std::unique_ptr<ChunkEncoder[]> encoders;
     // Declared last: leaving the function waits for every job still running.
-    PackageIO::ChunkWorkers workers;
-    encoders = std::make_unique<ChunkEncoder[]>(workers.count());
-    const size_t depth = 2 * size_t(workers.count()) + 2;
+    PackageIO::OrderedChunks<pendingChunk_t> chunks;
+    encoders = std::make_unique<ChunkEncoder[]>(chunks.workerCount());
+    const size_t depth = 2 * size_t(chunks.workerCount()) + 2;
 
     uint64_t offset = 0;
-    while (offset < size || !inFlight.empty()) {
-        while (offset < size && readError == packageError_t::None && inFlight.size() < depth) {
-            std::unique_ptr<pendingChunk_t> chunk;
-            if (spare.empty()) {
-                chunk = std::make_unique<pendingChunk_t>();
-            } else {
-                chunk = std::move(spare.back());
-                spare.pop_back();
-            }
+    while (offset < size || !chunks.empty()) {
+        while (offset < size && readError == packageError_t::None && chunks.inFlight() < depth) {
+            std::unique_ptr<pendingChunk_t> chunk = chunks.spare();
             const uint32_t n = uint32_t(std::min<uint64_t>(kWriterChunkSize, size - offset));
             chunk->plain.resize(qsizetype(n));
             uint32_t got = 0;
             if (!source.readBytes(offset, n, chunk->plain.data(), &got) || got != n) {
                 readError = packageError_t::SourceReadFailed;
+                chunks.recycle(std::move(chunk));
                 break;
             }
-            chunk->done = false;
-            pendingChunk_t* job = chunk.get();
-            inFlight.push_back(std::move(chunk));
             offset += n;
-            workers.post([job, &encoders, &mutex, &compressed](unsigned worker) {
+            chunks.post(std::move(chunk), [&encoders](pendingChunk_t& job, unsigned worker) {
                 const bool ok = encoders[worker].compress(
-                    std::span(reinterpret_cast<const uint8_t*>(job->plain.constData()), size_t(job->plain.size())),
-                    job->compressed);
-                {
-                    std::lock_guard<std::mutex> lock(mutex);
-                    job->compressedOk = ok && !job->compressed.isEmpty();
-                    job->done = true;
-                }
-                compressed.notify_all();
+                    std::span(reinterpret_cast<const uint8_t*>(job.plain.constData()), size_t(job.plain.size())),
+                    job.compressed);
+                job.compressedOk = ok && !job.compressed.isEmpty();
             });
         }
-        if (inFlight.empty())
+        if (chunks.empty())
             break; // a read failed before any chunk was pending
-        pendingChunk_t& front = *inFlight.front();
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            compressed.wait(lock, [&front] { return front.done; });
-        }
+        const pendingChunk_t& front = chunks.front();
         if (!front.compressedOk)
             return fail(error, packageError_t::CompressFailed);
         if (!stream.WriteCompressedChunk(front.compressed, uint32_t(front.plain.size()), &storedLength, error))
             return false;
-        spare.push_back(std::move(inFlight.front()));
-        inFlight.pop_front();
+        chunks.popFront();
     }
     if (readError != packageError_t::None)
         return fail(error, readError);

@@ -10,19 +10,17 @@ using PackageResult::fail;
 using PackageResult::succeed;
 
 cQStreamReader::cQStreamReader(cQCompressedStream& stream, unsigned threads, unsigned depth)
-    : mStream(stream), mDepth(0), mWorkers(threads)
+    : mStream(stream), mDepth(0), mChunks(threads)
 {
-    mDecoders = std::make_unique<PackageFormat::ChunkDecoder[]>(mWorkers.count());
+    mDecoders = std::make_unique<PackageFormat::ChunkDecoder[]>(mChunks.workerCount());
     // Two chunks per worker keep every worker busy while the caller handles the one before.
-    mDepth = depth != 0 ? depth : 2 * mWorkers.count() + 2;
+    mDepth = depth != 0 ? depth : 2 * mChunks.workerCount() + 2;
     drop();
 }
 
 cQStreamReader::~cQStreamReader()
 {
-    std::unique_lock<std::mutex> lock(mMutex);
-    for (const auto& slot : mInFlight)
-        mDecoded.wait(lock, [&slot] { return slot->done; });
+    mChunks.clear();
 }
 
 bool cQStreamReader::inSync() const
@@ -31,26 +29,9 @@ bool cQStreamReader::inSync() const
            && mStream.GetNextChunkIndex() == mSyncIndex;
 }
 
-std::unique_ptr<cQStreamReader::Slot> cQStreamReader::spareSlot()
-{
-    if (mSpare.empty())
-        return std::make_unique<Slot>();
-    std::unique_ptr<Slot> slot = std::move(mSpare.back());
-    mSpare.pop_back();
-    return slot;
-}
-
 void cQStreamReader::drop()
 {
-    {
-        std::unique_lock<std::mutex> lock(mMutex);
-        for (const auto& slot : mInFlight)
-            mDecoded.wait(lock, [&slot] { return slot->done; });
-    }
-    while (!mInFlight.empty()) {
-        mSpare.push_back(std::move(mInFlight.front()));
-        mInFlight.pop_front();
-    }
+    mChunks.clear();
     mFetchFailed = false;
     mFetchError = packageError_t::None;
     mFetchOffset = mStream.GetCurrentOffset();
@@ -62,8 +43,8 @@ void cQStreamReader::drop()
 
 void cQStreamReader::fill()
 {
-    while (!mFetchFailed && mInFlight.size() < mDepth && mFetchIndex < mStream.GetChunkCount()) {
-        std::unique_ptr<Slot> slot = spareSlot();
+    while (!mFetchFailed && mChunks.inFlight() < mDepth && mFetchIndex < mStream.GetChunkCount()) {
+        std::unique_ptr<Slot> slot = mChunks.spare();
         packageError_t error = packageError_t::None;
         bool fetched = mStream.FetchChunk(mFetchOffset, mFetchIndex, slot->stored, &error);
         char* out = nullptr;
@@ -81,25 +62,17 @@ void cQStreamReader::fill()
             // Reported when the chunks before it have been delivered, as ReadData would.
             mFetchFailed = true;
             mFetchError = error;
-            mSpare.push_back(std::move(slot));
+            mChunks.recycle(std::move(slot));
             break;
         }
         slot->status = packageError_t::None;
-        slot->done = false;
-        Slot* job = slot.get();
-        mInFlight.push_back(std::move(slot));
-        mFetchOffset = job->stored.nextOffset;
+        mFetchOffset = slot->stored.nextOffset;
         ++mFetchIndex;
-        mWorkers.post([this, job, out](unsigned worker) {
-            const packageError_t status = mDecoders[worker].decompress(
-                std::span(reinterpret_cast<const uint8_t*>(job->stored.data.get()), job->stored.compressedSize),
-                std::span(reinterpret_cast<uint8_t*>(out), job->stored.uncompressedSize));
-            {
-                std::lock_guard<std::mutex> lock(mMutex);
-                job->status = status;
-                job->done = true;
-            }
-            mDecoded.notify_all();
+        PackageFormat::ChunkDecoder* decoders = mDecoders.get();
+        mChunks.post(std::move(slot), [decoders, out](Slot& job, unsigned worker) {
+            job.status = decoders[worker].decompress(
+                std::span(reinterpret_cast<const uint8_t*>(job.stored.data.get()), job.stored.compressedSize),
+                std::span(reinterpret_cast<uint8_t*>(out), job.stored.uncompressedSize));
         });
     }
 }
@@ -116,7 +89,7 @@ bool cQStreamReader::ReadData(QByteArray& data, bool* atEnd, packageError_t* err
         drop();
     fill();
 
-    if (mInFlight.empty()) {
+    if (mChunks.empty()) {
         if (mFetchFailed) {
             const packageError_t fetchError = mFetchError;
             drop(); // the next call tries the same chunk again
@@ -126,11 +99,7 @@ bool cQStreamReader::ReadData(QByteArray& data, bool* atEnd, packageError_t* err
         return mStream.ReadData(data, atEnd, error);
     }
 
-    Slot& front = *mInFlight.front();
-    {
-        std::unique_lock<std::mutex> lock(mMutex);
-        mDecoded.wait(lock, [&front] { return front.done; });
-    }
+    Slot& front = mChunks.front();
     if (front.status != packageError_t::None) {
         const packageError_t status = front.status;
         drop();
@@ -138,8 +107,7 @@ bool cQStreamReader::ReadData(QByteArray& data, bool* atEnd, packageError_t* err
     }
     mStream.AcceptChunk(front.stored);
     data.swap(front.decoded);
-    mSpare.push_back(std::move(mInFlight.front()));
-    mInFlight.pop_front();
+    mChunks.popFront();
     mSyncOffset = mStream.GetCurrentOffset();
     mSyncIndex = mStream.GetNextChunkIndex();
     fill();
