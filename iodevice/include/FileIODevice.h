@@ -7,14 +7,19 @@
 namespace VarnoIODevice {
 
 // An existing host file seen as a block device of a chosen block size (1 makes blocks bytes).
-// The file is opened for reading and writing, never created, resized or removed.
+// The file is never created, resized or removed. Read-write, it is a disk image; read-only, it
+// is a file to be read (the source of a package image, say) that its owner may only read.
 class FileIODevice : public BaseIODevice {
 public:
-    FileIODevice(const std::string& path, uint32_t blockSize);
+    enum class Access { ReadWrite, ReadOnly };
+
+    FileIODevice(const std::string& path, uint32_t blockSize, Access access = Access::ReadWrite);
     ~FileIODevice() override;
 
-    // False when the block size is 0 or the file cannot be opened read-write; the device then
-    // stays closed and lastError() says why. Nothing is printed: the program words the failure.
+    // False when the block size is 0 or the file cannot be opened as `access` asks, and, read-
+    // only, when it is not a regular file (EISDIR for a folder, EINVAL for anything else); the
+    // device then stays closed and lastError() says why. Nothing is printed: the program words
+    // the failure.
     bool openDevice() override;
     bool closeDevice() override;
 
@@ -29,7 +34,8 @@ public:
     bool readBytes(uint64_t offset, uint32_t count, void* destination,
                    uint32_t* bytesRead = nullptr) override;
     // The file is a disk of a fixed size: a write that reaches past its end fails and writes
-    // nothing. A block write that would fill out a partial last block is such a write.
+    // nothing. A block write that would fill out a partial last block is such a write. Every
+    // write to a read-only device fails.
     bool writeBytes(uint64_t offset, uint32_t count, const void* source,
                     uint32_t* bytesWritten = nullptr) override;
 
@@ -50,6 +56,7 @@ private:
     std::string mPath;
     int mFd;
     uint32_t mRequestedBlockSize;
+    Access mAccess;
     uint64_t mFileSize;
     int mLastError;
 };

@@ -8,8 +8,8 @@
 
 namespace VarnoIODevice {
 
-FileIODevice::FileIODevice(const std::string& path, uint32_t blockSize)
-    : mPath(path), mFd(-1), mRequestedBlockSize(blockSize), mFileSize(0), mLastError(0)
+FileIODevice::FileIODevice(const std::string& path, uint32_t blockSize, Access access)
+    : mPath(path), mFd(-1), mRequestedBlockSize(blockSize), mAccess(access), mFileSize(0), mLastError(0)
 {
 }
 
@@ -30,12 +30,18 @@ bool FileIODevice::openDevice()
     if (mRequestedBlockSize == 0) {
         errno = EINVAL;
     } else {
-        fd = ::open(mPath.c_str(), O_RDWR | O_CLOEXEC);
+        const bool readOnly = mAccess == Access::ReadOnly;
+        fd = ::open(mPath.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
         if (fd >= 0 && ::fstat(fd, &st) != 0) {
             const int saved = errno;
             ::close(fd);
             fd = -1;
             errno = saved;
+        } else if (fd >= 0 && readOnly && !S_ISREG(st.st_mode)) {
+            // Opened for reading, a folder or a pipe would open; only a file has a size to read.
+            ::close(fd);
+            fd = -1;
+            errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         }
     }
     if (fd < 0) {
@@ -96,7 +102,7 @@ bool FileIODevice::readBytes(uint64_t offset, uint32_t count, void* destination,
 bool FileIODevice::writeBytes(uint64_t offset, uint32_t count, const void* source,
                               uint32_t* bytesWritten)
 {
-    if (!mIsOpen || mFd < 0)
+    if (!mIsOpen || mFd < 0 || mAccess == Access::ReadOnly)
         return false;
     if (bytesWritten)
         *bytesWritten = 0;

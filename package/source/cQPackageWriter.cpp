@@ -48,7 +48,8 @@ bool cQPackage::AddFile(const char* path, const char* tag, int version, int flag
 {
     if (!IsWriting())
         return fail(error, packageError_t::NotOpen);
-    auto* file = new VarnoIODevice::FileIODevice(path ? path : "", 1);
+    // Read-only: the package only reads its sources, which their owner may only be allowed to read.
+    auto* file = new VarnoIODevice::FileIODevice(path ? path : "", 1, VarnoIODevice::FileIODevice::Access::ReadOnly);
     const VarnoIODevice::spBaseIODevice source(file);
     VarnoIODevice::DeviceOpener opener(*file);
     if (!opener.opened())

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "ChunkIODevice.h"
 #include "FileIODevice.h"
@@ -79,6 +82,60 @@ TEST(FileIODevice, AnImageIsADiskOfFixedSizeWritesPastItsEndFail)
         }
         EXPECT_EQ(file.contents(), expected) << c.name;
     }
+}
+
+TEST(FileIODevice, ReadOnlyReadsAFileAndNeverWritesIt)
+{
+    TempFile file(patternBytes(1000));
+    FileIODevice dev(file.path(), 1, FileIODevice::Access::ReadOnly);
+    ASSERT_TRUE(dev.openDevice());
+    uint64_t size = 0;
+    ASSERT_TRUE(dev.getSize(size));
+    EXPECT_EQ(size, 1000u);
+    std::vector<uint8_t> out(1000);
+    uint32_t got = 0;
+    ASSERT_TRUE(dev.readBlocks(0, 1000, out.data(), &got));
+    EXPECT_EQ(got, 1000u);
+    EXPECT_EQ(out, patternBytes(1000));
+
+    const std::vector<uint8_t> in(10, 0xC3);
+    uint32_t put = 77;
+    EXPECT_FALSE(dev.writeBytes(0, 10, in.data(), &put));
+    EXPECT_FALSE(dev.writeBlocks(0, 10, in.data(), &put));
+    EXPECT_EQ(put, 77u);
+    dev.closeDevice();
+    EXPECT_EQ(file.contents(), patternBytes(1000));
+}
+
+TEST(FileIODevice, ReadOnlyOpensOnlyARegularFile)
+{
+    TempFile file(patternBytes(10));
+    const std::string fifo = file.path() + ".fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        std::string path;
+        bool opens;
+        int error;
+    } cases[] = {
+        {"a file", file.path(), true, 0},
+        {"a folder", "/", false, EISDIR},
+        {"a pipe", fifo, false, EINVAL},
+        {"nothing", file.path() + ".missing", false, ENOENT},
+    };
+    for (const Case& c : cases) {
+        // A pipe with no writer would hold a blocking open: this one never blocks.
+        const int keeper = c.path == fifo ? ::open(fifo.c_str(), O_RDWR | O_NONBLOCK) : -1;
+        FileIODevice dev(c.path, 1, FileIODevice::Access::ReadOnly);
+        EXPECT_EQ(dev.openDevice(), c.opens) << c.name;
+        EXPECT_EQ(dev.lastError(), c.error) << c.name;
+        EXPECT_EQ(dev.isOpen(), c.opens) << c.name;
+        if (c.opens)
+            dev.closeDevice();
+        if (keeper >= 0)
+            ::close(keeper);
+    }
+    ::unlink(fifo.c_str());
 }
 
 TEST(FileIODevice, FailedOpensLeaveTheDeviceClosed)

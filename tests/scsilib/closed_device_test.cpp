@@ -66,6 +66,10 @@ SmartPtr<BaseIODevice> fileDevice(const ScratchFile& file, uint32_t blockSize)
 const Backend kBackends[] = {
     {"file of 512-byte blocks", [](const ScratchFile& f, const auto&) { return fileDevice(f, 512); }},
     {"file of 1-byte blocks", [](const ScratchFile& f, const auto&) { return fileDevice(f, 1); }},
+    {"file read-only",
+     [](const ScratchFile& f, const auto&) {
+         return SmartPtr<BaseIODevice>(new FileIODevice(f.path(), 1, FileIODevice::Access::ReadOnly));
+     }},
     {"window in blocks",
      [](const ScratchFile& f, const auto&) {
          return SmartPtr<BaseIODevice>(new ChunkIODevice(fileDevice(f, 512), 1, 4, true));

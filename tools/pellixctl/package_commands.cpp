@@ -22,7 +22,7 @@
 #include "commands.h"
 #include "package_messages.h"
 #include "package_output.h"
-#include "package_source.h"
+#include "FileIODevice.h"
 #include "parse.h"
 #include "signature_report.h"
 #include "exit_status.h"
@@ -121,17 +121,19 @@ int runCreate(const CreateArgs& args)
     }
 
     // Every source is opened before anything is written, so that a typo costs nothing.
-    std::vector<VarnoSDK::SmartPtr<ReadOnlyFileDevice>> sources;
+    // Opened read-only: a file its owner may only read packs as well as any other.
+    using VarnoIODevice::FileIODevice;
+    std::vector<VarnoSDK::SmartPtr<FileIODevice>> sources;
     for (const ImageArgument& image : images) {
-        VarnoSDK::SmartPtr<ReadOnlyFileDevice> source(new ReadOnlyFileDevice(image.path));
+        VarnoSDK::SmartPtr<FileIODevice> source(new FileIODevice(image.path, 1, FileIODevice::Access::ReadOnly));
         if (!source->openDevice()) {
-            report("image " + inQuotes(image.tag) + ": cannot read " + image.path + ": " + std::strerror(source->lastErrno()));
+            report("image " + inQuotes(image.tag) + ": cannot read " + image.path + ": " + std::strerror(source->lastError()));
             return 1;
         }
         sources.push_back(source);
     }
     struct Closer {
-        std::vector<VarnoSDK::SmartPtr<ReadOnlyFileDevice>>& devices;
+        std::vector<VarnoSDK::SmartPtr<FileIODevice>>& devices;
         ~Closer()
         {
             for (auto& device : devices)
