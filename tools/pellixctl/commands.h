@@ -18,3 +18,7 @@ void addPackageCommands(CLI::App& app, GlobalOptions& options, int& exitStatus);
 void addImageCommands(CLI::App& app, GlobalOptions& options, int& exitStatus);
 void addDiskCommands(CLI::App& app, GlobalOptions& options, int& exitStatus);
 void addEmulateCommands(CLI::App& app, GlobalOptions& options, int& exitStatus);
+
+// The whole program on its arguments: what main() returns. The fuzz targets and tests link the
+// same library.
+int runPellixctl(int argc, char** argv);

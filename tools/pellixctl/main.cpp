@@ -1,39 +1,7 @@
 // pellixctl: the Pellix updater's engine for terminals and scripts.
-#include <cstdio>
-#include <exception>
-
 #include "commands.h"
 
 int main(int argc, char** argv)
 {
-    CLI::App app{"Pellix disk and update package tool", "pellixctl"};
-    app.require_subcommand(1);
-    app.set_version_flag("--version", "pellixctl " PELLIXCTL_VERSION);
-    app.footer("Exit status: 0 success, 1 failure, 2 usage error; update, reset, backup and "
-               "package verify have more (pellixctl COMMAND --help, pellixctl(1)).");
-
-    GlobalOptions options;
-    app.add_option("--emulate", options.emulate,
-                   "Attach a disk image as an emulated Pellix drive (repeatable)")
-        ->type_name("IMAGE");
-    app.add_option("--image", options.image, "Open a disk image directly as a Pellix disk")
-        ->type_name("IMAGE");
-    app.add_flag("--json", options.json, "Print machine-readable JSON");
-
-    int exitStatus = 0;
-    addPackageCommands(app, options, exitStatus);
-    addImageCommands(app, options, exitStatus);
-    addDiskCommands(app, options, exitStatus);
-    addEmulateCommands(app, options, exitStatus);
-
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        // --help and --version end with 0; every other parse error is a usage error (2).
-        return app.exit(e) == 0 ? 0 : 2;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "pellixctl: %s\n", e.what());
-        return 1;
-    }
-    return exitStatus;
+    return runPellixctl(argc, argv);
 }
