@@ -1,5 +1,6 @@
 // pellixctl list, and pellixctl info on attached drives
 #include "disk_commands.h"
+#include "exit_status.h"
 
 #include <cstdio>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "disk_report.h"
 #include "drives.h"
 #include "parse.h"
+#include "report.h"
 #include "watch_loop.h"
 
 namespace pellixctl {
@@ -23,11 +25,6 @@ namespace pellixctl {
 namespace {
 
 using ordered_json = nlohmann::ordered_json;
-
-void report(const std::string& text)
-{
-    std::fprintf(stderr, "pellixctl: %s\n", text.c_str());
-}
 
 std::string dumpJson(const ordered_json& value)
 {
@@ -177,13 +174,13 @@ int listDisks(const GlobalOptions& options, const std::string& packagePath, cons
 {
     if (!options.image.empty()) {
         report("list shows attached drives; to show an image use: pellixctl --image FILE info");
-        return 1;
+        return kExitFailure;
     }
     PackageChoice package;
     std::vector<AttachedDisk> disks;
     if (!watch) {
         if (!prepare(options, packagePath, package, disks))
-            return 1;
+            return kExitFailure;
         printList(options, package, signatureOf(package, trust), disks, false);
         return 0;
     }
@@ -192,7 +189,7 @@ int listDisks(const GlobalOptions& options, const std::string& packagePath, cons
     std::string why;
     if (!attachDrives(options, why)) {
         report(why);
-        return 1;
+        return kExitFailure;
     }
     PackageSignatureLine signature;
     auto printAgain = [&] {
@@ -292,23 +289,23 @@ int showDriveInfo(const GlobalOptions& options, const std::string& diskName,
     PackageChoice package;
     std::vector<AttachedDisk> disks;
     if (!prepare(options, packagePath, package, disks))
-        return 1;
+        return kExitFailure;
     if (disks.empty()) {
         report("no Pellix disk is attached and no image given: use --image FILE to show a disk "
                "image, or --emulate IMAGE to attach one as a drive");
-        return 1;
+        return kExitFailure;
     }
     size_t which = 0;
     std::string why;
     if (!selectDisk(disks, diskName, which, why)) {
         report(why);
-        return 1;
+        return kExitFailure;
     }
     const AttachedDisk& disk = disks[which];
     const std::string label = "disk " + std::to_string(disk.index) + " (" + printable(disk.node) + ")";
     if (!disk.opened) {
         report(label + " does not open: " + disk.problem);
-        return 1;
+        return kExitFailure;
     }
 
     VarnoPellix::PellixDrive model(disk.drive);
@@ -319,7 +316,7 @@ int showDriveInfo(const GlobalOptions& options, const std::string& diskName,
             problem = describeOpenFailure(model.getOpenFailure());
         model.closeDevice();
         report(label + " does not open: " + problem);
-        return 1;
+        return kExitFailure;
     }
     model.closeDevice();
     described.interrupted = disk.interrupted;

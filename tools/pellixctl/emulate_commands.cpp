@@ -16,8 +16,10 @@
 #include "UsbRedirTarget.h"
 #include "commands.h"
 #include "disk_report.h"
+#include "exit_status.h"
 #include "report.h"
 
+using pellixctl::kExitFailure;
 using pellixctl::report;
 
 namespace {
@@ -89,7 +91,7 @@ int serve(const ServeArgs& args)
         report("cannot serve " + pellixctl::printable(args.image) + ": " +
                (sysError == EINVAL ? std::string("not a disk image file")
                                    : std::string(std::strerror(sysError))));
-        return 1;
+        return kExitFailure;
     }
 
     // SIGINT and SIGTERM are taken as a readable descriptor that the target watches, so that
@@ -105,7 +107,7 @@ int serve(const ServeArgs& args)
     if (signalFd < 0) {
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);
         report(std::string("cannot watch for signals: ") + std::strerror(errno));
-        return 1;
+        return kExitFailure;
     }
 
     drive->setFaultPlan(plan);
@@ -119,7 +121,7 @@ int serve(const ServeArgs& args)
                    (error.code == VarnoEmulator::UsbListenError::BadAddress
                         ? std::string("not an IPv4 or IPv6 address")
                         : std::string(std::strerror(error.sysError))));
-            status = 1;
+            status = kExitFailure;
         } else {
             if (!isLoopback(usbSettings.address))
                 report("warning: " + usbSettings.address +
@@ -143,7 +145,7 @@ int serve(const ServeArgs& args)
                    (error.code == VarnoEmulator::IscsiListenError::BadAddress
                         ? std::string("not an IPv4 or IPv6 address")
                         : std::string(std::strerror(error.sysError))));
-            status = 1;
+            status = kExitFailure;
         } else {
             if (!isLoopback(settings.address))
                 report("warning: " + settings.address +

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "exit_status.h"
 #include "disk_commands.h"
 #include "backup_file.h"
 #include "disk_report.h"
@@ -77,32 +78,32 @@ int createImage(const CreateArgs& args)
     std::string why;
     if (!parseSize(args.size, settings.size, why)) {
         report(why);
-        return 1;
+        return kExitFailure;
     }
     if (args.name.empty()) {
         report("the device name is empty");
-        return 1;
+        return kExitFailure;
     }
     settings.deviceName = args.name;
     if (args.mac.empty())
         settings.macAddress = randomLocalMac();
     else if (!parseMac(args.mac, settings.macAddress, why)) {
         report(why);
-        return 1;
+        return kExitFailure;
     }
     if (!parseVersion(args.version, settings.version, &why)) {
         report(why);
-        return 1;
+        return kExitFailure;
     }
     if (settings.version == kNoVersion) {
         report("version 15.15 is the mark of an unknown version; choose another");
-        return 1;
+        return kExitFailure;
     }
     for (const std::string& text : args.users) {
         VarnoEmulator::FactoryUser user;
         if (!parseUser(text, user, why)) {
             report(why);
-            return 1;
+            return kExitFailure;
         }
         settings.users.push_back(user);
     }
@@ -110,7 +111,7 @@ int createImage(const CreateArgs& args)
     const auto result = VarnoEmulator::makeFactoryImage(args.file, settings, args.force);
     if (result != VarnoEmulator::frOk) {
         report(printable(args.file) + ": " + describeFactoryResult(result));
-        return 1;
+        return kExitFailure;
     }
     std::printf("Created %s: %llu bytes, device name \"%s\", MAC %s, version %s, %zu user%s\n",
                 printable(args.file).c_str(), static_cast<unsigned long long>(settings.size),
@@ -127,14 +128,14 @@ int showImageInfo(const GlobalOptions& options)
     std::string why;
     if (!openImageDisk(options.image, drive, why)) {
         report(printable(options.image) + ": " + why);
-        return 1;
+        return kExitFailure;
     }
     DiskReport disk;
     const bool described = describeDisk(*drive, disk);
     drive->closeDevice();
     if (!described) {
         report(printable(options.image) + ": the disk could not be read");
-        return 1;
+        return kExitFailure;
     }
     disk.interrupted = interruptionOf(OperationHistory::readAll(), OperationHistory::imageIdentity(options.image),
                                       disk.name, disk.mac);
@@ -201,7 +202,7 @@ void addImageCommands(CLI::App& app, GlobalOptions& options, int& exitStatus)
         }
         if (!info->disk.empty()) {
             report("info: give either --image FILE or DISK, not both");
-            exitStatus = 1;
+            exitStatus = kExitFailure;
             return;
         }
         exitStatus = showImageInfo(options);

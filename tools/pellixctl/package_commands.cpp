@@ -71,16 +71,16 @@ int runCreate(const CreateArgs& args)
     uint8_t version = 0;
     if (!parseVersion(args.version, version, &why)) {
         report("--version: " + why);
-        return 1;
+        return kExitFailure;
     }
     if (version == kNoVersion) {
         report("--version 15.15 means \"no version\": the updater refuses such a package");
-        return 1;
+        return kExitFailure;
     }
     uint32_t flags = 0;
     if (!args.flags.empty() && !parseNumber32(args.flags, flags, &why)) {
         report("--flags: " + why);
-        return 1;
+        return kExitFailure;
     }
 
     std::vector<std::pair<std::string, std::string>> attributes;
@@ -90,17 +90,17 @@ int runCreate(const CreateArgs& args)
         const std::string name = text.substr(0, eq);
         if (eq == std::string::npos || !PackageFormat::isPortableXmlName(QString::fromStdString(name))) {
             report("--attribute " + inQuotes(text) + ": expected NAME=VALUE, NAME of ASCII letters, digits and . _ : -");
-            return 1;
+            return kExitFailure;
         }
         const std::string value = text.substr(eq + 1);
         if (!isPrintableAscii(value)) {
             report("--attribute " + name + ": the value must be printable ASCII (the updater reads it byte by "
                    "byte, other text would come back changed)");
-            return 1;
+            return kExitFailure;
         }
         if (!attributeNames.insert(name).second) {
             report("--attribute " + name + " is given twice");
-            return 1;
+            return kExitFailure;
         }
         attributes.emplace_back(name, value);
     }
@@ -111,11 +111,11 @@ int runCreate(const CreateArgs& args)
         ImageArgument image;
         if (!parseImageArgument(text, version, image, why)) {
             report(why);
-            return 1;
+            return kExitFailure;
         }
         if (!tags.insert(image.tag).second) {
             report("image tag " + inQuotes(image.tag) + " is given twice (the updater would use only the first)");
-            return 1;
+            return kExitFailure;
         }
         images.push_back(image);
     }
@@ -128,7 +128,7 @@ int runCreate(const CreateArgs& args)
         VarnoSDK::SmartPtr<FileIODevice> source(new FileIODevice(image.path, 1, FileIODevice::Access::ReadOnly));
         if (!source->openDevice()) {
             report("image " + inQuotes(image.tag) + ": cannot read " + image.path + ": " + std::strerror(source->lastError()));
-            return 1;
+            return kExitFailure;
         }
         sources.push_back(source);
     }
@@ -144,7 +144,7 @@ int runCreate(const CreateArgs& args)
     OutputFile output;
     if (!output.begin(args.output, why)) {
         report(why);
-        return 1;
+        return kExitFailure;
     }
     output.closeDescriptor();
 
@@ -152,7 +152,7 @@ int runCreate(const CreateArgs& args)
     packageError_t error = packageError_t::None;
     if (!package.Create(output.tempPath().c_str(), version, int(flags), &error)) {
         report("cannot create " + args.output + ": " + describePackageError(error));
-        return 1;
+        return kExitFailure;
     }
     for (size_t i = 0; i < images.size(); ++i) {
         const ImageArgument& image = images[i];
@@ -160,22 +160,22 @@ int runCreate(const CreateArgs& args)
         if (!package.AddStream(name, VarnoIODevice::spBaseIODevice(sources[i]), image.tag.c_str(), image.version, 0,
                                &error)) {
             report("image " + inQuotes(image.tag) + " from " + image.path + ": " + describePackageError(error));
-            return 1;
+            return kExitFailure;
         }
     }
     for (const auto& [name, value] : attributes) {
         if (!package.SetAttribute(name.c_str(), QString::fromStdString(value), &error)) {
             report("--attribute " + name + ": " + describePackageError(error));
-            return 1;
+            return kExitFailure;
         }
     }
     if (!package.Close(false, &error)) {
         report("cannot finish " + args.output + ": " + describePackageError(error));
-        return 1;
+        return kExitFailure;
     }
     if (!output.commit(why)) {
         report(why);
-        return 1;
+        return kExitFailure;
     }
     std::printf("created %s: version %s, flags %s, %zu image%s\n", args.output.c_str(), formatVersion(version).c_str(),
                 formatHex32(flags).c_str(), images.size(), images.size() == 1 ? "" : "s");
@@ -232,7 +232,7 @@ int runInspect(const FileArgs& args, const GlobalOptions& options)
 {
     cPellixPkg package;
     if (!openPackage(package, args.file))
-        return 1;
+        return kExitFailure;
     const SignaturePolicy policy = signaturePolicy(args.trust);
     const PackageTrust trust = checkSignature(package, args.file, policy);
     const std::vector<ImageReport> images = describeImages(package);
@@ -242,7 +242,7 @@ int runInspect(const FileArgs& args, const GlobalOptions& options)
     for (const ImageReport& r : images) {
         if (!r.opened) {
             report(args.file + ": image " + inQuotes(r.image.tag) + ": cannot open its stream: " + describePackageError(r.error));
-            status = 1;
+            status = kExitFailure;
         }
     }
 
@@ -346,7 +346,7 @@ int runVerify(const FileArgs& args, const GlobalOptions& options)
 {
     cPellixPkg package;
     if (!openPackage(package, args.file))
-        return 1;
+        return kExitFailure;
     const SignaturePolicy policy = signaturePolicy(args.trust);
     const PackageTrust trust = checkSignature(package, args.file, policy);
     if (!options.json)
@@ -423,7 +423,7 @@ int runVerify(const FileArgs& args, const GlobalOptions& options)
         report("warning: " + args.file + " is an unsigned package: who made it cannot be confirmed");
     if (problems > 0) {
         report(args.file + ": damaged: " + std::to_string(problems) + " problem" + (problems == 1 ? "" : "s") + " found");
-        return 1;
+        return kExitFailure;
     }
     if (!options.json)
         std::printf("%s: verified: version %s, %zu image%s\n", args.file.c_str(),
@@ -461,7 +461,7 @@ int runSign(const SignArgs& args)
     using namespace PackageSignature;
     cPellixPkg package;
     if (!openPackage(package, args.file))
-        return 1;
+        return kExitFailure;
     const std::string output = args.output.empty() ? signaturePathFor(args.file) : args.output;
     bool asked = false;
     const PassphraseSource passphrase = [&](std::string& text) {
@@ -492,7 +492,7 @@ int runSign(const SignArgs& args)
             break;
         }
         report(why);
-        return 1;
+        return kExitFailure;
     }
 
     // The signature checked against its own certificate: a certificate that will never be
@@ -507,7 +507,7 @@ int runSign(const SignArgs& args)
     if (!file.begin(output, why) || !file.write(reinterpret_cast<const char*>(der.data()), der.size(), why)
         || !file.commit(why, true, 0644)) {
         report(why);
-        return 1;
+        return kExitFailure;
     }
     std::printf("signed %s: %s (%zu bytes) by %s, SHA-256 %s\n", args.file.c_str(), output.c_str(), der.size(),
                 printable(signerText(check.signer).toStdString()).c_str(), check.signer.fingerprint.c_str());
@@ -520,7 +520,7 @@ int runExtract(const FileArgs& args)
 {
     cPellixPkg package;
     if (!openPackage(package, args.file))
-        return 1;
+        return kExitFailure;
     // Extracting is for looking inside: it goes ahead, but says what the updater would think.
     const SignaturePolicy policy = signaturePolicy(args.trust);
     const PackageTrust trust = checkSignature(package, args.file, policy);
@@ -531,13 +531,13 @@ int runExtract(const FileArgs& args)
     packageError_t error = packageError_t::None;
     if (!package.OpenFileStream(args.tag.c_str(), stream, &error)) {
         report(label + ": " + describePackageError(error));
-        return 1;
+        return kExitFailure;
     }
     std::string why;
     OutputFile output;
     if (!output.begin(args.output, why)) {
         report(why);
-        return 1;
+        return kExitFailure;
     }
     unsigned long long bytes = 0;
     const auto write = [&output](const QByteArray& chunk, std::string& reason) {
@@ -545,11 +545,11 @@ int runExtract(const FileArgs& args)
     };
     if (!readWholeStream(stream, write, bytes, why)) {
         report(label + ": " + why);
-        return 1;
+        return kExitFailure;
     }
     if (!output.commit(why)) {
         report(why);
-        return 1;
+        return kExitFailure;
     }
     std::printf("extracted %s: %llu bytes to %s\n", inQuotes(args.tag).c_str(), bytes, args.output.c_str());
     return 0;

@@ -1,4 +1,5 @@
 #include "watch_loop.h"
+#include "exit_status.h"
 
 #include <csignal>
 #include <cstdio>
@@ -59,14 +60,14 @@ int watchDrives(const std::function<bool()>& ready, const std::function<void()>&
     TerminationSignals termination;
     if (termination.descriptor() < 0) {
         std::fprintf(stderr, "pellixctl: cannot watch for SIGINT and SIGTERM\n");
-        return 1;
+        return kExitFailure;
     }
     const std::unique_ptr<QCoreApplication> application = makeApplication();
     DriveWatcher watcher{VarnoScsiLib::spScsiRegistry()};
     if (!watcher.isWatching()) {
         std::fprintf(stderr, "pellixctl: cannot watch: this system does not announce disks coming and going "
                              "(no udev)\n");
-        return 1;
+        return kExitFailure;
     }
     QSocketNotifier notifier(termination.descriptor(), QSocketNotifier::Read);
     QObject::connect(&notifier, &QSocketNotifier::activated, [&termination] {
@@ -75,7 +76,7 @@ int watchDrives(const std::function<bool()>& ready, const std::function<void()>&
     });
     QObject::connect(&watcher, &DriveWatcher::drivesChanged, changed);
     if (!ready())
-        return 1;
+        return kExitFailure;
     QCoreApplication::exec();
     return 0;
 }
