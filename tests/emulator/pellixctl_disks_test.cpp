@@ -216,15 +216,10 @@ TEST_F(PellixctlDisks, ListWatchFollowsDrivesPutInAndTakenOut)
         const std::string outPath = dir.file("watch.out");
         const std::string errPath = dir.file("watch.err");
 
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         RunOptions options;
         options.env = {"PELLIX_EMULATE_DIR=" + bay};
-        const pid_t pid = spawnPellixctl({"--json", "list", "--watch", "--package", package}, options, &actions);
-        posix_spawn_file_actions_destroy(&actions);
+        const pid_t pid = spawnToFiles({PELLIXCTL_PATH, "--json", "list", "--watch", "--package", package},
+                                       options, outPath, errPath);
         ASSERT_GT(pid, 0);
 
         ASSERT_TRUE(waitForLines(outPath, 0)) << "no first list";

@@ -77,6 +77,21 @@ inline pid_t spawnPellixctl(const std::vector<std::string>& args, const RunOptio
 }
 #endif
 
+// Starts `argv` with its standard input empty and its standard output and error going to the
+// files `outPath` and `errPath`; the process id, or -1.
+inline pid_t spawnToFiles(const std::vector<std::string>& argv, const RunOptions& options,
+                          const std::string& outPath, const std::string& errPath)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    const pid_t pid = spawnProgram(argv, options, &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
 // Runs `argv` with its standard input empty and its standard output and error caught in files
 // of `dir`.
 inline RunResult runProgram(const std::string& dir, const std::vector<std::string>& argv,
@@ -84,14 +99,8 @@ inline RunResult runProgram(const std::string& dir, const std::vector<std::strin
 {
     const std::string outPath = dir + "/stdout.txt";
     const std::string errPath = dir + "/stderr.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     RunResult result;
-    result.status = waitExitStatus(spawnProgram(argv, options, &actions));
-    posix_spawn_file_actions_destroy(&actions);
+    result.status = waitExitStatus(spawnToFiles(argv, options, outPath, errPath));
     auto slurp = [](const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
