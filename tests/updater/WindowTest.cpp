@@ -7,6 +7,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <chrono>
+
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -118,6 +120,25 @@ protected:
             EXPECT_TRUE(waitForDeviceList(*window)) << "the disk inventory did not end";
         }
         return window;
+    }
+
+    // Runs the application's own loop, as the program does, until something quits it; a
+    // watchdog ends it with 99 otherwise. The platform may hand the quit request to the
+    // application once more after the loop has ended; taken outside a loop it would make every
+    // later event loop of this process (a disk's opening, a box) end at once. It is taken here,
+    // and one more, empty run of the loop leaves the thread's quit state clear for the next case.
+    static int runUntilQuit(std::chrono::milliseconds limit)
+    {
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        watchdog.start(limit);
+        const int code = QCoreApplication::exec();
+        watchdog.stop();
+        QCoreApplication::processEvents();
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+        return code;
     }
 
     // Clicks an action button, answering its boxes from `answers`; when a worker starts, waits
@@ -713,14 +734,8 @@ TEST_F(Window, QuitDuringAnOperationWaitsForTheWorker)
                 });
             }
         };
-        // The quit ends this event loop; a watchdog ends it otherwise and fails the test.
-        QTimer watchdog;
-        watchdog.setSingleShot(true);
-        QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-        watchdog.start(120000);
         QTimer::singleShot(0, w.update, &QPushButton::click);
-        const int code = QCoreApplication::exec();
-        watchdog.stop();
+        const int code = runUntilQuit(std::chrono::minutes(2));
 
         EXPECT_EQ(code, 0);
         EXPECT_FALSE(window->isBusy());
@@ -879,13 +894,8 @@ TEST_F(Window, QuittingDuringTheInventoryDoesNotWaitForTheDisk)
     ASSERT_TRUE(window->isPackageLoaded());
     window->show();
     Widgets w(*window);
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-    watchdog.start(60000);
     QTimer::singleShot(20, w.quit, &QPushButton::click);
-    EXPECT_EQ(QCoreApplication::exec(), 0);
-    watchdog.stop();
+    EXPECT_EQ(runUntilQuit(std::chrono::minutes(1)), 0);
     EXPECT_TRUE(window->isLookingForDisks());
 
     QElapsedTimer clock;
@@ -1072,13 +1082,8 @@ TEST_F(Window, TheDiskOfAnActionIsOpenedWhileTheWindowKeepsAnswering)
             }
         });
         probe.start();
-        QTimer watchdog;
-        watchdog.setSingleShot(true);
-        QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-        watchdog.start(60000);
         QTimer::singleShot(0, w.update, &QPushButton::click);
-        EXPECT_EQ(QCoreApplication::exec(), 0);
-        watchdog.stop();
+        EXPECT_EQ(runUntilQuit(std::chrono::minutes(1)), 0);
         probe.stop();
         EXPECT_TRUE(quitClicked);
         EXPECT_TRUE(user.seen.empty()) << "a question after Quit";
