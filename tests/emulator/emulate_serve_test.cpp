@@ -9,8 +9,8 @@
 
 #include "factory.h"
 #include "iscsi_initiator.h"
-#include "../pellix/temp_dir.h"
-#include "../tools/run_pellixctl.h"
+#include "support/temp_dir.h"
+#include "support/processes.h"
 
 using namespace VarnoEmulator;
 

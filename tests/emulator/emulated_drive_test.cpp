@@ -12,7 +12,7 @@
 #include "ScsiConstants.h"
 #include "ScsiIODevice.h"
 #include "crc8.h"
-#include "emulated_fixture.h"
+#include "support/emulated_fixture.h"
 
 using namespace VarnoEmulator;
 using namespace VarnoScsiLib;

@@ -8,7 +8,7 @@
 #include "FileIODevice.h"
 #include "PellixDrive.h"
 #include "factory.h"
-#include "../pellix/temp_dir.h"
+#include "support/temp_dir.h"
 
 using namespace VarnoEmulator;
 using namespace VarnoPellix;

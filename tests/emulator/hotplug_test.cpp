@@ -11,7 +11,7 @@
 #include "EmulatedPlatform.h"
 #include "ScsiDrivesManager.h"
 #include "factory.h"
-#include "../pellix/temp_dir.h"
+#include "support/temp_dir.h"
 
 using namespace VarnoEmulator;
 using namespace VarnoScsiLib;

@@ -15,8 +15,8 @@
 #include "ScsiVarnoVendor.h"
 #include "factory.h"
 #include "iscsi_initiator.h"
-#include "../pellix/temp_dir.h"
-#include "../tools/run_pellixctl.h"
+#include "support/temp_dir.h"
+#include "support/processes.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "ScsiConstants.h"
 #include "ScsiVarnoVendor.h"
 #include "UsbRedirTarget.h"
-#include "emulated_fixture.h"
+#include "support/emulated_fixture.h"
 #include "usb_guest.h"
 
 using namespace VarnoEmulator;

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "ScsiIODevice.h"
-#include "emulated_fixture.h"
+#include "support/emulated_fixture.h"
 
 using namespace VarnoEmulator;
 using namespace VarnoScsiLib;

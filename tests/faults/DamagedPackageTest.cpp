@@ -33,7 +33,7 @@ protected:
 
     void SetUp() override
     {
-        coreApplication();
+        testCoreApp();
         ASSERT_TRUE(bench.ready());
     }
 

@@ -20,19 +20,10 @@
 #include "EmulatedPlatform.h"
 #include "ImageDiff.h"
 #include "ScsiDrivesManager.h"
-#include "TestPackages.h"
+#include "support/core_application.h"
+#include "support/test_packages.h"
 #include "cPellixResetThread.h"
 #include "cPellixUpdateThread.h"
-
-// The one application object of a test process that drives the workers without a window.
-inline void coreApplication()
-{
-    static int argc = 1;
-    static char name[] = "fault-tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv);
-}
 
 enum class Operation { Update, Reset };
 enum class FaultKind { FailCommand, Unplug };

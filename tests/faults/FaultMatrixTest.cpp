@@ -32,7 +32,7 @@ class FaultMatrix : public ::testing::TestWithParam<MatrixCase> {
 protected:
     void SetUp() override
     {
-        coreApplication();
+        testCoreApp();
         ASSERT_TRUE(bench.ready());
     }
 

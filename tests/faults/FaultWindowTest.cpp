@@ -9,7 +9,7 @@
 #include <QPushButton>
 
 #include "FaultBench.h"
-#include "TestSupport.h"
+#include "support/window_fixture.h"
 #include "cPellixUpdater.h"
 
 namespace {

@@ -32,7 +32,7 @@ class PathLimit : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        coreApplication();
+        testCoreApp();
         ASSERT_TRUE(bench.ready());
     }
 

@@ -5,7 +5,7 @@
 
 #include "DOSPartitionTable.h"
 #include "PartitionManager.h"
-#include "memory_device.h"
+#include "support/memory_device.h"
 
 using namespace VarnoFS;
 

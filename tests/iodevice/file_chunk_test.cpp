@@ -8,7 +8,8 @@
 #include "ChunkIODevice.h"
 #include "FileIODevice.h"
 #include "recording_device.h"
-#include "temp_file.h"
+#include "pattern_bytes.h"
+#include "support/temp_dir.h"
 
 using namespace VarnoIODevice;
 using VarnoSDK::SmartPtr;

@@ -12,7 +12,8 @@
 #include <memory>
 
 #include "PackageSignature.h"
-#include "signing_fixture.h"
+#include "support/signing_fixture.h"
+#include "support/temp_dir.h"
 
 using namespace PackageSignature;
 
@@ -34,9 +35,9 @@ class Signatures : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        char pattern[] = "/tmp/pellix-signature-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        root = pattern;
+        folder = std::make_unique<TempDir>();
+        ASSERT_FALSE(folder->path().empty());
+        root = folder->path();
         fixture = std::make_unique<SigningFixture>();
         ASSERT_TRUE(fixture->make(root)) << fixture->lastError;
         content = root + "/package.cab";
@@ -48,8 +49,7 @@ protected:
     static void TearDownTestSuite()
     {
         fixture.reset();
-        if (!root.empty())
-            std::filesystem::remove_all(root);
+        folder.reset();
     }
 
     // Verifies `signature` over the file at `path` with the trust store of `trustDir`.
@@ -66,6 +66,7 @@ protected:
         return result;
     }
 
+    static inline std::unique_ptr<TempDir> folder;
     static inline std::string root;
     static inline std::string content;
     static inline std::unique_ptr<SigningFixture> fixture;

@@ -4,7 +4,7 @@
 
 #include "ChunkIODevice.h"
 #include "NetworkConfiguration.h"
-#include "../fs/memory_device.h"
+#include "support/memory_device.h"
 
 using namespace VarnoPellix;
 using VarnoIODevice::spBaseIODevice;

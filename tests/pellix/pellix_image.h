@@ -8,7 +8,7 @@
 #include "NetworkConfiguration.h"
 #include "PellixMap.h"
 #include "UserDB.h"
-#include "../fs/memory_device.h"
+#include "support/memory_device.h"
 
 // Tiny Pellix disks in memory: a few hundred blocks with a table, a map, a record and users.
 namespace pellix_image {

@@ -2,7 +2,7 @@
 
 #include "ChunkIODevice.h"
 #include "UserDB.h"
-#include "../fs/memory_device.h"
+#include "support/memory_device.h"
 
 using namespace VarnoPellix;
 using VarnoIODevice::spBaseIODevice;

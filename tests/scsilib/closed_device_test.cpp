@@ -15,6 +15,7 @@
 #include "ScsiCartridge.h"
 #include "ScsiIODevice.h"
 #include "scripted_drive.h"
+#include "support/temp_dir.h"
 
 using namespace VarnoIODevice;
 using VarnoSDK::SmartPtr;
@@ -24,33 +25,20 @@ namespace {
 // A 4 KiB host file of known bytes, removed at the end of the test.
 class ScratchFile {
 public:
-    ScratchFile()
-    {
-        const char* dir = std::getenv("TMPDIR");
-        std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/closed-device-XXXXXX";
-        const int fd = ::mkstemp(pattern.data());
-        EXPECT_GE(fd, 0);
-        mPath = pattern;
-        for (size_t i = 0; i < mBytes.size(); ++i)
-            mBytes[i] = uint8_t(i * 5 + 1);
-        EXPECT_EQ(::write(fd, mBytes.data(), mBytes.size()), ssize_t(mBytes.size()));
-        ::close(fd);
-    }
-    ~ScratchFile() { ::unlink(mPath.c_str()); }
-    const std::string& path() const { return mPath; }
-    bool unchanged() const
-    {
-        std::vector<uint8_t> now(mBytes.size() + 1);
-        const int fd = ::open(mPath.c_str(), O_RDONLY);
-        const ssize_t n = ::read(fd, now.data(), now.size());
-        ::close(fd);
-        now.resize(n < 0 ? 0 : size_t(n));
-        return now == mBytes;
-    }
+    const std::string& path() const { return mFile.path(); }
+    bool unchanged() const { return mFile.contents() == mBytes; }
 
 private:
-    std::string mPath;
-    std::vector<uint8_t> mBytes = std::vector<uint8_t>(4096);
+    static std::vector<uint8_t> knownBytes()
+    {
+        std::vector<uint8_t> bytes(4096);
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = uint8_t(i * 5 + 1);
+        return bytes;
+    }
+
+    std::vector<uint8_t> mBytes = knownBytes();
+    TempFile mFile{mBytes};
 };
 
 struct Backend {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "SysfsRegistry.h"
+#include "support/temp_dir.h"
 
 // A sysfs tree, a /dev and a mount table in a temporary directory, shaped like the kernel's:
 //
@@ -17,11 +18,7 @@ class SysfsFixture {
 public:
     SysfsFixture()
     {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/pellix-sysfs-XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        root = mkdtemp(name.data());
+        root = folder.path();
         sys = root / "sys";
         dev = root / "dev";
         mountPoint = root / "mnt point";
@@ -53,7 +50,6 @@ public:
         std::error_code ec;
         std::filesystem::permissions(dev / "sg0", std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add, ec);
-        std::filesystem::remove_all(root, ec);
     }
 
     void writeMounts(bool withPartition)
@@ -80,6 +76,7 @@ public:
         std::ofstream(path) << text;
     }
 
+    TempDir folder; // removed with the tree once the device node is writable again
     std::filesystem::path root, sys, dev, mounts, mountPoint;
 
 private:

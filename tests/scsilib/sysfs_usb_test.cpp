@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "SysfsRegistry.h"
-#include "../pellix/temp_dir.h"
+#include "support/temp_dir.h"
 
 using namespace VarnoScsiLib;
 namespace fs = std::filesystem;

@@ -9,8 +9,8 @@
 #include <set>
 #include <sstream>
 
-#include "run_pellixctl.h"
-#include "../pellix/temp_dir.h"
+#include "support/processes.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sys/stat.h>
 
-#include "run_pellixctl.h"
-#include "../pellix/temp_dir.h"
+#include "support/processes.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 

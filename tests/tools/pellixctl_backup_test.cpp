@@ -9,10 +9,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../pellix/temp_dir.h"
-#include "../updater/TestPackages.h"
+#include "support/temp_dir.h"
+#include "support/test_packages.h"
 #include "PellixDrive.h"
-#include "run_pellixctl.h"
+#include "support/processes.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "FileIODevice.h"
 #include "PellixDrive.h"
 #include "factory.h"
-#include "run_pellixctl.h"
-#include "../pellix/temp_dir.h"
+#include "support/processes.h"
+#include "support/temp_dir.h"
 
 using nlohmann::json;
 

@@ -6,15 +6,16 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <sys/stat.h>
 
-#include "../updater/TestPackages.h"
+#include "support/test_packages.h"
 #include "EmulatedPlatform.h"
 #include "ScsiConstants.h"
 #include "terminal_run.h"
-#include "../pellix/temp_dir.h"
+#include "support/temp_dir.h"
 
 using VarnoPellix::_partType;
 using VarnoPellix::partConfLog;

@@ -11,9 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../package/signing_fixture.h"
-#include "../pellix/temp_dir.h"
-#include "../updater/TestPackages.h"
+#include "support/signing_fixture.h"
+#include "support/temp_dir.h"
+#include "support/test_packages.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 
-#include "run_pellixctl.h"
+#include "support/processes.h"
 
 // Runs pellixctl with its standard input, output and error on one pseudo-terminal of 100
 // columns, types `input` into it (the terminal echoes it) and collects everything it shows until

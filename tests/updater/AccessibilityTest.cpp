@@ -10,7 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include "TestSupport.h"
+#include "support/window_fixture.h"
 #include "ui_cPellixUpdater.h"
 
 namespace {

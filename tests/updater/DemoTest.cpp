@@ -11,7 +11,7 @@
 #include "DemoFiles.h"
 #include "EmulatedPlatform.h"
 #include "ScsiPlatform.h"
-#include "TestSupport.h"
+#include "support/window_fixture.h"
 #include "UpdaterOptions.h"
 #include "cPellixPkg.h"
 #include "cPellixUpdater.h"

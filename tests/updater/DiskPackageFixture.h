@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 
 #include "FileIODevice.h"
-#include "TestSupport.h"
+#include "support/window_fixture.h"
 #include "cPellixPkg.h"
 
 // A disk image file and an update package path in a temporary folder, for the worker tests:

@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 
 #include "DriverCheck.h"
-#include "TestSupport.h"
+#include "support/window_fixture.h"
 
 namespace {
 

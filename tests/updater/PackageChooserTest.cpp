@@ -9,8 +9,8 @@
 #include <QTemporaryDir>
 
 #include "PackageChooser.h"
-#include "TestPackages.h"
-#include "TestSupport.h"
+#include "support/test_packages.h"
+#include "support/window_fixture.h"
 
 namespace {
 

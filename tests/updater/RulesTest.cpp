@@ -2,7 +2,7 @@
 // translated in.
 #include <gtest/gtest.h>
 
-#include "TestSupport.h"
+#include "support/window_fixture.h"
 #include "UpdaterRules.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include <QCoreApplication>
 
-#include "../pellix/temp_dir.h"
+#include "support/temp_dir.h"
 #include "DiskLock.h"
 #include "OperationHistory.h"
 

@@ -11,8 +11,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "../tools/run_pellixctl.h"
-#include "TestPackages.h"
+#include "support/processes.h"
+#include "support/test_packages.h"
 
 namespace {
 

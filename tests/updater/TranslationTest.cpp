@@ -16,7 +16,7 @@
 #include <QTranslator>
 #include <QXmlStreamReader>
 
-#include "TestSupport.h"
+#include "support/window_fixture.h"
 #include "Translations.h"
 #include "UpdaterRules.h"
 #include "cPellixUpdater.h"

@@ -27,8 +27,8 @@
 #include "PellixFactory.h"
 #include "addresses.h"
 #include "ScsiConstants.h"
-#include "TestPackages.h"
-#include "TestSupport.h"
+#include "support/test_packages.h"
+#include "support/window_fixture.h"
 #include "cPellixThread.h"
 #include "cPellixUpdater.h"
 

@@ -8,8 +8,8 @@
 
 #include "DiskPackageFixture.h"
 #include "RunWorker.h"
-#include "TestPackages.h"
-#include "TestSupport.h"
+#include "support/test_packages.h"
+#include "support/window_fixture.h"
 #include "cPellixResetThread.h"
 #include "cPellixUpdateThread.h"
 

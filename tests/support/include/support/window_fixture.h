@@ -1,5 +1,9 @@
 #pragma once
 
+// What the window tests share: the one QApplication of the process, a scripted user who answers
+// every box, a translator that shows which context a text went through, and a bounded wait for
+// the window's list of disks. Suites that include it test the window and link it.
+
 #include <chrono>
 #include <functional>
 #include <vector>

@@ -11,7 +11,7 @@
 
 #include <sys/stat.h>
 
-#include "../tools/run_pellixctl.h"
+#include "support/processes.h"
 
 class SigningFixture {
 public:

@@ -5,7 +5,7 @@
 #include "EmulatedPlatform.h"
 #include "ScsiDrivesManager.h"
 #include "factory.h"
-#include "../pellix/temp_dir.h"
+#include "support/temp_dir.h"
 
 // A factory image attached as an emulated drive, discovered through the registry.
 struct EmulatedPellix : ::testing::Test {

@@ -1,0 +1,57 @@
+#include "support/temp_dir.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+namespace {
+
+// A name pattern for mkdtemp / mkstemp in the temporary directory.
+std::vector<char> temporaryPattern()
+{
+    const char* dir = std::getenv("TMPDIR");
+    const std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/pellix-test-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    return name;
+}
+
+} // namespace
+
+TempDir::TempDir()
+{
+    std::vector<char> name = temporaryPattern();
+    if (::mkdtemp(name.data()))
+        mPath = name.data();
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ignored;
+    if (!mPath.empty())
+        std::filesystem::remove_all(mPath, ignored);
+}
+
+TempFile::TempFile(const std::vector<uint8_t>& contents)
+{
+    std::vector<char> name = temporaryPattern();
+    const int fd = ::mkstemp(name.data());
+    if (fd >= 0)
+        ::close(fd);
+    mPath = name.data();
+    std::ofstream out(mPath, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(contents.data()), std::streamsize(contents.size()));
+}
+
+TempFile::~TempFile()
+{
+    ::unlink(mPath.c_str());
+}
+
+std::vector<uint8_t> TempFile::contents() const
+{
+    std::ifstream in(mPath, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
