@@ -6,8 +6,8 @@
 #include <QTemporaryDir>
 
 #include "FileIODevice.h"
-#include "support/window_fixture.h"
 #include "cPellixPkg.h"
+#include "support/core_application.h"
 
 // A disk image file and an update package path in a temporary folder, for the worker tests:
 // the tests make both, then run workers on the image as a 512-byte block device.
@@ -15,7 +15,7 @@ class DiskPackageFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        testApp();
+        testCoreApp();
         ASSERT_TRUE(dir.isValid());
         disk = dir.filePath(QStringLiteral("disk.img")).toStdString();
         packagePath = dir.filePath(QStringLiteral("pellixupdate.cab"));

@@ -8,7 +8,6 @@
 #include "DiskPackageFixture.h"
 #include "RunWorker.h"
 #include "support/test_packages.h"
-#include "support/window_fixture.h"
 #include "cPellixUpdateThread.h"
 
 using VarnoPellix::_partType;

@@ -9,7 +9,6 @@
 #include "DiskPackageFixture.h"
 #include "RunWorker.h"
 #include "support/test_packages.h"
-#include "support/window_fixture.h"
 #include "cPellixResetThread.h"
 #include "cPellixUpdateThread.h"
 
