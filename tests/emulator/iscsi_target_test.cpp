@@ -57,7 +57,7 @@ struct IscsiTargetTest : ::testing::Test {
     spEmulatedDrive drive;
     IscsiTargetSettings settings;
     std::unique_ptr<IscsiTarget> target;
-    std::thread server;
+    TestThread server;
     std::string iqn;
 
     void SetUp() override
@@ -73,7 +73,7 @@ struct IscsiTargetTest : ::testing::Test {
         target.reset(new IscsiTarget(drive, settings));
         IscsiListenError listenError;
         ASSERT_TRUE(target->listen(listenError)) << listenError.sysError;
-        server = std::thread([this] { target->serve(); });
+        server = TestThread([this] { target->serve(); });
     }
 
     void TearDown() override

@@ -168,29 +168,7 @@ std::vector<std::string> linesOf(const std::string& path)
 // Waits, at most `seconds`, until `path` holds more than `count` complete lines.
 bool waitForLines(const std::string& path, size_t count, int seconds = 30)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (linesOf(path).size() > count)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
-
-// Waits, at most `seconds`, for the process to end; its exit status, or -1.
-int waitForExit(pid_t pid, int seconds = 30)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        int status = 0;
-        const pid_t ended = ::waitpid(pid, &status, WNOHANG);
-        if (ended == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-    return -1;
+    return waitUntil([&] { return linesOf(path).size() > count; }, std::chrono::seconds(seconds));
 }
 
 std::vector<std::string> drivesIn(const std::string& line)
@@ -238,7 +216,7 @@ TEST_F(PellixctlDisks, ListWatchFollowsDrivesPutInAndTakenOut)
             EXPECT_TRUE(json::accept(line)) << line;
 
         ASSERT_EQ(::kill(pid, signal), 0);
-        EXPECT_EQ(waitForExit(pid), 0);
+        EXPECT_EQ(waitExitStatus(pid, std::chrono::seconds(30)), 0);
         std::ifstream err(errPath);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(err), {}), "");
     }

@@ -8,6 +8,7 @@
 #include "ScsiVarnoVendor.h"
 #include "UsbRedirTarget.h"
 #include "support/emulated_fixture.h"
+#include "support/waits.h"
 #include "usb_guest.h"
 
 using namespace VarnoEmulator;
@@ -26,7 +27,7 @@ protected:
         target = std::make_unique<UsbRedirTarget>(emulated, settings);
         UsbListenError error;
         ASSERT_TRUE(target->listen(error));
-        server = std::thread([this] { target->serve(); });
+        server = TestThread([this] { target->serve(); });
         ASSERT_TRUE(guest.connect(target->port()));
         ASSERT_TRUE(guest.waitFor([this] { return guest.connects == 1; }));
         ASSERT_EQ(guest.setConfiguration(1) != 0, true);
@@ -41,7 +42,7 @@ protected:
     }
 
     std::unique_ptr<UsbRedirTarget> target;
-    std::thread server;
+    TestThread server;
     UsbGuest guest;
 };
 

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QTemporaryDir>
 
 #include "EmulatedPlatform.h"
@@ -168,10 +167,8 @@ public:
             if (worker->mError == 0) {
                 outcome.started = true;
                 worker->start();
-                if (!worker->wait(QDeadlineTimer(60000))) {
-                    std::fprintf(stderr, "the %s worker hangs\n", operationName(op));
-                    std::abort(); // a hang: the thread cannot be let go safely
-                }
+                waitForThread(*worker, op == Operation::Update ? "the update worker" : "the reset worker",
+                              std::chrono::seconds(60));
             }
             outcome.code = worker->mError;
         }

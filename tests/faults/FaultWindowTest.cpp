@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
-#include <QEventLoop>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -62,11 +61,7 @@ protected:
         bench.drive().setFaultPlan(plan);
         bench.drive().resetCounters();
         button->click();
-        if (auto* worker = window.findChild<cPellixThread*>()) {
-            QEventLoop loop;
-            QObject::connect(worker, &QObject::destroyed, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
+        waitForDestroyed(window.findChild<cPellixThread*>(), "the window's worker");
         // The list is taken afresh after the operation.
         if (!waitForDeviceList(window))
             return result;

@@ -1,11 +1,6 @@
 // pellixctl package create | inspect | verify | extract, run as a child process on files made here.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
@@ -15,16 +10,9 @@
 
 #include "cPellixPkg.h"
 #include "package_fixtures.h"
-
-extern char** environ;
+#include "support/processes.h"
 
 namespace {
-
-struct CommandResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
 
 class PellixctlPackage : public ::testing::Test {
 protected:
@@ -40,37 +28,15 @@ protected:
     }
 
     // Runs pellixctl with the arguments, no shell; standard output and error go to files.
-    CommandResult pellixctl(const std::vector<std::string>& args)
+    RunResult pellixctl(const std::vector<std::string>& args)
     {
-        const std::string outPath = arg(QStringLiteral("stdout.txt"));
-        const std::string errPath = arg(QStringLiteral("stderr.txt"));
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        std::vector<std::string> all{PELLIXCTL_PATH};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& a : all)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t pid = -1;
-        CommandResult run;
-        if (posix_spawn(&pid, PELLIXCTL_PATH, &actions, nullptr, argv.data(), environ) == 0) {
-            int status = 0;
-            if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-                run.status = WEXITSTATUS(status);
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        run.out = readFile(path(QStringLiteral("stdout.txt"))).toStdString();
-        run.err = readFile(path(QStringLiteral("stderr.txt"))).toStdString();
-        return run;
+        return runPellixctl(QFile::encodeName(dir.path()).toStdString(), args);
     }
 
     // A package with a compressible, an incompressible and an empty image.
     std::string makePackage(const QString& name = QStringLiteral("update.cab"))
     {
-        const CommandResult run = pellixctl({"package", "create", arg(name), "--version", "1.2", "--flags", "0x40000001",
+        const RunResult run = pellixctl({"package", "create", arg(name), "--version", "1.2", "--flags", "0x40000001",
                                    "--attribute", "OEMPkgTitle=Acme NAS", "--attribute", "ResetUntilVersion=17",
                                    "LinuxKernel=" + file(QStringLiteral("kernel.bin"), randomBytes(150000, 5)),
                                    "RootFS=" + file(QStringLiteral("root.img"), textBytes(200000)) + "@1.3",
@@ -102,13 +68,13 @@ TEST_F(PellixctlPackage, CreateThenReadBackWithTheLibrary)
 TEST_F(PellixctlPackage, InspectShowsHeaderAttributesAndImages)
 {
     const std::string package = makePackage();
-    const CommandResult text = pellixctl({"package", "inspect", package});
+    const RunResult text = pellixctl({"package", "inspect", package});
     ASSERT_EQ(text.status, 0) << text.err;
     for (const char* expected : {"Version            1.2", "Flags              0x40000001", "OEMPkgTitle = Acme NAS",
                                  "LinuxKernel", "kernel.bin", "RootFS", "1.3", "LogOn"})
         EXPECT_NE(text.out.find(expected), std::string::npos) << expected << "\n" << text.out;
 
-    const CommandResult json = pellixctl({"--json", "package", "inspect", package});
+    const RunResult json = pellixctl({"--json", "package", "inspect", package});
     ASSERT_EQ(json.status, 0) << json.err;
     const nlohmann::json parsed = nlohmann::json::parse(json.out);
     EXPECT_EQ(parsed["version"], "1.2");
@@ -131,7 +97,7 @@ TEST_F(PellixctlPackage, InspectShowsHeaderAttributesAndImages)
 TEST_F(PellixctlPackage, VerifyAndExtractEveryImageByteForByte)
 {
     const std::string package = makePackage();
-    const CommandResult verify = pellixctl({"package", "verify", package});
+    const RunResult verify = pellixctl({"package", "verify", package});
     EXPECT_EQ(verify.status, 0) << verify.err;
     EXPECT_NE(verify.out.find("verified"), std::string::npos);
 
@@ -142,7 +108,7 @@ TEST_F(PellixctlPackage, VerifyAndExtractEveryImageByteForByte)
     for (const Image& image : {Image{"LinuxKernel", randomBytes(150000, 5)}, Image{"RootFS", textBytes(200000)},
                                Image{"LogOn", QByteArray()}}) {
         const QString out = QStringLiteral("out-") + QString::fromLatin1(image.tag);
-        const CommandResult run = pellixctl({"package", "extract", package, image.tag, "--output", arg(out)});
+        const RunResult run = pellixctl({"package", "extract", package, image.tag, "--output", arg(out)});
         EXPECT_EQ(run.status, 0) << image.tag << ": " << run.err;
         EXPECT_TRUE(QFile::exists(path(out))) << image.tag;
         EXPECT_EQ(readFile(path(out)), image.bytes) << image.tag;
@@ -189,7 +155,7 @@ TEST_F(PellixctlPackage, DamagedPackagesAreNeverVerified)
     };
     for (const Case& c : cases) {
         const std::string damaged = file(QStringLiteral("damaged.cab"), c.bytes);
-        const CommandResult run = pellixctl({"package", "verify", damaged});
+        const RunResult run = pellixctl({"package", "verify", damaged});
         EXPECT_NE(run.status, 0) << c.what;
         EXPECT_EQ(run.out.find("verified"), std::string::npos) << c.what << "\n" << run.out;
         EXPECT_NE(run.err.find(c.said), std::string::npos) << c.what << "\n" << run.err;
@@ -226,7 +192,7 @@ TEST_F(PellixctlPackage, MistakesAreReportedAndNothingIsWritten)
     for (const Case& c : cases) {
         std::vector<std::string> args{"package", "create", existing};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        const CommandResult run = pellixctl(args);
+        const RunResult run = pellixctl(args);
         EXPECT_NE(run.status, 0) << c.what;
         EXPECT_NE(run.err.find(c.said), std::string::npos) << c.what << "\n" << run.err;
         EXPECT_EQ(readFile(path(QStringLiteral("existing.cab"))), QByteArray("keep me")) << c.what;
@@ -235,10 +201,10 @@ TEST_F(PellixctlPackage, MistakesAreReportedAndNothingIsWritten)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".existing.cab")).size(), 0);
 
     const std::string package = makePackage();
-    const CommandResult unknown = pellixctl({"package", "extract", package, "rootfs", "-o", arg(QStringLiteral("out"))});
+    const RunResult unknown = pellixctl({"package", "extract", package, "rootfs", "-o", arg(QStringLiteral("out"))});
     EXPECT_NE(unknown.status, 0);
     EXPECT_NE(unknown.err.find("case-sensitive"), std::string::npos) << unknown.err;
-    const CommandResult notPackage = pellixctl({"package", "inspect", kernel});
+    const RunResult notPackage = pellixctl({"package", "inspect", kernel});
     EXPECT_NE(notPackage.status, 0);
     EXPECT_NE(notPackage.err.find("PPKG"), std::string::npos) << notPackage.err;
 }
@@ -247,7 +213,7 @@ TEST_F(PellixctlPackage, ReadOnlySourcesCanBePacked)
 {
     const std::string source = file(QStringLiteral("ro.bin"), textBytes(3000));
     ASSERT_TRUE(QFile::setPermissions(path(QStringLiteral("ro.bin")), QFileDevice::ReadOwner));
-    const CommandResult run = pellixctl({"package", "create", arg(QStringLiteral("ro.cab")), "--version", "2.0", "RootFS=" + source});
+    const RunResult run = pellixctl({"package", "create", arg(QStringLiteral("ro.cab")), "--version", "2.0", "RootFS=" + source});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(pellixctl({"package", "verify", arg(QStringLiteral("ro.cab"))}).status, 0);
 }

@@ -45,7 +45,7 @@ pid_t spawnProgram(std::vector<std::string> argv, const RunOptions& options, pos
     return pid;
 }
 
-bool waitForExit(pid_t pid, int& status, std::chrono::milliseconds limit)
+bool waitForProcess(pid_t pid, int& status, std::chrono::milliseconds limit)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
@@ -65,7 +65,7 @@ int waitExitStatus(pid_t pid, std::chrono::milliseconds limit)
     if (pid <= 0)
         return -1;
     int status = 0;
-    if (!waitForExit(pid, status, limit)) {
+    if (!waitForProcess(pid, status, limit)) {
         ADD_FAILURE() << "process " << pid << " still running after " << limit.count() << " ms: killed";
         ::kill(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0); // a killed child ends at once

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sys/file.h>
 #include <thread>
@@ -21,7 +22,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
 bool contains(const std::string& text, const std::string& part)
 {
@@ -35,16 +35,9 @@ std::string slurp(const std::string& path)
 }
 
 // Waits, at most `seconds`, for `done` to hold.
-template <class Done>
-bool waitFor(Done done, int seconds = 20)
+bool waitFor(const std::function<bool()>& done, int seconds = 20)
 {
-    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (Clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    return waitUntil(done, std::chrono::seconds(seconds));
 }
 
 // Changes one field of a DOS table entry in the image: the first sector (field 8) or the

@@ -4,11 +4,14 @@
 // typed in, or with its output read line by line while it runs.
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+
+#include <gtest/gtest.h>
 
 #include "support/processes.h"
 
@@ -51,7 +54,15 @@ inline RunResult runOnTerminal(const std::vector<std::string>& args, const std::
     bool exited = false;
     int status = 0;
     char buffer[4096];
+    const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
     for (;;) {
+        if (!exited && std::chrono::steady_clock::now() >= deadline) {
+            ADD_FAILURE() << "pellixctl on a terminal still running at the deadline: killed";
+            ::kill(pid, SIGKILL);
+            waitExitStatus(pid);
+            ::close(master);
+            return result; // status -1
+        }
         struct pollfd ready {master, POLLIN, 0};
         if (::poll(&ready, 1, 100) > 0) {
             const ssize_t n = ::read(master, buffer, sizeof buffer);
@@ -104,7 +115,8 @@ public:
 
     pid_t pid() const { return mPid; }
 
-    // Reads until a line containing `text` has arrived; false at the end of the output.
+    // Reads until a line containing `text` has arrived; false at the end of the output or at the
+    // deadline.
     bool waitForLine(const std::string& text)
     {
         for (;;) {
@@ -128,10 +140,22 @@ public:
     const std::string& output() const { return mText; }
 
 private:
+    // Reads what has come; false at the end of the output, or when nothing more came by the
+    // deadline of the whole run.
     bool readSome()
     {
         char buffer[4096];
         for (;;) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(mDeadline - std::chrono::steady_clock::now());
+            struct pollfd ready {mOut, POLLIN, 0};
+            const int polled = left.count() > 0 ? ::poll(&ready, 1, int(left.count())) : 0;
+            if (polled < 0 && errno == EINTR)
+                continue;
+            if (polled <= 0) {
+                ADD_FAILURE() << "pellixctl wrote nothing more within the deadline";
+                return false;
+            }
             const ssize_t n = ::read(mOut, buffer, sizeof buffer);
             if (n > 0) {
                 mText.append(buffer, size_t(n));
@@ -145,6 +169,7 @@ private:
 
     pid_t mPid = -1;
     int mOut = -1;
+    std::chrono::steady_clock::time_point mDeadline = std::chrono::steady_clock::now() + kWaitLimit;
     bool mWaited = false;
     std::string mText;
 };

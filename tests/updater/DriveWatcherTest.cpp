@@ -4,14 +4,13 @@
 
 #include <functional>
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QTemporaryDir>
 
 #include "Debounce.h"
 #include "DriveWatcher.h"
 #include "EmulatedPlatform.h"
 #include "factory.h"
+#include "support/core_application.h"
 
 namespace {
 
@@ -68,27 +67,15 @@ TEST(Debounce, TheDueMomentMovesWithEachEventUpToTheLongestWait)
     EXPECT_FALSE(debounce.takeDue(start + milliseconds(5000)));
 }
 
-QCoreApplication& app()
+// Lets events run until `done`, for at most 30 seconds; whether `done`.
+bool runUntil(const std::function<bool()>& done)
 {
-    static int argc = 1;
-    static char name[] = "watcher-tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* instance = new QCoreApplication(argc, argv);
-    return *instance;
-}
-
-// Lets events run until `done` or the deadline; whether `done`.
-bool runUntil(const std::function<bool()>& done, int ms = 30000)
-{
-    const QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    return done();
+    return runEventsUntil(done, std::chrono::seconds(30));
 }
 
 TEST(DriveWatcher, SeveralAttachesAndDetachesMakeOneChange)
 {
-    app();
+    testCoreApp();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     VarnoEmulator::spEmulatorRegistry registry(new VarnoEmulator::EmulatorRegistry);

@@ -310,7 +310,7 @@ TEST(DriverCheck, HelperInstallsTheRulesUnderADestination)
     QTemporaryDir dest;
     QProcess helper;
     helper.start(QStringLiteral(INSTALL_HELPER), {QStringLiteral("--destdir"), dest.path()});
-    ASSERT_TRUE(helper.waitForFinished(-1));
+    ASSERT_TRUE(helper.waitForFinished(int(kWaitLimit.count())));
     EXPECT_EQ(helper.exitCode(), 0) << helper.readAllStandardError().toStdString();
 
     const QString componentDir = QFileInfo(QStringLiteral(INSTALL_HELPER)).absolutePath();
@@ -327,7 +327,7 @@ TEST(DriverCheck, HelperInstallsTheRulesUnderADestination)
 
     QProcess wrong;
     wrong.start(QStringLiteral(INSTALL_HELPER), {QStringLiteral("/etc/passwd")});
-    ASSERT_TRUE(wrong.waitForFinished(-1));
+    ASSERT_TRUE(wrong.waitForFinished(int(kWaitLimit.count())));
     EXPECT_EQ(wrong.exitCode(), 2);
 }
 

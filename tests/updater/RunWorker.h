@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "cPellixThread.h"
+#include "support/core_application.h"
 
 // What a worker emitted, in order.
 struct Emitted {
@@ -22,6 +23,6 @@ inline Emitted runWorker(cPellixThread& worker)
                      [&emitted](const QString& text) { emitted.messages.push_back(text); },
                      Qt::DirectConnection);
     worker.start();
-    worker.wait();
+    waitForThread(worker, "the worker");
     return emitted;
 }

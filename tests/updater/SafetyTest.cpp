@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 
+#include "support/processes.h"
 #include "support/temp_dir.h"
 #include "DiskLock.h"
 #include "OperationHistory.h"
@@ -179,7 +180,7 @@ TEST(DiskLockTest, OneHolderAtATime)
     EXPECT_TRUE(seen);
     EXPECT_EQ(second.acquire(file), DiskLock::Result::Busy);
     ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
+    waitExitStatus(child);
     // A holder that dies lets go.
     EXPECT_EQ(second.acquire(file), DiskLock::Result::Locked);
 

@@ -7,7 +7,6 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -242,11 +241,7 @@ TEST_F(SignedWindow, ASignedPackageUpdatesTheDiskFromTheWindow)
     ASSERT_TRUE(update->isEnabled());
     ScriptedUser user({1, 1, 1});
     update->click();
-    if (auto* worker = window->findChild<cPellixThread*>()) {
-        QEventLoop loop;
-        QObject::connect(worker, &QObject::destroyed, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
+    waitForDestroyed(window->findChild<cPellixThread*>(), "the window's worker");
     ASSERT_EQ(user.seen.size(), 3u);
     EXPECT_EQ(user.seen[2].text, QStringLiteral("Operation complete"));
     uint64_t offset = 0, length = 0;

@@ -30,14 +30,11 @@ bool catches(pid_t pid, int signal)
 // Waits at most `seconds` for the process; its wait status, or -1 when it had to be killed.
 int waitBounded(pid_t pid, int seconds)
 {
-    for (int i = 0; i < seconds * 50; ++i) {
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid)
-            return status;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    int status = 0;
+    if (waitForProcess(pid, status, std::chrono::seconds(seconds)))
+        return status;
     ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
+    waitForProcess(pid, status, kWaitLimit);
     return -1;
 }
 

@@ -12,7 +12,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -164,11 +163,10 @@ protected:
         };
         button->click();
         if (auto* worker = window.findChild<cPellixThread*>()) {
-            QEventLoop loop;
-            QObject::connect(worker, &QObject::destroyed, &loop, &QEventLoop::quit);
+            const QPointer<QObject> running(worker);
             if (whileRunning)
                 whileRunning(window);
-            loop.exec();
+            waitForDestroyed(running, "the window's worker");
         }
         // The list is taken afresh after an operation.
         EXPECT_TRUE(waitForDeviceList(window)) << "the disk inventory did not end";
@@ -948,10 +946,7 @@ namespace {
 // most 30 seconds.
 bool waitForFill(const int& fills, int count)
 {
-    const QDeadlineTimer deadline(30000);
-    while (fills <= count && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    return fills > count;
+    return runEventsUntil([&fills, count] { return fills > count; }, std::chrono::seconds(30));
 }
 
 } // namespace

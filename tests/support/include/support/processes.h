@@ -13,6 +13,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/waits.h"
+
 struct RunResult {
     int status = -1; // exit status, or -1 when the program did not exit normally
     std::string out;
@@ -25,21 +27,17 @@ struct RunOptions {
     std::string cwd;              // working directory; empty: the test's own
 };
 
-// How long a test waits for a program it started before it kills it: far beyond what the
-// slowest program of the suite needs, even under the sanitizers, and short of ctest's own limit.
-inline constexpr std::chrono::seconds kProgramLimit{300};
-
 // Starts `argv` (its first entry a path to the program) with the file actions given (its
 // standard streams); the process id, or -1.
 pid_t spawnProgram(std::vector<std::string> argv, const RunOptions& options, posix_spawn_file_actions_t* actions);
 
 // Waits for the process for at most `limit`; its exit status, or -1 when it did not exit
 // normally. A process still running at the deadline is killed, and the test fails.
-int waitExitStatus(pid_t pid, std::chrono::milliseconds limit = kProgramLimit);
+int waitExitStatus(pid_t pid, std::chrono::milliseconds limit = kWaitLimit);
 
 // True when the process has ended within `limit`; its raw wait status in `status`. A process
 // still running is left running (the caller decides what to do with it).
-bool waitForExit(pid_t pid, int& status, std::chrono::milliseconds limit);
+bool waitForProcess(pid_t pid, int& status, std::chrono::milliseconds limit);
 
 // Starts `argv` with its standard input empty and its standard output and error going to the
 // files `outPath` and `errPath`; the process id, or -1.

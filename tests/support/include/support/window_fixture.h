@@ -10,7 +10,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPushButton>
@@ -19,6 +18,7 @@
 
 #include "QVarnoMessageBox.h"
 #include "cPellixUpdater.h"
+#include "support/core_application.h"
 
 // The one application object of a test process (tests run one per process under CTest, several
 // in one when the binary is run by hand).
@@ -106,8 +106,5 @@ public:
 // `limit`. True when the list is filled.
 inline bool waitForDeviceList(cPellixUpdater& window, std::chrono::milliseconds limit = std::chrono::seconds(60))
 {
-    const QDeadlineTimer deadline(limit);
-    while (window.isLookingForDisks() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    return !window.isLookingForDisks();
+    return runEventsUntil([&window] { return !window.isLookingForDisks(); }, limit);
 }
