@@ -14,7 +14,7 @@
 #include "ScsiConstants.h"
 #include "ScsiVarnoVendor.h"
 #include "factory.h"
-#include "iscsi_initiator.h"
+#include "support/iscsi_initiator.h"
 #include "support/temp_dir.h"
 #include "support/processes.h"
 

@@ -4,7 +4,7 @@
 #include <QDomDocument>
 
 #include "PackageFormat.h"
-#include "package_fixtures.h"
+#include "support/package_fixtures.h"
 
 using namespace PackageFormat;
 

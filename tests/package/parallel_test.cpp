@@ -16,7 +16,7 @@
 #include "cPellixPkg.h"
 #include "cQStreamReader.h"
 #include "memory_source.h"
-#include "package_fixtures.h"
+#include "support/package_fixtures.h"
 
 using namespace PackageFormat;
 

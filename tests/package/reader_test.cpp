@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 
 #include "cPellixPkg.h"
-#include "package_fixtures.h"
+#include "support/package_fixtures.h"
 
 namespace {
 

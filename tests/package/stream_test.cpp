@@ -7,7 +7,7 @@
 #include <QBuffer>
 
 #include "cQCompressedStream.h"
-#include "package_fixtures.h"
+#include "support/package_fixtures.h"
 
 using namespace PackageFormat;
 

@@ -8,7 +8,7 @@
 #include "PackageScrambler.h"
 #include "cPellixPkg.h"
 #include "memory_source.h"
-#include "package_fixtures.h"
+#include "support/package_fixtures.h"
 
 namespace {
 

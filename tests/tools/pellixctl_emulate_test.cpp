@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "factory.h"
-#include "iscsi_initiator.h"
+#include "support/iscsi_initiator.h"
 #include "support/temp_dir.h"
 #include "support/processes.h"
 

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cPellixPkg.h"
-#include "package_fixtures.h"
+#include "support/package_fixtures.h"
 #include "support/processes.h"
 
 namespace {
