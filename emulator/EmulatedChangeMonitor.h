@@ -20,7 +20,7 @@ public:
     EmulatedChangeMonitor& operator=(const EmulatedChangeMonitor&) = delete;
 
     int Descriptor() const override { return mEpoll; }
-    bool TakeChanges() override;
+    [[nodiscard]] bool TakeChanges() override;
 
 private:
     std::shared_ptr<EmulatedChangeSignal> mSignal;

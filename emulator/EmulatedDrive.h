@@ -90,7 +90,7 @@ public:
 
     // Opens the image read-write. False with the system error (EINVAL for an image smaller than
     // one block) when it cannot be used.
-    bool attach(int& sysError);
+    [[nodiscard]] bool attach(int& sysError);
 
     // Executes one CDB with `length` bytes of data moving in `direction` (to or from `data`).
     // This is the whole firmware; the connection and any other transport sit on top of it.
@@ -99,7 +99,7 @@ public:
 
     // The extension's side: a connection is opened (false when unplugged), registers, releases
     // and closes; refused commands are counted here too.
-    bool noteConnectionOpened();
+    [[nodiscard]] bool noteConnectionOpened();
     void noteConnectionClosed();
     void noteRegistration();
     void noteRelease();
@@ -127,9 +127,9 @@ public:
     // Blocks of the whole image.
     uint64_t rawBlocks() const;
     // The data partition as the standard commands see it; false without a partition table.
-    bool dataPartition(uint64_t& firstBlock, uint64_t& nbBlocks);
+    [[nodiscard]] bool dataPartition(uint64_t& firstBlock, uint64_t& nbBlocks);
     // Number of partitions (primary and logical) in the image's table; false without a table.
-    bool partitionCount(size_t& count);
+    [[nodiscard]] bool partitionCount(size_t& count);
 
     static constexpr uint32_t kBlockSize = 512;
     // Written bytes the drive holds before they are on its medium: a small cache, as USB disks
@@ -144,8 +144,8 @@ private:
 
     CdbAnswer execute(const uint8_t* cdb, size_t cdbLength, DataDirection direction, uint8_t* data,
                       uint32_t length);
-    bool readPartitions(std::vector<Window>& partitions);
-    bool findDataPartition(Window& window);
+    [[nodiscard]] bool readPartitions(std::vector<Window>& partitions);
+    [[nodiscard]] bool findDataPartition(Window& window);
     CdbAnswer transfer(const Window& window, bool write, const uint8_t* cdb, DataDirection direction,
                        uint8_t* data, uint32_t length);
     CdbAnswer capacity(const Window& window, DataDirection direction, uint8_t* data, uint32_t length);

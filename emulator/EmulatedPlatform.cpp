@@ -280,7 +280,7 @@ void EmulatorRegistry::followFolderLocked()
         int sysError = 0;
         // A file that is not a disk image (yet) is tried again the next time.
         if (!known)
-            attachLocked(path, path, sysError);
+            (void)attachLocked(path, path, sysError);
     }
 }
 

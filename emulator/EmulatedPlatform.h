@@ -23,11 +23,11 @@ public:
     explicit EmulatedConnection(const spEmulatedDrive& drive);
     ~EmulatedConnection() override;
 
-    bool RegisterOpcodes(const VarnoScsiLib::_ClientOpcodeList& record) override;
-    bool Release() override;
-    bool Execute(const VarnoScsiLib::_ClientCommand& command, void* data,
+    [[nodiscard]] bool RegisterOpcodes(const VarnoScsiLib::_ClientOpcodeList& record) override;
+    [[nodiscard]] bool Release() override;
+    [[nodiscard]] bool Execute(const VarnoScsiLib::_ClientCommand& command, void* data,
                  VarnoScsiLib::_ClientResult& result) override;
-    bool Close() override;
+    [[nodiscard]] bool Close() override;
     VarnoScsiLib::ScsiCommandFailure LastFailure() const override { return mLastFailure; }
 
 private:
@@ -50,11 +50,11 @@ public:
 
     // Attaches an image as a drive, with the fault plan set by setFaultPlanForNewDrives. False
     // with the system error when the image cannot be used.
-    bool attachImage(const std::string& imagePath, int& sysError);
+    [[nodiscard]] bool attachImage(const std::string& imagePath, int& sysError);
     void addDrive(const spEmulatedDrive& drive);
     // Pulls out the drive attached from `imagePath`: it fails every later open and command, as
     // a drive whose cable is pulled. False when no drive is attached from there.
-    bool detachImage(const std::string& imagePath);
+    [[nodiscard]] bool detachImage(const std::string& imagePath);
 
     // Takes the drives from `folder` as well: every file in it whose name does not start with
     // a dot is a drive, attached when it appears and pulled out when it goes. The folder is
@@ -68,10 +68,10 @@ public:
     // The device name of the drive numbered `index`.
     static std::string driveName(size_t index);
 
-    bool MatchDrives(std::vector<VarnoScsiLib::spScsiService>& drives) override;
-    bool ReadMountTable(std::vector<VarnoScsiLib::MountRecord>& records) override;
-    bool QuerySpace(const std::string& mountPoint, VarnoScsiLib::FileSystemSpace& space) override;
-    bool Unmount(const std::string& device, const std::string& mountPoint) override;
+    [[nodiscard]] bool MatchDrives(std::vector<VarnoScsiLib::spScsiService>& drives) override;
+    [[nodiscard]] bool ReadMountTable(std::vector<VarnoScsiLib::MountRecord>& records) override;
+    [[nodiscard]] bool QuerySpace(const std::string& mountPoint, VarnoScsiLib::FileSystemSpace& space) override;
+    [[nodiscard]] bool Unmount(const std::string& device, const std::string& mountPoint) override;
     VarnoScsiLib::spScsiChangeMonitor WatchDrives() override;
 
 private:
@@ -80,7 +80,7 @@ private:
         size_t number = 0;       // of its name
         std::string folderEntry; // the file in the folder it came from; empty otherwise
     };
-    bool attachLocked(const std::string& imagePath, const std::string& folderEntry, int& sysError);
+    [[nodiscard]] bool attachLocked(const std::string& imagePath, const std::string& folderEntry, int& sysError);
     void insertLocked(const spEmulatedDrive& drive, const std::string& folderEntry);
     // Brings the drives from the folder in line with what it holds now.
     void followFolderLocked();
@@ -130,12 +130,12 @@ std::string describeAttachFailure(const AttachFailure& failure);
 //   delay=MS                every command is held MS milliseconds (1 to 600000) first
 // Commands count from 1, from the moment the drive is attached. An empty text is no fault.
 // False with the offending item in `error` when the text is malformed.
-bool parseFaultPlan(const std::string& text, FaultPlan& plan, std::string& error);
+[[nodiscard]] bool parseFaultPlan(const std::string& text, FaultPlan& plan, std::string& error);
 
 // The fault plan and the bus rate that PELLIX_EMULATE_FAULTS and PELLIX_EMULATE_RATE give an
 // emulated drive (both optional), for a drive served to another machine. False, with `plan`
 // untouched and `failure` filled, when either cannot be read.
-bool planFromEnvironment(FaultPlan& plan, AttachFailure* failure = nullptr);
+[[nodiscard]] bool planFromEnvironment(FaultPlan& plan, AttachFailure* failure = nullptr);
 
 // The one choice of backend, made at start: the images named in the environment variable
 // PELLIX_EMULATE (colon-separated) and in `extraImages` are attached as emulated drives, which
@@ -151,7 +151,7 @@ bool planFromEnvironment(FaultPlan& plan, AttachFailure* failure = nullptr);
 // `failure` filled, when a named image cannot be attached or the fault plan or the rate cannot
 // be read. `defaultWriteRate`, when not 0, is that rate for every drive when
 // PELLIX_EMULATE_RATE is not set (the demo's USB 2.0-like pace).
-bool installPlatformFromEnvironment(const std::vector<std::string>& extraImages,
+[[nodiscard]] bool installPlatformFromEnvironment(const std::vector<std::string>& extraImages,
                                     AttachFailure* failure = nullptr, uint64_t defaultWriteRate = 0);
 
 } // namespace VarnoEmulator

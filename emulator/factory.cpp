@@ -115,7 +115,9 @@ factoryResult_e factoryImageContent(const FactorySettings& s, std::vector<Factor
     mbr[1] = entry(0, kLinuxType, p[1].firstBlock, p[1].nbBlocks);
     mbr[2] = entry(0, kLinuxType, p[2].firstBlock, p[2].nbBlocks);
     mbr[3] = entry(0, VarnoFS::kDOSExtendedType, l.extendedFirst, l.extendedBlocks);
-    VarnoFS::encodeDOSSector(mbr, sector(0));
+    // A sector of kBlock bytes always holds a table: encoding cannot fail.
+    static_assert(kBlock >= VarnoFS::kDOSSectorSize);
+    (void)VarnoFS::encodeDOSSector(mbr, sector(0));
 
     // The chain: each record holds its logical (counted from the record) and a link to the
     // next record (counted from the start of the extended partition).
@@ -130,7 +132,7 @@ factoryResult_e factoryImageContent(const FactorySettings& s, std::vector<Factor
             ebr[1] = entry(0, VarnoFS::kDOSExtendedType, next - l.extendedFirst,
                            uint64_t(nextPart.firstBlock) + nextPart.nbBlocks - next);
         }
-        VarnoFS::encodeDOSSector(ebr, sector(record));
+        (void)VarnoFS::encodeDOSSector(ebr, sector(record));
     }
 
     VarnoPellix::PellixMap map;

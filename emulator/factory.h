@@ -65,7 +65,7 @@ enum factoryResult_e {
 };
 
 // Checks the settings without touching any file.
-factoryResult_e checkFactorySettings(const FactorySettings& settings);
+[[nodiscard]] factoryResult_e checkFactorySettings(const FactorySettings& settings);
 
 // One sector (or run of sectors) of a factory image; every other byte of the image is zero.
 struct FactoryWrite {
@@ -75,11 +75,11 @@ struct FactoryWrite {
 
 // The non-zero content of a factory image: partition table and chain, map, network record,
 // user database. Pure: no file is touched.
-factoryResult_e factoryImageContent(const FactorySettings& settings, std::vector<FactoryWrite>& writes);
+[[nodiscard]] factoryResult_e factoryImageContent(const FactorySettings& settings, std::vector<FactoryWrite>& writes);
 
 // Makes the image file at `path`. Without `overwrite` an existing file is refused; with it the
 // image is built beside the path and renamed over it, so that a failure leaves the old file.
-factoryResult_e makeFactoryImage(const std::string& path, const FactorySettings& settings,
+[[nodiscard]] factoryResult_e makeFactoryImage(const std::string& path, const FactorySettings& settings,
                                  bool overwrite = false);
 
 } // namespace VarnoEmulator

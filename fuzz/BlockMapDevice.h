@@ -42,7 +42,7 @@ public:
 
     bool openDevice() override
     {
-        BaseIODevice::openDevice();
+        (void)BaseIODevice::openDevice(); // only counts the open: cannot fail
         mBlockSize = kBlockSize;
         mNbBlocks = mBlocks;
         return true;

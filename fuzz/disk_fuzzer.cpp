@@ -34,21 +34,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int role = 0; role < kPellixRoleCount; ++role) {
         spPellixPartition partition;
         if (drive.openPartition(_partType(role), partition)) {
+            // Only the paths are exercised here: any answer of these calls is a right one.
             uint64_t bytes = 0;
-            partition->getSize(bytes);
+            (void)partition->getSize(bytes);
             uint8_t block[512];
             uint32_t got = 0;
-            partition->readBytes(0, sizeof block, block, &got);
-            partition->readBytes(bytes > 100 ? bytes - 100 : 0, sizeof block, block, &got);
+            (void)partition->readBytes(0, sizeof block, block, &got);
+            (void)partition->readBytes(bytes > 100 ? bytes - 100 : 0, sizeof block, block, &got);
         }
     }
 
-    // The record and user database writes of an update and a reset.
-    drive.setVersion(0x13);
-    drive.removeAllUsers();
-    drive.setNetworkConf(true, "192.168.1.100", "255.255.255.0", "192.168.1.1", "0.0.0.0", {});
-    drive.setName("Pellix");
-    drive.getUserDB()->writeConfiguration();
+    // The record and user database writes of an update and a reset (exercised: any answer will do).
+    (void)drive.setVersion(0x13);
+    (void)drive.removeAllUsers();
+    (void)drive.setNetworkConf(true, "192.168.1.100", "255.255.255.0", "192.168.1.1", "0.0.0.0", {});
+    (void)drive.setName("Pellix");
+    (void)drive.getUserDB()->writeConfiguration();
 
     drive.closeDevice();
     if (device->isOpen())

@@ -97,8 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QString text;
     int number = 0;
     for (const char* name : {"OEMPkgTitle", "ResetUntilVersion", ""}) {
-        package.GetAttribute(name, text);
-        package.GetAttribute(name, number);
+        // Exercised: found or not, both are right answers.
+        (void)package.GetAttribute(name, text);
+        (void)package.GetAttribute(name, number);
     }
     for (const char* tag : {"LinuxKernel", "RootFS", "LogOn", "ConfLog", ""}) {
         package.GetFileVersion(tag);
@@ -119,6 +120,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (package.OpenImageStream(i, stream))
             readBothWays(stream);
     }
-    package.Close(true);
+    (void)package.Close(true); // closing a package open for reading cannot fail
     return 0;
 }

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The sector decoder on its own, on the first block the input places.
     if (size >= 8 + VarnoFS::kDOSSectorSize) {
         VarnoFS::dosEntries_t entries;
-        VarnoFS::decodeDOSSector(input.subspan(8, VarnoFS::kDOSSectorSize), entries);
+        (void)VarnoFS::decodeDOSSector(input.subspan(8, VarnoFS::kDOSSectorSize), entries); // any verdict will do
     }
 
     BlockMapDevice device(input);

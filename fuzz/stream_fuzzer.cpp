@@ -38,6 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!stream.Rewind())
             std::abort(); // a stream open for reading can always go back to its start
     }
-    stream.CloseStream(true);
+    (void)stream.CloseStream(true); // abandoning cannot fail
     return 0;
 }

@@ -229,7 +229,8 @@ bool Connection::login()
             status = mNegotiation.checkIdentity();
         first = false;
         if (status != kLoginSuccess) {
-            sendLoginResponse(request, uint8_t(csg << 2), status, {});
+            // The login ends here whether or not the refusal got out.
+            (void)sendLoginResponse(request, uint8_t(csg << 2), status, {});
             return false;
         }
 
@@ -258,7 +259,7 @@ void Connection::fullFeaturePhase()
         Pdu pdu;
         const Channel::Result got = mChannel.readPdu(pdu, limit);
         if (got == Channel::TooLong) {
-            reject(pdu, kRejectProtocolError);
+            (void)reject(pdu, kRejectProtocolError); // the connection ends after it either way
             return;
         }
         if (got != Channel::Ok)
@@ -283,10 +284,10 @@ void Connection::fullFeaturePhase()
             keepGoing = onText(pdu);
             break;
         case kLogoutRequest:
-            onLogout(pdu);
+            (void)onLogout(pdu); // the connection ends after a logout whether the answer got out or not
             return;
         case kLoginRequest:
-            reject(pdu, kRejectProtocolError);
+            (void)reject(pdu, kRejectProtocolError); // the connection ends after it either way
             return;
         case kSnackRequest: // no recovery at error recovery level 0
             keepGoing = reject(pdu, kRejectProtocolError);
@@ -466,7 +467,8 @@ bool Connection::onText(const Pdu& pdu)
 
 bool Connection::onLogout(const Pdu& pdu)
 {
-    acceptCmdSN(pdu);
+    // Answered even outside the command window: the connection ends after it anyway.
+    (void)acceptCmdSN(pdu);
     const uint8_t reason = pdu.flags() & 0x7F;
     Pdu response = makePdu(kLogoutResponse, kFinalBit);
     // Closing the session or this connection is done; recovery is not offered.

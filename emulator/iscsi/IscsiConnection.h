@@ -22,14 +22,14 @@ public:
 
     // Reads one PDU whose AHS and data segment are at most `maxData` bytes each; a longer one is
     // refused before anything is allocated for it (TooLong). Closed on end of stream or error.
-    Result readPdu(Pdu& pdu, uint32_t maxData);
+    [[nodiscard]] Result readPdu(Pdu& pdu, uint32_t maxData);
 
     // Sends one PDU. False when the peer is gone or the target stops.
-    bool writePdu(const Pdu& pdu);
+    [[nodiscard]] bool writePdu(const Pdu& pdu);
 
 private:
-    Result readExact(uint8_t* buffer, size_t length);
-    Result waitFor(short events);
+    [[nodiscard]] Result readExact(uint8_t* buffer, size_t length);
+    [[nodiscard]] Result waitFor(short events);
 
     int mSocket;
     int mStopFd;
@@ -78,27 +78,27 @@ private:
         uint32_t r2tCount = 0;
     };
 
-    bool login();
-    bool sendLoginResponse(const Pdu& request, uint8_t flags, uint16_t status, const TextKeys& keys);
+    [[nodiscard]] bool login();
+    [[nodiscard]] bool sendLoginResponse(const Pdu& request, uint8_t flags, uint16_t status, const TextKeys& keys);
     void fullFeaturePhase();
 
     // Each returns false when the connection must end.
-    bool onNopOut(const Pdu& pdu);
-    bool onCommand(const Pdu& pdu);
-    bool onDataOut(const Pdu& pdu);
-    bool onTaskManagement(const Pdu& pdu);
-    bool onText(const Pdu& pdu);
-    bool onLogout(const Pdu& pdu);
-    bool reject(const Pdu& pdu, uint8_t reason);
+    [[nodiscard]] bool onNopOut(const Pdu& pdu);
+    [[nodiscard]] bool onCommand(const Pdu& pdu);
+    [[nodiscard]] bool onDataOut(const Pdu& pdu);
+    [[nodiscard]] bool onTaskManagement(const Pdu& pdu);
+    [[nodiscard]] bool onText(const Pdu& pdu);
+    [[nodiscard]] bool onLogout(const Pdu& pdu);
+    [[nodiscard]] bool reject(const Pdu& pdu, uint8_t reason);
 
-    bool processQueue();
-    bool sendR2T(Task& task);
-    bool complete(Task& task);
-    bool sendDataIn(Task& task, const CdbAnswer& answer, uint32_t& dataInCount);
-    bool sendResponse(const Task& task, const CdbAnswer& answer, uint32_t expDataSN);
+    [[nodiscard]] bool processQueue();
+    [[nodiscard]] bool sendR2T(Task& task);
+    [[nodiscard]] bool complete(Task& task);
+    [[nodiscard]] bool sendDataIn(Task& task, const CdbAnswer& answer, uint32_t& dataInCount);
+    [[nodiscard]] bool sendResponse(const Task& task, const CdbAnswer& answer, uint32_t expDataSN);
 
     // False for a numbered request outside the command window, which is dropped unanswered.
-    bool acceptCmdSN(const Pdu& pdu);
+    [[nodiscard]] bool acceptCmdSN(const Pdu& pdu);
     // Fills StatSN (status-bearing PDUs take the next one), ExpCmdSN and MaxCmdSN.
     void stampSequence(Pdu& pdu, bool advancesStatSN);
     uint32_t maxCmdSN() const;

@@ -81,6 +81,6 @@ private:
 
 // A numeric key value: decimal, or hexadecimal with 0x. False for anything else or a value
 // above 2^32 - 1.
-bool parseNumber(const std::string& text, uint32_t& value);
+[[nodiscard]] bool parseNumber(const std::string& text, uint32_t& value);
 
 } // namespace VarnoEmulator::Iscsi

@@ -96,7 +96,7 @@ Pdu makePdu(uint8_t opcode, uint8_t flags);
 // The bytes that go on the wire: header with the data segment length filled in, no AHS, and the
 // data segment padded with zeros to a multiple of four. False when the data segment is longer
 // than the 24-bit length field can say.
-bool encodePdu(const Pdu& pdu, std::vector<uint8_t>& wire);
+[[nodiscard]] bool encodePdu(const Pdu& pdu, std::vector<uint8_t>& wire);
 
 // Bytes of padding after a data segment of `length`.
 inline size_t paddingOf(size_t length) { return (4 - length % 4) % 4; }
@@ -109,7 +109,7 @@ typedef std::vector<std::pair<std::string, std::string>> TextKeys;
 
 // Splits a data segment into its keys. A final pair without its zero byte is accepted. False for
 // a pair without '=' or with an empty key; `keys` is then left empty.
-bool parseTextKeys(std::span<const uint8_t> data, TextKeys& keys);
+[[nodiscard]] bool parseTextKeys(std::span<const uint8_t> data, TextKeys& keys);
 
 // The data segment holding `keys`.
 std::vector<uint8_t> encodeTextKeys(const TextKeys& keys);

@@ -44,7 +44,7 @@ public:
 
     // Binds and listens. False with the reason when the address is not an IPv4 or IPv6 literal
     // or the socket cannot be bound.
-    bool listen(IscsiListenError& error);
+    [[nodiscard]] bool listen(IscsiListenError& error);
 
     // The port listened on (the one chosen when the settings asked for 0); 0 before listen.
     uint16_t port() const { return mPort; }
@@ -53,7 +53,7 @@ public:
     // `wakeFd` (when not -1) becomes readable. Every connection is then ended and its thread
     // joined before it returns, and the listening socket is closed: a target serves once.
     // False when listen() has not succeeded.
-    bool serve(int wakeFd = -1);
+    [[nodiscard]] bool serve(int wakeFd = -1);
 
     // Asks serve() to return. Safe from any thread and from a signal handler.
     void stop();

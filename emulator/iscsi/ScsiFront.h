@@ -37,7 +37,7 @@ private:
     CdbAnswer readCapacity16(uint32_t allocation, uint8_t* data, uint32_t length);
     CdbAnswer modeSense(const uint8_t (&cdb)[16], bool tenByte, uint8_t* data, uint32_t length);
     // Blocks and block size as the drive's own READ CAPACITY(10) reports them.
-    bool capacity(uint64_t& blocks, uint32_t& blockSize, CdbAnswer& failure);
+    [[nodiscard]] bool capacity(uint64_t& blocks, uint32_t& blockSize, CdbAnswer& failure);
 
     spEmulatedDrive mDrive;
     uint32_t mMaxTransferBlocks;

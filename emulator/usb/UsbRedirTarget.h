@@ -107,13 +107,13 @@ public:
 
     // Binds and listens. False with the reason when the address is not an IPv4 or IPv6 literal
     // or the socket cannot be bound.
-    bool listen(UsbListenError& error);
+    [[nodiscard]] bool listen(UsbListenError& error);
     uint16_t port() const { return mPort; }
 
     // Serves one virtual machine's connection at a time (a new one replaces the previous),
     // until stop() is called or `wakeFd` (when not -1) becomes readable; then closes everything.
     // False when listen() has not succeeded.
-    bool serve(int wakeFd = -1);
+    [[nodiscard]] bool serve(int wakeFd = -1);
 
     // Asks serve() to return. Safe from any thread and from a signal handler.
     void stop();
@@ -130,9 +130,9 @@ public:
     void onCancel(uint64_t id);
     void onControl(uint64_t id, const void* header, const uint8_t* data, int size);
     void onBulk(uint64_t id, const void* header, const uint8_t* data, int size);
-    int readSocket(uint8_t* data, int count);
+    [[nodiscard]] int readSocket(uint8_t* data, int count);
     void freeData(uint8_t* data);
-    int writeSocket(const uint8_t* data, int count);
+    [[nodiscard]] int writeSocket(const uint8_t* data, int count);
 
 private:
     struct PendingIn {
@@ -141,7 +141,7 @@ private:
         uint32_t length;
     };
 
-    bool startParser();
+    [[nodiscard]] bool startParser();
     void closeConnection();
     void announce();
     void pump();

@@ -26,10 +26,10 @@ bool hasDOSSignature(std::span<const uint8_t> sector);
 bool isValidDOSSector(std::span<const uint8_t> sector);
 // The four entries of a valid table sector, empty ones included; false (entries untouched)
 // when the sector is not a valid table.
-bool decodeDOSSector(std::span<const uint8_t> sector, dosEntries_t& entries);
+[[nodiscard]] bool decodeDOSSector(std::span<const uint8_t> sector, dosEntries_t& entries);
 // Stores the four entries and the signature in the first 512 bytes; CHS fields and the boot
 // code area are left as they are. False when the buffer is shorter than 512 bytes.
-bool encodeDOSSector(const dosEntries_t& entries, std::span<uint8_t> sector);
+[[nodiscard]] bool encodeDOSSector(const dosEntries_t& entries, std::span<uint8_t> sector);
 
 // A DOS (MBR) table with its chain of extended boot records, read only.
 //
@@ -48,25 +48,25 @@ public:
     // Reads sector 0 and parses it with its chain into the table's list. False when sector 0
     // cannot be read or is not a valid table, or when the first extended boot record cannot
     // be read. Called once per table.
-    bool readPartitionTable() override;
+    [[nodiscard]] bool readPartitionTable() override;
     // Writing a table is not supported: false, nothing written.
-    bool writePartitionTable() override;
+    [[nodiscard]] bool writePartitionTable() override;
     // True when sector 0 reads and is a valid table.
-    bool probe() override;
-    bool writeSignature(uint8_t* sector) override;
+    [[nodiscard]] bool probe() override;
+    [[nodiscard]] bool writeSignature(uint8_t* sector) override;
     // Sector 0 and every extended boot record read, a record that ended the chain included.
     std::vector<uint64_t> getTableSectors() const override;
 
     bool isMBR(const uint8_t* sector) const;
     bool isSign(const uint8_t* sector) const;
-    bool write_DOS_signature(uint8_t* sector) const;
+    [[nodiscard]] bool write_DOS_signature(uint8_t* sector) const;
 
     // Parses the buffer (read from mCurrentSector) into `list`, following extended entries.
-    bool parseDOSPartition(PartitionTypeList& list);
+    [[nodiscard]] bool parseDOSPartition(PartitionTypeList& list);
 
 private:
     bool sectorSizeUsable() const { return mSectorSize >= kDOSSectorSize && mSector.size() == mSectorSize; }
-    bool parseRecord(PartitionTypeList& list, unsigned depth);
+    [[nodiscard]] bool parseRecord(PartitionTypeList& list, unsigned depth);
 
     uint32_t mExtendedBase;
     std::vector<uint32_t> mVisited; // records parsed so far, to stop a looping chain

@@ -17,7 +17,7 @@ public:
 
     // True at once when a table was already read. Otherwise probes for a DOS table (false,
     // no table kept, when there is none) and reads it.
-    bool readPartitionTable();
+    [[nodiscard]] bool readPartitionTable();
     PartitionTable* getPartitionTable() const { return mTable.get(); }
     // The table's partitions, extended ones replaced by what they contain, depth first. The
     // entries stay owned by the table. Empty when there is no table.

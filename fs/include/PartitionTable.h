@@ -67,15 +67,15 @@ public:
     PartitionTable(const PartitionTable&) = delete;
     PartitionTable& operator=(const PartitionTable&) = delete;
 
-    virtual bool readPartitionTable() = 0;
-    virtual bool writePartitionTable() = 0;
-    virtual bool probe() = 0;
-    virtual bool writeSignature(uint8_t* sector) = 0;
+    [[nodiscard]] virtual bool readPartitionTable() = 0;
+    [[nodiscard]] virtual bool writePartitionTable() = 0;
+    [[nodiscard]] virtual bool probe() = 0;
+    [[nodiscard]] virtual bool writeSignature(uint8_t* sector) = 0;
     // Zeroes the buffer, then reads sector mCurrentSector into it. True only when exactly one
     // block came back.
-    virtual bool readSector();
+    [[nodiscard]] virtual bool readSector();
     // Writes `count` blocks from `data` at `firstSector`: the number written, or -1 on failure.
-    virtual int64_t writeSector(int64_t firstSector, const uint8_t* data, uint32_t count);
+    [[nodiscard]] virtual int64_t writeSector(int64_t firstSector, const uint8_t* data, uint32_t count);
 
     PartitionTypeList& getPartitionTypeList() { return mPartitions; }
     // The sectors the table itself was read from, in reading order: sector 0 and, for a table

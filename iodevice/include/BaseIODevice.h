@@ -26,25 +26,25 @@ public:
     BaseIODevice& operator=(const BaseIODevice&) = delete;
 
     // Counts one more open. Concrete devices acquire their resource only at the outermost open.
-    virtual bool openDevice();
+    [[nodiscard]] virtual bool openDevice();
     // Ends one open; returns whether the device is still open afterwards.
     virtual bool closeDevice();
 
-    virtual bool readBlocks(uint64_t startBlock, uint32_t blockCount, void* destination,
+    [[nodiscard]] virtual bool readBlocks(uint64_t startBlock, uint32_t blockCount, void* destination,
                             uint32_t* blocksRead = nullptr) = 0;
-    virtual bool writeBlocks(uint64_t startBlock, uint32_t blockCount, const void* source,
+    [[nodiscard]] virtual bool writeBlocks(uint64_t startBlock, uint32_t blockCount, const void* source,
                              uint32_t* blocksWritten = nullptr) = 0;
 
     // Byte ranges over whole blocks; partial blocks are read before they are rewritten.
-    virtual bool readBytes(uint64_t offset, uint32_t count, void* destination,
+    [[nodiscard]] virtual bool readBytes(uint64_t offset, uint32_t count, void* destination,
                            uint32_t* bytesRead = nullptr);
-    virtual bool writeBytes(uint64_t offset, uint32_t count, const void* source,
+    [[nodiscard]] virtual bool writeBytes(uint64_t offset, uint32_t count, const void* source,
                             uint32_t* bytesWritten = nullptr);
 
     // While open: the value and true. While closed: 0 and false.
-    virtual bool getNbBlocks(uint64_t& nbBlocks);
-    virtual bool getBlockSize(uint32_t& blockSize);
-    virtual bool getSize(uint64_t& sizeInBytes);
+    [[nodiscard]] virtual bool getNbBlocks(uint64_t& nbBlocks);
+    [[nodiscard]] virtual bool getBlockSize(uint32_t& blockSize);
+    [[nodiscard]] virtual bool getSize(uint64_t& sizeInBytes);
 
     bool isOpen() const { return mIsOpen; }
     uint32_t openCount() const { return mOpenCount; }
@@ -53,7 +53,7 @@ public:
     uint8_t* getOneBlockBuffer();
 
     // Reads into `destination` or writes from `source`: exactly one of them must be given.
-    bool readOrWriteBytes(uint64_t offset, uint32_t size, void* destination, const void* source,
+    [[nodiscard]] bool readOrWriteBytes(uint64_t offset, uint32_t size, void* destination, const void* source,
                           uint32_t* count);
 
 protected:
@@ -67,13 +67,13 @@ protected:
 typedef VarnoSDK::SmartPtr<BaseIODevice> spBaseIODevice;
 
 // Compares two open devices piece by piece: 0 equal, 1 different (sizes or bytes), -1 failure.
-int compareIODevice(const spBaseIODevice& first, const spBaseIODevice& second,
+[[nodiscard]] int compareIODevice(const spBaseIODevice& first, const spBaseIODevice& second,
                     VarnoSDK::statusObject* observer = nullptr);
 
 // Copies every byte of the open `source` into the open `destination` at the same offsets.
 // False when a query, read or write fails or the source is larger; bytes beyond the source
 // size are left as they were.
-bool copyIODevice(const spBaseIODevice& destination, const spBaseIODevice& source,
+[[nodiscard]] bool copyIODevice(const spBaseIODevice& destination, const spBaseIODevice& source,
                   VarnoSDK::statusObject* observer = nullptr);
 
 // Holds one open of a device for a scope: closes it on every path out.

@@ -14,16 +14,16 @@ public:
 
     // The outermost open opens the parent once; false (the parent closed again) if there is no
     // parent, it won't open, or the window does not lie wholly inside it.
-    bool openDevice() override;
+    [[nodiscard]] bool openDevice() override;
     bool closeDevice() override;
 
-    bool readBlocks(uint64_t startBlock, uint32_t blockCount, void* destination,
+    [[nodiscard]] bool readBlocks(uint64_t startBlock, uint32_t blockCount, void* destination,
                     uint32_t* blocksRead = nullptr) override;
-    bool writeBlocks(uint64_t startBlock, uint32_t blockCount, const void* source,
+    [[nodiscard]] bool writeBlocks(uint64_t startBlock, uint32_t blockCount, const void* source,
                      uint32_t* blocksWritten = nullptr) override;
-    bool readBytes(uint64_t offset, uint32_t count, void* destination,
+    [[nodiscard]] bool readBytes(uint64_t offset, uint32_t count, void* destination,
                    uint32_t* bytesRead = nullptr) override;
-    bool writeBytes(uint64_t offset, uint32_t count, const void* source,
+    [[nodiscard]] bool writeBytes(uint64_t offset, uint32_t count, const void* source,
                     uint32_t* bytesWritten = nullptr) override;
 
     uint64_t windowStart() const { return mStart; }
@@ -39,7 +39,7 @@ protected:
 private:
     // Applies the window's bounds to [first, first + count): false when `first` lies outside,
     // otherwise `count` cut so the transfer ends no later than the window's end.
-    bool clip(uint64_t first, uint32_t& count) const;
+    [[nodiscard]] bool clip(uint64_t first, uint32_t& count) const;
 };
 
 } // namespace VarnoIODevice

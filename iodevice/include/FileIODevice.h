@@ -20,36 +20,36 @@ public:
     // only, when it is not a regular file (EISDIR for a folder, EINVAL for anything else); the
     // device then stays closed and lastError() says why. Nothing is printed: the program words
     // the failure.
-    bool openDevice() override;
+    [[nodiscard]] bool openDevice() override;
     bool closeDevice() override;
 
     // A read that ends in a partial last block counts it as one block and leaves the rest of
     // that block of the destination as it was.
-    bool readBlocks(uint64_t startBlock, uint32_t blockCount, void* destination,
+    [[nodiscard]] bool readBlocks(uint64_t startBlock, uint32_t blockCount, void* destination,
                     uint32_t* blocksRead = nullptr) override;
-    bool writeBlocks(uint64_t startBlock, uint32_t blockCount, const void* source,
+    [[nodiscard]] bool writeBlocks(uint64_t startBlock, uint32_t blockCount, const void* source,
                      uint32_t* blocksWritten = nullptr) override;
 
     // An offset at or after the end: true with a count of 0.
-    bool readBytes(uint64_t offset, uint32_t count, void* destination,
+    [[nodiscard]] bool readBytes(uint64_t offset, uint32_t count, void* destination,
                    uint32_t* bytesRead = nullptr) override;
     // The file is a disk of a fixed size: a write that reaches past its end fails and writes
     // nothing. A block write that would fill out a partial last block is such a write. Every
     // write to a read-only device fails.
-    bool writeBytes(uint64_t offset, uint32_t count, const void* source,
+    [[nodiscard]] bool writeBytes(uint64_t offset, uint32_t count, const void* source,
                     uint32_t* bytesWritten = nullptr) override;
 
-    bool getBlockSize(uint32_t& blockSize) override;
+    [[nodiscard]] bool getBlockSize(uint32_t& blockSize) override;
 
     // The system error (errno) of the last failed outermost open; 0 after one that succeeded.
     int lastError() const { return mLastError; }
 
     // Not supported: always false (deleteDevice closes the device once if it is open).
-    virtual bool createDevice(uint64_t size);
-    virtual bool deleteDevice();
+    [[nodiscard]] virtual bool createDevice(uint64_t size);
+    [[nodiscard]] virtual bool deleteDevice();
 
 private:
-    bool blockTransfer(uint64_t startBlock, uint32_t blockCount, void* destination,
+    [[nodiscard]] bool blockTransfer(uint64_t startBlock, uint32_t blockCount, void* destination,
                        const void* source, uint32_t* blocks);
     void recomputeBlocks();
 

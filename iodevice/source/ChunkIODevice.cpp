@@ -29,7 +29,7 @@ bool ChunkIODevice::openDevice()
         mParent->closeDevice();
         return false;
     }
-    BaseIODevice::openDevice();
+    (void)BaseIODevice::openDevice(); // only counts the open: cannot fail
     mBlockSize = mBlockMode ? parentBlockSize : 1;
     mNbBlocks = mLength;
     return true;

@@ -21,7 +21,7 @@ FileIODevice::~FileIODevice()
 bool FileIODevice::openDevice()
 {
     const bool wasOpen = mIsOpen;
-    BaseIODevice::openDevice();
+    (void)BaseIODevice::openDevice(); // only counts the open: cannot fail
     if (wasOpen)
         return true;
 

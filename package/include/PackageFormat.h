@@ -39,7 +39,7 @@ struct streamHeader_t {
 
 void encodeStreamHeader(const streamHeader_t& header, std::span<uint8_t, kStreamHeaderSize> out);
 // False when the bytes do not start with "QCST"; `header` is then untouched.
-bool decodeStreamHeader(std::span<const uint8_t, kStreamHeaderSize> in, streamHeader_t& header);
+[[nodiscard]] bool decodeStreamHeader(std::span<const uint8_t, kStreamHeaderSize> in, streamHeader_t& header);
 
 struct chunkHeader_t {
     uint32_t index = 0;
@@ -58,13 +58,13 @@ uint64_t maxUncompressedSize(uint64_t compressedSize);
 // big-endian, then a zlib stream. Byte for byte what qCompress(data, 9) returns, so chunks can
 // be compressed anywhere (several threads) with the same output. False (out emptied) when zlib
 // fails or the input is 4 GiB or more.
-bool compressChunk(std::span<const uint8_t> data, QByteArray& out);
+[[nodiscard]] bool compressChunk(std::span<const uint8_t> data, QByteArray& out);
 
 // Decompresses chunk data of that form into exactly `out.size()` bytes, the length the chunk
 // header names. The 4-byte prefix is not trusted (readers never relied on it); data of 4 bytes
 // or fewer decompresses to nothing. Returns ChunkDataCorrupt or ChunkSizeMismatch on failure,
 // after which `out` holds unspecified bytes.
-packageError_t decompressChunk(std::span<const uint8_t> data, std::span<uint8_t> out);
+[[nodiscard]] packageError_t decompressChunk(std::span<const uint8_t> data, std::span<uint8_t> out);
 
 // compressChunk with its zlib state kept from chunk to chunk (level 9 sets up a few hundred
 // kilobytes). The output is the same. One encoder per thread.
@@ -75,7 +75,7 @@ public:
     ChunkEncoder(const ChunkEncoder&) = delete;
     ChunkEncoder& operator=(const ChunkEncoder&) = delete;
 
-    bool compress(std::span<const uint8_t> data, QByteArray& out);
+    [[nodiscard]] bool compress(std::span<const uint8_t> data, QByteArray& out);
 
 private:
     z_stream_s* mStream; // null until the first chunk, or when zlib could not set up
@@ -93,7 +93,7 @@ public:
     ChunkDecoder(const ChunkDecoder&) = delete;
     ChunkDecoder& operator=(const ChunkDecoder&) = delete;
 
-    packageError_t decompress(std::span<const uint8_t> data, std::span<uint8_t> out);
+    [[nodiscard]] packageError_t decompress(std::span<const uint8_t> data, std::span<uint8_t> out);
 
 private:
     libdeflate_decompressor* mDecompressor; // null until the first chunk
@@ -113,7 +113,7 @@ packageHeader_t decodePackageHeader(std::span<const uint8_t, kPackageHeaderSize>
 
 // None when the header fits a file of `fileSize` bytes: the table of contents starts after
 // the header and ends exactly at the end of the file. Otherwise the failed check.
-packageError_t checkPackageLayout(const packageHeader_t& header, uint64_t fileSize);
+[[nodiscard]] packageError_t checkPackageLayout(const packageHeader_t& header, uint64_t fileSize);
 
 // The scramble key of a package file of that size (0 means no scrambling).
 uint32_t cryptKey(uint64_t fileSize);
@@ -130,7 +130,7 @@ QString tocText(std::span<const uint8_t> bytes);
 
 // Parses a table of contents and finds its root: the document type and the root element must
 // both carry `rootName`. On failure returns TocNotXml, DoctypeMismatch or RootMissing.
-packageError_t parseTableOfContents(std::span<const uint8_t> bytes, const QString& rootName,
+[[nodiscard]] packageError_t parseTableOfContents(std::span<const uint8_t> bytes, const QString& rootName,
                                     QDomDocument& document, QDomElement& root);
 
 // A decimal attribute value read the way the package's readers read it: surrounding blanks

@@ -13,6 +13,6 @@ namespace PackageIO {
 // offset and written back. Lengths are counted in 64 bits, so files of any size are done whole.
 // Returns None, or OutOfMemory, SeekFailed, ScrambleFailed (short read) or WriteFailed; after a
 // failure the device is partly scrambled.
-packageError_t scrambleDevice(QIODevice& device, uint64_t length, uint32_t key);
+[[nodiscard]] packageError_t scrambleDevice(QIODevice& device, uint64_t length, uint32_t key);
 
 } // namespace PackageIO

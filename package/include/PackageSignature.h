@@ -64,7 +64,7 @@ public:
     // or cannot be read, is listed in unreadableFiles() and skipped.
     void addDirectories(const std::vector<std::string>& directories);
     // Adds the PEM certificates of one file; false (and listed) when it holds none.
-    bool addFile(const std::string& path);
+    [[nodiscard]] bool addFile(const std::string& path);
 
     size_t certificateCount() const;
     const std::vector<std::string>& unreadableFiles() const { return mUnreadable; }
@@ -80,7 +80,7 @@ private:
 // Reads a signature file. True with its bytes. False with result.status Absent (no such file),
 // Unreadable (result.systemError says why) or SignatureDamaged (not a regular file of at most
 // kMaxSignatureSize bytes).
-bool readSignatureFile(const std::string& path, std::vector<uint8_t>& der, signatureCheck_t& result);
+[[nodiscard]] bool readSignatureFile(const std::string& path, std::vector<uint8_t>& der, signatureCheck_t& result);
 
 // Checks `der` as a detached signature over every byte of the open file `contentFd`, read with
 // pread from offset 0 to the file's end: the descriptor's position is left as it was, so the
@@ -89,11 +89,11 @@ bool readSignatureFile(const std::string& path, std::vector<uint8_t>& der, signa
 // on the way must be a CA and, if it limits its extended key usage, allow code signing.
 // True when Valid; false with the reason in result.status. The signer's identity is filled
 // whenever its certificate is in the signature or the trust store, even when refused.
-bool verifyDetached(int contentFd, std::span<const uint8_t> der, const TrustStore& trust,
+[[nodiscard]] bool verifyDetached(int contentFd, std::span<const uint8_t> der, const TrustStore& trust,
                     signatureCheck_t& result);
 
 // readSignatureFile and verifyDetached together; result.status Absent when there is no file.
-bool checkSignatureFile(int contentFd, const std::string& signaturePath, const TrustStore& trust,
+[[nodiscard]] bool checkSignatureFile(int contentFd, const std::string& signaturePath, const TrustStore& trust,
                         signatureCheck_t& result);
 
 // Why signing failed.
@@ -114,7 +114,7 @@ using PassphraseSource = std::function<bool(std::string& passphrase)>;
 // certificate file, such as the issuing CA, travel in the signature). The signer's certificate
 // travels in the signature; the signed attributes carry the signing time. False with `error`
 // set, `der` untouched.
-bool signDetached(int contentFd, const std::string& keyPath, const std::string& certificatePath,
+[[nodiscard]] bool signDetached(int contentFd, const std::string& keyPath, const std::string& certificatePath,
                   const PassphraseSource& passphrase, std::vector<uint8_t>& der, signError_t* error = nullptr);
 
 } // namespace PackageSignature

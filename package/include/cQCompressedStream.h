@@ -42,44 +42,44 @@ public:
 
     // Starts a new stream at `startOffset` (at most the device's size) of a device open for
     // writing, writing a header of "QCST" and 20 zero bytes. False: the stream stays closed.
-    bool CreateStream(QIODevice& device, unsigned long long startOffset, packageError_t* error = nullptr);
+    [[nodiscard]] bool CreateStream(QIODevice& device, unsigned long long startOffset, packageError_t* error = nullptr);
 
     // Opens the stream at `startOffset` for reading. Its stored length must not pass `bound`
     // (0: no bound). False: the stream stays closed.
-    bool InitializeStream(QIODevice& device, unsigned long long startOffset, unsigned long long bound,
+    [[nodiscard]] bool InitializeStream(QIODevice& device, unsigned long long startOffset, unsigned long long bound,
                           packageError_t* error = nullptr);
 
     // Appends `data` as one chunk (nothing for an empty array); `storedLength`, when given,
     // receives the stream's stored length after the call. False: nothing counted, and the next
     // chunk is written at the same place.
-    bool WriteData(const QByteArray& data, unsigned long long* storedLength = nullptr,
+    [[nodiscard]] bool WriteData(const QByteArray& data, unsigned long long* storedLength = nullptr,
                    packageError_t* error = nullptr);
 
     // WriteData's second half, for chunks compressed elsewhere (several at once): appends
     // `compressed`, compressChunk's output for `uncompressedSize` bytes, as the next chunk.
     // Nothing is written for 0 bytes. Results and failures as for WriteData.
-    bool WriteCompressedChunk(const QByteArray& compressed, uint32_t uncompressedSize,
+    [[nodiscard]] bool WriteCompressedChunk(const QByteArray& compressed, uint32_t uncompressedSize,
                               unsigned long long* storedLength = nullptr, packageError_t* error = nullptr);
 
     // Replaces `data` with the next chunk, decompressed. False at the end of the stream (then
     // `atEnd` is set true) or on an error (`atEnd` false; the stream stays on the same chunk).
     // The end is only reported when the chunks read account for the header's stored length and
     // total size; a header that disagrees with its chunks is an error, not an end.
-    bool ReadData(QByteArray& data, bool* atEnd = nullptr, packageError_t* error = nullptr);
+    [[nodiscard]] bool ReadData(QByteArray& data, bool* atEnd = nullptr, packageError_t* error = nullptr);
 
     // Reads chunk `index`, whose header starts at device offset `offset`, with every check
     // ReadData makes before it decompresses, but leaves the stream where it is: chunks can be
     // read ahead this way and decompressed elsewhere. False with the error ReadData would give
     // at that chunk; false with None when `index` is not below the chunk count (no such chunk).
-    bool FetchChunk(unsigned long long offset, int index, storedChunk_t& chunk, packageError_t* error = nullptr);
+    [[nodiscard]] bool FetchChunk(unsigned long long offset, int index, storedChunk_t& chunk, packageError_t* error = nullptr);
 
     // Moves the stream past a fetched chunk that decompressed to its length, as a successful
     // ReadData of it would. False, and nothing changes, unless it is the stream's next chunk.
-    bool AcceptChunk(const storedChunk_t& chunk);
+    [[nodiscard]] bool AcceptChunk(const storedChunk_t& chunk);
 
     // Goes back to the first chunk of a stream open for reading. False when not reading or
     // when the device cannot be positioned.
-    bool Rewind();
+    [[nodiscard]] bool Rewind();
 
     // Total uncompressed size: the header's while reading, the running sum while writing, 0 closed.
     unsigned long long GetSize() const;
@@ -87,7 +87,7 @@ public:
     // Closes the stream. With `abandon` false, a written stream with at least one chunk gets its
     // final header first; if that write fails the result is false and the stream stays open
     // for writing. With `abandon` true nothing is written.
-    bool CloseStream(bool abandon);
+    [[nodiscard]] bool CloseStream(bool abandon);
 
     bool IsOpen() const { return mDevice != nullptr; }
     bool IsWriting() const { return mWriteMode; }
@@ -100,12 +100,12 @@ public:
     unsigned long long GetCurrentOffset() const { return mCurrentOffset; }
 
 private:
-    bool positionDevice(unsigned long long offset);
+    [[nodiscard]] bool positionDevice(unsigned long long offset);
     // The checks and reads of one chunk before its decompression.
-    packageError_t readStored(unsigned long long offset, int index, uint32_t& compressedSize,
+    [[nodiscard]] packageError_t readStored(unsigned long long offset, int index, uint32_t& compressedSize,
                               uint32_t& uncompressedSize, std::unique_ptr<char[]>& buffer, uint32_t& capacity);
     // ReadData after the last chunk counted: the end, or an error when the header disagrees.
-    bool endOfStream(bool* atEnd, packageError_t* error);
+    [[nodiscard]] bool endOfStream(bool* atEnd, packageError_t* error);
     void enterClosedState();
 
     bool mWriteMode;

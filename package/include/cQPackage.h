@@ -43,12 +43,12 @@ public:
 
     // Opens and checks the package at `path` (header, layout, table of contents). False: the
     // package is closed and the queries answer as for no package.
-    bool Open(const char* path, packageError_t* error = nullptr);
+    [[nodiscard]] bool Open(const char* path, packageError_t* error = nullptr);
 
-    // Closes the package. Opened for reading: always true. Being written: with `abandon` false
+    // Closes the package. Opened for reading, or abandoned: always true. Being written: with `abandon` false
     // the package is finished (table of contents, header, scrambling) and the result says
     // whether that worked; with true it is left unfinished. Closed in every case.
-    bool Close(bool abandon, packageError_t* error = nullptr);
+    [[nodiscard]] bool Close(bool abandon, packageError_t* error = nullptr);
 
     // Package version byte; 255 when absent or no package is open.
     uint8_t GetVersion() const;
@@ -56,9 +56,9 @@ public:
     int GetFlags() const;
     // True with the attribute's text when its element exists (empty text without "value");
     // false with `value` untouched otherwise.
-    bool GetAttribute(const char* name, QString& value) const;
+    [[nodiscard]] bool GetAttribute(const char* name, QString& value) const;
     // As above, then the text's decimal value (0 when it is not a number).
-    bool GetAttribute(const char* name, int& value) const;
+    [[nodiscard]] bool GetAttribute(const char* name, int& value) const;
     // Version byte of the first image with this tag; 255 when absent.
     uint8_t GetFileVersion(const char* tag) const;
     // Flags of the first image with this tag; 0 when absent.
@@ -66,13 +66,13 @@ public:
     // Opens `stream` for reading on the first image with this tag. The stream must lie after
     // the package header and end at or before the table of contents. It reads through this
     // package's file: close it before the package is closed, reopened or destroyed.
-    bool OpenFileStream(const char* tag, cQCompressedStream& stream, packageError_t* error = nullptr);
+    [[nodiscard]] bool OpenFileStream(const char* tag, cQCompressedStream& stream, packageError_t* error = nullptr);
 
     // Every SourceFile element in document order (several may share a tag; lookups by tag
     // find the first). Empty when no package is open for reading.
     std::vector<packageImage_t> GetImages() const;
     // Opens `stream` on the image at `index` of GetImages(), with the same checks as by tag.
-    bool OpenImageStream(size_t index, cQCompressedStream& stream, packageError_t* error = nullptr);
+    [[nodiscard]] bool OpenImageStream(size_t index, cQCompressedStream& stream, packageError_t* error = nullptr);
     // Every package attribute (name without "Attribute_", value) in document order.
     std::vector<std::pair<QString, QString>> GetAttributes() const;
     // The table of contents' offset and length of the open package; 0 when none is open.
@@ -93,28 +93,28 @@ public:
     // ---- Writing ----
 
     // Starts a new package at `path`, creating or truncating the file. False: closed again.
-    bool Create(const char* path, int version, int flags, packageError_t* error = nullptr);
+    [[nodiscard]] bool Create(const char* path, int version, int flags, packageError_t* error = nullptr);
     // Appends the file at `path` as an image named after its last path component.
-    bool AddFile(const char* path, const char* tag, int version, int flags, packageError_t* error = nullptr);
+    [[nodiscard]] bool AddFile(const char* path, const char* tag, int version, int flags, packageError_t* error = nullptr);
     // Appends the whole contents of the open `source` as one image. False: no image added; the
     // package stays open for writing and the next image is written over the failed one's bytes.
     // A source of any size is written in full; the final stream header must be written too.
-    bool AddStream(const QString& name, const VarnoIODevice::spBaseIODevice& source, const char* tag,
+    [[nodiscard]] bool AddStream(const QString& name, const VarnoIODevice::spBaseIODevice& source, const char* tag,
                    int version, int flags, packageError_t* error = nullptr);
     // Adds a package attribute (appended after any of the same name, which readers see first).
     // False when no package is being written, or when the name or value cannot be written as
     // XML that reads back (names: ASCII letters, digits and "._:-").
-    bool SetAttribute(const char* name, const QString& value, packageError_t* error = nullptr);
-    bool SetAttribute(const char* name, int value, packageError_t* error = nullptr);
+    [[nodiscard]] bool SetAttribute(const char* name, const QString& value, packageError_t* error = nullptr);
+    [[nodiscard]] bool SetAttribute(const char* name, int value, packageError_t* error = nullptr);
     // Scrambles the whole file being written in place with `key` (its low 32 bits). False
     // without a package being written, or when a read or write fails (file partly scrambled).
-    bool EncryptPackage(long key, packageError_t* error = nullptr);
+    [[nodiscard]] bool EncryptPackage(long key, packageError_t* error = nullptr);
 
 private:
-    bool openElementStream(const QDomElement& element, cQCompressedStream& stream, packageError_t* error);
-    bool finish(packageError_t* error);
+    [[nodiscard]] bool openElementStream(const QDomElement& element, cQCompressedStream& stream, packageError_t* error);
+    [[nodiscard]] bool finish(packageError_t* error);
     // Copies `size` bytes of `source` into `stream` as 64 KiB chunks, compressed on all cores.
-    bool copyCompressed(VarnoIODevice::BaseIODevice& source, uint64_t size, cQCompressedStream& stream,
+    [[nodiscard]] bool copyCompressed(VarnoIODevice::BaseIODevice& source, uint64_t size, cQCompressedStream& stream,
                         unsigned long long& storedLength, packageError_t* error);
 
     std::unique_ptr<cQPackageFile> mFile;

@@ -352,8 +352,9 @@ void TrustStore::addDirectories(const std::vector<std::string>& directories)
         for (const std::string& name : names) {
             const std::string path = directory + "/" + name;
             struct stat st {};
+            // A file without a certificate is listed in unreadableFiles() by addFile itself.
             if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-                addFile(path);
+                (void)addFile(path);
         }
     }
 }

@@ -35,12 +35,13 @@ cQCompressedStream::cQCompressedStream(QIODevice& device, unsigned long long sta
                                        unsigned long long bound)
     : cQCompressedStream()
 {
-    InitializeStream(device, startOffset, bound);
+    // A failure leaves the stream closed, which its first use reports.
+    (void)InitializeStream(device, startOffset, bound);
 }
 
 cQCompressedStream::~cQCompressedStream()
 {
-    CloseStream(true);
+    (void)CloseStream(true); // abandoning writes nothing and cannot fail
 }
 
 void cQCompressedStream::enterClosedState()
@@ -65,7 +66,7 @@ bool cQCompressedStream::positionDevice(unsigned long long offset)
 
 bool cQCompressedStream::CreateStream(QIODevice& device, unsigned long long startOffset, packageError_t* error)
 {
-    CloseStream(true);
+    (void)CloseStream(true); // abandoning writes nothing and cannot fail
     if (!device.isOpen() || !device.isWritable())
         return fail(error, packageError_t::DeviceUnusable);
     if (startOffset > uint64_t(device.size()))
@@ -91,7 +92,7 @@ bool cQCompressedStream::CreateStream(QIODevice& device, unsigned long long star
 bool cQCompressedStream::InitializeStream(QIODevice& device, unsigned long long startOffset,
                                           unsigned long long bound, packageError_t* error)
 {
-    CloseStream(true);
+    (void)CloseStream(true); // abandoning writes nothing and cannot fail
     if (!device.isOpen() || !device.isReadable())
         return fail(error, packageError_t::DeviceUnusable);
     if (startOffset > uint64_t(device.size()))

@@ -24,7 +24,7 @@ cQPackage::cQPackage(int magic, const char* rootName)
 
 cQPackage::~cQPackage()
 {
-    Close(true);
+    (void)Close(true); // abandoning writes nothing more and cannot fail
 }
 
 bool cQPackage::IsOpen() const
@@ -44,9 +44,9 @@ int cQPackage::GetFileHandle() const
 
 bool cQPackage::Open(const char* path, packageError_t* error)
 {
-    Close(true);
+    (void)Close(true); // abandoning writes nothing more and cannot fail
     const auto failed = [&](packageError_t code) {
-        Close(true);
+        (void)Close(true); // abandoning writes nothing more and cannot fail
         return fail(error, code);
     };
 

@@ -23,17 +23,17 @@ using PackageResult::succeed;
 
 bool cQPackage::Create(const char* path, int version, int flags, packageError_t* error)
 {
-    Close(true);
+    (void)Close(true); // abandoning writes nothing more and cannot fail
     mFile = std::make_unique<cQPackageFile>(path ? path : "");
     if (!mFile->open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        Close(true);
+        (void)Close(true); // abandoning writes nothing more and cannot fail
         return fail(error, packageError_t::FileOpenFailed);
     }
     // The real header is written at the end, once the table of contents' place is known.
     uint8_t placeholder[kPackageHeaderSize];
     encodePackageHeader(packageHeader_t{mMagic, 0, 0}, placeholder);
     if (mFile->write(reinterpret_cast<const char*>(placeholder), kPackageHeaderSize) != kPackageHeaderSize) {
-        Close(true);
+        (void)Close(true); // abandoning writes nothing more and cannot fail
         return fail(error, packageError_t::WriteFailed);
     }
     mFile->mDataEnd = uint64_t(mFile->pos());

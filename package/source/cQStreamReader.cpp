@@ -105,7 +105,12 @@ bool cQStreamReader::ReadData(QByteArray& data, bool* atEnd, packageError_t* err
         drop();
         return fail(error, status);
     }
-    mStream.AcceptChunk(front.stored);
+    if (!mStream.AcceptChunk(front.stored)) {
+        // Cannot happen while in step with the stream; a chunk the stream did not move past
+        // would be delivered twice.
+        drop();
+        return fail(error, packageError_t::ChunkOutOfSequence);
+    }
     data.swap(front.decoded);
     mChunks.popFront();
     mSyncOffset = mStream.GetCurrentOffset();

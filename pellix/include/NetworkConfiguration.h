@@ -83,15 +83,15 @@ public:
 
     // Reads the record (DNS servers are appended to the list). False, with nothing changed,
     // without a device or when fewer than 512 bytes arrive.
-    bool readConfiguration();
+    [[nodiscard]] bool readConfiguration();
     // Writes the whole record. False without a device or when fewer than 512 bytes go out.
-    bool writeConfiguration();
+    [[nodiscard]] bool writeConfiguration();
     // Writes 512 zero bytes; the values in memory stay.
-    bool clearConfiguration();
+    [[nodiscard]] bool clearConfiguration();
 
 private:
     // Writes the 512 bytes at offset 0; true only when all of them went out.
-    bool storeRecord(const uint8_t* bytes);
+    [[nodiscard]] bool storeRecord(const uint8_t* bytes);
 
     VarnoSDK::IPAddress mAddress;
     VarnoSDK::IPAddress mNetmask;

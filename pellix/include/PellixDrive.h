@@ -87,7 +87,7 @@ public:
     // True at once when open. Otherwise opens the raw device, reads the layout, opens the two
     // configuration windows and reads both records; on any failure the disk is closed again
     // (getOpenFailure tells why) and the result is false.
-    bool openDevice();
+    [[nodiscard]] bool openDevice();
     // Ends the disk's own open of the raw device (only if it holds one), closes the command
     // set's connection and lets go of the layout, windows and records. Always true.
     bool closeDevice();
@@ -95,28 +95,28 @@ public:
     openFailure_e getOpenFailure() const { return mOpenFailure; }
 
     // A new open window onto the role's range. On failure `partition` is left as it was.
-    bool openPartition(_partType role, spPellixPartition& partition);
+    [[nodiscard]] bool openPartition(_partType role, spPellixPartition& partition);
 
     // Record operations: false while the disk is closed. The setters change the record in
     // memory first and return the result of writing it.
-    bool getName(std::string& name);
-    bool setName(const std::string& name);
-    bool getVersion(uint8_t* version);
-    bool setVersion(uint8_t version);
-    bool getMACAddress(std::string& mac);
-    bool setNetworkConf(bool dhcp, const std::string& address, const std::string& netmask,
+    [[nodiscard]] bool getName(std::string& name);
+    [[nodiscard]] bool setName(const std::string& name);
+    [[nodiscard]] bool getVersion(uint8_t* version);
+    [[nodiscard]] bool setVersion(uint8_t version);
+    [[nodiscard]] bool getMACAddress(std::string& mac);
+    [[nodiscard]] bool setNetworkConf(bool dhcp, const std::string& address, const std::string& netmask,
                         const std::string& gateway, const std::string& wins,
                         std::list<std::string> dns);
     // Empties the user database on the disk, then in memory.
-    bool removeAllUsers();
+    [[nodiscard]] bool removeAllUsers();
 
     // The middle steps of openDevice.
-    bool BuildLayout();
-    bool BuildChunkDevices();
+    [[nodiscard]] bool BuildLayout();
+    [[nodiscard]] bool BuildChunkDevices();
 
     // The role ranges (all ten while open).
     const layout_t& getLayout() const { return mLayout; }
-    bool getRange(_partType role, plxRange& range) const;
+    [[nodiscard]] bool getRange(_partType role, plxRange& range) const;
     // Whether the layout read at open may be written to: ldNone while it is sound (and while
     // the disk is closed); otherwise the first collision of a written area. Opening for
     // reading succeeds either way; the update and the reset refuse a damaged layout.
@@ -132,7 +132,7 @@ public:
 
 private:
     PellixDrive();
-    bool failOpen(openFailure_e why);
+    [[nodiscard]] bool failOpen(openFailure_e why);
 
     bool mIsOpen;
     spPellixCommandSet mCommandSet;

@@ -66,6 +66,6 @@ struct FactoryLayout {
 };
 
 // The layout of a factory disk of `size` bytes; false for a size the factory refuses.
-bool factoryLayout(uint64_t size, FactoryLayout& layout);
+[[nodiscard]] bool factoryLayout(uint64_t size, FactoryLayout& layout);
 
 } // namespace VarnoPellix

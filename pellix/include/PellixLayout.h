@@ -60,6 +60,6 @@ bool isWrittenRole(_partType role);
 // a sound layout (`damage` then says ldNone); false with the first collision found, in role
 // order, when a write could land where it must not. A role missing from the facts is damage
 // of its own kind only when it is a written one (reported as empty).
-bool checkLayout(const layoutFacts_t& facts, layoutDamage_t& damage);
+[[nodiscard]] bool checkLayout(const layoutFacts_t& facts, layoutDamage_t& damage);
 
 } // namespace VarnoPellix

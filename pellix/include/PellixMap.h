@@ -29,7 +29,7 @@ public:
     ~PellixMap();
 
     // Loads 512 bytes. True exactly when the signature is there; false without a sector.
-    bool readMap(const uint8_t* sector);
+    [[nodiscard]] bool readMap(const uint8_t* sector);
     // Stores the 512-byte image into `sector` when one is given.
     void writeMap(uint8_t* sector) const;
 

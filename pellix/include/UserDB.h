@@ -43,7 +43,7 @@ private:
 
 // The entry at the start of `entry` (128 bytes). False when it is the end marker (first name
 // byte 0); `out` is then untouched.
-bool decodeUserEntry(std::span<const uint8_t, kUserEntrySize> entry, UserEntry& out);
+[[nodiscard]] bool decodeUserEntry(std::span<const uint8_t, kUserEntrySize> entry, UserEntry& out);
 // Fills all 128 bytes: name cut to 64 bytes, password to 63, zero padded, flags byte.
 void encodeUserEntry(const UserEntry& user, std::span<uint8_t, kUserEntrySize> entry);
 
@@ -58,25 +58,25 @@ public:
 
     // Replaces the list with the users on the device. False without a device or when a block
     // cannot be read before the end marker; the users read until then stay in the list.
-    bool readConfiguration();
+    [[nodiscard]] bool readConfiguration();
     // Writes every user followed by at least one end marker. False without a device or when a
     // block write fails or comes up short (the disk keeps what was written).
-    bool writeConfiguration();
+    [[nodiscard]] bool writeConfiguration();
     // Empties the first entry's name on the device, so that no user is found; the list stays.
-    bool clearConfiguration();
+    [[nodiscard]] bool clearConfiguration();
 
     void addUser(const std::string& name, const std::string& password, bool readOnly);
     // Takes ownership of `user`.
     void addUser(UserEntry* user);
     // Removes and destroys the first user of that exact name; false when there is none.
-    bool delUser(const std::string& name);
+    [[nodiscard]] bool delUser(const std::string& name);
     // Removes and destroys that entry; false when it is not in the list.
-    bool delUser(UserEntry* user);
+    [[nodiscard]] bool delUser(UserEntry* user);
     // The first user of that name (ASCII case ignored on request), or nullptr. Owned by the
     // database.
     UserEntry* getUser(const std::string& name, bool ignoreCase) const;
     bool checkPassword(const std::string& name, const std::string& password) const;
-    bool setPassword(const std::string& name, const std::string& password);
+    [[nodiscard]] bool setPassword(const std::string& name, const std::string& password);
 
     std::list<std::string> getUsersList() const;
     // The entries in database order, owned by the database.

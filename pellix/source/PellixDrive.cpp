@@ -151,7 +151,7 @@ bool PellixDrive::BuildLayout()
         facts.tableSectors = table->getTableSectors();
     for (const VarnoFS::PartitionType* extra : partitions)
         facts.otherPartitions.push_back({extra->getStartBlock(), extra->getNbBlocks()});
-    checkLayout(facts, mLayoutDamage);
+    (void)checkLayout(facts, mLayoutDamage); // the verdict is kept in mLayoutDamage
     mLayoutFacts = std::move(facts);
     return true;
 }

@@ -12,13 +12,13 @@ public:
     explicit ScsiCartridge(const spDriveInfo& drive);
     ~ScsiCartridge() override;
 
-    bool RegisterCommands(const std::list<unsigned char>& opcodes) override;
+    [[nodiscard]] bool RegisterCommands(const std::list<unsigned char>& opcodes) override;
 
     // Guarded swap; does not depend on raw mode.
-    bool SwapCartridge(bool first, bool second);
+    [[nodiscard]] bool SwapCartridge(bool first, bool second);
     // From the volume info: first = cartridge 1, second = state bit 1 clear. On failure both
     // are false.
-    bool GetCurrentCartridgeInfo(bool& first, bool& second);
+    [[nodiscard]] bool GetCurrentCartridgeInfo(bool& first, bool& second);
 };
 
 } // namespace VarnoScsiLib

@@ -17,7 +17,7 @@ public:
 
     // Takes, without waiting, what is pending on the descriptor. True when it told of a drive
     // that came, went or changed.
-    virtual bool TakeChanges() = 0;
+    [[nodiscard]] virtual bool TakeChanges() = 0;
 };
 typedef VarnoSDK::SmartPtr<ScsiChangeMonitor> spScsiChangeMonitor;
 

@@ -11,13 +11,13 @@ namespace VarnoScsiLib {
 // Appends the extension's drives, each with its name, unique ID and volumes. True when the
 // registry has no drives or cannot be asked; false when a drive's volumes cannot be listed
 // (the drives found before it stay in the list).
-bool EnumerateDrives(std::list<spDriveInfo>& drives);
-bool EnumerateDrives(ScsiRegistry& registry, std::list<spDriveInfo>& drives);
+[[nodiscard]] bool EnumerateDrives(std::list<spDriveInfo>& drives);
+[[nodiscard]] bool EnumerateDrives(ScsiRegistry& registry, std::list<spDriveInfo>& drives);
 
 // Rebuilds the drive's volumes with their mount state. False without an entry or when the
 // partitions cannot be listed.
-bool EnumerateVolumes(spDriveInfo& drive);
-bool EnumerateVolumes(ScsiRegistry& registry, spDriveInfo& drive);
+[[nodiscard]] bool EnumerateVolumes(spDriveInfo& drive);
+[[nodiscard]] bool EnumerateVolumes(ScsiRegistry& registry, spDriveInfo& drive);
 
 // The USB serial number of the drive, else its GUID in decimal, else empty.
 std::string getUniqueID(const spScsiService& service);
@@ -33,7 +33,7 @@ public:
 
     // Rebuilds the list and identifies every drive. The result is the outcome of the last
     // drive (true with none); a drive that does not answer stays listed unidentified.
-    bool Enumerate();
+    [[nodiscard]] bool Enumerate();
 
     // The drives whose vendor (and, when given, product) equal the filters exactly; every
     // drive when the vendor filter is empty.

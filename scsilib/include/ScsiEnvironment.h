@@ -21,24 +21,24 @@ public:
     // Opens the connection and registers the opcodes. False when the drive is not one of the
     // extension's, the connection does not open (LastAccessError says why) or registration
     // fails; the transport is then closed.
-    virtual bool Open();
+    [[nodiscard]] virtual bool Open();
 
     // Releases and closes an open connection. True when closed already, or when both calls
     // succeed; the connection is dropped either way.
-    virtual bool Close();
+    [[nodiscard]] virtual bool Close();
 
     // Unmounts the first mounted volume of the drive that can be unmounted. False when none.
-    virtual bool Eject();
+    [[nodiscard]] virtual bool Eject();
 
     // Executes one command, opening the connection first when needed and closing it after.
     // A command whose buffer and length disagree, or whose CDB is longer than 16 bytes, is not
     // sent (the connection is still closed). `status` is filled only when the execute call
     // succeeds. True when sent, executed and closed.
-    virtual bool SendCommand(_ScsiCommand& command, _ScsiStatus& status);
+    [[nodiscard]] virtual bool SendCommand(_ScsiCommand& command, _ScsiStatus& status);
 
     // Sends `opcodes` as this connection's allowed set, opening the connection first when
     // needed. Command sets prepend their own opcodes and pass the list down.
-    virtual bool RegisterCommands(const std::list<unsigned char>& opcodes);
+    [[nodiscard]] virtual bool RegisterCommands(const std::list<unsigned char>& opcodes);
 
     // Waits in ticks of 1/60 s: milliseconds * 60 / 1000 of them, truncated.
     void Delay(unsigned long milliseconds);
@@ -54,7 +54,7 @@ public:
 
     // The longest transfer one command may carry to this drive (see
     // ScsiService::MaxTransferLength); false when the path does not say.
-    bool MaxTransferLength(uint32_t blockSize, uint64_t& bytes) const;
+    [[nodiscard]] bool MaxTransferLength(uint32_t blockSize, uint64_t& bytes) const;
 
     const spDriveInfo& GetDriveInfo() const { return mDriveInfo; }
     bool IsConnected() const { return bool(mConnection); }

@@ -20,21 +20,21 @@ public:
     explicit ScsiGeneric(const spDriveInfo& drive);
     ~ScsiGeneric() override;
 
-    bool RegisterCommands(const std::list<unsigned char>& opcodes) override;
+    [[nodiscard]] bool RegisterCommands(const std::list<unsigned char>& opcodes) override;
 
     void ResetCommand();
     using ScsiEnvironment::SendCommand;
-    bool SendCommand();
+    [[nodiscard]] bool SendCommand();
 
     // 255 bytes of INQUIRY data (zeroed first).
-    bool Inquiry(_InquiryData& data);
+    [[nodiscard]] bool Inquiry(_InquiryData& data);
     // Number of blocks and block size; both 0 on failure.
-    bool Capacity(unsigned& blockCount, unsigned& blockSize);
+    [[nodiscard]] bool Capacity(unsigned& blockCount, unsigned& blockSize);
     // `blocks` must fit the 16-bit count field: larger requests are refused unsent.
-    bool Read10(unsigned lba, unsigned blocks, void* buffer, unsigned bytes);
-    bool Write10(unsigned lba, unsigned blocks, const void* buffer, unsigned bytes);
-    bool AllowMediumRemoval();
-    bool StartStop();
+    [[nodiscard]] bool Read10(unsigned lba, unsigned blocks, void* buffer, unsigned bytes);
+    [[nodiscard]] bool Write10(unsigned lba, unsigned blocks, const void* buffer, unsigned bytes);
+    [[nodiscard]] bool AllowMediumRemoval();
+    [[nodiscard]] bool StartStop();
 
     const _ScsiCommand& LastCommand() const { return mCommand; }
     const _ScsiStatus& LastStatus() const { return mStatus; }
@@ -46,7 +46,7 @@ protected:
     void PrepareTransfer(uint8_t opcode, unsigned lba, unsigned blocks, bool toDevice, void* data,
                          uint32_t bytes);
     // Sends an 8-byte capacity command and decodes it; both outputs 0 on failure.
-    bool SendCapacity(uint8_t opcode, unsigned& blockCount, unsigned& blockSize);
+    [[nodiscard]] bool SendCapacity(uint8_t opcode, unsigned& blockCount, unsigned& blockSize);
 
     _ScsiCommand mCommand;
     _ScsiStatus mStatus;
@@ -59,6 +59,6 @@ std::list<unsigned char> PrependOpcodes(const std::list<unsigned char>& opcodes,
 
 // Last block address + 1 and block length from 8 bytes of capacity data. False when the last
 // address is 0xFFFFFFFF, whose block count does not fit 32 bits.
-bool DecodeCapacity(const uint8_t (&data)[8], unsigned& blockCount, unsigned& blockSize);
+[[nodiscard]] bool DecodeCapacity(const uint8_t (&data)[8], unsigned& blockCount, unsigned& blockSize);
 
 } // namespace VarnoScsiLib

@@ -19,15 +19,15 @@ public:
 
     // The outermost open reads the capacity; later opens only count. False (device back where
     // it was) when the drive does not answer.
-    bool openDevice() override;
+    [[nodiscard]] bool openDevice() override;
     // The last close closes the command set's connection.
     bool closeDevice() override;
 
     // Transfers at most to the last block. False when the buffer is missing, the device is
     // closed, the start lies beyond the end or a command fails; `done` is then untouched.
-    bool readBlocks(uint64_t startBlock, uint32_t blockCount, void* destination,
+    [[nodiscard]] bool readBlocks(uint64_t startBlock, uint32_t blockCount, void* destination,
                     uint32_t* blocksRead = nullptr) override;
-    bool writeBlocks(uint64_t startBlock, uint32_t blockCount, const void* source,
+    [[nodiscard]] bool writeBlocks(uint64_t startBlock, uint32_t blockCount, const void* source,
                      uint32_t* blocksWritten = nullptr) override;
 
     // The most blocks one command carries, as worked out when the device opened.
@@ -35,7 +35,7 @@ public:
 
 protected:
     // The one command of a transfer: READ(10) or WRITE(10) here.
-    virtual bool sendBlocks(bool write, uint32_t lba, uint32_t blockCount, void* buffer,
+    [[nodiscard]] virtual bool sendBlocks(bool write, uint32_t lba, uint32_t blockCount, void* buffer,
                             uint32_t bytes);
     // The size the capacity query found, kept only when it succeeded; also works out how many
     // blocks one command may carry.
@@ -48,7 +48,7 @@ protected:
     uint32_t mBlocksPerCommand = 0xFFFF;
 
 private:
-    bool transfer(bool write, uint64_t startBlock, uint32_t blockCount, void* buffer,
+    [[nodiscard]] bool transfer(bool write, uint64_t startBlock, uint32_t blockCount, void* buffer,
                   uint32_t* done);
 };
 
@@ -60,12 +60,12 @@ public:
     explicit ScsiVendorIODevice(const VarnoScsiLib::spDriveInfo& drive);
     ~ScsiVendorIODevice() override;
 
-    bool openDevice() override;
+    [[nodiscard]] bool openDevice() override;
     bool closeDevice() override;
 
 protected:
     // The vendor read or write: transfers address the raw disk.
-    bool sendBlocks(bool write, uint32_t lba, uint32_t blockCount, void* buffer,
+    [[nodiscard]] bool sendBlocks(bool write, uint32_t lba, uint32_t blockCount, void* buffer,
                     uint32_t bytes) override;
 
     VarnoSDK::SmartPtr<VarnoScsiLib::ScsiVarnoVendor> mScsiVendor;

@@ -51,16 +51,16 @@ public:
 
     // Selector 0: the opcodes this connection may send, as the masked 35-byte record.
     // False when the record does not decode; the previous set is then kept.
-    virtual bool RegisterOpcodes(const _ClientOpcodeList& record) = 0;
+    [[nodiscard]] virtual bool RegisterOpcodes(const _ClientOpcodeList& record) = 0;
 
     // Selector 1: ends the registration. False on failure.
-    virtual bool Release() = 0;
+    [[nodiscard]] virtual bool Release() = 0;
 
     // Selector 2: executes one command. `data` is the buffer whose low address half the record
     // carries (nullptr when none). `result` receives status and sense whenever the command
     // reached the device. True only when the command was allowed, reached the device, ended
     // GOOD and moved its whole length (see IsCompleteTransfer).
-    virtual bool Execute(const _ClientCommand& command, void* data, _ClientResult& result) = 0;
+    [[nodiscard]] virtual bool Execute(const _ClientCommand& command, void* data, _ClientResult& result) = 0;
 
     // Why the last Execute failed (code None after a success, and for connections that cannot
     // tell).
@@ -68,7 +68,7 @@ public:
 
     // Ends the connection. False when the system refuses; the connection is closed anyway.
     // Destroying a connection that was not closed releases what it holds without counting a close.
-    virtual bool Close() = 0;
+    [[nodiscard]] virtual bool Close() = 0;
 };
 typedef VarnoSDK::SmartPtr<ScsiConnection> spScsiConnection;
 
@@ -84,28 +84,28 @@ public:
     virtual bool IsScsiDriver() const = 0;
 
     // Opens a connection. On failure `connection` is left as it was and LastAccessError says why.
-    virtual bool OpenConnection(spScsiConnection& connection) = 0;
+    [[nodiscard]] virtual bool OpenConnection(spScsiConnection& connection) = 0;
 
     // Outcome of the last OpenConnection (code None after a success).
     virtual ScsiAccessError LastAccessError() const = 0;
 
     // The whole disk's device name (e.g. "sdb"), searched through the drive's descendants.
-    virtual bool WholeDiskName(std::string& name) const = 0;
+    [[nodiscard]] virtual bool WholeDiskName(std::string& name) const = 0;
 
     // Identities searched upwards through the drive's ancestors.
-    virtual bool UsbSerialNumber(std::string& serial) const = 0;
-    virtual bool Guid(long long& guid) const = 0;
+    [[nodiscard]] virtual bool UsbSerialNumber(std::string& serial) const = 0;
+    [[nodiscard]] virtual bool Guid(long long& guid) const = 0;
 
     // For a drive: its partitions in registry order. False when the walk cannot start.
-    virtual bool Partitions(std::vector<spScsiService>& partitions) const = 0;
+    [[nodiscard]] virtual bool Partitions(std::vector<spScsiService>& partitions) const = 0;
 
     // For a partition: its device name without a path (e.g. "sdb1"); false when it has none.
-    virtual bool PartitionName(std::string& name) const = 0;
+    [[nodiscard]] virtual bool PartitionName(std::string& name) const = 0;
 
     // The longest data transfer, in bytes, that one command may carry on the way to the drive
     // (the host's queue and the drive's own block limits, whichever is smaller), for blocks of
     // `blockSize` bytes. False when nothing is known: the command's own limits then apply.
-    virtual bool MaxTransferLength(uint32_t blockSize, uint64_t& bytes)
+    [[nodiscard]] virtual bool MaxTransferLength(uint32_t blockSize, uint64_t& bytes)
     {
         (void)blockSize;
         (void)bytes;
@@ -128,7 +128,7 @@ public:
     // The file that stands for the drive when programs take turns with it (an flock on it
     // keeps a second program away): the SCSI generic node, or what backs an emulated drive.
     // False when there is none.
-    virtual bool LockPath(std::string& path) const
+    [[nodiscard]] virtual bool LockPath(std::string& path) const
     {
         (void)path;
         return false;
@@ -145,13 +145,13 @@ public:
     explicit PartitionService(const std::string& name);
 
     bool IsScsiDriver() const override;
-    bool OpenConnection(spScsiConnection& connection) override;
+    [[nodiscard]] bool OpenConnection(spScsiConnection& connection) override;
     ScsiAccessError LastAccessError() const override;
-    bool WholeDiskName(std::string& name) const override;
-    bool UsbSerialNumber(std::string& serial) const override;
-    bool Guid(long long& guid) const override;
-    bool Partitions(std::vector<spScsiService>& partitions) const override;
-    bool PartitionName(std::string& name) const override;
+    [[nodiscard]] bool WholeDiskName(std::string& name) const override;
+    [[nodiscard]] bool UsbSerialNumber(std::string& serial) const override;
+    [[nodiscard]] bool Guid(long long& guid) const override;
+    [[nodiscard]] bool Partitions(std::vector<spScsiService>& partitions) const override;
+    [[nodiscard]] bool PartitionName(std::string& name) const override;
 
 private:
     std::string mName;
@@ -176,16 +176,16 @@ public:
     virtual ~ScsiRegistry() = default;
 
     // The extension's drives in registry order. False when the lookup cannot be made.
-    virtual bool MatchDrives(std::vector<spScsiService>& drives) = 0;
+    [[nodiscard]] virtual bool MatchDrives(std::vector<spScsiService>& drives) = 0;
 
     // The mounted file systems; false when the table cannot be read.
-    virtual bool ReadMountTable(std::vector<MountRecord>& records) = 0;
+    [[nodiscard]] virtual bool ReadMountTable(std::vector<MountRecord>& records) = 0;
 
     // Sizes of the file system mounted on `mountPoint`; false when it cannot be asked.
-    virtual bool QuerySpace(const std::string& mountPoint, FileSystemSpace& space) = 0;
+    [[nodiscard]] virtual bool QuerySpace(const std::string& mountPoint, FileSystemSpace& space) = 0;
 
     // Unmounts the volume `device` mounted on `mountPoint`. False when it stays mounted.
-    virtual bool Unmount(const std::string& device, const std::string& mountPoint) = 0;
+    [[nodiscard]] virtual bool Unmount(const std::string& device, const std::string& mountPoint) = 0;
 
     // A new monitor of drives coming and going; empty when this registry cannot tell.
     virtual spScsiChangeMonitor WatchDrives() { return spScsiChangeMonitor(); }

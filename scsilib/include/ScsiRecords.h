@@ -66,7 +66,7 @@ enum ClientDirection : uint8_t {
 
 // Fills `record` with the list and `key`, before the mask is applied. False (record untouched)
 // when the list holds more than 32 opcodes.
-bool BuildClientOpcodeList(const std::list<unsigned char>& opcodes, uint8_t key,
+[[nodiscard]] bool BuildClientOpcodeList(const std::list<unsigned char>& opcodes, uint8_t key,
                            _ClientOpcodeList& record);
 
 // XORs every byte with the registration mask; applying it twice gives the record back.
@@ -74,14 +74,14 @@ void ApplyRegistrationMask(_ClientOpcodeList& record);
 
 // Undoes mask and key of a record as received. False when the count exceeds 32 or the key is
 // not an odd value from 1 to 7; `opcodes` is then left empty.
-bool DecodeClientOpcodeList(const _ClientOpcodeList& masked, std::vector<uint8_t>& opcodes);
+[[nodiscard]] bool DecodeClientOpcodeList(const _ClientOpcodeList& masked, std::vector<uint8_t>& opcodes);
 
 // The opcodes a connection may execute.
 typedef std::bitset<256> OpcodeSet;
 
 // Decodes a record as received into the set it allows; false (set untouched) when it does
 // not decode.
-bool DecodeOpcodeSet(const _ClientOpcodeList& masked, OpcodeSet& allowed);
+[[nodiscard]] bool DecodeOpcodeSet(const _ClientOpcodeList& masked, OpcodeSet& allowed);
 
 // True when the command may be sent: buffer and length agree, and the CDB length is at most 16.
 bool IsSendableCommand(const _ScsiCommand& command);
@@ -89,7 +89,7 @@ bool IsSendableCommand(const _ScsiCommand& command);
 // Builds the execute record from zero. False (record untouched) for a command that is not
 // sendable. Only the 12 bytes that the command record holds are copied into the CDB field;
 // a longer stated length is sent with the remaining bytes zero.
-bool BuildClientCommand(const _ScsiCommand& command, _ClientCommand& record);
+[[nodiscard]] bool BuildClientCommand(const _ScsiCommand& command, _ClientCommand& record);
 
 // The execute record read back.
 struct ClientCommandFields {
@@ -106,7 +106,7 @@ ClientCommandFields DecodeClientCommand(const _ClientCommand& record);
 // is in `allowed`, a known direction, and a record that describes the buffer passed beside it
 // (present exactly when there is a direction and a length, its address's low half in the
 // record). Fills `fields` when it returns true.
-bool AcceptClientCommand(const _ClientCommand& record, const void* data, const OpcodeSet& allowed,
+[[nodiscard]] bool AcceptClientCommand(const _ClientCommand& record, const void* data, const OpcodeSet& allowed,
                          ClientCommandFields& fields);
 
 // The low 32 bits of a buffer address, as the execute record carries them.

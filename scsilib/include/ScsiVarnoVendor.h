@@ -21,25 +21,25 @@ public:
     explicit ScsiVarnoVendor(const spDriveInfo& drive);
     ~ScsiVarnoVendor() override;
 
-    bool RegisterCommands(const std::list<unsigned char>& opcodes) override;
+    [[nodiscard]] bool RegisterCommands(const std::list<unsigned char>& opcodes) override;
 
     // With localOnly, only notes the state; otherwise sends the guarded command and notes the
     // state when it succeeds.
-    bool EnableRaw(bool enable, bool localOnly);
-    bool QueryVolumeInfo(pellixVolumeInfo_t& info);
+    [[nodiscard]] bool EnableRaw(bool enable, bool localOnly);
+    [[nodiscard]] bool QueryVolumeInfo(pellixVolumeInfo_t& info);
     // Asks the disk; on failure `enabled` is false and the noted state is kept.
     bool IsRawEnabled(bool& enabled);
 
     // The three raw commands fail unsent, outputs untouched, while raw mode is believed off.
-    bool CapacityV(unsigned& blockCount, unsigned& blockSize);
-    bool ReadV(unsigned lba, unsigned blocks, void* buffer, unsigned long bytes);
-    bool WriteV(unsigned lba, unsigned blocks, const void* buffer, unsigned long bytes);
+    [[nodiscard]] bool CapacityV(unsigned& blockCount, unsigned& blockSize);
+    [[nodiscard]] bool ReadV(unsigned lba, unsigned blocks, void* buffer, unsigned long bytes);
+    [[nodiscard]] bool WriteV(unsigned lba, unsigned blocks, const void* buffer, unsigned long bytes);
 
     bool RawEnabled() const { return mRawEnabled; }
 
 protected:
     // A 6-byte guarded command: opcode, bits, guard byte, bits ^ guard mask, CRC-8, 0.
-    bool SendGuarded(uint8_t opcode, uint8_t bits);
+    [[nodiscard]] bool SendGuarded(uint8_t opcode, uint8_t bits);
 
     bool mRawEnabled;
 };

@@ -12,7 +12,8 @@ std::string getUniqueID(const spScsiService& service)
     std::string result;
     if (!service)
         return result;
-    service->UsbSerialNumber(result);
+    if (!service->UsbSerialNumber(result))
+        result.clear(); // none: the GUID stands for the drive instead
     if (result.empty()) {
         long long guid = 0;
         if (service->Guid(guid)) {

@@ -10,7 +10,8 @@ ScsiEnvironment::ScsiEnvironment(const spDriveInfo& drive) : mDriveInfo(drive) {
 
 ScsiEnvironment::~ScsiEnvironment()
 {
-    ScsiEnvironment::Close();
+    // The connection is dropped whatever the close answers, and no caller is left to tell.
+    (void)ScsiEnvironment::Close();
 }
 
 bool ScsiEnvironment::Open()
@@ -33,7 +34,7 @@ bool ScsiEnvironment::Open()
     mLastAccessError = ScsiAccessError();
     mConnection = connection;
     if (!RegisterCommands(std::list<unsigned char>())) {
-        Close();
+        (void)Close(); // the registration's failure is the one to report; the connection goes either way
         return false;
     }
     return true;

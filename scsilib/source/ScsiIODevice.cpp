@@ -47,8 +47,9 @@ bool ScsiIODevice::openDevice()
 
 bool ScsiIODevice::closeDevice()
 {
+    // The connection is dropped even when the system refuses the close: nothing is left to undo.
     if (mScsiGeneric && mOpenCount == 1)
-        mScsiGeneric->Close();
+        (void)mScsiGeneric->Close();
     return BaseIODevice::closeDevice();
 }
 
@@ -160,7 +161,7 @@ bool ScsiVendorIODevice::closeDevice()
     // Raw mode is deliberately left on: another disk model of the same drive (the window's
     // and a worker's) may still be using it.
     if (mScsiVendor && mOpenCount == 1)
-        mScsiVendor->Close();
+        (void)mScsiVendor->Close(); // dropped even when refused, as for ScsiIODevice
     return ScsiIODevice::closeDevice();
 }
 

@@ -104,7 +104,7 @@ TEST_F(EmulatedDriveTest, StandardCommandsSeeTheDataPartitionRawCommandsTheWhole
     EXPECT_FALSE(cartridge.Read10(uint32_t(blocks), 1, block.data(), 512)); // beyond the partition
 
     // Believed on but off on the disk: the disk refuses.
-    cartridge.EnableRaw(true, true);
+    ASSERT_TRUE(cartridge.EnableRaw(true, true));
     EXPECT_FALSE(cartridge.ReadV(0, 1, block.data(), 512));
     ASSERT_TRUE(cartridge.EnableRaw(true, false));
     EXPECT_TRUE(emulated->rawMode());

@@ -181,9 +181,9 @@ TEST(FactoryImage, DefaultsAreThoseOfAFreshDisk)
     ASSERT_TRUE(drive.openDevice());
     std::string name, mac;
     uint8_t version = 0;
-    drive.getName(name);
-    drive.getMACAddress(mac);
-    drive.getVersion(&version);
+    ASSERT_TRUE(drive.getName(name));
+    ASSERT_TRUE(drive.getMACAddress(mac));
+    ASSERT_TRUE(drive.getVersion(&version));
     EXPECT_EQ(name, "Pellix");
     EXPECT_EQ(mac, "02:50:4c:58:00:01");
     EXPECT_EQ(version, 0x10);

@@ -39,8 +39,8 @@ struct Hotplug : ::testing::Test {
         std::vector<std::string> names;
         for (const spScsiService& service : services) {
             std::string name, lock;
-            service->WholeDiskName(name);
-            service->LockPath(lock);
+            EXPECT_TRUE(service->WholeDiskName(name));
+            EXPECT_TRUE(service->LockPath(lock));
             names.push_back(name + "=" + std::filesystem::path(lock).filename().string());
         }
         return names;

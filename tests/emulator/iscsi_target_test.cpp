@@ -73,7 +73,7 @@ struct IscsiTargetTest : ::testing::Test {
         target.reset(new IscsiTarget(drive, settings));
         IscsiListenError listenError;
         ASSERT_TRUE(target->listen(listenError)) << listenError.sysError;
-        server = TestThread([this] { target->serve(); });
+        server = TestThread([this] { EXPECT_TRUE(target->serve()); });
     }
 
     void TearDown() override

@@ -27,7 +27,7 @@ protected:
         target = std::make_unique<UsbRedirTarget>(emulated, settings);
         UsbListenError error;
         ASSERT_TRUE(target->listen(error));
-        server = TestThread([this] { target->serve(); });
+        server = TestThread([this] { EXPECT_TRUE(target->serve()); });
         ASSERT_TRUE(guest.connect(target->port()));
         ASSERT_TRUE(guest.waitFor([this] { return guest.connects == 1; }));
         ASSERT_EQ(guest.setConfiguration(1) != 0, true);

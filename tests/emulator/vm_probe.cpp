@@ -86,7 +86,7 @@ int discover()
 int standard(int index, unsigned lba)
 {
     ScsiDrivesManager manager;
-    manager.Enumerate();
+    (void)manager.Enumerate(); // a failed look-up finds no drive, which is reported just below
     const spDriveInfo drive = manager[index];
     if (!drive) {
         std::fprintf(stderr, "pellix_vmprobe: no drive %d\n", index);

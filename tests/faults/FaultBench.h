@@ -119,7 +119,9 @@ public:
         if (!copyImage(mOriginal, mDisk) || !mRegistry->attachImage(mDisk, error))
             return false;
         VarnoScsiLib::ScsiDrivesManager manager{VarnoScsiLib::spScsiRegistry(mRegistry)};
-        manager.Enumerate();
+        // False when a drive does not answer its inquiry, which some fault plans make it do; the
+        // drive is listed all the same, and its absence is what fails here.
+        (void)manager.Enumerate();
         mDrive = manager[0];
         return bool(mDrive);
     }
@@ -181,7 +183,8 @@ public:
         outcome.changed = imageDifferences(mDisk, mOriginal, outcome.compared);
         VarnoPellix::PellixDrive check(VarnoIODevice::spBaseIODevice(new VarnoIODevice::FileIODevice(mDisk, 512)));
         outcome.diskOpens = check.openDevice();
-        check.getVersion(&outcome.version);
+        if (!check.getVersion(&outcome.version))
+            outcome.version = 0; // a disk that does not open tells no version
         check.closeDevice();
         return outcome;
     }

@@ -145,9 +145,10 @@ TEST(ByteAccessDeathTest, DestroyingDeviceWithOpensLeftOverStops)
     EXPECT_DEATH(
         {
             auto* dev = new RecordingDevice(512, 1);
-            dev->openDevice();
-            dev->openDevice();
-            dev->openDevice();
+            // Three opens, left over on purpose.
+            (void)dev->openDevice();
+            (void)dev->openDevice();
+            (void)dev->openDevice();
             delete dev;
         },
         "mOpenCount <= 1\\), file source/BaseIODevice");

@@ -54,7 +54,7 @@ TEST(CompareIODevice, DifferencesSizesEmptyAndClosed)
     TempFile b(bytes), small(patternBytes(10)), empty1, empty2;
     auto open = [](const TempFile& f) {
         SmartPtr<BaseIODevice> d(new CountingFile(f.path(), 1));
-        d->openDevice();
+        EXPECT_TRUE(d->openDevice());
         return d;
     };
     auto da = open(a), db = open(b), ds = open(small), de1 = open(empty1), de2 = open(empty2);
@@ -92,9 +92,9 @@ TEST(CopyIODevice, RefusesALargerSourceWithoutWritingAndCopiesEmpty)
     TempFile big(patternBytes(1000)), small(patternBytes(10, 5)), empty;
     SmartPtr<BaseIODevice> b(new FileIODevice(big.path(), 1)), s(new FileIODevice(small.path(), 1)),
         e(new FileIODevice(empty.path(), 1));
-    b->openDevice();
-    s->openDevice();
-    e->openDevice();
+    ASSERT_TRUE(b->openDevice());
+    ASSERT_TRUE(s->openDevice());
+    ASSERT_TRUE(e->openDevice());
     EXPECT_FALSE(copyIODevice(s, b));
     EXPECT_EQ(small.contents(), patternBytes(10, 5));
     EXPECT_TRUE(copyIODevice(s, e));

@@ -194,7 +194,7 @@ TEST(FileIODevice, ClosedTransfersMoveNothingAndCreateDeleteRefuse)
     EXPECT_FALSE(dev.createDevice(100));
     ASSERT_TRUE(dev.openDevice());
     uint64_t blocks = 0;
-    dev.getNbBlocks(blocks);
+    ASSERT_TRUE(dev.getNbBlocks(blocks));
     EXPECT_EQ(blocks, 100u); // block size 1: blocks are bytes
     EXPECT_FALSE(dev.deleteDevice());
     EXPECT_FALSE(dev.isOpen());
@@ -230,7 +230,7 @@ TEST(ChunkIODevice, ByteModeClipsAndOffsets)
     ChunkIODevice win(parent, 700, 100, false);
     ASSERT_TRUE(win.openDevice());
     uint32_t bs = 0;
-    win.getBlockSize(bs);
+    ASSERT_TRUE(win.getBlockSize(bs));
     EXPECT_EQ(bs, 1u);
     std::vector<uint8_t> out(50);
     uint32_t got = 0;

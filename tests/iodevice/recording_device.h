@@ -27,7 +27,7 @@ public:
     bool openDevice() override
     {
         const bool first = !mIsOpen;
-        BaseIODevice::openDevice();
+        (void)BaseIODevice::openDevice(); // only counts the open: cannot fail
         if (first) {
             mBlockSize = mBs;
             mNbBlocks = mBlocks;

@@ -25,7 +25,7 @@ public:
 
     bool openDevice() override
     {
-        BaseIODevice::openDevice();
+        (void)BaseIODevice::openDevice(); // only counts the open: cannot fail
         mBlockSize = 1;
         mNbBlocks = uint64_t(mData.size());
         return true;

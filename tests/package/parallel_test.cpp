@@ -52,7 +52,7 @@ std::vector<QByteArray> split(const QByteArray& bytes, int chunkSize)
 VarnoIODevice::spBaseIODevice openSource(const QByteArray& image, uint64_t failAt = std::numeric_limits<uint64_t>::max())
 {
     VarnoIODevice::spBaseIODevice source(new MemorySource(image, failAt));
-    source->openDevice();
+    EXPECT_TRUE(source->openDevice());
     return source;
 }
 
@@ -400,7 +400,7 @@ TEST(StreamReader, FollowsAStreamMovedUnderIt)
     EXPECT_EQ(data, chunks[5]);
 
     cQStreamReader closedReader(stream, 1, 2);
-    stream.CloseStream(true);
+    ASSERT_TRUE(stream.CloseStream(true));
     bool atEnd = true;
     packageError_t error = packageError_t::None;
     EXPECT_FALSE(closedReader.ReadData(data, &atEnd, &error));

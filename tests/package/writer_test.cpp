@@ -27,7 +27,7 @@ protected:
     static VarnoIODevice::spBaseIODevice source(const QByteArray& data, uint64_t failAt = UINT64_MAX)
     {
         VarnoIODevice::spBaseIODevice device(new MemorySource(data, failAt));
-        device->openDevice();
+        EXPECT_TRUE(device->openDevice());
         return device;
     }
 

@@ -25,7 +25,7 @@ struct RecordOnDevice {
         : device(new MemoryDevice(512, 1)), sp(device), conf(sp)
     {
         std::copy(bytes.begin(), bytes.end(), device->mData.begin());
-        device->openDevice();
+        EXPECT_TRUE(device->openDevice());
     }
     ~RecordOnDevice() { device->closeDevice(); }
     std::vector<uint8_t> bytes() const { return device->mData; }
@@ -306,7 +306,7 @@ TEST(NetworkRecordFailures, NoDeviceShortOrFailingTransfers)
     closed.device->closeDevice();
     EXPECT_FALSE(closed.conf.readConfiguration());
     EXPECT_FALSE(closed.conf.writeConfiguration());
-    closed.device->openDevice();
+    EXPECT_TRUE(closed.device->openDevice());
 }
 
 TEST(NetworkRecordClear, WritesZerosAndKeepsValues)

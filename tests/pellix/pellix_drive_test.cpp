@@ -360,8 +360,8 @@ TEST(PellixDriveRecords, SettersWriteTheRecordAndReadBack)
     ASSERT_TRUE(d.drive.openDevice());
     std::string name;
     uint8_t version = 0;
-    d.drive.getName(name);
-    d.drive.getVersion(&version);
+    ASSERT_TRUE(d.drive.getName(name));
+    ASSERT_TRUE(d.drive.getVersion(&version));
     EXPECT_EQ(name, "Garage");
     EXPECT_EQ(version, 0x32);
     auto conf = d.drive.getNetworkConfiguration();

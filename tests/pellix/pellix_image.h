@@ -20,7 +20,7 @@ inline void putTable(MemoryDevice& d, uint64_t sector, const std::vector<VarnoFS
     VarnoFS::dosEntries_t e{};
     for (size_t i = 0; i < entries.size() && i < 4; ++i)
         e[i] = entries[i];
-    VarnoFS::encodeDOSSector(e, std::span<uint8_t>(d.at(sector * 512), 512));
+    (void)VarnoFS::encodeDOSSector(e, std::span<uint8_t>(d.at(sector * 512), 512)); // 512 bytes always hold one
 }
 
 inline VarnoFS::dosEntry_t primary(Extent e, uint8_t type = 0x83)

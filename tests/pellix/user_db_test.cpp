@@ -13,7 +13,7 @@ namespace {
 struct DBOnDevice {
     explicit DBOnDevice(uint64_t blocks = 4) : device(new MemoryDevice(512, blocks)), sp(device), db(sp)
     {
-        device->openDevice();
+        EXPECT_TRUE(device->openDevice());
     }
     ~DBOnDevice() { device->closeDevice(); }
     std::vector<uint8_t> block(int i) const

@@ -211,7 +211,7 @@ TEST_F(CommandSets, IsRawEnabledReadsBitZeroOfTheState)
                  {0x02, true, true, false, false},
                  {0x01, false, false, false, false}};
     for (const Case& c : cases) {
-        cartridge.EnableRaw(!c.noted, true); // make sure the noted state must change (or stay)
+        ASSERT_TRUE(cartridge.EnableRaw(!c.noted, true)); // make sure the noted state must change (or stay)
         drive.respond = [&](const ClientCommandFields& f, uint8_t* d, uint8_t&, uint8_t*) {
             EXPECT_EQ(f.cdb[0], 0xD3);
             EXPECT_EQ(f.length, 2u);

@@ -253,7 +253,7 @@ TEST(Discovery, APermissionProblemIsReportedOnTheDrive)
     LinuxPlatformSettings settings = fixture.settings();
     settings.sgIo = Answers();
     ScsiDrivesManager manager(spScsiRegistry(new SysfsRegistry(settings)));
-    manager.Enumerate();
+    (void)manager.Enumerate(); // false for the drive that cannot be asked, which is listed all the same
     ASSERT_EQ(manager.GetNbDrives(), 2);
     EXPECT_EQ(manager[0]->vendor, "");
     const ScsiAccessError error = GetLastAccessError(manager[0]);

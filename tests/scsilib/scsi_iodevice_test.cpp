@@ -116,7 +116,7 @@ TEST_F(BlockDevices, VendorDeviceSwitchesRawOnAndUsesTheRawCapacity)
             EXPECT_EQ(call.command.bytes[1], 0x17); // raw on
         }
     uint64_t blocks = 0;
-    device.getNbBlocks(blocks);
+    ASSERT_TRUE(device.getNbBlocks(blocks));
     EXPECT_EQ(blocks, 16u);
     EXPECT_TRUE(disk.raw);
 

@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadImage{"five_partitions",
                  [](const std::string& p) {
                      VarnoEmulator::FactoryLayout l;
-                     VarnoEmulator::factoryLayout(64 * MiB, l);
+                     EXPECT_TRUE(VarnoEmulator::factoryLayout(64 * MiB, l));
                      overwrite(p, uint64_t(l.extendedRecords.back()) * 512 + 510, {0, 0});
                  },
                  "fewer than six partitions"},

@@ -147,7 +147,7 @@ TEST_F(Pipeline, AFailureMidImageStopsTheCopyAtThatChunk)
         EXPECT_EQ(after.left(written), rootfs.bytes().left(written)) << c.what;
         EXPECT_EQ(after.mid(written), before.mid(written)) << c.what << ": written past the failure";
         EXPECT_EQ(readRange(disk, logonOffset, logonLength), logonBytes) << c.what << ": LogOn was written";
-        package.Close(true);
+        EXPECT_TRUE(package.Close(true));
     }
 }
 
@@ -163,6 +163,6 @@ TEST_F(Pipeline, DamageDeepInAnImageIsFoundBeforeAnythingIsWritten)
         EXPECT_EQ(worker.mError, -4) << "chunk " << chunk;
         EXPECT_TRUE(emitted.messages.empty()) << "chunk " << chunk;
         EXPECT_EQ(diskDigest(disk), digest) << "chunk " << chunk;
-        package.Close(true);
+        EXPECT_TRUE(package.Close(true));
     }
 }

@@ -105,7 +105,7 @@ TEST_F(HistoryFile, InterruptedUntilAnOperationEndsWell)
     EXPECT_FALSE(interruptedOperation(readAll(), mine));
 
     // A reset cut short reads as one.
-    recordStart(start(mine, "reset"));
+    EXPECT_FALSE(recordStart(start(mine, "reset")).isEmpty());
     interrupted = interruptedOperation(readAll(), mine);
     ASSERT_TRUE(interrupted);
     EXPECT_TRUE(describeInterruption(*interrupted).startsWith("last reset was interrupted on "));
@@ -120,7 +120,7 @@ TEST_F(HistoryFile, InterruptedUntilAnOperationEndsWell)
 TEST_F(HistoryFile, DamagedLinesArePassedOver)
 {
     const std::string path = filePath().toStdString();
-    recordStart(start(mine)); // makes the folder
+    ASSERT_FALSE(recordStart(start(mine)).isEmpty()); // makes the folder
     {
         std::ofstream out(path, std::ios::app);
         out << "not json\n{\"event\":\"end\",\"id\":\"nobody\"}\n[1,2]\n{\"event\":\"start\"}\n{\"event\":\"start\",\"id\":\"cut";

@@ -72,8 +72,8 @@ protected:
         DiskState state;
         VarnoPellix::PellixDrive drive(device());
         EXPECT_TRUE(drive.openDevice());
-        drive.getName(state.name);
-        drive.getVersion(&state.version);
+        EXPECT_TRUE(drive.getName(state.name));
+        EXPECT_TRUE(drive.getVersion(&state.version));
         auto record = drive.getNetworkConfiguration();
         state.address = record->getAddress().getIPAddressAsString();
         state.netmask = record->getNetmask().getIPAddressAsString();
@@ -153,7 +153,7 @@ TEST_F(Workers, UpdateSkipsMissingAndOlderImages)
         if (c.imageVersion >= 0)
             content.images.push_back(makeImage("RootFS", c.imageVersion, 3000, 3000, 2));
         content.images.push_back(makeImage("LogOn", 0x13, 1000, 1000, 3));
-        package.Close(true);
+        EXPECT_TRUE(package.Close(true));
         makePackage(content);
         const QByteArray rootBefore = roleBytes(partRootFS, 3000);
 
@@ -205,7 +205,7 @@ TEST_F(Workers, UpdateFailuresLeaveTheDiskUnchangedOrUnversioned)
             bad.announcedTotal = 0;
         if (c.damage == Case::LyingTotal)
             bad.announcedTotal = 4000;
-        package.Close(true);
+        EXPECT_TRUE(package.Close(true));
         makePackage(content);
         const QByteArray before = diskDigest(disk);
 
@@ -256,7 +256,7 @@ TEST_F(Workers, WorkerWithoutDiskOrPackageVersionDoesNothing)
         if (!c.goodDisk) {
             QFile::resize(QString::fromStdString(disk), 512); // no map sector: not a Pellix disk
         }
-        package.Close(true);
+        EXPECT_TRUE(package.Close(true));
         makePackage({c.packageVersion, 0, {}, {makeImage("RootFS", 0x13, 100, 100, 1)}});
         const QByteArray before = diskDigest(disk);
         cPellixUpdateThread update(nullptr, device(), package);
@@ -347,7 +347,7 @@ TEST_F(Workers, ResetFailures)
             conflog = makeImage("ConfLog", 0x13, int(roleSize(partConfLog)) + 512, 65536, 6);
         if (std::string(c.name).find("corrupt") != std::string::npos)
             conflog.corruptData = true;
-        package.Close(true);
+        EXPECT_TRUE(package.Close(true));
         makePackage({0x13, 0, {}, {conflog}});
         const QByteArray before = diskDigest(disk);
 

@@ -140,10 +140,10 @@ int backupDisk(const GlobalOptions& options, const std::string& diskName, const 
     description.uniqueID = disk.uniqueID;
     description.drive = disk.node;
     description.capacity = size;
-    if (layoutRead) {
-        model.getName(description.name);
-        model.getMACAddress(description.mac);
-        model.getVersion(&description.firmware);
+    // An open disk always tells its record; should it not, the whole disk is copied as when
+    // the layout does not read.
+    if (layoutRead && model.getName(description.name) && model.getMACAddress(description.mac)
+        && model.getVersion(&description.firmware)) {
         description.dataPartition = dataPartitionOf(model.getLayoutFacts());
     } else {
         wholeDisk = true;

@@ -22,9 +22,8 @@ bool describeDisk(PellixDrive& drive, DiskReport& report)
     if (!drive.isOpen() || !conf || !users)
         return false;
     DiskReport r;
-    drive.getName(r.name);
-    drive.getMACAddress(r.mac);
-    drive.getVersion(&r.version);
+    if (!drive.getName(r.name) || !drive.getMACAddress(r.mac) || !drive.getVersion(&r.version))
+        return false;
     r.dhcp = conf->isDHCP();
     r.address = conf->getAddress().getIPAddressAsString();
     r.netmask = conf->getNetmask().getIPAddressAsString();

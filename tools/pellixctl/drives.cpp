@@ -220,7 +220,7 @@ bool findPackage(const std::string& explicitPath, PackageChoice& package, std::s
         return false;
     }
     package.version = reader.GetVersion();
-    reader.Close(true);
+    (void)reader.Close(true); // closing a package open for reading cannot fail
     if (package.version == 255) {
         why = printable(path) + ": the package has no version";
         return false;

@@ -133,7 +133,7 @@ int serve(const ServeArgs& args)
                         pellixctl::printable(args.image).c_str(), pellixctl::printable(args.serial).c_str());
             std::printf("Listening on %s:%u (Ctrl-C stops)\n", shown.c_str(), unsigned(target.port()));
             std::fflush(stdout);
-            target.serve(signalFd);
+            (void)target.serve(signalFd); // false only without a listen, which succeeded above
             std::printf("Stopped after %llu connection(s)\n",
                         static_cast<unsigned long long>(target.acceptedConnections()));
         }
@@ -157,7 +157,7 @@ int serve(const ServeArgs& args)
                         settings.targetName.c_str());
             std::printf("Listening on %s:%u (Ctrl-C stops)\n", shown.c_str(), unsigned(target.port()));
             std::fflush(stdout);
-            target.serve(signalFd);
+            (void)target.serve(signalFd); // false only without a listen, which succeeded above
             std::printf("Stopped after %llu connection(s)\n",
                         static_cast<unsigned long long>(target.acceptedConnections()));
         }

@@ -497,10 +497,12 @@ int runSign(const SignArgs& args)
 
     // The signature checked against its own certificate: a certificate that will never be
     // accepted (not for code signing, expired) is said now, not at the customer's.
+    // signDetached has just read the certificate; should it be gone since, the store is empty
+    // and the check says Untrusted, as for any certificate of no trusted maker.
     TrustStore own;
-    own.addFile(args.certificate);
+    (void)own.addFile(args.certificate);
     signatureCheck_t check;
-    verifyDetached(package.GetFileHandle(), der, own, check);
+    (void)verifyDetached(package.GetFileHandle(), der, own, check); // the verdict is in check.status
 
     std::string why;
     OutputFile file;

@@ -206,9 +206,9 @@ int restoreDisk(const GlobalOptions& options, const std::string& diskName, const
                    + "; nothing was written");
             return kExitBackup;
         }
-        model.getName(name);
-        model.getMACAddress(mac);
-        if (lowerMac(mac) != lowerMac(backup.mac))
+        if (!model.getName(name) || !model.getMACAddress(mac))
+            differences.push_back("the disk's own record cannot be read, so nothing says it is the disk of the backup");
+        else if (lowerMac(mac) != lowerMac(backup.mac))
             differences.push_back("MAC address " + mac + " on the disk, " + backup.mac + " in the backup");
     } else {
         differences.push_back("the disk's own layout cannot be read, so nothing says it is the disk of the backup");
@@ -261,8 +261,8 @@ int restoreDisk(const GlobalOptions& options, const std::string& diskName, const
     start.disk = identity;
     start.operation = QStringLiteral("restore");
     uint8_t version = 255;
-    if (diskOpened)
-        model.getVersion(&version);
+    if (diskOpened && !model.getVersion(&version))
+        version = 255; // not known
     start.diskVersion = version;
     start.packageFile = QFileInfo(QString::fromStdString(from)).absoluteFilePath();
     start.packageVersion = backup.firmware;

@@ -14,7 +14,7 @@ namespace VarnoScsiLib {
 using SgIoFunction = std::function<int(int fd, sg_io_hdr_t& request)>;
 
 // ::ioctl(fd, SG_IO, &request).
-int SystemSgIo(int fd, sg_io_hdr_t& request);
+[[nodiscard]] int SystemSgIo(int fd, sg_io_hdr_t& request);
 
 // Long enough for any command of this system on a slow USB disk (the kernel's own disk driver
 // allows 30 s), short enough that a drive which stops answering ends an update in bounded time.
@@ -25,7 +25,7 @@ constexpr size_t kSgSenseBufferSize = 64;
 // the call succeeded, host and driver report no error, the SCSI status is GOOD and the command
 // moved the data it asked for (IsCompleteTransfer). A CHECK CONDITION or a short transfer is a
 // failed command.
-bool SgRequestSucceeded(int ioctlResult, const sg_io_hdr_t& request, uint8_t opcode);
+[[nodiscard]] bool SgRequestSucceeded(int ioctlResult, const sg_io_hdr_t& request, uint8_t opcode);
 
 // What a failed SG_IO request says about the drive: gone (the node or the device vanished, or
 // the host lost it in the middle: DID_ERROR, DID_NO_CONNECT, DID_BAD_TARGET), not answering
@@ -41,10 +41,10 @@ public:
     SgConnection(int fd, SgIoFunction sgIo, unsigned timeoutMs);
     ~SgConnection() override;
 
-    bool RegisterOpcodes(const _ClientOpcodeList& record) override;
-    bool Release() override;
-    bool Execute(const _ClientCommand& command, void* data, _ClientResult& result) override;
-    bool Close() override;
+    [[nodiscard]] bool RegisterOpcodes(const _ClientOpcodeList& record) override;
+    [[nodiscard]] bool Release() override;
+    [[nodiscard]] bool Execute(const _ClientCommand& command, void* data, _ClientResult& result) override;
+    [[nodiscard]] bool Close() override;
     ScsiCommandFailure LastFailure() const override { return mLastFailure; }
 
     bool IsRegistered(uint8_t opcode) const { return mAllowed.test(opcode); }
@@ -62,7 +62,7 @@ ScsiAccessError::Code ClassifyOpenError(int sysError);
 
 // Opens `node` read-write (without waiting for an exclusive holder). On failure `error` says why
 // (a refused open of an existing node is PermissionDenied) and `connection` is untouched.
-bool OpenSgConnection(const std::string& node, const SgIoFunction& sgIo, unsigned timeoutMs,
+[[nodiscard]] bool OpenSgConnection(const std::string& node, const SgIoFunction& sgIo, unsigned timeoutMs,
                       spScsiConnection& connection, ScsiAccessError& error);
 
 } // namespace VarnoScsiLib

@@ -30,10 +30,10 @@ class SysfsRegistry : public ScsiRegistry {
 public:
     explicit SysfsRegistry(const LinuxPlatformSettings& settings);
 
-    bool MatchDrives(std::vector<spScsiService>& drives) override;
-    bool ReadMountTable(std::vector<MountRecord>& records) override;
-    bool QuerySpace(const std::string& mountPoint, FileSystemSpace& space) override;
-    bool Unmount(const std::string& device, const std::string& mountPoint) override;
+    [[nodiscard]] bool MatchDrives(std::vector<spScsiService>& drives) override;
+    [[nodiscard]] bool ReadMountTable(std::vector<MountRecord>& records) override;
+    [[nodiscard]] bool QuerySpace(const std::string& mountPoint, FileSystemSpace& space) override;
+    [[nodiscard]] bool Unmount(const std::string& device, const std::string& mountPoint) override;
     // The SCSI generic nodes as udev announces them.
     spScsiChangeMonitor WatchDrives() override;
 

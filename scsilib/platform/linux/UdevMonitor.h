@@ -17,7 +17,7 @@ public:
     UdevMonitor& operator=(const UdevMonitor&) = delete;
 
     int Descriptor() const override;
-    bool TakeChanges() override;
+    [[nodiscard]] bool TakeChanges() override;
 
 private:
     udev* mUdev = nullptr;

@@ -25,7 +25,7 @@ public:
     // moments, so a lock held by one is retried for a short while; a lock held by an operation
     // gives Busy at once after that. Never waits longer than half a second. An object that
     // already holds a lock lets it go first.
-    Result acquire(const std::string& path);
+    [[nodiscard]] Result acquire(const std::string& path);
     bool holds() const { return mFd >= 0; }
     void release();
 

@@ -67,7 +67,7 @@ struct Entry {
 QString filePath();
 
 // Appends the start line and returns the operation's id (empty when nothing could be written).
-QString recordStart(const Start& start);
+[[nodiscard]] QString recordStart(const Start& start);
 // Appends the end line of the operation `id` (nothing when `id` is empty).
 void recordEnd(const QString& id, const End& end);
 

@@ -49,7 +49,7 @@ struct PackageTrust {
 // Checks the signature file beside the package (`packagePath` + ".p7s") over the bytes of the
 // package's own open file, which the workers then read: a file put in the package's place after
 // the check is never what they write. The package must be open for reading.
-PackageTrust checkPackageTrust(const cQPackage& package, const QString& packagePath, const SignaturePolicy& policy);
+[[nodiscard]] PackageTrust checkPackageTrust(const cQPackage& package, const QString& packagePath, const SignaturePolicy& policy);
 
 // Words for both programs.
 // Why a signature was not accepted, as a clause: "the package was changed after it was signed".

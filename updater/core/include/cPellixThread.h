@@ -71,7 +71,7 @@ public:
     // unless `force`. False when it cannot be opened, does not fit, delivers more data than it
     // announced, or a chunk cannot be written or does not read back as written; the partition
     // may then hold part of the image.
-    bool UpdatePellix(VarnoPellix::_partType role, const char* tag, bool force, int share);
+    [[nodiscard]] bool UpdatePellix(VarnoPellix::_partType role, const char* tag, bool force, int share);
 
     int mProgress = 0;          // last progress value sent, 0 to 100
     int mError = -1;            // result code of the operation, 0 success
@@ -110,7 +110,7 @@ protected:
     // stream opens and reads to its end, its chunks add up to the size it announces, and that
     // size fits the role partition. True as well for an image that would be skipped. Sends no
     // status and no progress.
-    bool CheckImage(VarnoPellix::_partType role, const char* tag, bool force);
+    [[nodiscard]] bool CheckImage(VarnoPellix::_partType role, const char* tag, bool force);
 
 private:
     // Lets wait() know when run() has ended.
@@ -119,7 +119,7 @@ private:
     // Reads the image through and, with `write`, writes each chunk into the role partition,
     // reads it back and reports progress and status: the one walk behind CheckImage and
     // UpdatePellix, so that the check and the copy accept exactly the same images.
-    bool CopyImage(VarnoPellix::_partType role, const char* tag, bool force, int share, bool write);
+    [[nodiscard]] bool CopyImage(VarnoPellix::_partType role, const char* tag, bool force, int share, bool write);
 
     std::atomic<bool> mRunEnded{false}; // set by the worker thread once run() has returned
     VarnoPellix::layoutDamage_t mLayoutDamage;

@@ -79,7 +79,7 @@ PackageTrust checkPackageTrust(const cQPackage& package, const QString& packageP
         trust.accepted = false;
         return trust;
     }
-    PackageSignature::checkSignatureFile(fd, signaturePath, store, trust.check);
+    (void)PackageSignature::checkSignatureFile(fd, signaturePath, store, trust.check); // the verdict is in trust.check
     trust.accepted = trust.isSigned() || (trust.isUnsigned() && !policy.requireSignature);
     return trust;
 }

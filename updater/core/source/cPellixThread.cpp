@@ -20,7 +20,7 @@ namespace {
 // is let go before it, as the partition variable is declared after the guard.
 struct StreamCloser {
     cQCompressedStream& stream;
-    ~StreamCloser() { stream.CloseStream(false); }
+    ~StreamCloser() { (void)stream.CloseStream(false); } // a stream being read writes nothing: cannot fail
 };
 
 } // namespace
@@ -74,9 +74,13 @@ void cPellixThread::openDisk()
 {
     mPackageVersion = mPackage.GetVersion();
     if (mPackageVersion != 255 && mDrive.openDevice()) {
-        mDrive.getName(mDeviceName);
-        mDrive.getMACAddress(mMACAddress);
-        mDrive.getVersion(&mInitialVersion);
+        // An open disk always tells its record; one that does not is no disk to write.
+        if (!mDrive.getName(mDeviceName) || !mDrive.getMACAddress(mMACAddress)
+            || !mDrive.getVersion(&mInitialVersion)) {
+            mDrive.closeDevice();
+            mError = -1;
+            return;
+        }
         mCurrentVersion = mInitialVersion;
         mDisk.name = QString::fromStdString(mDeviceName);
         mDisk.mac = QString::fromStdString(mMACAddress);

@@ -24,7 +24,7 @@ public:
             return false;
         const uint32_t bs = mBlockSize;
         const uint64_t nb = mNbBlocks;
-        BaseIODevice::openDevice();
+        (void)BaseIODevice::openDevice(); // only counts the open: cannot fail
         mBlockSize = bs;
         mNbBlocks = nb;
         return true;

@@ -9,6 +9,8 @@
 #include <span>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QFile>
@@ -70,10 +72,10 @@ inline QByteArray makeStream(const std::vector<QByteArray>& chunks, bool finalis
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadWrite);
     cQCompressedStream stream;
-    stream.CreateStream(buffer, 0);
+    EXPECT_TRUE(stream.CreateStream(buffer, 0));
     for (const QByteArray& chunk : chunks)
-        stream.WriteData(chunk);
-    stream.CloseStream(!finalise);
+        EXPECT_TRUE(stream.WriteData(chunk));
+    EXPECT_TRUE(stream.CloseStream(!finalise));
     buffer.close();
     return bytes;
 }

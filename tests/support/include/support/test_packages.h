@@ -225,8 +225,10 @@ public:
         if (mOpenCount == 0) {
             if (!mInner->openDevice())
                 return false;
-            mInner->getNbBlocks(mNbBlocks);
-            mInner->getBlockSize(mBlockSize);
+            if (!mInner->getNbBlocks(mNbBlocks) || !mInner->getBlockSize(mBlockSize)) {
+                mInner->closeDevice();
+                return false;
+            }
         }
         return BaseIODevice::openDevice();
     }
