@@ -5,6 +5,7 @@
 
 #include "commands.h"
 #include "exit_status.h"
+#include "output.h"
 
 int runPellixctl(int argc, char** argv)
 {
@@ -34,7 +35,7 @@ int runPellixctl(int argc, char** argv)
         // --help and --version end with 0; every other parse error is a usage error (2).
         return app.exit(e) == 0 ? pellixctl::kExitSuccess : pellixctl::kExitUsage;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "pellixctl: %s\n", e.what());
+        pellixctl::report(e.what());
         return pellixctl::kExitFailure;
     }
     return exitStatus;

@@ -17,9 +17,8 @@
 #include "disk_operations.h"
 #include "disk_report.h"
 #include "exit_status.h"
-#include "package_output.h"
+#include "output.h"
 #include "progress_display.h"
-#include "report.h"
 
 namespace pellixctl {
 

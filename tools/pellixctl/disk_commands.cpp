@@ -17,7 +17,7 @@
 #include "disk_report.h"
 #include "drives.h"
 #include "parse.h"
-#include "report.h"
+#include "output.h"
 #include "watch_loop.h"
 
 namespace pellixctl {
@@ -25,11 +25,6 @@ namespace pellixctl {
 namespace {
 
 using ordered_json = nlohmann::ordered_json;
-
-std::string dumpJson(const ordered_json& value)
-{
-    return value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
-}
 
 ordered_json versionJson(uint8_t version)
 {
@@ -134,8 +129,7 @@ void printList(const GlobalOptions& options, const PackageChoice& package, const
             list.push_back(d);
         }
         out["disks"] = list;
-        std::printf("%s\n", (compact ? out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
-                                     : dumpJson(out)).c_str());
+        std::printf("%s\n", (compact ? jsonLine(out) : jsonText(out)).c_str());
         return;
     }
 

@@ -28,7 +28,7 @@
 #include "parse.h"
 #include "progress_display.h"
 #include "signature_report.h"
-#include "report.h"
+#include "output.h"
 
 namespace pellixctl {
 
@@ -222,11 +222,6 @@ struct OperationResult {
     int code = 0;
     AlertTexts box;
 };
-
-std::string jsonLine(const nlohmann::ordered_json& value)
-{
-    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
 
 void printResult(const OperationResult& result, int exitStatus)
 {

@@ -40,11 +40,6 @@ bool describeDisk(PellixDrive& drive, DiskReport& report)
     return true;
 }
 
-std::string printable(const std::string& text)
-{
-    return VarnoSDK::printableText(text);
-}
-
 std::string diskReportText(const DiskReport& r)
 {
     std::string out;
@@ -137,11 +132,6 @@ nlohmann::json diskReportJson(const DiskReport& r)
         {"layoutDamage", damageJson(r.damage)},
         {"interrupted", r.interrupted.empty() ? nlohmann::json(nullptr) : nlohmann::json(r.interrupted)},
     };
-}
-
-std::string jsonText(const nlohmann::json& value)
-{
-    return value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 const char* roleName(_partType role)

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "PellixDrive.h"
+#include "output.h"
 
 namespace pellixctl {
 
@@ -50,8 +51,6 @@ bool describeDisk(VarnoPellix::PellixDrive& drive, DiskReport& report);
 std::string diskReportText(const DiskReport& report);
 // The same as a JSON object; the version is "MAJOR.MINOR" or null when none is known.
 nlohmann::json diskReportJson(const DiskReport& report);
-// A JSON document as printed by pellixctl (bytes that are not UTF-8 are replaced, not fatal).
-std::string jsonText(const nlohmann::json& value);
 
 // Short role names: "mbr", "map", "netconf", "userdb", "dos1", "kernel", "rootfs", "conflog",
 // "logon", "dos6".
@@ -64,8 +63,6 @@ std::string describeImageOpenFailure(VarnoPellix::openFailure_e why, int systemE
 // The same for an attached drive that answered its identification: its raw device failing to
 // open then means the drive turned down the vendor command that switches raw mode on.
 std::string describeDriveOpenFailure(VarnoPellix::openFailure_e why);
-// `text` with bytes outside printable ASCII (and the backslash) written as \xNN and "\\".
-std::string printable(const std::string& text);
 
 // Opens the image file at `path` (512-byte blocks) as a Pellix disk. False with a reason that
 // names what is wrong with the file or with the disk in it.

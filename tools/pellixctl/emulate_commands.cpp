@@ -17,7 +17,7 @@
 #include "commands.h"
 #include "disk_report.h"
 #include "exit_status.h"
-#include "report.h"
+#include "output.h"
 
 using pellixctl::kExitFailure;
 using pellixctl::report;

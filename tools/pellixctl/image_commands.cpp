@@ -13,7 +13,7 @@
 #include "drives.h"
 #include "factory.h"
 #include "parse.h"
-#include "report.h"
+#include "output.h"
 
 using namespace pellixctl;
 

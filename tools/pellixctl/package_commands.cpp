@@ -21,13 +21,12 @@
 #include "cQStreamReader.h"
 #include "commands.h"
 #include "package_messages.h"
-#include "package_output.h"
+#include "output.h"
 #include "FileIODevice.h"
 #include "parse.h"
 #include "signature_report.h"
 #include "exit_status.h"
 #include "disk_report.h"
-#include "report.h"
 
 using namespace pellixctl;
 

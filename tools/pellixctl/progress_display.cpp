@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "disk_report.h"
+#include "output.h"
 #include "printable.h"
 
 namespace pellixctl {
@@ -100,7 +101,7 @@ void ProgressDisplay::printJson(const std::string* tag, int percent)
         line["percent"] = percent;
     }
     line["progress"] = mPercent;
-    std::fprintf(mOut, "%s\n", line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+    std::fprintf(mOut, "%s\n", jsonLine(line).c_str());
     std::fflush(mOut);
 }
 

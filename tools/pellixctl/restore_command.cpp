@@ -23,7 +23,7 @@
 #include "exit_status.h"
 #include "parse.h"
 #include "progress_display.h"
-#include "report.h"
+#include "output.h"
 
 namespace pellixctl {
 

@@ -6,7 +6,7 @@
 
 #include "disk_report.h"
 #include "exit_status.h"
-#include "report.h"
+#include "output.h"
 
 using PackageSignature::signatureStatus_t;
 

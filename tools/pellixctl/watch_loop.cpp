@@ -1,5 +1,6 @@
 #include "watch_loop.h"
 #include "exit_status.h"
+#include "output.h"
 
 #include <csignal>
 #include <cstdio>
@@ -59,14 +60,13 @@ int watchDrives(const std::function<bool()>& ready, const std::function<void()>&
     // the signals to the descriptor.
     TerminationSignals termination;
     if (termination.descriptor() < 0) {
-        std::fprintf(stderr, "pellixctl: cannot watch for SIGINT and SIGTERM\n");
+        report("cannot watch for SIGINT and SIGTERM");
         return kExitFailure;
     }
     const std::unique_ptr<QCoreApplication> application = makeApplication();
     DriveWatcher watcher{VarnoScsiLib::spScsiRegistry()};
     if (!watcher.isWatching()) {
-        std::fprintf(stderr, "pellixctl: cannot watch: this system does not announce disks coming and going "
-                             "(no udev)\n");
+        report("cannot watch: this system does not announce disks coming and going (no udev)");
         return kExitFailure;
     }
     QSocketNotifier notifier(termination.descriptor(), QSocketNotifier::Read);

@@ -1,8 +1,32 @@
 #pragma once
 
+// How pellixctl speaks, for every command alike: a failure as one line on standard error, texts
+// from a disk or a file made safe to print, JSON as it prints it, and files it writes.
+
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 namespace pellixctl {
+
+// What went wrong, as one line on standard error: "pellixctl: TEXT".
+void report(const std::string& text);
+
+// `text` with bytes outside printable ASCII (and the backslash) written as \xNN and "\\".
+std::string printable(const std::string& text);
+
+// A JSON document as pellixctl prints it, indented by two spaces, or on one line (bytes that
+// are not UTF-8 are replaced, not fatal).
+template <class Json>
+std::string jsonText(const Json& value)
+{
+    return value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+template <class Json>
+std::string jsonLine(const Json& value)
+{
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 
 // A file written beside its destination under a temporary name and renamed over the
 // destination only once complete, so that a failed or interrupted command never leaves a

@@ -1,4 +1,4 @@
-#include "package_output.h"
+#include "output.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -10,7 +10,19 @@
 #include <unistd.h>
 #include <vector>
 
+#include "printable.h"
+
 namespace pellixctl {
+
+void report(const std::string& text)
+{
+    std::fprintf(stderr, "pellixctl: %s\n", text.c_str());
+}
+
+std::string printable(const std::string& text)
+{
+    return VarnoSDK::printableText(text);
+}
 
 OutputFile::~OutputFile()
 {
