@@ -27,6 +27,9 @@ int runPellixctl(int argc, char** argv)
     addPackageCommands(app, options, exitStatus);
     addImageCommands(app, options, exitStatus);
     addDiskCommands(app, options, exitStatus);
+    addUpdateCommands(app, options, exitStatus);
+    addBackupCommands(app, options, exitStatus);
+    addRestoreCommands(app, options, exitStatus);
     addEmulateCommands(app, options, exitStatus);
 
     try {

@@ -14,7 +14,7 @@
 #include "BaseIODevice.h"
 #include "PellixDrive.h"
 #include "backup_file.h"
-#include "disk_operations.h"
+#include "operation_support.h"
 #include "disk_report.h"
 #include "exit_status.h"
 #include "output.h"
@@ -93,8 +93,8 @@ bool copyAreas(VarnoIODevice::BaseIODevice& raw, OutputFile& file, const std::ve
     return true;
 }
 
-} // namespace
-
+// pellixctl backup: the disk's system areas (or with `wholeDisk` every byte) into `output`,
+// under a temporary name until complete, and the backup's description beside it.
 int backupDisk(const GlobalOptions& options, const std::string& diskName, const std::string& output,
                bool wholeDisk, bool force)
 {
@@ -215,4 +215,44 @@ int backupDisk(const GlobalOptions& options, const std::string& diskName, const 
     return kExitSuccess;
 }
 
+} // namespace
+
 } // namespace pellixctl
+
+using namespace pellixctl;
+
+void addBackupCommands(CLI::App& app, GlobalOptions& options, int& exitStatus)
+{
+    struct BackupArgs {
+        std::string disk;
+        std::string output;
+        bool wholeDisk = false;
+        bool force = false;
+    };
+    auto backup = std::make_shared<BackupArgs>();
+    auto* backupCmd = app.add_subcommand(
+        "backup", "Copy a disk's system areas (everything but the owner's files) into an image file");
+    backupCmd->add_option("DISK", backup->disk, kDiskHelp);
+    backupCmd->add_option("-o,--output", backup->output, "Image file to write")
+        ->type_name("FILE")
+        ->required();
+    backupCmd->add_flag("--whole-disk", backup->wholeDisk, "Copy every byte, the data partition too");
+    backupCmd->add_flag("--force", backup->force, "Replace an existing file");
+    backupCmd->footer("By default every sector outside the data partition is copied (the partition table, "
+                      "the map, the settings, the users and every firmware partition); the data partition, "
+                      "which holds the owner's files, stays a hole in the image: back those files up over the "
+                      "network as usual. The image has the disk's full size and opens with --image FILE and "
+                      "--emulate FILE; FILE.json beside it says which disk it came from. It holds the disk's "
+                      "users and passwords, so both are readable by their owner only. pellixctl restore "
+                      "writes it back.\n\n"
+                      "Exit status:\n"
+                      "  0  success\n"
+                      "  1  the disk could not be read or the file written (no file is left)\n"
+                      "  2  usage error\n"
+                      "  4  no disk attached, or DISK names none or several\n"
+                      "  6  the output file exists and --force was not given\n"
+                      "  7  the disk is busy: another program is updating it\n");
+    backupCmd->callback([backup, &options, &exitStatus] {
+        exitStatus = backupDisk(options, backup->disk, backup->output, backup->wholeDisk, backup->force);
+    });
+}

@@ -1,5 +1,5 @@
-// pellixctl list, and pellixctl info on attached drives
-#include "disk_commands.h"
+// pellixctl info (on an attached drive or, with --image, on an image file), list and history
+#include "commands.h"
 #include "exit_status.h"
 
 #include <cstdio>
@@ -13,10 +13,11 @@
 #include "PellixDrive.h"
 #include "cPellixPkg.h"
 #include "UpdaterRules.h"
-#include "disk_operations.h"
+#include "backup_file.h"
 #include "disk_report.h"
 #include "drives.h"
 #include "parse.h"
+#include "signature_report.h"
 #include "output.h"
 #include "watch_loop.h"
 
@@ -275,8 +276,61 @@ int showHistory(const GlobalOptions& options, const std::string& disk)
     return 0;
 }
 
+struct InfoArgs {
+    std::string disk;
+    std::string package;
+    TrustOptions trust;
+};
+
+int showImageInfo(const GlobalOptions& options)
+{
+    std::unique_ptr<VarnoPellix::PellixDrive> drive;
+    std::string why;
+    if (!openImageDisk(options.image, drive, why)) {
+        report(printable(options.image) + ": " + why);
+        return kExitFailure;
+    }
+    DiskReport disk;
+    const bool described = describeDisk(*drive, disk);
+    drive->closeDevice();
+    if (!described) {
+        report(printable(options.image) + ": the disk could not be read");
+        return kExitFailure;
+    }
+    disk.interrupted = interruptionOf(OperationHistory::readAll(), OperationHistory::imageIdentity(options.image),
+                                      disk.name, disk.mac);
+    // A backup made by pellixctl says where it came from in its description beside it.
+    BackupDescription backup;
+    std::string backupProblem;
+    const bool isBackup = readDescription(options.image, backup, backupProblem) == DescriptionRead::Read;
+    if (options.json) {
+        nlohmann::json out = diskReportJson(disk);
+        out["backup"] = isBackup ? descriptionJson(backup) : nlohmann::json(nullptr);
+        std::printf("%s\n", jsonText(out).c_str());
+        return 0;
+    }
+    std::printf("%s", diskReportText(disk).c_str());
+    if (isBackup) {
+        std::printf("Backup of:    '%s', MAC %s, firmware %s, unique ID %s (drive %s)\n",
+                    printable(backup.name).c_str(), printable(backup.mac).c_str(),
+                    formatVersion(backup.firmware).c_str(),
+                    backup.uniqueID.empty() ? "none" : printable(backup.uniqueID).c_str(),
+                    printable(backup.drive).c_str());
+        std::printf("Made:         %s; %llu bytes of disk, %s (%llu bytes copied)\n", printable(backup.time).c_str(),
+                    static_cast<unsigned long long>(backup.capacity),
+                    backup.wholeDisk ? "the whole disk" : "the system areas, without the data partition",
+                    static_cast<unsigned long long>(blocksIn(backup.areas) * 512));
+    } else if (!backupProblem.empty()) {
+        std::printf("Backup:       its description cannot be used: %s\n", backupProblem.c_str());
+    }
+    return 0;
+}
+
 } // namespace
 
+// pellixctl info DISK on an attached (or emulated) drive: the disk's report, its drive and
+// unique ID, and the verb an update with the package would show, with the package's signature
+// checked against the trust folders of `trust`. The exit status.
 int showDriveInfo(const GlobalOptions& options, const std::string& diskName,
                   const std::string& packagePath, const TrustOptions& trust)
 {
@@ -351,6 +405,28 @@ int showDriveInfo(const GlobalOptions& options, const std::string& diskName,
 
 void addDiskCommands(CLI::App& app, GlobalOptions& options, int& exitStatus)
 {
+    using namespace pellixctl;
+    auto info = std::make_shared<InfoArgs>();
+    auto* infoCmd = app.add_subcommand("info", "One disk: name, MAC, version, network settings, users, layout");
+    infoCmd->add_option("DISK", info->disk, "Index from list, device name or MAC address of an attached disk");
+    infoCmd->add_option("--package", info->package,
+                        "Update package that decides the verb (default: pellixupdate.cab or "
+                        ".pellixupdate.cab in the working directory)")
+        ->type_name("FILE");
+    addTrustOptions(infoCmd, info->trust, false);
+    infoCmd->callback([info, &options, &exitStatus] {
+        if (options.image.empty()) {
+            exitStatus = showDriveInfo(options, info->disk, info->package, info->trust);
+            return;
+        }
+        if (!info->disk.empty()) {
+            report("info: give either --image FILE or DISK, not both");
+            exitStatus = kExitFailure;
+            return;
+        }
+        exitStatus = showImageInfo(options);
+    });
+
     auto package = std::make_shared<std::string>();
     auto trust = std::make_shared<pellixctl::TrustOptions>();
     auto* list = app.add_subcommand("list", "Attached Pellix disks: index, drive, name, MAC, version, verb");
@@ -376,6 +452,4 @@ void addDiskCommands(CLI::App& app, GlobalOptions& options, int& exitStatus)
     history->callback([historyDisk, &options, &exitStatus] {
         exitStatus = pellixctl::showHistory(options, *historyDisk);
     });
-
-    pellixctl::addDiskOperations(app, options, exitStatus);
 }

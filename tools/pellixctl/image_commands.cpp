@@ -1,16 +1,13 @@
-// pellixctl image create, and pellixctl --image FILE info
+// pellixctl image create: a fresh factory disk image.
 #include <cstdio>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "addresses.h"
 #include "commands.h"
 #include "exit_status.h"
-#include "disk_commands.h"
-#include "backup_file.h"
-#include "disk_report.h"
-#include "drives.h"
 #include "factory.h"
 #include "parse.h"
 #include "output.h"
@@ -27,12 +24,6 @@ struct CreateArgs {
     std::string version = "1.0";
     std::vector<std::string> users;
     bool force = false;
-};
-
-struct InfoArgs {
-    std::string disk;
-    std::string package;
-    TrustOptions trust;
 };
 
 // A random unicast address with the locally administered bit set, so that it cannot clash with
@@ -122,53 +113,9 @@ int createImage(const CreateArgs& args)
     return 0;
 }
 
-int showImageInfo(const GlobalOptions& options)
-{
-    std::unique_ptr<VarnoPellix::PellixDrive> drive;
-    std::string why;
-    if (!openImageDisk(options.image, drive, why)) {
-        report(printable(options.image) + ": " + why);
-        return kExitFailure;
-    }
-    DiskReport disk;
-    const bool described = describeDisk(*drive, disk);
-    drive->closeDevice();
-    if (!described) {
-        report(printable(options.image) + ": the disk could not be read");
-        return kExitFailure;
-    }
-    disk.interrupted = interruptionOf(OperationHistory::readAll(), OperationHistory::imageIdentity(options.image),
-                                      disk.name, disk.mac);
-    // A backup made by pellixctl says where it came from in its description beside it.
-    BackupDescription backup;
-    std::string backupProblem;
-    const bool isBackup = readDescription(options.image, backup, backupProblem) == DescriptionRead::Read;
-    if (options.json) {
-        nlohmann::json out = diskReportJson(disk);
-        out["backup"] = isBackup ? descriptionJson(backup) : nlohmann::json(nullptr);
-        std::printf("%s\n", jsonText(out).c_str());
-        return 0;
-    }
-    std::printf("%s", diskReportText(disk).c_str());
-    if (isBackup) {
-        std::printf("Backup of:    '%s', MAC %s, firmware %s, unique ID %s (drive %s)\n",
-                    printable(backup.name).c_str(), printable(backup.mac).c_str(),
-                    formatVersion(backup.firmware).c_str(),
-                    backup.uniqueID.empty() ? "none" : printable(backup.uniqueID).c_str(),
-                    printable(backup.drive).c_str());
-        std::printf("Made:         %s; %llu bytes of disk, %s (%llu bytes copied)\n", printable(backup.time).c_str(),
-                    static_cast<unsigned long long>(backup.capacity),
-                    backup.wholeDisk ? "the whole disk" : "the system areas, without the data partition",
-                    static_cast<unsigned long long>(blocksIn(backup.areas) * 512));
-    } else if (!backupProblem.empty()) {
-        std::printf("Backup:       its description cannot be used: %s\n", backupProblem.c_str());
-    }
-    return 0;
-}
-
 } // namespace
 
-void addImageCommands(CLI::App& app, GlobalOptions& options, int& exitStatus)
+void addImageCommands(CLI::App& app, GlobalOptions&, int& exitStatus)
 {
     auto* image = app.add_subcommand("image", "Disk images with the Pellix layout");
     image->require_subcommand(1);
@@ -186,25 +133,4 @@ void addImageCommands(CLI::App& app, GlobalOptions& options, int& exitStatus)
         ->type_name("NAME:PASSWORD[:ro]");
     createCmd->add_flag("--force", create->force, "Replace an existing file");
     createCmd->callback([create, &exitStatus] { exitStatus = createImage(*create); });
-
-    auto info = std::make_shared<InfoArgs>();
-    auto* infoCmd = app.add_subcommand("info", "One disk: name, MAC, version, network settings, users, layout");
-    infoCmd->add_option("DISK", info->disk, "Index from list, device name or MAC address of an attached disk");
-    infoCmd->add_option("--package", info->package,
-                        "Update package that decides the verb (default: pellixupdate.cab or "
-                        ".pellixupdate.cab in the working directory)")
-        ->type_name("FILE");
-    addTrustOptions(infoCmd, info->trust, false);
-    infoCmd->callback([info, &options, &exitStatus] {
-        if (options.image.empty()) {
-            exitStatus = showDriveInfo(options, info->disk, info->package, info->trust);
-            return;
-        }
-        if (!info->disk.empty()) {
-            report("info: give either --image FILE or DISK, not both");
-            exitStatus = kExitFailure;
-            return;
-        }
-        exitStatus = showImageInfo(options);
-    });
 }

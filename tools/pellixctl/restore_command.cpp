@@ -18,7 +18,7 @@
 #include "SleepInhibitor.h"
 #include "UpdaterRules.h"
 #include "backup_file.h"
-#include "disk_operations.h"
+#include "operation_support.h"
 #include "disk_report.h"
 #include "exit_status.h"
 #include "parse.h"
@@ -112,8 +112,7 @@ bool writeAreas(VarnoIODevice::BaseIODevice& image, VarnoIODevice::BaseIODevice&
     return true;
 }
 
-} // namespace
-
+// pellixctl restore: the system areas of the backup `from` onto the disk.
 int restoreDisk(const GlobalOptions& options, const std::string& diskName, const std::string& from, bool yes,
                 bool force)
 {
@@ -289,4 +288,45 @@ int restoreDisk(const GlobalOptions& options, const std::string& diskName, const
     return kExitSuccess;
 }
 
+} // namespace
+
 } // namespace pellixctl
+
+using namespace pellixctl;
+
+void addRestoreCommands(CLI::App& app, GlobalOptions& options, int& exitStatus)
+{
+    struct RestoreArgs {
+        std::string disk;
+        std::string from;
+        bool yes = false;
+        bool force = false;
+    };
+    auto restore = std::make_shared<RestoreArgs>();
+    auto* restoreCmd = app.add_subcommand(
+        "restore", "Write the system areas of a backup back to its disk (never the data partition)");
+    restoreCmd->add_option("DISK", restore->disk, kDiskHelp);
+    restoreCmd->add_option("--from", restore->from, "The backup image (FILE.json must lie beside it)")
+        ->type_name("FILE")
+        ->required();
+    restoreCmd->add_flag("-y,--yes", restore->yes, "Go ahead without asking (needed in scripts)");
+    restoreCmd->add_flag("--force", restore->force,
+                         "Write a backup whose MAC address or unique ID differs from the disk's, or onto a disk "
+                         "whose layout cannot be read");
+    restoreCmd->footer("The backup must be whole (its description present, its bytes those that were copied), "
+                       "of a disk of the same size and layout, and its layout must pass the layout check. "
+                       "Every chunk written is read back and compared. The data partition is never written.\n\n"
+                       "Exit status:\n"
+                       "  0  success\n"
+                       "  1  writing failed part way (run the restore again)\n"
+                       "  2  usage error (also: no --yes while standard input is not a terminal)\n"
+                       "  3  a question was declined; nothing was changed\n"
+                       "  4  no disk attached, or DISK names none or several\n"
+                       "  7  the disk is busy: another program is updating it\n"
+                       "  9  the backup was refused: incomplete, damaged, of another disk, or its layout is "
+                       "damaged; nothing was written\n"
+                       "  11 the disk could not be opened\n");
+    restoreCmd->callback([restore, &options, &exitStatus] {
+        exitStatus = restoreDisk(options, restore->disk, restore->from, restore->yes, restore->force);
+    });
+}

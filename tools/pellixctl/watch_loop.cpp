@@ -11,7 +11,7 @@
 #include <QSocketNotifier>
 
 #include "DriveWatcher.h"
-#include "disk_operations.h"
+#include "operation_support.h"
 
 namespace pellixctl {
 

@@ -1,6 +1,8 @@
 #pragma once
 
-// pellixctl update, reset, backup and restore: the commands that change a disk or copy it.
+// What the commands that run a worker or copy a whole disk share (update, reset, backup,
+// restore, list --watch): the application object, the window's questions asked on the terminal,
+// and picking, locking and opening the disk.
 
 #include <initializer_list>
 #include <memory>
@@ -15,9 +17,6 @@
 #include "drives.h"
 
 namespace pellixctl {
-
-// Registers update, reset, backup and restore on the application.
-void addDiskOperations(CLI::App& app, GlobalOptions& options, int& exitStatus);
 
 // Attaches the drives and picks the disk DISK names (see selectDisk). Returns kExitSuccess with
 // the disk in `chosen`, or the exit status to end with, the reason reported.
@@ -59,14 +58,5 @@ private:
     VarnoIODevice::spBaseIODevice mRaw;
     bool mRawOpen;
 };
-
-// pellixctl restore: the system areas of the backup `from` onto the disk.
-int restoreDisk(const GlobalOptions& options, const std::string& disk, const std::string& from, bool yes,
-                bool force);
-
-// pellixctl backup: the disk's system areas (or with `wholeDisk` every byte) into `output`,
-// under a temporary name until complete, and the backup's description beside it.
-int backupDisk(const GlobalOptions& options, const std::string& disk, const std::string& output, bool wholeDisk,
-               bool force);
 
 } // namespace pellixctl

@@ -1,6 +1,6 @@
 // pellixctl update and reset: the window's own workers, questions and result texts, on a
 // terminal or in a script.
-#include "disk_operations.h"
+#include "operation_support.h"
 
 #include <algorithm>
 #include <cctype>
@@ -50,43 +50,6 @@ std::string utf8(const QString& text)
 }
 
 } // namespace
-
-// The workers talk through queued signals, which need an application object's event loop; it
-// lives for the command only, so that it is gone before the process's static objects go.
-std::unique_ptr<QCoreApplication> makeApplication()
-{
-    static int argc = 1;
-    static char name[] = "pellixctl";
-    static char* argv[] = {name, nullptr};
-    if (QCoreApplication::instance())
-        return nullptr;
-    auto application = std::make_unique<QCoreApplication>(argc, argv);
-    // The window's questions, status texts and result words in the user's language.
-    installTranslations(*application);
-    return application;
-}
-
-// One of the window's confirmation boxes as a question on the terminal. Only an answer in
-// `accepted` (any case) goes on; an empty answer or the end of input declines, so that a stray
-// Return never starts an operation.
-bool ask(const AlertTexts& box, const char* choices, std::initializer_list<const char*> accepted)
-{
-    if (!box.text.isEmpty())
-        std::fprintf(stderr, "%s\n", utf8(box.text).c_str());
-    std::fprintf(stderr, "%s %s ", utf8(box.informative).c_str(), choices);
-    std::fflush(stderr);
-    std::string answer;
-    if (!std::getline(std::cin, answer)) {
-        std::fputc('\n', stderr);
-        return false;
-    }
-    answer.erase(0, answer.find_first_not_of(" \t\r"));
-    answer.erase(answer.find_last_not_of(" \t\r") + 1);
-    std::transform(answer.begin(), answer.end(), answer.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    return std::any_of(accepted.begin(), accepted.end(),
-                       [&answer](const char* word) { return answer == word; });
-}
 
 namespace {
 
@@ -244,21 +207,6 @@ void printOutcome(const AlertTexts& box, std::FILE* out)
 }
 
 } // namespace
-
-int lockDisk(DiskLock& lock, const std::string& path)
-{
-    switch (lock.acquire(path)) {
-    case DiskLock::Result::Locked:
-        return kExitSuccess;
-    case DiskLock::Result::Busy:
-        report(kBusyWords);
-        return kExitBusy;
-    case DiskLock::Result::Unlockable:
-        // The node or the file cannot even be opened: opening the disk fails next and says why.
-        return kExitSuccess;
-    }
-    return kExitFailure;
-}
 
 namespace {
 
@@ -449,50 +397,19 @@ const char kResetStatuses[] =
 
 } // namespace
 
-RawDisk::RawDisk(const VarnoScsiLib::spDriveInfo& drive)
-    : mModel(drive), mLayoutRead(mModel.openDevice()), mRaw(mModel.getDevice()), mRawOpen(mRaw && mRaw->openDevice())
-{
-}
+} // namespace pellixctl
 
-RawDisk::~RawDisk()
-{
-    if (mRawOpen)
-        mRaw->closeDevice();
-    mModel.closeDevice();
-}
+using namespace pellixctl;
 
-int pickDisk(const GlobalOptions& options, const std::string& name, AttachedDisk& chosen)
+void addUpdateCommands(CLI::App& app, GlobalOptions& options, int& exitStatus)
 {
-    std::string why;
-    if (!attachDrives(options, why)) {
-        report(why);
-        return kExitFailure;
-    }
-    std::vector<AttachedDisk> disks;
-    if (!findDisks(disks, why)) {
-        report(why);
-        return kExitFailure;
-    }
-    size_t which = 0;
-    if (!selectDisk(disks, name, which, why)) {
-        report(why);
-        return kExitNoDisk;
-    }
-    chosen = disks[which];
-    return kExitSuccess;
-}
-
-void addDiskOperations(CLI::App& app, GlobalOptions& options, int& exitStatus)
-{
-    const char* diskHelp = "Index from list, device name, disk name or MAC address (may be left "
-                           "out with one disk attached)";
     const char* packageHelp = "Update package (default: pellixupdate.cab or .pellixupdate.cab in "
                               "the working directory)";
 
     auto update = std::make_shared<OperationArgs>();
     auto* updateCmd = app.add_subcommand(
         "update", "Write the package's firmware to a disk (asks first; make a backup before)");
-    updateCmd->add_option("DISK", update->disk, diskHelp);
+    updateCmd->add_option("DISK", update->disk, kDiskHelp);
     updateCmd->add_option("--package", update->package, packageHelp)->type_name("FILE");
     updateCmd->add_flag("--force", update->force,
                         "Write every image whatever its version (a downgrade always does)");
@@ -509,7 +426,7 @@ void addDiskOperations(CLI::App& app, GlobalOptions& options, int& exitStatus)
     auto reset = std::make_shared<OperationArgs>();
     auto* resetCmd = app.add_subcommand(
         "reset", "Reset a disk's settings to factory default: users, network, name, ConfLog");
-    resetCmd->add_option("DISK", reset->disk, diskHelp);
+    resetCmd->add_option("DISK", reset->disk, kDiskHelp);
     resetCmd->add_option("--package", reset->package, packageHelp)->type_name("FILE");
     resetCmd->add_flag("-y,--yes", reset->yes, "Go ahead without asking (needed in scripts)");
     addTrustOptions(resetCmd, reset->trust, true);
@@ -520,73 +437,4 @@ void addDiskOperations(CLI::App& app, GlobalOptions& options, int& exitStatus)
         if (options.json)
             printResult(result, exitStatus);
     });
-
-    struct BackupArgs {
-        std::string disk;
-        std::string output;
-        bool wholeDisk = false;
-        bool force = false;
-    };
-    auto backup = std::make_shared<BackupArgs>();
-    auto* backupCmd = app.add_subcommand(
-        "backup", "Copy a disk's system areas (everything but the owner's files) into an image file");
-    backupCmd->add_option("DISK", backup->disk, diskHelp);
-    backupCmd->add_option("-o,--output", backup->output, "Image file to write")
-        ->type_name("FILE")
-        ->required();
-    backupCmd->add_flag("--whole-disk", backup->wholeDisk, "Copy every byte, the data partition too");
-    backupCmd->add_flag("--force", backup->force, "Replace an existing file");
-    backupCmd->footer("By default every sector outside the data partition is copied (the partition table, "
-                      "the map, the settings, the users and every firmware partition); the data partition, "
-                      "which holds the owner's files, stays a hole in the image: back those files up over the "
-                      "network as usual. The image has the disk's full size and opens with --image FILE and "
-                      "--emulate FILE; FILE.json beside it says which disk it came from. It holds the disk's "
-                      "users and passwords, so both are readable by their owner only. pellixctl restore "
-                      "writes it back.\n\n"
-                      "Exit status:\n"
-                      "  0  success\n"
-                      "  1  the disk could not be read or the file written (no file is left)\n"
-                      "  2  usage error\n"
-                      "  4  no disk attached, or DISK names none or several\n"
-                      "  6  the output file exists and --force was not given\n"
-                      "  7  the disk is busy: another program is updating it\n");
-    backupCmd->callback([backup, &options, &exitStatus] {
-        exitStatus = backupDisk(options, backup->disk, backup->output, backup->wholeDisk, backup->force);
-    });
-
-    struct RestoreArgs {
-        std::string disk;
-        std::string from;
-        bool yes = false;
-        bool force = false;
-    };
-    auto restore = std::make_shared<RestoreArgs>();
-    auto* restoreCmd = app.add_subcommand(
-        "restore", "Write the system areas of a backup back to its disk (never the data partition)");
-    restoreCmd->add_option("DISK", restore->disk, diskHelp);
-    restoreCmd->add_option("--from", restore->from, "The backup image (FILE.json must lie beside it)")
-        ->type_name("FILE")
-        ->required();
-    restoreCmd->add_flag("-y,--yes", restore->yes, "Go ahead without asking (needed in scripts)");
-    restoreCmd->add_flag("--force", restore->force,
-                         "Write a backup whose MAC address or unique ID differs from the disk's, or onto a disk "
-                         "whose layout cannot be read");
-    restoreCmd->footer("The backup must be whole (its description present, its bytes those that were copied), "
-                       "of a disk of the same size and layout, and its layout must pass the layout check. "
-                       "Every chunk written is read back and compared. The data partition is never written.\n\n"
-                       "Exit status:\n"
-                       "  0  success\n"
-                       "  1  writing failed part way (run the restore again)\n"
-                       "  2  usage error (also: no --yes while standard input is not a terminal)\n"
-                       "  3  a question was declined; nothing was changed\n"
-                       "  4  no disk attached, or DISK names none or several\n"
-                       "  7  the disk is busy: another program is updating it\n"
-                       "  9  the backup was refused: incomplete, damaged, of another disk, or its layout is "
-                       "damaged; nothing was written\n"
-                       "  11 the disk could not be opened\n");
-    restoreCmd->callback([restore, &options, &exitStatus] {
-        exitStatus = restoreDisk(options, restore->disk, restore->from, restore->yes, restore->force);
-    });
 }
-
-} // namespace pellixctl

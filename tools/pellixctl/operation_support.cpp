@@ -1,0 +1,101 @@
+// What the commands that run a worker or copy a whole disk share: the application object, the
+// window's questions asked on the terminal, and picking, locking and opening the disk.
+#include "operation_support.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <iostream>
+
+#include "Translations.h"
+#include "exit_status.h"
+#include "output.h"
+
+namespace pellixctl {
+
+// The workers talk through queued signals, which need an application object's event loop; it
+// lives for the command only, so that it is gone before the process's static objects go.
+std::unique_ptr<QCoreApplication> makeApplication()
+{
+    static int argc = 1;
+    static char name[] = "pellixctl";
+    static char* argv[] = {name, nullptr};
+    if (QCoreApplication::instance())
+        return nullptr;
+    auto application = std::make_unique<QCoreApplication>(argc, argv);
+    // The window's questions, status texts and result words in the user's language.
+    installTranslations(*application);
+    return application;
+}
+
+// One of the window's confirmation boxes as a question on the terminal. Only an answer in
+// `accepted` (any case) goes on; an empty answer or the end of input declines, so that a stray
+// Return never starts an operation.
+bool ask(const AlertTexts& box, const char* choices, std::initializer_list<const char*> accepted)
+{
+    if (!box.text.isEmpty())
+        std::fprintf(stderr, "%s\n", box.text.toStdString().c_str());
+    std::fprintf(stderr, "%s %s ", box.informative.toStdString().c_str(), choices);
+    std::fflush(stderr);
+    std::string answer;
+    if (!std::getline(std::cin, answer)) {
+        std::fputc('\n', stderr);
+        return false;
+    }
+    answer.erase(0, answer.find_first_not_of(" \t\r"));
+    answer.erase(answer.find_last_not_of(" \t\r") + 1);
+    std::transform(answer.begin(), answer.end(), answer.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return std::any_of(accepted.begin(), accepted.end(),
+                       [&answer](const char* word) { return answer == word; });
+}
+
+int lockDisk(DiskLock& lock, const std::string& path)
+{
+    switch (lock.acquire(path)) {
+    case DiskLock::Result::Locked:
+        return kExitSuccess;
+    case DiskLock::Result::Busy:
+        report(kBusyWords);
+        return kExitBusy;
+    case DiskLock::Result::Unlockable:
+        // The node or the file cannot even be opened: opening the disk fails next and says why.
+        return kExitSuccess;
+    }
+    return kExitFailure;
+}
+
+RawDisk::RawDisk(const VarnoScsiLib::spDriveInfo& drive)
+    : mModel(drive), mLayoutRead(mModel.openDevice()), mRaw(mModel.getDevice()), mRawOpen(mRaw && mRaw->openDevice())
+{
+}
+
+RawDisk::~RawDisk()
+{
+    if (mRawOpen)
+        mRaw->closeDevice();
+    mModel.closeDevice();
+}
+
+int pickDisk(const GlobalOptions& options, const std::string& name, AttachedDisk& chosen)
+{
+    std::string why;
+    if (!attachDrives(options, why)) {
+        report(why);
+        return kExitFailure;
+    }
+    std::vector<AttachedDisk> disks;
+    if (!findDisks(disks, why)) {
+        report(why);
+        return kExitFailure;
+    }
+    size_t which = 0;
+    if (!selectDisk(disks, name, which, why)) {
+        report(why);
+        return kExitNoDisk;
+    }
+    chosen = disks[which];
+    return kExitSuccess;
+}
+
+} // namespace pellixctl
