@@ -107,26 +107,16 @@ int backupDisk(const GlobalOptions& options, const std::string& diskName, const 
         report(printable(exists(output) ? output : descriptionFile) + " exists: give --force to replace it");
         return kExitOutputExists;
     }
-    AttachedDisk disk;
-    if (const int status = pickDisk(options, diskName, disk))
+    WholeDisk source;
+    if (const int status = source.open(options, diskName, "read", kExitFailure))
         return status;
-    const std::string label = "disk " + std::to_string(disk.index) + " (" + printable(disk.node) + ")";
-    // A copy taken while another program writes would be neither the old disk nor the new one.
-    DiskLock lock;
-    if (const int status = lockDisk(lock, DiskLock::pathFor(disk.drive)))
-        return status;
-
+    const AttachedDisk& disk = source.disk();
+    const std::string& label = source.label();
     // The disk model makes the raw device (raw mode, whole disk) of the drive. A disk whose
     // layout does not decode is still copied, whole: that is when a copy is most wanted.
-    RawDisk opened(disk.drive);
-    if (!opened.rawOpen()) {
-        std::string why = describeAccessProblem(disk.drive);
-        report(label + " cannot be read: " + (why.empty() ? "its raw device does not open" : why));
-        return kExitFailure;
-    }
-    const bool layoutRead = opened.layoutRead();
-    VarnoPellix::PellixDrive& model = opened.model();
-    VarnoIODevice::BaseIODevice& raw = opened.raw();
+    const bool layoutRead = source.opened().layoutRead();
+    VarnoPellix::PellixDrive& model = source.opened().model();
+    VarnoIODevice::BaseIODevice& raw = source.opened().raw();
 
     uint64_t size = 0;
     if (!raw.getSize(size) || size == 0 || size % 512 != 0) {

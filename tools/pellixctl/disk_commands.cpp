@@ -18,6 +18,7 @@
 #include "drives.h"
 #include "parse.h"
 #include "signature_report.h"
+#include "operation_support.h"
 #include "output.h"
 #include "watch_loop.h"
 
@@ -350,7 +351,7 @@ int showDriveInfo(const GlobalOptions& options, const std::string& diskName,
         return kExitFailure;
     }
     const AttachedDisk& disk = disks[which];
-    const std::string label = "disk " + std::to_string(disk.index) + " (" + printable(disk.node) + ")";
+    const std::string label = diskLabel(disk);
     if (!disk.opened) {
         report(label + " does not open: " + disk.problem);
         return kExitFailure;

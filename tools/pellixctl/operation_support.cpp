@@ -98,4 +98,25 @@ int pickDisk(const GlobalOptions& options, const std::string& name, AttachedDisk
     return kExitSuccess;
 }
 
+std::string diskLabel(const AttachedDisk& disk)
+{
+    return "disk " + std::to_string(disk.index) + " (" + printable(disk.node) + ")";
+}
+
+int WholeDisk::open(const GlobalOptions& options, const std::string& name, const char* verb, int unopened)
+{
+    if (const int status = pickDisk(options, name, mDisk))
+        return status;
+    mLabel = diskLabel(mDisk);
+    if (const int status = lockDisk(mLock, DiskLock::pathFor(mDisk.drive)))
+        return status;
+    mOpened = std::make_unique<RawDisk>(mDisk.drive);
+    if (!mOpened->rawOpen()) {
+        const std::string problem = describeAccessProblem(mDisk.drive);
+        report(mLabel + " cannot be " + verb + ": " + (problem.empty() ? "its raw device does not open" : problem));
+        return unopened;
+    }
+    return kExitSuccess;
+}
+
 } // namespace pellixctl

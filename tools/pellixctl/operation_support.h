@@ -36,6 +36,9 @@ std::unique_ptr<QCoreApplication> makeApplication();
 // `accepted` (any case).
 bool ask(const AlertTexts& box, const char* choices, std::initializer_list<const char*> accepted);
 
+// "disk N (NODE)", as the commands name an attached disk in their messages.
+std::string diskLabel(const AttachedDisk& disk);
+
 // A drive's disk model and its raw device (raw mode, the whole disk), for the commands that
 // copy whole areas: the model is opened for its layout and records, which a damaged disk may
 // not have; the raw device opens whether or not they read. Both are closed on every way out.
@@ -57,6 +60,27 @@ private:
     bool mLayoutRead;
     VarnoIODevice::spBaseIODevice mRaw;
     bool mRawOpen;
+};
+
+// The disk a command copies or writes as a whole (backup, restore): picked by its DISK argument,
+// locked against every other program for the command's length, and opened raw. A copy taken or
+// written while another program writes would be neither the old disk nor the new one.
+class WholeDisk {
+public:
+    // kExitSuccess with the disk open; otherwise the status to end with, the reason reported:
+    // pickDisk's, kExitBusy, or `unopened` when the raw device does not open ("disk N (NODE)
+    // cannot be `verb`: ...").
+    int open(const GlobalOptions& options, const std::string& name, const char* verb, int unopened);
+
+    const AttachedDisk& disk() const { return mDisk; }
+    const std::string& label() const { return mLabel; }
+    RawDisk& opened() { return *mOpened; }
+
+private:
+    AttachedDisk mDisk;
+    std::string mLabel;
+    DiskLock mLock;
+    std::unique_ptr<RawDisk> mOpened; // declared after the lock: the disk closes before the lock goes
 };
 
 } // namespace pellixctl

@@ -172,23 +172,14 @@ int restoreDisk(const GlobalOptions& options, const std::string& diskName, const
         return kExitBackup;
     }
 
-    AttachedDisk disk;
-    if (const int status = pickDisk(options, diskName, disk))
+    WholeDisk target;
+    if (const int status = target.open(options, diskName, "written", exitStatusForResult(-1)))
         return status;
-    const std::string diskLabel = "disk " + std::to_string(disk.index) + " (" + printable(disk.node) + ")";
-    DiskLock lock;
-    if (const int status = lockDisk(lock, DiskLock::pathFor(disk.drive)))
-        return status;
-
-    RawDisk opened(disk.drive);
-    if (!opened.rawOpen()) {
-        const std::string problem = describeAccessProblem(disk.drive);
-        report(diskLabel + " cannot be written: " + (problem.empty() ? "its raw device does not open" : problem));
-        return exitStatusForResult(-1);
-    }
-    const bool diskOpened = opened.layoutRead();
-    VarnoPellix::PellixDrive& model = opened.model();
-    VarnoIODevice::BaseIODevice& raw = opened.raw();
+    const AttachedDisk& disk = target.disk();
+    const std::string& diskLabel = target.label();
+    const bool diskOpened = target.opened().layoutRead();
+    VarnoPellix::PellixDrive& model = target.opened().model();
+    VarnoIODevice::BaseIODevice& raw = target.opened().raw();
     uint64_t size = 0;
     if (!raw.getSize(size) || size != backup.capacity) {
         report(label + " is of another disk: " + diskLabel + " holds " + std::to_string(size) + " bytes, the backup "

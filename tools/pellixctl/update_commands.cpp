@@ -295,7 +295,7 @@ int runOperation(Operation operation, const GlobalOptions& options, const Operat
             worker.reset(new cPellixUpdateThread(nullptr, drive, package));
         else
             worker.reset(new cPellixResetThread(nullptr, drive, package));
-        label = "disk " + std::to_string(disk.index) + " (" + printable(disk.node) + ")";
+        label = diskLabel(disk);
     }
 
     worker->mPackagePath = QString::fromStdString(packagePath);
