@@ -39,20 +39,8 @@ bool contains(const std::string& text, const std::string& part)
 // What a signature case does to the package and its signature.
 enum class Damage { None, OneByteChanged, SignatureValueChanged, SignatureCutShort, Unsigned };
 
-class PellixctlSignatures : public ::testing::Test {
+class PellixctlSignatures : public SigningSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        keys = std::make_unique<TempDir>();
-        fixture = std::make_unique<SigningFixture>();
-        ASSERT_TRUE(fixture->make(keys->path())) << fixture->lastError;
-    }
-    static void TearDownTestSuite()
-    {
-        fixture.reset();
-        keys.reset();
-    }
-
     void SetUp() override
     {
         ASSERT_FALSE(dir.path().empty());
@@ -111,8 +99,6 @@ protected:
 
     std::string trust() const { return fixture->trustDir(); }
 
-    static inline std::unique_ptr<TempDir> keys;
-    static inline std::unique_ptr<SigningFixture> fixture;
     TempDir dir;
     std::string disk;
     std::string package;

@@ -49,20 +49,8 @@ TestPackage threeImages(int seed = 1)
              makeImage("LogOn", 0x13, 3000, 65536, seed + 2)}};
 }
 
-class SignedWindow : public ::testing::Test {
+class SignedWindow : public SigningSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        keys = std::make_unique<TempDir>();
-        fixture = std::make_unique<SigningFixture>();
-        ASSERT_TRUE(fixture->make(keys->path())) << fixture->lastError;
-    }
-    static void TearDownTestSuite()
-    {
-        fixture.reset();
-        keys.reset();
-    }
-
     void SetUp() override
     {
         testApp();
@@ -94,8 +82,6 @@ protected:
         return window;
     }
 
-    static inline std::unique_ptr<TempDir> keys;
-    static inline std::unique_ptr<SigningFixture> fixture;
     QTemporaryDir dir;
     QString packagePath;
     std::string disk;

@@ -6,12 +6,16 @@
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <sys/stat.h>
 
+#include <gtest/gtest.h>
+
 #include "support/processes.h"
+#include "support/temp_dir.h"
 
 class SigningFixture {
 public:
@@ -161,4 +165,24 @@ private:
         argv.insert(argv.end(), validity.begin(), validity.end());
         return openssl(argv);
     }
+};
+
+// A test suite that shares one fixture, made in a folder of its own before its first test (the
+// certificates take a while to make) and removed after its last.
+class SigningSuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        keys = std::make_unique<TempDir>();
+        fixture = std::make_unique<SigningFixture>();
+        ASSERT_TRUE(fixture->make(keys->path())) << fixture->lastError;
+    }
+    static void TearDownTestSuite()
+    {
+        fixture.reset();
+        keys.reset();
+    }
+
+    static inline std::unique_ptr<TempDir> keys;
+    static inline std::unique_ptr<SigningFixture> fixture;
 };
