@@ -31,25 +31,17 @@ void writeAll(const std::string& path, const std::string& bytes)
     out << bytes;
 }
 
-class Signatures : public ::testing::Test {
+class Signatures : public SigningSuite {
 protected:
     static void SetUpTestSuite()
     {
-        folder = std::make_unique<TempDir>();
-        ASSERT_FALSE(folder->path().empty());
-        root = folder->path();
-        fixture = std::make_unique<SigningFixture>();
-        ASSERT_TRUE(fixture->make(root)) << fixture->lastError;
+        SigningSuite::SetUpTestSuite();
+        root = keys->path();
         content = root + "/package.cab";
         std::string bytes;
         for (int i = 0; i < 200000; ++i)
             bytes += char((i * 7919) >> 3);
         writeAll(content, bytes);
-    }
-    static void TearDownTestSuite()
-    {
-        fixture.reset();
-        folder.reset();
     }
 
     // Verifies `signature` over the file at `path` with the trust store of `trustDir`.
@@ -66,10 +58,8 @@ protected:
         return result;
     }
 
-    static inline std::unique_ptr<TempDir> folder;
     static inline std::string root;
     static inline std::string content;
-    static inline std::unique_ptr<SigningFixture> fixture;
 };
 
 TEST_F(Signatures, EachVerdictFromCertificatesMadeWithOpenssl)
