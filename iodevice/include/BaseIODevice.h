@@ -66,9 +66,16 @@ protected:
 
 typedef VarnoSDK::SmartPtr<BaseIODevice> spBaseIODevice;
 
-// Compares two open devices piece by piece: 0 equal, 1 different (sizes or bytes), -1 failure.
-[[nodiscard]] int compareIODevice(const spBaseIODevice& first, const spBaseIODevice& second,
-                    VarnoSDK::statusObject* observer = nullptr);
+// How two devices compare.
+enum class compareResult_e {
+    Same,       // the same size and the same bytes
+    Different,  // sizes or bytes differ
+    Unreadable, // a device is missing, or a size query, a read or the buffer failed
+};
+
+// Compares two open devices piece by piece.
+[[nodiscard]] compareResult_e compareIODevice(const spBaseIODevice& first, const spBaseIODevice& second,
+                                              VarnoSDK::statusObject* observer = nullptr);
 
 // Copies every byte of the open `source` into the open `destination` at the same offsets.
 // False when a query, read or write fails or the source is larger; bytes beyond the source

@@ -191,28 +191,28 @@ namespace {
 constexpr uint64_t kPieceSize = 65536;
 }
 
-int compareIODevice(const spBaseIODevice& first, const spBaseIODevice& second,
-                    VarnoSDK::statusObject* observer)
+compareResult_e compareIODevice(const spBaseIODevice& first, const spBaseIODevice& second,
+                                VarnoSDK::statusObject* observer)
 {
     if (!first || !second)
-        return -1;
+        return compareResult_e::Unreadable;
     uint64_t secondSize = 0, firstSize = 0;
     if (!second->getSize(secondSize) || !first->getSize(firstSize))
-        return -1;
+        return compareResult_e::Unreadable;
     if (firstSize != secondSize)
-        return 1;
+        return compareResult_e::Different;
     if (firstSize == 0)
-        return 0;
+        return compareResult_e::Same;
 
     uint32_t piece = uint32_t(std::min(firstSize, kPieceSize));
     std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[2 * size_t(piece)]);
     if (!buffer)
-        return -1;
+        return compareResult_e::Unreadable;
     uint8_t* a = buffer.get();
     uint8_t* b = buffer.get() + piece;
 
-    int result = 0;
-    for (uint64_t done = 0; done < firstSize && result == 0; done += piece) {
+    compareResult_e result = compareResult_e::Same;
+    for (uint64_t done = 0; done < firstSize && result == compareResult_e::Same; done += piece) {
         if (observer)
             observer->notifyProgress(done, firstSize);
         if (firstSize - done < piece)
@@ -220,8 +220,8 @@ int compareIODevice(const spBaseIODevice& first, const spBaseIODevice& second,
         uint32_t gotB = 0, gotA = 0;
         if (!second->readBytes(done, piece, b, &gotB) || gotB != piece ||
             !first->readBytes(done, piece, a, &gotA) || gotA != piece)
-            return -1;
-        result = std::memcmp(a, b, piece) == 0 ? 0 : 1;
+            return compareResult_e::Unreadable;
+        result = std::memcmp(a, b, piece) == 0 ? compareResult_e::Same : compareResult_e::Different;
     }
     return result;
 }

@@ -36,7 +36,7 @@ TEST(CompareIODevice, EqualDevicesAreReadInPiecesOf64KiB)
     ASSERT_TRUE(da->openDevice());
     ASSERT_TRUE(db->openDevice());
     ProgressLog log;
-    EXPECT_EQ(compareIODevice(da, db, &log), 0);
+    EXPECT_EQ(compareIODevice(da, db, &log), compareResult_e::Same);
     const std::vector<uint32_t> expected{65536, 65536, 65536, 3392};
     EXPECT_EQ(fa->pieces, expected);
     EXPECT_EQ(fb->pieces, expected);
@@ -58,12 +58,12 @@ TEST(CompareIODevice, DifferencesSizesEmptyAndClosed)
         return d;
     };
     auto da = open(a), db = open(b), ds = open(small), de1 = open(empty1), de2 = open(empty2);
-    EXPECT_EQ(compareIODevice(da, db), 1);
-    EXPECT_EQ(compareIODevice(da, ds), 1);
+    EXPECT_EQ(compareIODevice(da, db), compareResult_e::Different);
+    EXPECT_EQ(compareIODevice(da, ds), compareResult_e::Different);
     EXPECT_TRUE(static_cast<CountingFile&>(*ds).pieces.empty()); // sizes differ: nothing read
-    EXPECT_EQ(compareIODevice(de1, de2), 0);
+    EXPECT_EQ(compareIODevice(de1, de2), compareResult_e::Same);
     SmartPtr<BaseIODevice> closed(new CountingFile(a.path(), 1));
-    EXPECT_EQ(compareIODevice(da, closed), -1);
+    EXPECT_EQ(compareIODevice(da, closed), compareResult_e::Unreadable);
     for (auto* d : {&da, &db, &ds, &de1, &de2})
         (*d)->closeDevice();
 }
