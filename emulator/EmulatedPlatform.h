@@ -26,7 +26,7 @@ public:
     [[nodiscard]] bool RegisterOpcodes(const VarnoScsiLib::_ClientOpcodeList& record) override;
     [[nodiscard]] bool Release() override;
     [[nodiscard]] bool Execute(const VarnoScsiLib::_ClientCommand& command, void* data,
-                 VarnoScsiLib::_ClientResult& result) override;
+                               VarnoScsiLib::_ClientResult& result) override;
     [[nodiscard]] bool Close() override;
     VarnoScsiLib::ScsiCommandFailure LastFailure() const override { return mLastFailure; }
 
@@ -152,6 +152,6 @@ std::string describeAttachFailure(const AttachFailure& failure);
 // be read. `defaultWriteRate`, when not 0, is that rate for every drive when
 // PELLIX_EMULATE_RATE is not set (the demo's USB 2.0-like pace).
 [[nodiscard]] bool installPlatformFromEnvironment(const std::vector<std::string>& extraImages,
-                                    AttachFailure* failure = nullptr, uint64_t defaultWriteRate = 0);
+                                                  AttachFailure* failure = nullptr, uint64_t defaultWriteRate = 0);
 
 } // namespace VarnoEmulator

@@ -80,6 +80,6 @@ struct FactoryWrite {
 // Makes the image file at `path`. Without `overwrite` an existing file is refused; with it the
 // image is built beside the path and renamed over it, so that a failure leaves the old file.
 [[nodiscard]] factoryResult_e makeFactoryImage(const std::string& path, const FactorySettings& settings,
-                                 bool overwrite = false);
+                                               bool overwrite = false);
 
 } // namespace VarnoEmulator

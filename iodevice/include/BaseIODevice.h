@@ -31,15 +31,15 @@ public:
     virtual bool closeDevice();
 
     [[nodiscard]] virtual bool readBlocks(uint64_t startBlock, uint32_t blockCount, void* destination,
-                            uint32_t* blocksRead = nullptr) = 0;
+                                          uint32_t* blocksRead = nullptr) = 0;
     [[nodiscard]] virtual bool writeBlocks(uint64_t startBlock, uint32_t blockCount, const void* source,
-                             uint32_t* blocksWritten = nullptr) = 0;
+                                           uint32_t* blocksWritten = nullptr) = 0;
 
     // Byte ranges over whole blocks; partial blocks are read before they are rewritten.
     [[nodiscard]] virtual bool readBytes(uint64_t offset, uint32_t count, void* destination,
-                           uint32_t* bytesRead = nullptr);
+                                         uint32_t* bytesRead = nullptr);
     [[nodiscard]] virtual bool writeBytes(uint64_t offset, uint32_t count, const void* source,
-                            uint32_t* bytesWritten = nullptr);
+                                          uint32_t* bytesWritten = nullptr);
 
     // While open: the value and true. While closed: 0 and false.
     [[nodiscard]] virtual bool getNbBlocks(uint64_t& nbBlocks);
@@ -54,7 +54,7 @@ public:
 
     // Reads into `destination` or writes from `source`: exactly one of them must be given.
     [[nodiscard]] bool readOrWriteBytes(uint64_t offset, uint32_t size, void* destination, const void* source,
-                          uint32_t* count);
+                                        uint32_t* count);
 
 protected:
     uint64_t mNbBlocks;
@@ -81,7 +81,7 @@ enum class compareResult_e {
 // False when a query, read or write fails or the source is larger; bytes beyond the source
 // size are left as they were.
 [[nodiscard]] bool copyIODevice(const spBaseIODevice& destination, const spBaseIODevice& source,
-                  VarnoSDK::statusObject* observer = nullptr);
+                                VarnoSDK::statusObject* observer = nullptr);
 
 // Holds one open of a device for a scope: closes it on every path out.
 class DeviceOpener {

@@ -18,13 +18,13 @@ public:
     bool closeDevice() override;
 
     [[nodiscard]] bool readBlocks(uint64_t startBlock, uint32_t blockCount, void* destination,
-                    uint32_t* blocksRead = nullptr) override;
+                                  uint32_t* blocksRead = nullptr) override;
     [[nodiscard]] bool writeBlocks(uint64_t startBlock, uint32_t blockCount, const void* source,
-                     uint32_t* blocksWritten = nullptr) override;
+                                   uint32_t* blocksWritten = nullptr) override;
     [[nodiscard]] bool readBytes(uint64_t offset, uint32_t count, void* destination,
-                   uint32_t* bytesRead = nullptr) override;
+                                 uint32_t* bytesRead = nullptr) override;
     [[nodiscard]] bool writeBytes(uint64_t offset, uint32_t count, const void* source,
-                    uint32_t* bytesWritten = nullptr) override;
+                                  uint32_t* bytesWritten = nullptr) override;
 
     uint64_t windowStart() const { return mStart; }
     uint64_t windowLength() const { return mLength; }

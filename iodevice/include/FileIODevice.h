@@ -26,18 +26,18 @@ public:
     // A read that ends in a partial last block counts it as one block and leaves the rest of
     // that block of the destination as it was.
     [[nodiscard]] bool readBlocks(uint64_t startBlock, uint32_t blockCount, void* destination,
-                    uint32_t* blocksRead = nullptr) override;
+                                  uint32_t* blocksRead = nullptr) override;
     [[nodiscard]] bool writeBlocks(uint64_t startBlock, uint32_t blockCount, const void* source,
-                     uint32_t* blocksWritten = nullptr) override;
+                                   uint32_t* blocksWritten = nullptr) override;
 
     // An offset at or after the end: true with a count of 0.
     [[nodiscard]] bool readBytes(uint64_t offset, uint32_t count, void* destination,
-                   uint32_t* bytesRead = nullptr) override;
+                                 uint32_t* bytesRead = nullptr) override;
     // The file is a disk of a fixed size: a write that reaches past its end fails and writes
     // nothing. A block write that would fill out a partial last block is such a write. Every
     // write to a read-only device fails.
     [[nodiscard]] bool writeBytes(uint64_t offset, uint32_t count, const void* source,
-                    uint32_t* bytesWritten = nullptr) override;
+                                  uint32_t* bytesWritten = nullptr) override;
 
     [[nodiscard]] bool getBlockSize(uint32_t& blockSize) override;
 
@@ -50,7 +50,7 @@ public:
 
 private:
     [[nodiscard]] bool blockTransfer(uint64_t startBlock, uint32_t blockCount, void* destination,
-                       const void* source, uint32_t* blocks);
+                                     const void* source, uint32_t* blocks);
     void recomputeBlocks();
 
     std::string mPath;

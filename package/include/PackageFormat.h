@@ -131,7 +131,7 @@ QString tocText(std::span<const uint8_t> bytes);
 // Parses a table of contents and finds its root: the document type and the root element must
 // both carry `rootName`. On failure returns TocNotXml, DoctypeMismatch or RootMissing.
 [[nodiscard]] packageError_t parseTableOfContents(std::span<const uint8_t> bytes, const QString& rootName,
-                                    QDomDocument& document, QDomElement& root);
+                                                  QDomDocument& document, QDomElement& root);
 
 // A decimal attribute value read the way the package's readers read it: surrounding blanks
 // allowed, anything that is not a number in range gives 0.

@@ -90,11 +90,11 @@ private:
 // True when Valid; false with the reason in result.status. The signer's identity is filled
 // whenever its certificate is in the signature or the trust store, even when refused.
 [[nodiscard]] bool verifyDetached(int contentFd, std::span<const uint8_t> der, const TrustStore& trust,
-                    signatureCheck_t& result);
+                                  signatureCheck_t& result);
 
 // readSignatureFile and verifyDetached together; result.status Absent when there is no file.
 [[nodiscard]] bool checkSignatureFile(int contentFd, const std::string& signaturePath, const TrustStore& trust,
-                        signatureCheck_t& result);
+                                      signatureCheck_t& result);
 
 // Why signing failed.
 enum class signError_t : int {
@@ -115,6 +115,6 @@ using PassphraseSource = std::function<bool(std::string& passphrase)>;
 // travels in the signature; the signed attributes carry the signing time. False with `error`
 // set, `der` untouched.
 [[nodiscard]] bool signDetached(int contentFd, const std::string& keyPath, const std::string& certificatePath,
-                  const PassphraseSource& passphrase, std::vector<uint8_t>& der, signError_t* error = nullptr);
+                                const PassphraseSource& passphrase, std::vector<uint8_t>& der, signError_t* error = nullptr);
 
 } // namespace PackageSignature

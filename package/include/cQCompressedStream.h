@@ -47,19 +47,19 @@ public:
     // Opens the stream at `startOffset` for reading. Its stored length must not pass `bound`
     // (0: no bound). False: the stream stays closed.
     [[nodiscard]] bool InitializeStream(QIODevice& device, unsigned long long startOffset, unsigned long long bound,
-                          packageError_t* error = nullptr);
+                                        packageError_t* error = nullptr);
 
     // Appends `data` as one chunk (nothing for an empty array); `storedLength`, when given,
     // receives the stream's stored length after the call. False: nothing counted, and the next
     // chunk is written at the same place.
     [[nodiscard]] bool WriteData(const QByteArray& data, unsigned long long* storedLength = nullptr,
-                   packageError_t* error = nullptr);
+                                 packageError_t* error = nullptr);
 
     // WriteData's second half, for chunks compressed elsewhere (several at once): appends
     // `compressed`, compressChunk's output for `uncompressedSize` bytes, as the next chunk.
     // Nothing is written for 0 bytes. Results and failures as for WriteData.
     [[nodiscard]] bool WriteCompressedChunk(const QByteArray& compressed, uint32_t uncompressedSize,
-                              unsigned long long* storedLength = nullptr, packageError_t* error = nullptr);
+                                            unsigned long long* storedLength = nullptr, packageError_t* error = nullptr);
 
     // Replaces `data` with the next chunk, decompressed. False at the end of the stream (then
     // `atEnd` is set true) or on an error (`atEnd` false; the stream stays on the same chunk).
@@ -103,7 +103,7 @@ private:
     [[nodiscard]] bool positionDevice(unsigned long long offset);
     // The checks and reads of one chunk before its decompression.
     [[nodiscard]] packageError_t readStored(unsigned long long offset, int index, uint32_t& compressedSize,
-                              uint32_t& uncompressedSize, std::unique_ptr<char[]>& buffer, uint32_t& capacity);
+                                            uint32_t& uncompressedSize, std::unique_ptr<char[]>& buffer, uint32_t& capacity);
     // ReadData after the last chunk counted: the end, or an error when the header disagrees.
     [[nodiscard]] bool endOfStream(bool* atEnd, packageError_t* error);
     void enterClosedState();

@@ -100,7 +100,7 @@ public:
     // package stays open for writing and the next image is written over the failed one's bytes.
     // A source of any size is written in full; the final stream header must be written too.
     [[nodiscard]] bool AddStream(const QString& name, const VarnoIODevice::spBaseIODevice& source, const char* tag,
-                   int version, int flags, packageError_t* error = nullptr);
+                                 int version, int flags, packageError_t* error = nullptr);
     // Adds a package attribute (appended after any of the same name, which readers see first).
     // False when no package is being written, or when the name or value cannot be written as
     // XML that reads back (names: ASCII letters, digits and "._:-").
@@ -115,7 +115,7 @@ private:
     [[nodiscard]] bool finish(packageError_t* error);
     // Copies `size` bytes of `source` into `stream` as 64 KiB chunks, compressed on all cores.
     [[nodiscard]] bool copyCompressed(VarnoIODevice::BaseIODevice& source, uint64_t size, cQCompressedStream& stream,
-                        unsigned long long& storedLength, packageError_t* error);
+                                      unsigned long long& storedLength, packageError_t* error);
 
     std::unique_ptr<cQPackageFile> mFile;
     uint32_t mMagic;

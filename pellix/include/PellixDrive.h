@@ -105,8 +105,8 @@ public:
     [[nodiscard]] bool setVersion(uint8_t version);
     [[nodiscard]] bool getMACAddress(std::string& mac);
     [[nodiscard]] bool setNetworkConf(bool dhcp, const std::string& address, const std::string& netmask,
-                        const std::string& gateway, const std::string& wins,
-                        std::list<std::string> dns);
+                                      const std::string& gateway, const std::string& wins,
+                                      std::list<std::string> dns);
     // Empties the user database on the disk, then in memory.
     [[nodiscard]] bool removeAllUsers();
 

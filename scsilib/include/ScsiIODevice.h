@@ -26,9 +26,9 @@ public:
     // Transfers at most to the last block. False when the buffer is missing, the device is
     // closed, the start lies beyond the end or a command fails; `done` is then untouched.
     [[nodiscard]] bool readBlocks(uint64_t startBlock, uint32_t blockCount, void* destination,
-                    uint32_t* blocksRead = nullptr) override;
+                                  uint32_t* blocksRead = nullptr) override;
     [[nodiscard]] bool writeBlocks(uint64_t startBlock, uint32_t blockCount, const void* source,
-                     uint32_t* blocksWritten = nullptr) override;
+                                   uint32_t* blocksWritten = nullptr) override;
 
     // The most blocks one command carries, as worked out when the device opened.
     uint32_t maxBlocksPerCommand() const { return mBlocksPerCommand; }
@@ -36,7 +36,7 @@ public:
 protected:
     // The one command of a transfer: READ(10) or WRITE(10) here.
     [[nodiscard]] virtual bool sendBlocks(bool write, uint32_t lba, uint32_t blockCount, void* buffer,
-                            uint32_t bytes);
+                                          uint32_t bytes);
     // The size the capacity query found, kept only when it succeeded; also works out how many
     // blocks one command may carry.
     void setGeometry(unsigned blockCount, unsigned blockSize);
@@ -49,7 +49,7 @@ protected:
 
 private:
     [[nodiscard]] bool transfer(bool write, uint64_t startBlock, uint32_t blockCount, void* buffer,
-                  uint32_t* done);
+                                uint32_t* done);
 };
 
 // A Pellix disk in raw mode: the vendor read, write and capacity commands over the whole raw
@@ -66,7 +66,7 @@ public:
 protected:
     // The vendor read or write: transfers address the raw disk.
     [[nodiscard]] bool sendBlocks(bool write, uint32_t lba, uint32_t blockCount, void* buffer,
-                    uint32_t bytes) override;
+                                  uint32_t bytes) override;
 
     VarnoSDK::SmartPtr<VarnoScsiLib::ScsiVarnoVendor> mScsiVendor;
 };

@@ -67,7 +67,7 @@ enum ClientDirection : uint8_t {
 // Fills `record` with the list and `key`, before the mask is applied. False (record untouched)
 // when the list holds more than 32 opcodes.
 [[nodiscard]] bool BuildClientOpcodeList(const std::list<unsigned char>& opcodes, uint8_t key,
-                           _ClientOpcodeList& record);
+                                         _ClientOpcodeList& record);
 
 // XORs every byte with the registration mask; applying it twice gives the record back.
 void ApplyRegistrationMask(_ClientOpcodeList& record);
@@ -107,7 +107,7 @@ ClientCommandFields DecodeClientCommand(const _ClientCommand& record);
 // (present exactly when there is a direction and a length, its address's low half in the
 // record). Fills `fields` when it returns true.
 [[nodiscard]] bool AcceptClientCommand(const _ClientCommand& record, const void* data, const OpcodeSet& allowed,
-                         ClientCommandFields& fields);
+                                       ClientCommandFields& fields);
 
 // The low 32 bits of a buffer address, as the execute record carries them.
 uint32_t LowAddress(const void* data);

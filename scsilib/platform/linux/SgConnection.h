@@ -63,6 +63,6 @@ ScsiAccessError::Code ClassifyOpenError(int sysError);
 // Opens `node` read-write (without waiting for an exclusive holder). On failure `error` says why
 // (a refused open of an existing node is PermissionDenied) and `connection` is untouched.
 [[nodiscard]] bool OpenSgConnection(const std::string& node, const SgIoFunction& sgIo, unsigned timeoutMs,
-                      spScsiConnection& connection, ScsiAccessError& error);
+                                    spScsiConnection& connection, ScsiAccessError& error);
 
 } // namespace VarnoScsiLib
