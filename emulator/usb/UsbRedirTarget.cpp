@@ -329,6 +329,7 @@ std::optional<BulkOnlyDevice::Reply> BulkOnlyDevice::bulkIn(uint32_t length)
     }
     case Phase::Status: {
         std::vector<uint8_t> csw;
+        csw.reserve(kCswSize);
         appendLE32(csw, kCswSignature);
         appendLE32(csw, mTag);
         appendLE32(csw, mResidue);

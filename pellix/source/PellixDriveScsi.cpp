@@ -22,7 +22,11 @@ public:
             VarnoSDK::SmartPtr<VarnoScsiLib::ScsiVarnoVendor>(mCartridge)));
     }
 
-    void closeTransport() override { mCartridge->Close(); }
+    void closeTransport() override
+    {
+        // The disk is let go whatever the system answers: nothing is left to do on a refusal.
+        (void)mCartridge->Close();
+    }
 
 private:
     VarnoSDK::SmartPtr<VarnoScsiLib::ScsiCartridge> mCartridge;
