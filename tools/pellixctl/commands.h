@@ -27,6 +27,8 @@ void addEmulateCommands(CLI::App& app, GlobalOptions& options, int& exitStatus);
 // The help of the DISK argument of the commands that act on one disk.
 constexpr const char* kDiskHelp = "Index from list, device name, disk name or MAC address (may be left "
                                   "out with one disk attached)";
+// Every command that writes a disk asks first; scripts answer with this flag.
+constexpr const char* kYesHelp = "Go ahead without asking (needed in scripts)";
 
 // The whole program on its arguments: what main() returns. The fuzz targets and tests link the
 // same library.

@@ -300,7 +300,7 @@ void addRestoreCommands(CLI::App& app, GlobalOptions& options, int& exitStatus)
     restoreCmd->add_option("--from", restore->from, "The backup image (FILE.json must lie beside it)")
         ->type_name("FILE")
         ->required();
-    restoreCmd->add_flag("-y,--yes", restore->yes, "Go ahead without asking (needed in scripts)");
+    restoreCmd->add_flag("-y,--yes", restore->yes, kYesHelp);
     restoreCmd->add_flag("--force", restore->force,
                          "Write a backup whose MAC address or unique ID differs from the disk's, or onto a disk "
                          "whose layout cannot be read");

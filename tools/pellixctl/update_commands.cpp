@@ -406,6 +406,15 @@ void addUpdateCommands(CLI::App& app, GlobalOptions& options, int& exitStatus)
     const char* packageHelp = "Update package (default: pellixupdate.cab or .pellixupdate.cab in "
                               "the working directory)";
 
+    // Both commands end the same way: the status, and with --json the final result object.
+    auto runAndReport = [&options, &exitStatus](Operation operation, std::shared_ptr<OperationArgs> args) {
+        return [operation, args, &options, &exitStatus] {
+            OperationResult result;
+            exitStatus = runOperation(operation, options, *args, result);
+            if (options.json)
+                printResult(result, exitStatus);
+        };
+    };
     auto update = std::make_shared<OperationArgs>();
     auto* updateCmd = app.add_subcommand(
         "update", "Write the package's firmware to a disk (asks first; make a backup before)");
@@ -413,28 +422,18 @@ void addUpdateCommands(CLI::App& app, GlobalOptions& options, int& exitStatus)
     updateCmd->add_option("--package", update->package, packageHelp)->type_name("FILE");
     updateCmd->add_flag("--force", update->force,
                         "Write every image whatever its version (a downgrade always does)");
-    updateCmd->add_flag("-y,--yes", update->yes, "Go ahead without asking (needed in scripts)");
+    updateCmd->add_flag("-y,--yes", update->yes, kYesHelp);
     addTrustOptions(updateCmd, update->trust, true);
     updateCmd->footer(std::string(kExitStatuses) + kUpdateStatuses);
-    updateCmd->callback([update, &options, &exitStatus] {
-        OperationResult result;
-        exitStatus = runOperation(Operation::Update, options, *update, result);
-        if (options.json)
-            printResult(result, exitStatus);
-    });
+    updateCmd->callback(runAndReport(Operation::Update, update));
 
     auto reset = std::make_shared<OperationArgs>();
     auto* resetCmd = app.add_subcommand(
         "reset", "Reset a disk's settings to factory default: users, network, name, ConfLog");
     resetCmd->add_option("DISK", reset->disk, kDiskHelp);
     resetCmd->add_option("--package", reset->package, packageHelp)->type_name("FILE");
-    resetCmd->add_flag("-y,--yes", reset->yes, "Go ahead without asking (needed in scripts)");
+    resetCmd->add_flag("-y,--yes", reset->yes, kYesHelp);
     addTrustOptions(resetCmd, reset->trust, true);
     resetCmd->footer(std::string(kExitStatuses) + kResetStatuses);
-    resetCmd->callback([reset, &options, &exitStatus] {
-        OperationResult result;
-        exitStatus = runOperation(Operation::Reset, options, *reset, result);
-        if (options.json)
-            printResult(result, exitStatus);
-    });
+    resetCmd->callback(runAndReport(Operation::Reset, reset));
 }
