@@ -41,11 +41,10 @@ bool writeScrambled(const uint8_t* data, size_t size, std::string& path)
     return true;
 }
 
-// What reading a stream to its end gave: the chunks, and how it ended.
+// What reading a stream to its end gave: the chunks, and how it ended (EndOfStream or the error).
 struct Reading {
     std::vector<QByteArray> chunks;
-    bool end = false;
-    packageError_t error = packageError_t::None;
+    packageResult_t ended;
     bool operator==(const Reading&) const = default;
 };
 
@@ -53,7 +52,7 @@ template <class Reader> Reading readToEnd(Reader& reader)
 {
     Reading reading;
     QByteArray chunk;
-    while (reader.ReadData(chunk, &reading.end, &reading.error))
+    while ((reading.ended = reader.ReadData(chunk)))
         reading.chunks.push_back(chunk);
     return reading;
 }
@@ -67,7 +66,7 @@ void readBothWays(cQCompressedStream& stream)
     unsigned long long delivered = 0;
     for (const QByteArray& chunk : direct.chunks)
         delivered += uint64_t(chunk.size());
-    if (direct.end && delivered != stream.GetSize())
+    if (direct.ended.error == packageError_t::EndOfStream && delivered != stream.GetSize())
         std::abort();
     if (!stream.Rewind())
         return;

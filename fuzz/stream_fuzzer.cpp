@@ -27,13 +27,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int pass = 0; pass < 2; ++pass) {
         unsigned long long delivered = 0;
         QByteArray chunk;
-        bool end = false;
-        while (stream.ReadData(chunk, &end)) {
+        packageResult_t read;
+        while ((read = stream.ReadData(chunk))) {
             delivered += uint64_t(chunk.size());
             if (uint64_t(chunk.size()) > PackageFormat::maxUncompressedSize(uint64_t(bytes.size())))
                 std::abort(); // more than the device could have held compressed
         }
-        if (end && delivered != stream.GetSize())
+        if (read.error == packageError_t::EndOfStream && delivered != stream.GetSize())
             std::abort();
         if (!stream.Rewind())
             std::abort(); // a stream open for reading can always go back to its start

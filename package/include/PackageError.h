@@ -52,4 +52,21 @@ enum class packageError_t : int {
     ScrambleFailed,      // scrambling the finished file failed part-way
 
     OutOfMemory,         // a buffer of a size the file justifies could not be allocated
+
+    // Reading a compressed stream, continued (appended so that the codes above keep their numbers)
+    EndOfStream,         // every chunk has been read and the header accounts for them: no more data
+    NoSuchChunk,         // a chunk index at or past the stream's chunk count
+};
+
+// The result of every fallible operation of the package library: None when it worked, otherwise
+// why not. Tests true when it worked, so `if (!package.Open(path))` reads as before; the code is
+// `error`. Made from a code, so an operation returns `packageError_t::X` or `{}` for success.
+struct [[nodiscard]] packageResult_t {
+    packageError_t error = packageError_t::None;
+
+    constexpr packageResult_t() = default;
+    constexpr packageResult_t(packageError_t code) : error(code) {}
+
+    constexpr explicit operator bool() const { return error == packageError_t::None; }
+    constexpr bool operator==(const packageResult_t&) const = default;
 };

@@ -38,8 +38,8 @@ struct streamHeader_t {
 };
 
 void encodeStreamHeader(const streamHeader_t& header, std::span<uint8_t, kStreamHeaderSize> out);
-// False when the bytes do not start with "QCST"; `header` is then untouched.
-[[nodiscard]] bool decodeStreamHeader(std::span<const uint8_t, kStreamHeaderSize> in, streamHeader_t& header);
+// StreamMagicMismatch when the bytes do not start with "QCST"; `header` is then untouched.
+packageResult_t decodeStreamHeader(std::span<const uint8_t, kStreamHeaderSize> in, streamHeader_t& header);
 
 struct chunkHeader_t {
     uint32_t index = 0;
@@ -56,15 +56,15 @@ uint64_t maxUncompressedSize(uint64_t compressedSize);
 
 // One chunk in the form Qt's qCompress gives at level 9: the uncompressed length as 4 bytes,
 // big-endian, then a zlib stream. Byte for byte what qCompress(data, 9) returns, so chunks can
-// be compressed anywhere (several threads) with the same output. False (out emptied) when zlib
-// fails or the input is 4 GiB or more.
-[[nodiscard]] bool compressChunk(std::span<const uint8_t> data, QByteArray& out);
+// be compressed anywhere (several threads) with the same output. On failure `out` is emptied:
+// TooLarge for an input of 4 GiB or more, CompressFailed when zlib fails.
+packageResult_t compressChunk(std::span<const uint8_t> data, QByteArray& out);
 
 // Decompresses chunk data of that form into exactly `out.size()` bytes, the length the chunk
 // header names. The 4-byte prefix is not trusted (readers never relied on it); data of 4 bytes
-// or fewer decompresses to nothing. Returns ChunkDataCorrupt or ChunkSizeMismatch on failure,
-// after which `out` holds unspecified bytes.
-[[nodiscard]] packageError_t decompressChunk(std::span<const uint8_t> data, std::span<uint8_t> out);
+// or fewer decompresses to nothing. Fails with ChunkDataCorrupt or ChunkSizeMismatch, after
+// which `out` holds unspecified bytes.
+packageResult_t decompressChunk(std::span<const uint8_t> data, std::span<uint8_t> out);
 
 // compressChunk with its zlib state kept from chunk to chunk (level 9 sets up a few hundred
 // kilobytes). The output is the same. One encoder per thread.
@@ -75,7 +75,7 @@ public:
     ChunkEncoder(const ChunkEncoder&) = delete;
     ChunkEncoder& operator=(const ChunkEncoder&) = delete;
 
-    [[nodiscard]] bool compress(std::span<const uint8_t> data, QByteArray& out);
+    packageResult_t compress(std::span<const uint8_t> data, QByteArray& out);
 
 private:
     z_stream_s* mStream; // null until the first chunk, or when zlib could not set up
@@ -93,7 +93,7 @@ public:
     ChunkDecoder(const ChunkDecoder&) = delete;
     ChunkDecoder& operator=(const ChunkDecoder&) = delete;
 
-    [[nodiscard]] packageError_t decompress(std::span<const uint8_t> data, std::span<uint8_t> out);
+    packageResult_t decompress(std::span<const uint8_t> data, std::span<uint8_t> out);
 
 private:
     libdeflate_decompressor* mDecompressor; // null until the first chunk
@@ -111,9 +111,9 @@ struct packageHeader_t {
 void encodePackageHeader(const packageHeader_t& header, std::span<uint8_t, kPackageHeaderSize> out);
 packageHeader_t decodePackageHeader(std::span<const uint8_t, kPackageHeaderSize> in);
 
-// None when the header fits a file of `fileSize` bytes: the table of contents starts after
+// Success when the header fits a file of `fileSize` bytes: the table of contents starts after
 // the header and ends exactly at the end of the file. Otherwise the failed check.
-[[nodiscard]] packageError_t checkPackageLayout(const packageHeader_t& header, uint64_t fileSize);
+packageResult_t checkPackageLayout(const packageHeader_t& header, uint64_t fileSize);
 
 // The scramble key of a package file of that size (0 means no scrambling).
 uint32_t cryptKey(uint64_t fileSize);
@@ -129,9 +129,9 @@ void scramble(std::span<uint8_t> data, uint64_t fileOffset, uint32_t key);
 QString tocText(std::span<const uint8_t> bytes);
 
 // Parses a table of contents and finds its root: the document type and the root element must
-// both carry `rootName`. On failure returns TocNotXml, DoctypeMismatch or RootMissing.
-[[nodiscard]] packageError_t parseTableOfContents(std::span<const uint8_t> bytes, const QString& rootName,
-                                                  QDomDocument& document, QDomElement& root);
+// both carry `rootName`. Fails with TocNotXml, DoctypeMismatch or RootMissing.
+packageResult_t parseTableOfContents(std::span<const uint8_t> bytes, const QString& rootName,
+                                    QDomDocument& document, QDomElement& root);
 
 // A decimal attribute value read the way the package's readers read it: surrounding blanks
 // allowed, anything that is not a number in range gives 0.

@@ -26,9 +26,9 @@ struct packageImage_t {
 // as compressed streams, and an XML table of contents at the end; every byte scrambled with a
 // key derived from the file's size. Opens packages for reading and builds new ones.
 //
-// Every call reports success as a bool; the optional `error` out-parameters say which check
-// failed. Text handed in as const char* is UTF-8 when written; tags and names looked up are
-// matched byte for byte against the file.
+// Every operation that can fail returns a packageResult_t: true when it worked, otherwise the
+// check that failed in `error`. Text handed in as const char* is UTF-8 when written; tags and
+// names looked up are matched byte for byte against the file.
 class cQPackage {
 public:
     // `magic`: the four magic characters with the first in the least significant byte.
@@ -41,14 +41,14 @@ public:
 
     // ---- Reading ----
 
-    // Opens and checks the package at `path` (header, layout, table of contents). False: the
+    // Opens and checks the package at `path` (header, layout, table of contents). On failure the
     // package is closed and the queries answer as for no package.
-    [[nodiscard]] bool Open(const char* path, packageError_t* error = nullptr);
+    packageResult_t Open(const char* path);
 
-    // Closes the package. Opened for reading, or abandoned: always true. Being written: with `abandon` false
-    // the package is finished (table of contents, header, scrambling) and the result says
-    // whether that worked; with true it is left unfinished. Closed in every case.
-    [[nodiscard]] bool Close(bool abandon, packageError_t* error = nullptr);
+    // Closes the package. Opened for reading, or abandoned: cannot fail. Being written: with
+    // `abandon` false the package is finished (table of contents, header, scrambling) and the
+    // result says whether that worked; with true it is left unfinished. Closed in every case.
+    packageResult_t Close(bool abandon);
 
     // Package version byte; 255 when absent or no package is open.
     uint8_t GetVersion() const;
@@ -66,13 +66,13 @@ public:
     // Opens `stream` for reading on the first image with this tag. The stream must lie after
     // the package header and end at or before the table of contents. It reads through this
     // package's file: close it before the package is closed, reopened or destroyed.
-    [[nodiscard]] bool OpenFileStream(const char* tag, cQCompressedStream& stream, packageError_t* error = nullptr);
+    packageResult_t OpenFileStream(const char* tag, cQCompressedStream& stream);
 
     // Every SourceFile element in document order (several may share a tag; lookups by tag
     // find the first). Empty when no package is open for reading.
     std::vector<packageImage_t> GetImages() const;
     // Opens `stream` on the image at `index` of GetImages(), with the same checks as by tag.
-    [[nodiscard]] bool OpenImageStream(size_t index, cQCompressedStream& stream, packageError_t* error = nullptr);
+    packageResult_t OpenImageStream(size_t index, cQCompressedStream& stream);
     // Every package attribute (name without "Attribute_", value) in document order.
     std::vector<std::pair<QString, QString>> GetAttributes() const;
     // The table of contents' offset and length of the open package; 0 when none is open.
@@ -92,30 +92,30 @@ public:
 
     // ---- Writing ----
 
-    // Starts a new package at `path`, creating or truncating the file. False: closed again.
-    [[nodiscard]] bool Create(const char* path, int version, int flags, packageError_t* error = nullptr);
+    // Starts a new package at `path`, creating or truncating the file. On failure: closed again.
+    packageResult_t Create(const char* path, int version, int flags);
     // Appends the file at `path` as an image named after its last path component.
-    [[nodiscard]] bool AddFile(const char* path, const char* tag, int version, int flags, packageError_t* error = nullptr);
-    // Appends the whole contents of the open `source` as one image. False: no image added; the
-    // package stays open for writing and the next image is written over the failed one's bytes.
+    packageResult_t AddFile(const char* path, const char* tag, int version, int flags);
+    // Appends the whole contents of the open `source` as one image. On failure no image is added;
+    // the package stays open for writing and the next image is written over the failed one's bytes.
     // A source of any size is written in full; the final stream header must be written too.
-    [[nodiscard]] bool AddStream(const QString& name, const VarnoIODevice::spBaseIODevice& source, const char* tag,
-                                 int version, int flags, packageError_t* error = nullptr);
+    packageResult_t AddStream(const QString& name, const VarnoIODevice::spBaseIODevice& source, const char* tag,
+                              int version, int flags);
     // Adds a package attribute (appended after any of the same name, which readers see first).
-    // False when no package is being written, or when the name or value cannot be written as
-    // XML that reads back (names: ASCII letters, digits and "._:-").
-    [[nodiscard]] bool SetAttribute(const char* name, const QString& value, packageError_t* error = nullptr);
-    [[nodiscard]] bool SetAttribute(const char* name, int value, packageError_t* error = nullptr);
-    // Scrambles the whole file being written in place with `key` (its low 32 bits). False
+    // NotOpen when no package is being written; InvalidName or InvalidText when the name or value
+    // cannot be written as XML that reads back (names: ASCII letters, digits and "._:-").
+    packageResult_t SetAttribute(const char* name, const QString& value);
+    packageResult_t SetAttribute(const char* name, int value);
+    // Scrambles the whole file being written in place with `key` (its low 32 bits). Fails
     // without a package being written, or when a read or write fails (file partly scrambled).
-    [[nodiscard]] bool EncryptPackage(long key, packageError_t* error = nullptr);
+    packageResult_t EncryptPackage(long key);
 
 private:
-    [[nodiscard]] bool openElementStream(const QDomElement& element, cQCompressedStream& stream, packageError_t* error);
-    [[nodiscard]] bool finish(packageError_t* error);
+    packageResult_t openElementStream(const QDomElement& element, cQCompressedStream& stream);
+    packageResult_t finish();
     // Copies `size` bytes of `source` into `stream` as 64 KiB chunks, compressed on all cores.
-    [[nodiscard]] bool copyCompressed(VarnoIODevice::BaseIODevice& source, uint64_t size, cQCompressedStream& stream,
-                                      unsigned long long& storedLength, packageError_t* error);
+    packageResult_t copyCompressed(VarnoIODevice::BaseIODevice& source, uint64_t size, cQCompressedStream& stream,
+                                   unsigned long long& storedLength);
 
     std::unique_ptr<cQPackageFile> mFile;
     uint32_t mMagic;

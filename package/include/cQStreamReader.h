@@ -33,7 +33,7 @@ public:
     cQStreamReader& operator=(const cQStreamReader&) = delete;
 
     // As cQCompressedStream::ReadData.
-    [[nodiscard]] bool ReadData(QByteArray& data, bool* atEnd = nullptr, packageError_t* error = nullptr);
+    packageResult_t ReadData(QByteArray& data);
 
     // Chunks read ahead at most.
     unsigned Depth() const { return mDepth; }

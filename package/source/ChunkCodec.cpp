@@ -70,29 +70,29 @@ ChunkEncoder::~ChunkEncoder()
     }
 }
 
-bool ChunkEncoder::compress(std::span<const uint8_t> data, QByteArray& out)
+packageResult_t ChunkEncoder::compress(std::span<const uint8_t> data, QByteArray& out)
 {
     out.clear();
     if (data.size() > std::numeric_limits<uint32_t>::max())
-        return false;
+        return packageError_t::TooLarge;
     const uint32_t n = uint32_t(data.size());
     if (n == 0) {
         out = QByteArray(4, '\0'); // what qCompress gives for no bytes
-        return true;
+        return {};
     }
     // The state compress2 would build for every chunk, built once and reset: a reset stream
     // produces the very bytes a fresh one does.
     if (!mStream) {
         auto stream = std::make_unique<z_stream>();
         if (deflateInit(stream.get(), kCompressionLevel) != Z_OK)
-            return false;
+            return packageError_t::CompressFailed;
         mStream = stream.release();
     } else if (deflateReset(mStream) != Z_OK) {
-        return false;
+        return packageError_t::CompressFailed;
     }
     const uLong bound = compressBound(n);
     if (bound > std::numeric_limits<uInt>::max())
-        return false;
+        return packageError_t::CompressFailed;
     out.resize(qsizetype(4 + bound));
     uint8_t* p = reinterpret_cast<uint8_t*>(out.data());
     VarnoSDK::storeBE32(p, n);
@@ -102,13 +102,13 @@ bool ChunkEncoder::compress(std::span<const uint8_t> data, QByteArray& out)
     mStream->avail_out = uInt(bound);
     if (deflate(mStream, Z_FINISH) != Z_STREAM_END) {
         out.clear();
-        return false;
+        return packageError_t::CompressFailed;
     }
     out.resize(qsizetype(4 + mStream->total_out));
-    return true;
+    return {};
 }
 
-bool compressChunk(std::span<const uint8_t> data, QByteArray& out)
+packageResult_t compressChunk(std::span<const uint8_t> data, QByteArray& out)
 {
     ChunkEncoder encoder;
     return encoder.compress(data, out);
@@ -122,7 +122,7 @@ ChunkDecoder::~ChunkDecoder()
         libdeflate_free_decompressor(mDecompressor);
 }
 
-packageError_t ChunkDecoder::decompress(std::span<const uint8_t> data, std::span<uint8_t> out)
+packageResult_t ChunkDecoder::decompress(std::span<const uint8_t> data, std::span<uint8_t> out)
 {
     if (data.size() <= 4)
         return out.empty() ? packageError_t::None : packageError_t::ChunkSizeMismatch;
@@ -144,7 +144,7 @@ packageError_t ChunkDecoder::decompress(std::span<const uint8_t> data, std::span
     return zlibVerdict(data, out); // should zlib take it after all, `out` holds zlib's bytes
 }
 
-packageError_t decompressChunk(std::span<const uint8_t> data, std::span<uint8_t> out)
+packageResult_t decompressChunk(std::span<const uint8_t> data, std::span<uint8_t> out)
 {
     ChunkDecoder decoder;
     return decoder.decompress(data, out);

@@ -20,14 +20,14 @@ void encodeStreamHeader(const streamHeader_t& header, std::span<uint8_t, kStream
     VarnoSDK::storeBE64(out.data() + 16, header.totalSize);
 }
 
-bool decodeStreamHeader(std::span<const uint8_t, kStreamHeaderSize> in, streamHeader_t& header)
+packageResult_t decodeStreamHeader(std::span<const uint8_t, kStreamHeaderSize> in, streamHeader_t& header)
 {
     if (std::memcmp(in.data(), kStreamMagic, 4) != 0)
-        return false;
+        return packageError_t::StreamMagicMismatch;
     header.chunkCount = int32_t(VarnoSDK::loadBE32(in.data() + 4));
     header.storedLength = VarnoSDK::loadBE64(in.data() + 8);
     header.totalSize = VarnoSDK::loadBE64(in.data() + 16);
-    return true;
+    return {};
 }
 
 void encodeChunkHeader(const chunkHeader_t& header, std::span<uint8_t, kChunkHeaderSize> out)
@@ -64,7 +64,7 @@ packageHeader_t decodePackageHeader(std::span<const uint8_t, kPackageHeaderSize>
     return header;
 }
 
-packageError_t checkPackageLayout(const packageHeader_t& header, uint64_t fileSize)
+packageResult_t checkPackageLayout(const packageHeader_t& header, uint64_t fileSize)
 {
     // Written as a difference so that an offset near 2^64 cannot wrap the sum.
     if (header.tocOffset > fileSize || fileSize - header.tocOffset != header.tocLength)

@@ -11,7 +11,7 @@
 
 namespace PackageIO {
 
-packageError_t scrambleDevice(QIODevice& device, uint64_t length, uint32_t key)
+packageResult_t scrambleDevice(QIODevice& device, uint64_t length, uint32_t key)
 {
     if (key == 0)
         return packageError_t::None;

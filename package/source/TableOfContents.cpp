@@ -11,8 +11,8 @@ QString tocText(std::span<const uint8_t> bytes)
     return QString::fromLatin1(reinterpret_cast<const char*>(bytes.data()), qsizetype(length));
 }
 
-packageError_t parseTableOfContents(std::span<const uint8_t> bytes, const QString& rootName,
-                                    QDomDocument& document, QDomElement& root)
+packageResult_t parseTableOfContents(std::span<const uint8_t> bytes, const QString& rootName,
+                                     QDomDocument& document, QDomElement& root)
 {
     QDomDocument parsed;
     // Parsed from text, not bytes, so that an encoding declaration cannot change the reading.

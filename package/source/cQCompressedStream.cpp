@@ -6,11 +6,8 @@
 #include <QIODevice>
 
 #include "PackageFormat.h"
-#include "ResultCodes.h"
 
 using namespace PackageFormat;
-using PackageResult::fail;
-using PackageResult::succeed;
 
 namespace {
 
@@ -64,19 +61,19 @@ bool cQCompressedStream::positionDevice(unsigned long long offset)
     return mDevice && positionAt(*mDevice, offset);
 }
 
-bool cQCompressedStream::CreateStream(QIODevice& device, unsigned long long startOffset, packageError_t* error)
+packageResult_t cQCompressedStream::CreateStream(QIODevice& device, unsigned long long startOffset)
 {
     (void)CloseStream(true); // abandoning writes nothing and cannot fail
     if (!device.isOpen() || !device.isWritable())
-        return fail(error, packageError_t::DeviceUnusable);
+        return packageError_t::DeviceUnusable;
     if (startOffset > uint64_t(device.size()))
-        return fail(error, packageError_t::OffsetBeyondDevice);
+        return packageError_t::OffsetBeyondDevice;
     uint8_t header[kStreamHeaderSize];
     encodeStreamHeader(streamHeader_t{}, header);
     if (!positionAt(device, startOffset))
-        return fail(error, packageError_t::SeekFailed);
+        return packageError_t::SeekFailed;
     if (device.write(reinterpret_cast<const char*>(header), kStreamHeaderSize) != kStreamHeaderSize)
-        return fail(error, packageError_t::WriteFailed);
+        return packageError_t::WriteFailed;
 
     mWriteMode = true;
     mDevice = &device;
@@ -86,30 +83,30 @@ bool cQCompressedStream::CreateStream(QIODevice& device, unsigned long long star
     mLastChunkIndex = -1;
     mCurrentOffset = startOffset + kStreamHeaderSize;
     mTotalSize = 0;
-    return succeed(error);
+    return {};
 }
 
-bool cQCompressedStream::InitializeStream(QIODevice& device, unsigned long long startOffset,
-                                          unsigned long long bound, packageError_t* error)
+packageResult_t cQCompressedStream::InitializeStream(QIODevice& device, unsigned long long startOffset,
+                                                     unsigned long long bound)
 {
     (void)CloseStream(true); // abandoning writes nothing and cannot fail
     if (!device.isOpen() || !device.isReadable())
-        return fail(error, packageError_t::DeviceUnusable);
+        return packageError_t::DeviceUnusable;
     if (startOffset > uint64_t(device.size()))
-        return fail(error, packageError_t::OffsetBeyondDevice);
+        return packageError_t::OffsetBeyondDevice;
     if (!positionAt(device, startOffset))
-        return fail(error, packageError_t::SeekFailed);
+        return packageError_t::SeekFailed;
     uint8_t bytes[kStreamHeaderSize];
     if (device.read(reinterpret_cast<char*>(bytes), kStreamHeaderSize) != kStreamHeaderSize)
-        return fail(error, packageError_t::StreamHeaderShort);
+        return packageError_t::StreamHeaderShort;
     streamHeader_t header;
     if (!decodeStreamHeader(bytes, header))
-        return fail(error, packageError_t::StreamMagicMismatch);
+        return packageError_t::StreamMagicMismatch;
     if (bound != 0 && header.storedLength > bound)
-        return fail(error, packageError_t::StoredLengthTooLong);
+        return packageError_t::StoredLengthTooLong;
     // The stream's end must be a real offset; no bound must not mean wrapping round.
     if (header.storedLength > std::numeric_limits<uint64_t>::max() - startOffset)
-        return fail(error, packageError_t::StoredLengthTooLong);
+        return packageError_t::StoredLengthTooLong;
 
     mWriteMode = false;
     mDevice = &device;
@@ -120,52 +117,52 @@ bool cQCompressedStream::InitializeStream(QIODevice& device, unsigned long long 
     mCurrentOffset = startOffset + kStreamHeaderSize;
     mTotalSize = header.totalSize;
     mBytesRead = 0;
-    return succeed(error);
+    return {};
 }
 
-bool cQCompressedStream::WriteData(const QByteArray& data, unsigned long long* storedLength, packageError_t* error)
+packageResult_t cQCompressedStream::WriteData(const QByteArray& data, unsigned long long* storedLength)
 {
     if (!mDevice || !mWriteMode)
-        return fail(error, packageError_t::NotOpen);
+        return packageError_t::NotOpen;
     if (data.isEmpty()) {
         if (storedLength)
             *storedLength = mStoredLength;
-        return succeed(error);
+        return {};
     }
     if (mChunkCount == std::numeric_limits<int>::max() || uint64_t(data.size()) > std::numeric_limits<uint32_t>::max())
-        return fail(error, packageError_t::TooLarge);
+        return packageError_t::TooLarge;
 
     QByteArray compressed;
     if (!compressChunk(std::span(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size())), compressed)
         || compressed.isEmpty())
-        return fail(error, packageError_t::CompressFailed);
-    return WriteCompressedChunk(compressed, uint32_t(data.size()), storedLength, error);
+        return packageError_t::CompressFailed;
+    return WriteCompressedChunk(compressed, uint32_t(data.size()), storedLength);
 }
 
-bool cQCompressedStream::WriteCompressedChunk(const QByteArray& compressed, uint32_t uncompressedSize,
-                                              unsigned long long* storedLength, packageError_t* error)
+packageResult_t cQCompressedStream::WriteCompressedChunk(const QByteArray& compressed, uint32_t uncompressedSize,
+                                                         unsigned long long* storedLength)
 {
     if (!mDevice || !mWriteMode)
-        return fail(error, packageError_t::NotOpen);
+        return packageError_t::NotOpen;
     if (uncompressedSize == 0) {
         if (storedLength)
             *storedLength = mStoredLength;
-        return succeed(error);
+        return {};
     }
     if (mChunkCount == std::numeric_limits<int>::max())
-        return fail(error, packageError_t::TooLarge);
+        return packageError_t::TooLarge;
     if (compressed.isEmpty())
-        return fail(error, packageError_t::CompressFailed);
+        return packageError_t::CompressFailed;
     if (uint64_t(compressed.size()) > std::numeric_limits<uint32_t>::max())
-        return fail(error, packageError_t::TooLarge);
+        return packageError_t::TooLarge;
 
     uint8_t header[kChunkHeaderSize];
     encodeChunkHeader(chunkHeader_t{uint32_t(mChunkCount), uint32_t(compressed.size()), uncompressedSize}, header);
     if (!positionDevice(mCurrentOffset))
-        return fail(error, packageError_t::SeekFailed);
+        return packageError_t::SeekFailed;
     if (mDevice->write(reinterpret_cast<const char*>(header), kChunkHeaderSize) != kChunkHeaderSize
         || mDevice->write(compressed) != compressed.size())
-        return fail(error, packageError_t::WriteFailed);
+        return packageError_t::WriteFailed;
 
     ++mChunkCount;
     ++mLastChunkIndex;
@@ -174,25 +171,23 @@ bool cQCompressedStream::WriteCompressedChunk(const QByteArray& compressed, uint
     mTotalSize += uncompressedSize;
     if (storedLength)
         *storedLength = mStoredLength;
-    return succeed(error);
+    return {};
 }
 
-bool cQCompressedStream::endOfStream(bool* atEnd, packageError_t* error)
+packageResult_t cQCompressedStream::endOfStream() const
 {
     // A header that was never finalised (all zero) is an empty stream; any other header
     // must account exactly for the chunks read, or part of the image would go unnoticed.
     const bool neverFinalised = mChunkCount == 0 && mStoredLength == 0 && mTotalSize == 0;
     const bool accountedFor = mCurrentOffset - mStartOffset == mStoredLength && mBytesRead == mTotalSize;
     if (!neverFinalised && !accountedFor)
-        return fail(error, packageError_t::StreamInconsistent);
-    if (atEnd)
-        *atEnd = true;
-    return fail(error, packageError_t::None);
+        return packageError_t::StreamInconsistent;
+    return packageError_t::EndOfStream;
 }
 
-packageError_t cQCompressedStream::readStored(unsigned long long offset, int index, uint32_t& compressedSize,
-                                              uint32_t& uncompressedSize, std::unique_ptr<char[]>& buffer,
-                                              uint32_t& capacity)
+packageResult_t cQCompressedStream::readStored(unsigned long long offset, int index, uint32_t& compressedSize,
+                                               uint32_t& uncompressedSize, std::unique_ptr<char[]>& buffer,
+                                               uint32_t& capacity)
 {
     const uint64_t streamEnd = mStartOffset + mStoredLength; // cannot wrap: checked at open
     if (offset + kChunkHeaderSize >= streamEnd)
@@ -227,78 +222,78 @@ packageError_t cQCompressedStream::readStored(unsigned long long offset, int ind
         return packageError_t::ChunkDataShort;
     compressedSize = header.compressedSize;
     uncompressedSize = header.uncompressedSize;
-    return packageError_t::None;
+    return {};
 }
 
-bool cQCompressedStream::ReadData(QByteArray& data, bool* atEnd, packageError_t* error)
+packageResult_t cQCompressedStream::ReadData(QByteArray& data)
 {
-    if (atEnd)
-        *atEnd = false;
     if (!mDevice || mWriteMode)
-        return fail(error, packageError_t::NotOpen);
+        return packageError_t::NotOpen;
     if (!(mLastChunkIndex + 1 < mChunkCount))
-        return endOfStream(atEnd, error);
+        return endOfStream();
 
     uint32_t compressedSize = 0;
     uint32_t uncompressedSize = 0;
-    const packageError_t stored =
-        readStored(mCurrentOffset, mLastChunkIndex + 1, compressedSize, uncompressedSize, mBuffer, mBufferCapacity);
-    if (stored != packageError_t::None)
-        return fail(error, stored);
+    if (const packageResult_t stored =
+            readStored(mCurrentOffset, mLastChunkIndex + 1, compressedSize, uncompressedSize, mBuffer, mBufferCapacity);
+        !stored)
+        return stored;
 
     try {
         data.resize(qsizetype(uncompressedSize));
     } catch (const std::bad_alloc&) {
-        return fail(error, packageError_t::OutOfMemory);
+        return packageError_t::OutOfMemory;
     }
-    const packageError_t decoded = decompressChunk(
-        std::span(reinterpret_cast<const uint8_t*>(mBuffer.get()), compressedSize),
-        std::span(reinterpret_cast<uint8_t*>(data.data()), size_t(data.size())));
-    if (decoded != packageError_t::None)
-        return fail(error, decoded);
+    if (const packageResult_t decoded =
+            decompressChunk(std::span(reinterpret_cast<const uint8_t*>(mBuffer.get()), compressedSize),
+                            std::span(reinterpret_cast<uint8_t*>(data.data()), size_t(data.size())));
+        !decoded)
+        return decoded;
 
     ++mLastChunkIndex;
     mCurrentOffset += kChunkHeaderSize + uint64_t(compressedSize);
     mBytesRead += uncompressedSize;
-    return succeed(error);
+    return {};
 }
 
-bool cQCompressedStream::FetchChunk(unsigned long long offset, int index, storedChunk_t& chunk, packageError_t* error)
+packageResult_t cQCompressedStream::FetchChunk(unsigned long long offset, int index, storedChunk_t& chunk)
 {
     if (!mDevice || mWriteMode)
-        return fail(error, packageError_t::NotOpen);
+        return packageError_t::NotOpen;
     if (index < 0 || index >= mChunkCount)
-        return fail(error, packageError_t::None);
-    const packageError_t stored =
-        readStored(offset, index, chunk.compressedSize, chunk.uncompressedSize, chunk.data, chunk.capacity);
-    if (stored != packageError_t::None)
-        return fail(error, stored);
+        return packageError_t::NoSuchChunk;
+    if (const packageResult_t stored =
+            readStored(offset, index, chunk.compressedSize, chunk.uncompressedSize, chunk.data, chunk.capacity);
+        !stored)
+        return stored;
     chunk.index = index;
     chunk.offset = offset;
     chunk.nextOffset = offset + kChunkHeaderSize + uint64_t(chunk.compressedSize);
-    return succeed(error);
+    return {};
 }
 
-bool cQCompressedStream::AcceptChunk(const storedChunk_t& chunk)
+packageResult_t cQCompressedStream::AcceptChunk(const storedChunk_t& chunk)
 {
-    if (!mDevice || mWriteMode || chunk.index != mLastChunkIndex + 1 || chunk.offset != mCurrentOffset)
-        return false;
+    if (!mDevice || mWriteMode)
+        return packageError_t::NotOpen;
+    if (chunk.index != mLastChunkIndex + 1 || chunk.offset != mCurrentOffset)
+        return packageError_t::ChunkOutOfSequence;
     ++mLastChunkIndex;
     mCurrentOffset = chunk.nextOffset;
     mBytesRead += chunk.uncompressedSize;
-    return true;
+    return {};
 }
 
-bool cQCompressedStream::Rewind()
+packageResult_t cQCompressedStream::Rewind()
 {
     if (!mDevice || mWriteMode)
-        return false;
+        return packageError_t::NotOpen;
     if (!positionDevice(mStartOffset + kStreamHeaderSize))
-        return false;
+        return packageError_t::SeekFailed;
     mLastChunkIndex = -1;
     mCurrentOffset = mStartOffset + kStreamHeaderSize;
     mBytesRead = 0;
-    return true;
+    return {};
 }
 
 unsigned long long cQCompressedStream::GetSize() const
@@ -306,17 +301,18 @@ unsigned long long cQCompressedStream::GetSize() const
     return mDevice ? mTotalSize : 0;
 }
 
-bool cQCompressedStream::CloseStream(bool abandon)
+packageResult_t cQCompressedStream::CloseStream(bool abandon)
 {
     if (!mDevice)
-        return true;
+        return {};
     if (mWriteMode && mChunkCount > 0 && !abandon) {
         uint8_t header[kStreamHeaderSize];
         encodeStreamHeader(streamHeader_t{mChunkCount, mStoredLength, mTotalSize}, header);
-        if (!positionDevice(mStartOffset)
-            || mDevice->write(reinterpret_cast<const char*>(header), kStreamHeaderSize) != kStreamHeaderSize)
-            return false;
+        if (!positionDevice(mStartOffset))
+            return packageError_t::SeekFailed;
+        if (mDevice->write(reinterpret_cast<const char*>(header), kStreamHeaderSize) != kStreamHeaderSize)
+            return packageError_t::WriteFailed;
     }
     enterClosedState();
-    return true;
+    return {};
 }

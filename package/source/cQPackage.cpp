@@ -4,11 +4,8 @@
 #include <new>
 
 #include "PackageFormat.h"
-#include "ResultCodes.h"
 
 using namespace PackageFormat;
-using PackageResult::fail;
-using PackageResult::succeed;
 
 namespace {
 
@@ -42,12 +39,12 @@ int cQPackage::GetFileHandle() const
     return IsOpen() ? mFile->handle() : -1;
 }
 
-bool cQPackage::Open(const char* path, packageError_t* error)
+packageResult_t cQPackage::Open(const char* path)
 {
     (void)Close(true); // abandoning writes nothing more and cannot fail
-    const auto failed = [&](packageError_t code) {
+    const auto failed = [&](packageResult_t result) {
         (void)Close(true); // abandoning writes nothing more and cannot fail
-        return fail(error, code);
+        return result;
     };
 
     mFile = std::make_unique<cQPackageFile>(path ? path : "");
@@ -66,7 +63,7 @@ bool cQPackage::Open(const char* path, packageError_t* error)
     const packageHeader_t header = decodePackageHeader(headerBytes);
     if (header.magic != mMagic)
         return failed(packageError_t::MagicMismatch);
-    if (const packageError_t layout = checkPackageLayout(header, uint64_t(fileSize)); layout != packageError_t::None)
+    if (const packageResult_t layout = checkPackageLayout(header, uint64_t(fileSize)); !layout)
         return failed(layout);
 
     // The length is now known to be really there: the table of contents ends at the file's end.
@@ -80,27 +77,27 @@ bool cQPackage::Open(const char* path, packageError_t* error)
         || mFile->read(toc.data(), toc.size()) != toc.size())
         return failed(packageError_t::TocReadFailed);
 
-    const packageError_t parsed = parseTableOfContents(
-        std::span(reinterpret_cast<const uint8_t*>(toc.constData()), size_t(toc.size())), mRootName,
-        mFile->mDocument, mFile->mRoot);
-    if (parsed != packageError_t::None)
+    if (const packageResult_t parsed =
+            parseTableOfContents(std::span(reinterpret_cast<const uint8_t*>(toc.constData()), size_t(toc.size())),
+                                 mRootName, mFile->mDocument, mFile->mRoot);
+        !parsed)
         return failed(parsed);
 
     mFile->mDataEnd = uint64_t(fileSize);
     mFile->mTocOffset = header.tocOffset;
-    return succeed(error);
+    return {};
 }
 
-bool cQPackage::Close(bool abandon, packageError_t* error)
+packageResult_t cQPackage::Close(bool abandon)
 {
     if (!mFile)
-        return succeed(error);
-    bool ok = true;
+        return {};
+    packageResult_t result;
     if (IsWriting() && !abandon)
-        ok = finish(error);
+        result = finish();
     mFile->close();
     mFile.reset();
-    return ok ? succeed(error) : false;
+    return result;
 }
 
 uint8_t cQPackage::GetVersion() const
@@ -146,30 +143,30 @@ int cQPackage::GetFileFlags(const char* tag) const
     return decimalInt(element.attribute(QStringLiteral("flags"), QStringLiteral("0")));
 }
 
-bool cQPackage::OpenFileStream(const char* tag, cQCompressedStream& stream, packageError_t* error)
+packageResult_t cQPackage::OpenFileStream(const char* tag, cQCompressedStream& stream)
 {
     if (!IsOpen())
-        return fail(error, packageError_t::NotOpen);
+        return packageError_t::NotOpen;
     const QDomElement element = mFile->FindFileTag(tag);
     if (element.isNull())
-        return fail(error, packageError_t::TagNotFound);
-    return openElementStream(element, stream, error);
+        return packageError_t::TagNotFound;
+    return openElementStream(element, stream);
 }
 
-bool cQPackage::openElementStream(const QDomElement& element, cQCompressedStream& stream, packageError_t* error)
+packageResult_t cQPackage::openElementStream(const QDomElement& element, cQCompressedStream& stream)
 {
     const long long offset = decimalInt64(element.attribute(QStringLiteral("offset"), QStringLiteral("-1")));
     const long long size = decimalInt64(element.attribute(QStringLiteral("size"), QStringLiteral("-1")));
     if (offset == -1 || size == -1)
-        return fail(error, packageError_t::NoOffsetOrSize);
+        return packageError_t::NoOffsetOrSize;
     // A stream is bounded by where it can lie, between the header and the table of contents,
     // not by the image's uncompressed size: an image that does not compress (a compressed
     // kernel, a squashfs) has a stream longer than itself.
     const uint64_t tocOffset = mFile->mTocOffset;
     if (offset < static_cast<long long>(kPackageHeaderSize) || uint64_t(offset) > tocOffset
         || tocOffset - uint64_t(offset) < kStreamHeaderSize)
-        return fail(error, packageError_t::StreamOutsideLayout);
-    return stream.InitializeStream(*mFile, uint64_t(offset), tocOffset - uint64_t(offset), error);
+        return packageError_t::StreamOutsideLayout;
+    return stream.InitializeStream(*mFile, uint64_t(offset), tocOffset - uint64_t(offset));
 }
 
 std::vector<packageImage_t> cQPackage::GetImages() const
@@ -190,16 +187,16 @@ std::vector<packageImage_t> cQPackage::GetImages() const
     return images;
 }
 
-bool cQPackage::OpenImageStream(size_t index, cQCompressedStream& stream, packageError_t* error)
+packageResult_t cQPackage::OpenImageStream(size_t index, cQCompressedStream& stream)
 {
     if (!IsOpen())
-        return fail(error, packageError_t::NotOpen);
+        return packageError_t::NotOpen;
     size_t i = 0;
     for (QDomElement e = mFile->mRoot.firstChildElement(kSourceFile); !e.isNull(); e = e.nextSiblingElement(kSourceFile), ++i) {
         if (i == index)
-            return openElementStream(e, stream, error);
+            return openElementStream(e, stream);
     }
-    return fail(error, packageError_t::TagNotFound);
+    return packageError_t::TagNotFound;
 }
 
 std::vector<std::pair<QString, QString>> cQPackage::GetAttributes() const

@@ -14,47 +14,44 @@
 #include "FileIODevice.h"
 #include "OrderedChunks.h"
 #include "PackageFormat.h"
-#include "ResultCodes.h"
 #include "PackageScrambler.h"
 
 using namespace PackageFormat;
-using PackageResult::fail;
-using PackageResult::succeed;
 
-bool cQPackage::Create(const char* path, int version, int flags, packageError_t* error)
+packageResult_t cQPackage::Create(const char* path, int version, int flags)
 {
     (void)Close(true); // abandoning writes nothing more and cannot fail
     mFile = std::make_unique<cQPackageFile>(path ? path : "");
     if (!mFile->open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered)) {
         (void)Close(true); // abandoning writes nothing more and cannot fail
-        return fail(error, packageError_t::FileOpenFailed);
+        return packageError_t::FileOpenFailed;
     }
     // The real header is written at the end, once the table of contents' place is known.
     uint8_t placeholder[kPackageHeaderSize];
     encodePackageHeader(packageHeader_t{mMagic, 0, 0}, placeholder);
     if (mFile->write(reinterpret_cast<const char*>(placeholder), kPackageHeaderSize) != kPackageHeaderSize) {
         (void)Close(true); // abandoning writes nothing more and cannot fail
-        return fail(error, packageError_t::WriteFailed);
+        return packageError_t::WriteFailed;
     }
     mFile->mDataEnd = uint64_t(mFile->pos());
     mFile->mTocElements.clear();
     mFile->mTocElements.push_back(tocElement_t{QStringLiteral("Version"),
                                                {{QStringLiteral("value"), QString::number(version)},
                                                 {QStringLiteral("flags"), QString::number(flags)}}});
-    return succeed(error);
+    return {};
 }
 
-bool cQPackage::AddFile(const char* path, const char* tag, int version, int flags, packageError_t* error)
+packageResult_t cQPackage::AddFile(const char* path, const char* tag, int version, int flags)
 {
     if (!IsWriting())
-        return fail(error, packageError_t::NotOpen);
+        return packageError_t::NotOpen;
     // Read-only: the package only reads its sources, which their owner may only be allowed to read.
     auto* file = new VarnoIODevice::FileIODevice(path ? path : "", 1, VarnoIODevice::FileIODevice::Access::ReadOnly);
     const VarnoIODevice::spBaseIODevice source(file);
     VarnoIODevice::DeviceOpener opener(*file);
     if (!opener.opened())
-        return fail(error, packageError_t::SourceOpenFailed);
-    return AddStream(QFileInfo(QFile::decodeName(path)).fileName(), source, tag, version, flags, error);
+        return packageError_t::SourceOpenFailed;
+    return AddStream(QFileInfo(QFile::decodeName(path)).fileName(), source, tag, version, flags);
 }
 
 namespace {
@@ -68,8 +65,8 @@ struct pendingChunk_t {
 
 } // namespace
 
-bool cQPackage::copyCompressed(VarnoIODevice::BaseIODevice& source, uint64_t size, cQCompressedStream& stream,
-                               unsigned long long& storedLength, packageError_t* error)
+packageResult_t cQPackage::copyCompressed(VarnoIODevice::BaseIODevice& source, uint64_t size,
+                                          cQCompressedStream& stream, unsigned long long& storedLength)
 {
     // Chunks are read and written here, in order, on this thread; only their compression runs
     // on the workers, each chunk on its own, so the file is byte for byte what one thread
@@ -95,9 +92,9 @@ bool cQPackage::copyCompressed(VarnoIODevice::BaseIODevice& source, uint64_t siz
             }
             offset += n;
             chunks.post(std::move(chunk), [&encoders](pendingChunk_t& job, unsigned worker) {
-                const bool ok = encoders[worker].compress(
+                const bool ok = bool(encoders[worker].compress(
                     std::span(reinterpret_cast<const uint8_t*>(job.plain.constData()), size_t(job.plain.size())),
-                    job.compressed);
+                    job.compressed));
                 job.compressedOk = ok && !job.compressed.isEmpty();
             });
         }
@@ -105,28 +102,30 @@ bool cQPackage::copyCompressed(VarnoIODevice::BaseIODevice& source, uint64_t siz
             break; // a read failed before any chunk was pending
         const pendingChunk_t& front = chunks.front();
         if (!front.compressedOk)
-            return fail(error, packageError_t::CompressFailed);
-        if (!stream.WriteCompressedChunk(front.compressed, uint32_t(front.plain.size()), &storedLength, error))
-            return false;
+            return packageError_t::CompressFailed;
+        if (const packageResult_t written =
+                stream.WriteCompressedChunk(front.compressed, uint32_t(front.plain.size()), &storedLength);
+            !written)
+            return written;
         chunks.popFront();
     }
     if (readError != packageError_t::None)
-        return fail(error, readError);
-    return succeed(error);
+        return readError;
+    return {};
 }
 
-bool cQPackage::AddStream(const QString& name, const VarnoIODevice::spBaseIODevice& source, const char* tag,
-                          int version, int flags, packageError_t* error)
+packageResult_t cQPackage::AddStream(const QString& name, const VarnoIODevice::spBaseIODevice& source,
+                                     const char* tag, int version, int flags)
 {
     if (!IsWriting())
-        return fail(error, packageError_t::NotOpen);
+        return packageError_t::NotOpen;
     VarnoIODevice::BaseIODevice* device = GetImpl(source);
     uint64_t size = 0;
     if (!device || !device->getSize(size))
-        return fail(error, packageError_t::SourceSizeUnknown);
+        return packageError_t::SourceSizeUnknown;
     const QString tagText = QString::fromUtf8(tag ? tag : "");
     if (!isXmlText(tagText) || !isXmlText(name))
-        return fail(error, packageError_t::InvalidText);
+        return packageError_t::InvalidText;
 
     const uint64_t start = mFile->mDataEnd;
     tocElement_t element = sourceFileElement(tagText, name, start, size, version, flags);
@@ -134,87 +133,86 @@ bool cQPackage::AddStream(const QString& name, const VarnoIODevice::spBaseIODevi
     // On every failure below the stream is abandoned by its destructor; the next image or the
     // table of contents then takes its place.
     cQCompressedStream stream;
-    if (!stream.CreateStream(*mFile, start, error))
-        return false;
+    if (const packageResult_t created = stream.CreateStream(*mFile, start); !created)
+        return created;
     unsigned long long storedLength = kStreamHeaderSize;
-    if (!copyCompressed(*device, size, stream, storedLength, error))
-        return false;
+    if (const packageResult_t copied = copyCompressed(*device, size, stream, storedLength); !copied)
+        return copied;
     const qint64 end = mFile->pos();
     if (end < 0 || uint64_t(end) != start + storedLength)
-        return fail(error, packageError_t::WriteFailed);
+        return packageError_t::WriteFailed;
     // Without its final header the stream would read back as empty: that is a failure.
     if (!stream.CloseStream(false))
-        return fail(error, packageError_t::WriteFailed);
+        return packageError_t::WriteFailed;
 
     mFile->mTocElements.push_back(std::move(element));
     mFile->mDataEnd = uint64_t(end);
-    return succeed(error);
+    return {};
 }
 
-bool cQPackage::SetAttribute(const char* name, const QString& value, packageError_t* error)
+packageResult_t cQPackage::SetAttribute(const char* name, const QString& value)
 {
     if (!IsWriting())
-        return fail(error, packageError_t::NotOpen);
+        return packageError_t::NotOpen;
     const QString attributeName = QString::fromUtf8(name ? name : "");
     // Checked here rather than at the end: a name or value XML cannot hold would make the
     // whole table of contents unreadable.
     if (!attributeName.isEmpty() && !isPortableXmlName(attributeName))
-        return fail(error, packageError_t::InvalidName);
+        return packageError_t::InvalidName;
     if (!isXmlText(value))
-        return fail(error, packageError_t::InvalidText);
+        return packageError_t::InvalidText;
     mFile->mTocElements.push_back(tocElement_t{QStringLiteral("Attribute_%1").arg(attributeName),
                                                {{QStringLiteral("value"), value}}});
-    return succeed(error);
+    return {};
 }
 
-bool cQPackage::SetAttribute(const char* name, int value, packageError_t* error)
+packageResult_t cQPackage::SetAttribute(const char* name, int value)
 {
-    return SetAttribute(name, QStringLiteral("%1").arg(value), error);
+    return SetAttribute(name, QStringLiteral("%1").arg(value));
 }
 
-bool cQPackage::EncryptPackage(long key, packageError_t* error)
+packageResult_t cQPackage::EncryptPackage(long key)
 {
     if (!IsWriting())
-        return fail(error, packageError_t::NotOpen);
+        return packageError_t::NotOpen;
     const qint64 size = mFile->size();
     if (size < 0)
-        return fail(error, packageError_t::ScrambleFailed);
-    const packageError_t result = PackageIO::scrambleDevice(*mFile, uint64_t(size), uint32_t(key));
-    return result == packageError_t::None ? succeed(error) : fail(error, result);
+        return packageError_t::ScrambleFailed;
+    return PackageIO::scrambleDevice(*mFile, uint64_t(size), uint32_t(key));
 }
 
-bool cQPackage::finish(packageError_t* error)
+packageResult_t cQPackage::finish()
 {
     const QByteArray text = serializeTableOfContents(mRootName, mFile->mTocElements);
     if (text.isEmpty())
-        return fail(error, packageError_t::TocUnreadable);
+        return packageError_t::TocUnreadable;
     if (uint64_t(text.size()) > std::numeric_limits<uint32_t>::max())
-        return fail(error, packageError_t::TooLarge);
+        return packageError_t::TooLarge;
     {
         // Read back as every reader will, before anything is committed to the file.
         QDomDocument document;
         QDomElement root;
-        if (parseTableOfContents(std::span(reinterpret_cast<const uint8_t*>(text.constData()), size_t(text.size())),
-                                 mRootName, document, root) != packageError_t::None)
-            return fail(error, packageError_t::TocUnreadable);
+        if (!parseTableOfContents(std::span(reinterpret_cast<const uint8_t*>(text.constData()), size_t(text.size())),
+                                  mRootName, document, root))
+            return packageError_t::TocUnreadable;
     }
 
     const uint64_t tocOffset = mFile->mDataEnd;
     uint8_t header[kPackageHeaderSize];
     encodePackageHeader(packageHeader_t{mMagic, uint32_t(text.size()), tocOffset}, header);
     if (!mFile->seek(qint64(tocOffset)) || mFile->write(text) != text.size())
-        return fail(error, packageError_t::WriteFailed);
+        return packageError_t::WriteFailed;
     if (!mFile->seek(0) || mFile->write(reinterpret_cast<const char*>(header), kPackageHeaderSize) != kPackageHeaderSize)
-        return fail(error, packageError_t::WriteFailed);
+        return packageError_t::WriteFailed;
     // Bytes of a failed last image may lie beyond the table of contents; the table of contents
     // must end the file or no reader accepts the package.
     const uint64_t fileSize = tocOffset + uint64_t(text.size());
     if (!mFile->resize(qint64(fileSize)))
-        return fail(error, packageError_t::WriteFailed);
+        return packageError_t::WriteFailed;
 
-    if (!EncryptPackage(long(cryptKey(fileSize)), error))
-        return false;
+    if (const packageResult_t scrambled = EncryptPackage(long(cryptKey(fileSize))); !scrambled)
+        return scrambled;
     if (!mFile->flush() || ::fsync(mFile->handle()) != 0)
-        return fail(error, packageError_t::WriteFailed);
-    return succeed(error);
+        return packageError_t::WriteFailed;
+    return {};
 }

@@ -4,10 +4,6 @@
 #include <span>
 
 #include "PackageFormat.h"
-#include "ResultCodes.h"
-
-using PackageResult::fail;
-using PackageResult::succeed;
 
 cQStreamReader::cQStreamReader(cQCompressedStream& stream, unsigned threads, unsigned depth)
     : mStream(stream), mDepth(0), mChunks(threads)
@@ -45,8 +41,8 @@ void cQStreamReader::fill()
 {
     while (!mFetchFailed && mChunks.inFlight() < mDepth && mFetchIndex < mStream.GetChunkCount()) {
         std::unique_ptr<Slot> slot = mChunks.spare();
-        packageError_t error = packageError_t::None;
-        bool fetched = mStream.FetchChunk(mFetchOffset, mFetchIndex, slot->stored, &error);
+        packageError_t error = mStream.FetchChunk(mFetchOffset, mFetchIndex, slot->stored).error;
+        bool fetched = error == packageError_t::None;
         char* out = nullptr;
         if (fetched) {
             // Sized here, on the calling thread: the worker only fills the bytes.
@@ -72,18 +68,16 @@ void cQStreamReader::fill()
         mChunks.post(std::move(slot), [decoders, out](Slot& job, unsigned worker) {
             job.status = decoders[worker].decompress(
                 std::span(reinterpret_cast<const uint8_t*>(job.stored.data.get()), job.stored.compressedSize),
-                std::span(reinterpret_cast<uint8_t*>(out), job.stored.uncompressedSize));
+                std::span(reinterpret_cast<uint8_t*>(out), job.stored.uncompressedSize)).error;
         });
     }
 }
 
-bool cQStreamReader::ReadData(QByteArray& data, bool* atEnd, packageError_t* error)
+packageResult_t cQStreamReader::ReadData(QByteArray& data)
 {
-    if (atEnd)
-        *atEnd = false;
     if (!mStream.IsOpen() || mStream.IsWriting()) {
         drop();
-        return mStream.ReadData(data, atEnd, error); // its own refusal
+        return mStream.ReadData(data); // its own refusal
     }
     if (!inSync())
         drop();
@@ -93,28 +87,28 @@ bool cQStreamReader::ReadData(QByteArray& data, bool* atEnd, packageError_t* err
         if (mFetchFailed) {
             const packageError_t fetchError = mFetchError;
             drop(); // the next call tries the same chunk again
-            return fail(error, fetchError);
+            return fetchError;
         }
         // Every chunk delivered: the stream itself says whether that is the end.
-        return mStream.ReadData(data, atEnd, error);
+        return mStream.ReadData(data);
     }
 
     Slot& front = mChunks.front();
     if (front.status != packageError_t::None) {
         const packageError_t status = front.status;
         drop();
-        return fail(error, status);
+        return status;
     }
-    if (!mStream.AcceptChunk(front.stored)) {
+    if (const packageResult_t accepted = mStream.AcceptChunk(front.stored); !accepted) {
         // Cannot happen while in step with the stream; a chunk the stream did not move past
         // would be delivered twice.
         drop();
-        return fail(error, packageError_t::ChunkOutOfSequence);
+        return accepted;
     }
     data.swap(front.decoded);
     mChunks.popFront();
     mSyncOffset = mStream.GetCurrentOffset();
     mSyncIndex = mStream.GetNextChunkIndex();
     fill();
-    return succeed(error);
+    return {};
 }

@@ -139,7 +139,7 @@ public:
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(stored) != stored.size())
             return false;
         file.close();
-        return mPackage.Open(path.toUtf8().constData());
+        return bool(mPackage.Open(path.toUtf8().constData()));
     }
 
     // Commands the drive has seen since the plan was set.

@@ -10,6 +10,26 @@ using namespace PackageFormat;
 
 namespace {
 
+TEST(PackageResult, TrueOnlyWithoutAnErrorAndMadeFromACode)
+{
+    EXPECT_TRUE(packageResult_t());
+    EXPECT_TRUE(packageResult_t(packageError_t::None));
+    const struct {
+        packageError_t code;
+        bool ok;
+    } cases[] = {{packageError_t::None, true},
+                 {packageError_t::TocNotXml, false},
+                 {packageError_t::EndOfStream, false},
+                 {packageError_t::OutOfMemory, false}};
+    for (const auto& c : cases) {
+        const packageResult_t result = c.code;
+        EXPECT_EQ(bool(result), c.ok) << int(c.code);
+        EXPECT_EQ(result.error, c.code);
+        EXPECT_TRUE(result == c.code);
+        EXPECT_FALSE(result == (c.ok ? packageError_t::TocNotXml : packageError_t::None));
+    }
+}
+
 TEST(PackageKey, DerivedFromTheLowHalfOfTheFileSize)
 {
     struct Case {

@@ -128,8 +128,8 @@ void PrintTo(const Step& s, std::ostream* os)
 }
 
 // Reads until two calls in a row have failed (the retry of a failed chunk included).
-std::vector<Step> transcript(const QByteArray& stored, const std::function<bool(cQCompressedStream&, QByteArray&, bool*,
-                                                                                   packageError_t*)>& read,
+std::vector<Step> transcript(const QByteArray& stored,
+                             const std::function<packageResult_t(cQCompressedStream&, QByteArray&)>& read,
                              cQCompressedStream& stream, QBuffer& device)
 {
     device.setData(stored);
@@ -141,7 +141,10 @@ std::vector<Step> transcript(const QByteArray& stored, const std::function<bool(
     QByteArray data;
     while (failures < 2 && steps.size() < 1000) {
         Step step;
-        step.ok = read(stream, data, &step.atEnd, &step.error);
+        const packageResult_t result = read(stream, data);
+        step.ok = bool(result);
+        step.atEnd = result.error == packageError_t::EndOfStream;
+        step.error = result.error;
         step.nextIndex = stream.GetNextChunkIndex();
         step.offset = stream.GetCurrentOffset();
         if (step.ok)
@@ -205,7 +208,8 @@ TEST(ChunkCodecs, DecoderGivesZlibsVerdictOnDamagedData)
             const packageError_t wanted = zlibReference(data, expected, zlibOut);
             QByteArray out(expected, '\0');
             const packageError_t got =
-                decoder.decompress(bytesOf(data), std::span(reinterpret_cast<uint8_t*>(out.data()), size_t(out.size())));
+                decoder.decompress(bytesOf(data), std::span(reinterpret_cast<uint8_t*>(out.data()), size_t(out.size())))
+                    .error;
             ASSERT_EQ(got, wanted) << "damage " << round % 6 << ", round " << round << ", input of " << input.size();
             if (wanted == packageError_t::None)
                 EXPECT_EQ(out, zlibOut.left(expected));
@@ -247,10 +251,9 @@ protected:
         const QString path = dir.filePath(name);
         cPellixPkg package;
         EXPECT_TRUE(package.Create(QFile::encodeName(path).constData(), 0x11, 0));
-        packageError_t error = packageError_t::None;
-        EXPECT_TRUE(package.AddStream(QStringLiteral("rootfs.bin"),
-                                      openSource(image), "RootFS", 0x11, 0, &error))
-            << int(error);
+        const packageResult_t added =
+            package.AddStream(QStringLiteral("rootfs.bin"), openSource(image), "RootFS", 0x11, 0);
+        EXPECT_TRUE(added) << int(added.error);
         EXPECT_TRUE(package.Close(false));
         const QByteArray plain = toggleScrambling(readFile(path));
         cPellixPkg reader;
@@ -288,11 +291,10 @@ TEST_F(ParallelWriter, ASourceFailingMidImageFailsTheImageAndLeavesThePackageUsa
         const QString path = dir.filePath(QStringLiteral("failed.pkg"));
         cPellixPkg package;
         ASSERT_TRUE(package.Create(QFile::encodeName(path).constData(), 0x11, 0));
-        packageError_t error = packageError_t::None;
-        EXPECT_FALSE(package.AddStream(QStringLiteral("rootfs.bin"),
-                                       openSource(image, failAt), "RootFS", 0x11,
-                                       0, &error));
-        EXPECT_EQ(error, packageError_t::SourceReadFailed) << failAt;
+        const packageResult_t added =
+            package.AddStream(QStringLiteral("rootfs.bin"), openSource(image, failAt), "RootFS", 0x11, 0);
+        EXPECT_FALSE(added);
+        EXPECT_EQ(added.error, packageError_t::SourceReadFailed) << failAt;
         ASSERT_TRUE(package.AddStream(QStringLiteral("logon.bin"),
                                       openSource(second), "LogOn", 0x11, 0));
         ASSERT_TRUE(package.Close(false));
@@ -305,10 +307,10 @@ TEST_F(ParallelWriter, ASourceFailingMidImageFailsTheImageAndLeavesThePackageUsa
         cQCompressedStream stream;
         ASSERT_TRUE(reader.OpenFileStream("LogOn", stream));
         QByteArray all, chunk;
-        bool atEnd = false;
-        while (stream.ReadData(chunk, &atEnd))
+        packageResult_t read;
+        while ((read = stream.ReadData(chunk)))
             all += chunk;
-        EXPECT_TRUE(atEnd);
+        EXPECT_EQ(read.error, packageError_t::EndOfStream);
         EXPECT_EQ(all, second);
     }
 }
@@ -322,10 +324,10 @@ TEST(StreamReader, DeliversWhatReadDataDeliversWhateverTheDamage)
     using Damage = std::function<void(QByteArray&, int)>;
     const struct {
         const char* what;
-        packageError_t error; // the first failure one thread meets
+        packageError_t error; // the first failure one thread meets (the end, when there is no damage)
         Damage damage;
     } damages[] = {
-        {"none", packageError_t::None, [](QByteArray&, int) {}},
+        {"none", packageError_t::EndOfStream, [](QByteArray&, int) {}},
         {"a flipped data byte", packageError_t::ChunkDataCorrupt, [](QByteArray& s, int k) { s[chunkAt(s, k) + 12 + 9] = char(s[chunkAt(s, k) + 12 + 9] ^ 0x40); }},
         {"one byte more announced", packageError_t::ChunkSizeMismatch,
          [](QByteArray& s, int k) { putBE32(s, chunkAt(s, k) + 8, getBE32(s, chunkAt(s, k) + 8) + 1); }},
@@ -348,22 +350,19 @@ TEST(StreamReader, DeliversWhatReadDataDeliversWhateverTheDamage)
             cQCompressedStream alone;
             QBuffer aloneDevice;
             const std::vector<Step> expected = transcript(
-                stored, [](cQCompressedStream& s, QByteArray& data, bool* end, packageError_t* error) {
-                    return s.ReadData(data, end, error);
-                }, alone, aloneDevice);
+                stored, [](cQCompressedStream& s, QByteArray& data) { return s.ReadData(data); }, alone, aloneDevice);
             ASSERT_FALSE(expected.empty()) << d.what;
             const auto failure = std::find_if(expected.begin(), expected.end(), [](const Step& s) { return !s.ok; });
             ASSERT_NE(failure, expected.end());
             EXPECT_EQ(failure->error, d.error) << d.what << " at chunk " << k;
-            EXPECT_EQ(failure->atEnd, d.error == packageError_t::None) << d.what;
+            EXPECT_EQ(failure->atEnd, d.error == packageError_t::EndOfStream) << d.what;
             for (const auto& setup : setups) {
                 cQCompressedStream stream;
                 QBuffer device;
                 cQStreamReader reader(stream, setup.threads, setup.depth);
                 const std::vector<Step> got = transcript(
-                    stored, [&reader](cQCompressedStream&, QByteArray& data, bool* end, packageError_t* error) {
-                        return reader.ReadData(data, end, error);
-                    }, stream, device);
+                    stored, [&reader](cQCompressedStream&, QByteArray& data) { return reader.ReadData(data); }, stream,
+                    device);
                 EXPECT_EQ(got, expected) << d.what << " at chunk " << k << ", " << setup.threads << " threads, depth "
                                          << setup.depth;
             }
@@ -401,9 +400,8 @@ TEST(StreamReader, FollowsAStreamMovedUnderIt)
 
     cQStreamReader closedReader(stream, 1, 2);
     ASSERT_TRUE(stream.CloseStream(true));
-    bool atEnd = true;
-    packageError_t error = packageError_t::None;
-    EXPECT_FALSE(closedReader.ReadData(data, &atEnd, &error));
-    EXPECT_FALSE(atEnd);
-    EXPECT_EQ(error, packageError_t::NotOpen);
+    const packageResult_t read = closedReader.ReadData(data);
+    EXPECT_FALSE(read);
+    EXPECT_NE(read.error, packageError_t::EndOfStream);
+    EXPECT_EQ(read.error, packageError_t::NotOpen);
 }

@@ -53,9 +53,9 @@ TEST_F(PackageReader, OpensAHandBuiltPackageAndAnswersItsQueries)
 {
     StandardPackage p;
     cPellixPkg package;
-    packageError_t error = packageError_t::FileOpenFailed;
-    ASSERT_TRUE(package.Open(save(p.builder.stored()).c_str(), &error));
-    EXPECT_EQ(error, packageError_t::None);
+    packageResult_t result;
+    ASSERT_TRUE((result = package.Open(save(p.builder.stored()).c_str())));
+    EXPECT_EQ(result.error, packageError_t::None);
     EXPECT_TRUE(package.IsOpen());
     EXPECT_EQ(package.GetVersion(), 18);
     EXPECT_EQ(package.GetFlags(), 0x40000001);
@@ -160,9 +160,9 @@ TEST_F(PackageReader, DamagedFilesDoNotOpen)
     };
     for (const Case& c : cases) {
         cPellixPkg package;
-        packageError_t error = packageError_t::None;
-        EXPECT_FALSE(package.Open(save(c.bytes).c_str(), &error)) << c.what;
-        EXPECT_TRUE(c.expected.count(error)) << c.what << ": error " << int(error);
+        packageResult_t result;
+        EXPECT_FALSE((result = package.Open(save(c.bytes).c_str()))) << c.what;
+        EXPECT_TRUE(c.expected.count(result.error)) << c.what << ": error " << int(result.error);
         EXPECT_FALSE(package.IsOpen()) << c.what;
         EXPECT_EQ(package.GetVersion(), 255) << c.what;
     }
@@ -171,11 +171,11 @@ TEST_F(PackageReader, DamagedFilesDoNotOpen)
 TEST_F(PackageReader, MissingFilesAndFoldersDoNotOpen)
 {
     cPellixPkg package;
-    packageError_t error = packageError_t::None;
-    EXPECT_FALSE(package.Open(QFile::encodeName(dir.filePath(QStringLiteral("absent.cab"))).constData(), &error));
-    EXPECT_EQ(error, packageError_t::FileOpenFailed);
-    EXPECT_FALSE(package.Open(QFile::encodeName(dir.path()).constData(), &error));
-    EXPECT_EQ(error, packageError_t::FileOpenFailed);
+    packageResult_t result;
+    EXPECT_FALSE((result = package.Open(QFile::encodeName(dir.filePath(QStringLiteral("absent.cab"))).constData())));
+    EXPECT_EQ(result.error, packageError_t::FileOpenFailed);
+    EXPECT_FALSE((result = package.Open(QFile::encodeName(dir.path()).constData())));
+    EXPECT_EQ(result.error, packageError_t::FileOpenFailed);
 }
 
 TEST_F(PackageReader, AfterAFailedOpenTheQueriesAnswerAsForNoPackage)
@@ -191,9 +191,9 @@ TEST_F(PackageReader, AfterAFailedOpenTheQueriesAnswerAsForNoPackage)
     EXPECT_EQ(text, QStringLiteral("untouched"));
     EXPECT_EQ(package.GetFileVersion("LinuxKernel"), 255);
     cQCompressedStream stream;
-    packageError_t error = packageError_t::None;
-    EXPECT_FALSE(package.OpenFileStream("LinuxKernel", stream, &error));
-    EXPECT_EQ(error, packageError_t::NotOpen);
+    packageResult_t result;
+    EXPECT_FALSE((result = package.OpenFileStream("LinuxKernel", stream)));
+    EXPECT_EQ(result.error, packageError_t::NotOpen);
     EXPECT_TRUE(package.GetImages().empty());
     EXPECT_EQ(package.ComputeCryptKey(), 0);
     EXPECT_TRUE(package.Close(false));
@@ -252,15 +252,15 @@ TEST_F(PackageReader, ImageEntriesByTag)
     EXPECT_EQ(all, QByteArray("second"));
 
     // Tags are case-sensitive.
-    packageError_t error = packageError_t::None;
-    EXPECT_FALSE(package.OpenFileStream("rootfs", stream, &error));
-    EXPECT_EQ(error, packageError_t::TagNotFound);
+    packageResult_t result;
+    EXPECT_FALSE((result = package.OpenFileStream("rootfs", stream)));
+    EXPECT_EQ(result.error, packageError_t::TagNotFound);
     EXPECT_EQ(package.GetFileVersion("rootfs"), 255);
 
     // Without offset or size no stream, but version and flags still read.
     for (const char* tag : {"NoOffset", "NoSize"}) {
-        EXPECT_FALSE(package.OpenFileStream(tag, stream, &error)) << tag;
-        EXPECT_EQ(error, packageError_t::NoOffsetOrSize) << tag;
+        EXPECT_FALSE((result = package.OpenFileStream(tag, stream))) << tag;
+        EXPECT_EQ(result.error, packageError_t::NoOffsetOrSize) << tag;
     }
     EXPECT_EQ(package.GetFileVersion("NoOffset"), 20);
     EXPECT_EQ(package.GetFileFlags("NoOffset"), 7);
@@ -343,9 +343,9 @@ TEST_F(PackageReader, StreamsAreBoundedByThePackageLayout)
         cPellixPkg package;
         ASSERT_TRUE(package.Open(save(b.stored()).c_str())) << c.what;
         cQCompressedStream s;
-        packageError_t error = packageError_t::None;
-        EXPECT_EQ(package.OpenFileStream("Image", s, &error), c.expected == packageError_t::None) << c.what;
-        EXPECT_EQ(error, c.expected) << c.what;
+        packageResult_t result;
+        EXPECT_EQ(bool(result = package.OpenFileStream("Image", s)), c.expected == packageError_t::None) << c.what;
+        EXPECT_EQ(result.error, c.expected) << c.what;
         if (c.expected == packageError_t::None) {
             QByteArray all;
             EXPECT_TRUE(readWhole(s, all)) << c.what;

@@ -96,6 +96,32 @@ TEST(CompressedStream, TwoChunksMakeTheDocumentedHeaderAndReadBack)
     EXPECT_EQ(chunk, second);
 }
 
+TEST(CompressedStream, FetchAndAcceptSayWhyTheyRefuse)
+{
+    OpenBuffer device(makeStream({"one", "two"}));
+    cQCompressedStream stream(device.buffer, 0, 0);
+    storedChunk_t first, second;
+    ASSERT_TRUE(stream.FetchChunk(stream.GetCurrentOffset(), 0, first));
+    ASSERT_TRUE(stream.FetchChunk(first.nextOffset, 1, second));
+    packageResult_t result;
+    EXPECT_FALSE((result = stream.FetchChunk(second.nextOffset, 2, second)));
+    EXPECT_EQ(result.error, packageError_t::NoSuchChunk);
+    EXPECT_FALSE((result = stream.AcceptChunk(second)));
+    EXPECT_EQ(result.error, packageError_t::ChunkOutOfSequence);
+    EXPECT_EQ(stream.GetNextChunkIndex(), 0);
+    ASSERT_TRUE(stream.AcceptChunk(first));
+    ASSERT_TRUE(stream.AcceptChunk(second));
+    EXPECT_EQ(stream.GetNextChunkIndex(), 2);
+
+    cQCompressedStream closed;
+    EXPECT_FALSE((result = closed.AcceptChunk(first)));
+    EXPECT_EQ(result.error, packageError_t::NotOpen);
+    EXPECT_FALSE((result = closed.Rewind()));
+    EXPECT_EQ(result.error, packageError_t::NotOpen);
+    EXPECT_FALSE((result = closed.FetchChunk(0, 0, first)));
+    EXPECT_EQ(result.error, packageError_t::NotOpen);
+}
+
 TEST(CompressedStream, EndRepeatsUntilRewind)
 {
     OpenBuffer device(makeStream({"one", "two"}));
@@ -104,10 +130,10 @@ TEST(CompressedStream, EndRepeatsUntilRewind)
     ASSERT_TRUE(readWhole(stream, all));
     EXPECT_EQ(all, QByteArray("onetwo"));
     for (int i = 0; i < 3; ++i) {
-        bool atEnd = false;
         QByteArray chunk;
-        EXPECT_FALSE(stream.ReadData(chunk, &atEnd));
-        EXPECT_TRUE(atEnd);
+        const packageResult_t read = stream.ReadData(chunk);
+        EXPECT_FALSE(read);
+        EXPECT_EQ(read.error, packageError_t::EndOfStream);
     }
     ASSERT_TRUE(stream.Rewind());
     ASSERT_TRUE(readWhole(stream, all));
@@ -134,9 +160,9 @@ TEST(CompressedStream, StreamsWithoutAFinalHeaderReadAsEmpty)
         ASSERT_TRUE(stream.InitializeStream(device.buffer, 0, 0)) << c.what;
         EXPECT_EQ(stream.GetSize(), 0u);
         QByteArray chunk;
-        bool atEnd = false;
-        EXPECT_FALSE(stream.ReadData(chunk, &atEnd));
-        EXPECT_TRUE(atEnd) << c.what;
+        const packageResult_t read = stream.ReadData(chunk);
+        EXPECT_FALSE(read);
+        EXPECT_EQ(read.error, packageError_t::EndOfStream) << c.what;
     }
 
     // The destructor abandons too.
@@ -171,9 +197,9 @@ TEST(CompressedStream, BoundOnTheStoredLength)
     for (const Case& c : {Case{stored, true}, Case{stored - 1, false}, Case{0, true}, Case{stored + 1000, true}}) {
         OpenBuffer device(bytes);
         cQCompressedStream stream;
-        packageError_t error = packageError_t::None;
-        EXPECT_EQ(stream.InitializeStream(device.buffer, 0, c.bound, &error), c.opens) << "bound " << c.bound;
-        EXPECT_EQ(error, c.opens ? packageError_t::None : packageError_t::StoredLengthTooLong);
+        packageResult_t result;
+        EXPECT_EQ(bool(result = stream.InitializeStream(device.buffer, 0, c.bound)), c.opens) << "bound " << c.bound;
+        EXPECT_EQ(result.error, c.opens ? packageError_t::None : packageError_t::StoredLengthTooLong);
     }
 }
 
@@ -181,13 +207,13 @@ TEST(CompressedStream, StartOffsetAgainstTheDeviceEnd)
 {
     OpenBuffer device(QByteArray(10, 'x'));
     cQCompressedStream stream;
-    packageError_t error = packageError_t::None;
-    EXPECT_FALSE(stream.InitializeStream(device.buffer, 10, 0, &error));
-    EXPECT_EQ(error, packageError_t::StreamHeaderShort);
-    EXPECT_FALSE(stream.InitializeStream(device.buffer, 11, 0, &error));
-    EXPECT_EQ(error, packageError_t::OffsetBeyondDevice);
-    EXPECT_FALSE(stream.CreateStream(device.buffer, 11, &error));
-    EXPECT_EQ(error, packageError_t::OffsetBeyondDevice);
+    packageResult_t result;
+    EXPECT_FALSE((result = stream.InitializeStream(device.buffer, 10, 0)));
+    EXPECT_EQ(result.error, packageError_t::StreamHeaderShort);
+    EXPECT_FALSE((result = stream.InitializeStream(device.buffer, 11, 0)));
+    EXPECT_EQ(result.error, packageError_t::OffsetBeyondDevice);
+    EXPECT_FALSE((result = stream.CreateStream(device.buffer, 11)));
+    EXPECT_EQ(result.error, packageError_t::OffsetBeyondDevice);
     ASSERT_TRUE(stream.CreateStream(device.buffer, 10));
     ASSERT_TRUE(stream.WriteData("tail"));
     ASSERT_TRUE(stream.CloseStream(false));
@@ -199,32 +225,32 @@ TEST(CompressedStream, StartOffsetAgainstTheDeviceEnd)
 
 TEST(CompressedStream, DeviceMustAllowTheAccess)
 {
-    packageError_t error = packageError_t::None;
+    packageResult_t result;
     cQCompressedStream stream;
     OpenBuffer readOnly(makeStream({"a"}), QIODevice::ReadOnly);
-    EXPECT_FALSE(stream.CreateStream(readOnly.buffer, 0, &error));
-    EXPECT_EQ(error, packageError_t::DeviceUnusable);
+    EXPECT_FALSE((result = stream.CreateStream(readOnly.buffer, 0)));
+    EXPECT_EQ(result.error, packageError_t::DeviceUnusable);
     OpenBuffer writeOnly(makeStream({"a"}), QIODevice::WriteOnly);
-    EXPECT_FALSE(stream.InitializeStream(writeOnly.buffer, 0, 0, &error));
-    EXPECT_EQ(error, packageError_t::DeviceUnusable);
+    EXPECT_FALSE((result = stream.InitializeStream(writeOnly.buffer, 0, 0)));
+    EXPECT_EQ(result.error, packageError_t::DeviceUnusable);
     QBuffer closed;
-    EXPECT_FALSE(stream.InitializeStream(closed, 0, 0, &error));
-    EXPECT_EQ(error, packageError_t::DeviceUnusable);
+    EXPECT_FALSE((result = stream.InitializeStream(closed, 0, 0)));
+    EXPECT_EQ(result.error, packageError_t::DeviceUnusable);
 
     // Wrong mode for the call, and a closed stream.
     QByteArray chunk;
-    EXPECT_FALSE(stream.ReadData(chunk, nullptr, &error));
-    EXPECT_EQ(error, packageError_t::NotOpen);
-    EXPECT_FALSE(stream.WriteData("x", nullptr, &error));
-    EXPECT_EQ(error, packageError_t::NotOpen);
+    EXPECT_FALSE((result = stream.ReadData(chunk)));
+    EXPECT_EQ(result.error, packageError_t::NotOpen);
+    EXPECT_FALSE((result = stream.WriteData("x")));
+    EXPECT_EQ(result.error, packageError_t::NotOpen);
     EXPECT_FALSE(stream.Rewind());
     EXPECT_EQ(stream.GetSize(), 0u);
     EXPECT_TRUE(stream.CloseStream(false));
 
     OpenBuffer device;
     ASSERT_TRUE(stream.CreateStream(device.buffer, 0));
-    EXPECT_FALSE(stream.ReadData(chunk, nullptr, &error));
-    EXPECT_EQ(error, packageError_t::NotOpen);
+    EXPECT_FALSE((result = stream.ReadData(chunk)));
+    EXPECT_EQ(result.error, packageError_t::NotOpen);
     EXPECT_FALSE(stream.Rewind());
 
     // A stream that failed to open through the constructor.
@@ -232,9 +258,9 @@ TEST(CompressedStream, DeviceMustAllowTheAccess)
     cQCompressedStream failed(garbage.buffer, 0, 0);
     EXPECT_FALSE(failed.IsOpen());
     EXPECT_EQ(failed.GetSize(), 0u);
-    bool atEnd = true;
-    EXPECT_FALSE(failed.ReadData(chunk, &atEnd));
-    EXPECT_FALSE(atEnd);
+    const packageResult_t read = failed.ReadData(chunk);
+    EXPECT_FALSE(read);
+    EXPECT_NE(read.error, packageError_t::EndOfStream);
 }
 
 // A two-chunk stream damaged in one place, and where reading it fails.
@@ -289,13 +315,12 @@ TEST(CompressedStream, DamagedStreamsFailAtTheDamagedChunk)
         ASSERT_TRUE(stream.InitializeStream(device.buffer, 0, 0)) << c.what;
         QByteArray chunk;
         int read = 0;
-        bool atEnd = true;
-        packageError_t error = packageError_t::None;
-        while (stream.ReadData(chunk, &atEnd, &error))
+        packageResult_t result;
+        while ((result = stream.ReadData(chunk)))
             ++read;
         EXPECT_EQ(read, c.failingChunk) << c.what;
-        EXPECT_FALSE(atEnd) << c.what;
-        EXPECT_EQ(error, c.expected) << c.what;
+        EXPECT_NE(result.error, packageError_t::EndOfStream) << c.what;
+        EXPECT_EQ(result.error, c.expected) << c.what;
         EXPECT_EQ(stream.GetNextChunkIndex(), c.failingChunk) << c.what;
     }
 }
@@ -339,10 +364,10 @@ TEST(CompressedStream, ChunkBoundsAgainstTheStreamEnd)
         OpenBuffer device(bytes);
         cQCompressedStream stream(device.buffer, 0, 0);
         QByteArray chunk;
-        packageError_t error = packageError_t::None;
+        packageResult_t result;
         ASSERT_TRUE(stream.ReadData(chunk));
-        EXPECT_FALSE(stream.ReadData(chunk, nullptr, &error));
-        EXPECT_EQ(error, packageError_t::ChunkHeaderPastEnd);
+        EXPECT_FALSE((result = stream.ReadData(chunk)));
+        EXPECT_EQ(result.error, packageError_t::ChunkHeaderPastEnd);
     }
 }
 
@@ -356,11 +381,11 @@ TEST(CompressedStream, AHugeChunkCountCannotMakeTheReaderLoop)
     cQCompressedStream stream(device.buffer, 0, 0);
     QByteArray chunk;
     int calls = 0;
-    packageError_t error = packageError_t::None;
-    while (stream.ReadData(chunk, nullptr, &error) && calls < 100)
+    packageResult_t result;
+    while ((result = stream.ReadData(chunk)) && calls < 100)
         ++calls;
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(error, packageError_t::ChunkOutOfSequence);
+    EXPECT_EQ(result.error, packageError_t::ChunkOutOfSequence);
 }
 
 TEST(CompressedStream, AFailedWriteLeavesTheStreamWhereItWas)
@@ -374,10 +399,10 @@ TEST(CompressedStream, AFailedWriteLeavesTheStreamWhereItWas)
         ASSERT_TRUE(stream.WriteData("kept"));
         device.writes = 0;
         device.failWriteNumber = failing;
-        packageError_t error = packageError_t::None;
+        packageResult_t result;
         unsigned long long stored = 0;
-        EXPECT_FALSE(stream.WriteData(randomBytes(500), &stored, &error));
-        EXPECT_EQ(error, packageError_t::WriteFailed);
+        EXPECT_FALSE((result = stream.WriteData(randomBytes(500), &stored)));
+        EXPECT_EQ(result.error, packageError_t::WriteFailed);
         EXPECT_EQ(stream.GetChunkCount(), 1);
         ASSERT_TRUE(stream.WriteData("next", &stored));
         EXPECT_EQ(stream.GetSize(), 8u);

@@ -69,8 +69,8 @@ TEST_F(PackageWriter, ImagesOfEveryKindComeBackUnchanged)
         EXPECT_TRUE(package.IsWriting());
         for (const Image& image : images) {
             const std::string source = file(QString::fromLatin1(image.tag) + QStringLiteral(".img"), image.bytes);
-            packageError_t error = packageError_t::None;
-            ASSERT_TRUE(package.AddFile(source.c_str(), image.tag, image.version, 7, &error)) << image.tag;
+            packageResult_t result;
+            ASSERT_TRUE((result = package.AddFile(source.c_str(), image.tag, image.version, 7))) << image.tag;
         }
         ASSERT_TRUE(package.SetAttribute("OEMPkgTitle", QStringLiteral("Acme")));
         ASSERT_TRUE(package.SetAttribute("ResetUntilVersion", 33));
@@ -211,29 +211,29 @@ TEST_F(PackageWriter, TextXmlCannotCarryIsRefusedUpFront)
     ASSERT_TRUE(package.Create(path.c_str(), 18, 0));
     struct Case {
         const char* what;
-        std::function<bool(packageError_t*)> call;
+        std::function<packageResult_t()> call;
         packageError_t expected;
     };
     const Case cases[] = {
-        {"name with a space", [&](packageError_t* e) { return package.SetAttribute("a b", QStringLiteral("v"), e); },
+        {"name with a space", [&] { return package.SetAttribute("a b", QStringLiteral("v")); },
          packageError_t::InvalidName},
-        {"name with markup", [&](packageError_t* e) { return package.SetAttribute("a<b", QStringLiteral("v"), e); },
+        {"name with markup", [&] { return package.SetAttribute("a<b", QStringLiteral("v")); },
          packageError_t::InvalidName},
-        {"name outside ASCII", [&](packageError_t* e) { return package.SetAttribute("caf\xC3\xA9", QStringLiteral("v"), e); },
+        {"name outside ASCII", [&] { return package.SetAttribute("caf\xC3\xA9", QStringLiteral("v")); },
          packageError_t::InvalidName},
-        {"value with a control character", [&](packageError_t* e) { return package.SetAttribute("A", QStringLiteral("bell\a"), e); },
+        {"value with a control character", [&] { return package.SetAttribute("A", QStringLiteral("bell\a")); },
          packageError_t::InvalidText},
         {"tag with a control character",
-         [&](packageError_t* e) { return package.AddStream(QStringLiteral("n"), source("x"), "\x01", 18, 0, e); },
+         [&] { return package.AddStream(QStringLiteral("n"), source("x"), "\x01", 18, 0); },
          packageError_t::InvalidText},
         {"name with a control character",
-         [&](packageError_t* e) { return package.AddStream(QStringLiteral("n\x02"), source("x"), "T", 18, 0, e); },
+         [&] { return package.AddStream(QStringLiteral("n\x02"), source("x"), "T", 18, 0); },
          packageError_t::InvalidText},
     };
     for (const Case& c : cases) {
-        packageError_t error = packageError_t::None;
-        EXPECT_FALSE(c.call(&error)) << c.what;
-        EXPECT_EQ(error, c.expected) << c.what;
+        const packageResult_t result = c.call();
+        EXPECT_FALSE(result) << c.what;
+        EXPECT_EQ(result.error, c.expected) << c.what;
     }
     ASSERT_TRUE(package.SetAttribute("Fine", QStringLiteral("quotes \" and <tags> & tabs\t")));
     ASSERT_TRUE(package.Close(false));
@@ -252,17 +252,17 @@ TEST_F(PackageWriter, AFailedImageLeavesNoTraceEvenWhenItWasLongerThanWhatFollow
         cPellixPkg package;
         ASSERT_TRUE(package.Create(path.c_str(), 18, 0));
         ASSERT_TRUE(package.AddStream(QStringLiteral("a"), source("first image"), "First", 18, 0));
-        packageError_t error = packageError_t::None;
+        packageResult_t result;
         // Incompressible bytes that fail after three chunks were written.
-        EXPECT_FALSE(package.AddStream(QStringLiteral("b"), source(randomBytes(300000), 200000), "Broken", 18, 0, &error));
-        EXPECT_EQ(error, packageError_t::SourceReadFailed);
+        EXPECT_FALSE((result = package.AddStream(QStringLiteral("b"), source(randomBytes(300000), 200000), "Broken", 18, 0)));
+        EXPECT_EQ(result.error, packageError_t::SourceReadFailed);
         EXPECT_TRUE(package.IsWriting());
         ASSERT_TRUE(package.AddStream(QStringLiteral("c"), source("last image"), "Last", 18, 0));
         ASSERT_TRUE(package.Close(false));
     }
     cPellixPkg package;
-    packageError_t error = packageError_t::None;
-    ASSERT_TRUE(package.Open(path.c_str(), &error)) << int(error);
+    packageResult_t result;
+    ASSERT_TRUE((result = package.Open(path.c_str()))) << int(result.error);
     const std::vector<packageImage_t> images = package.GetImages();
     ASSERT_EQ(images.size(), 2u);
     EXPECT_EQ(readImage(package, "First"), QByteArray("first image"));
@@ -291,34 +291,34 @@ TEST_F(PackageWriter, AnAbandonedPackageIsLeftUnscrambledAndDoesNotOpen)
 
 TEST_F(PackageWriter, CallsOutOfPlaceAreRefused)
 {
-    packageError_t error = packageError_t::None;
+    packageResult_t result;
     cPellixPkg package;
-    EXPECT_FALSE(package.AddStream(QStringLiteral("a"), source("x"), "A", 18, 0, &error));
-    EXPECT_EQ(error, packageError_t::NotOpen);
-    EXPECT_FALSE(package.SetAttribute("A", QStringLiteral("v"), &error));
-    EXPECT_EQ(error, packageError_t::NotOpen);
+    EXPECT_FALSE((result = package.AddStream(QStringLiteral("a"), source("x"), "A", 18, 0)));
+    EXPECT_EQ(result.error, packageError_t::NotOpen);
+    EXPECT_FALSE((result = package.SetAttribute("A", QStringLiteral("v"))));
+    EXPECT_EQ(result.error, packageError_t::NotOpen);
     EXPECT_FALSE(package.EncryptPackage(1234));
     EXPECT_TRUE(package.Close(false));
 
-    EXPECT_FALSE(package.Create(pathOf(QStringLiteral("missing/folder.cab")).c_str(), 18, 0, &error));
-    EXPECT_EQ(error, packageError_t::FileOpenFailed);
+    EXPECT_FALSE((result = package.Create(pathOf(QStringLiteral("missing/folder.cab")).c_str(), 18, 0)));
+    EXPECT_EQ(result.error, packageError_t::FileOpenFailed);
     EXPECT_FALSE(package.IsWriting());
 
     const std::string path = pathOf(QStringLiteral("modes.cab"));
     ASSERT_TRUE(package.Create(path.c_str(), 18, 0));
-    EXPECT_FALSE(package.AddFile(pathOf(QStringLiteral("absent.img")).c_str(), "A", 18, 0, &error));
-    EXPECT_EQ(error, packageError_t::SourceOpenFailed);
-    EXPECT_FALSE(package.AddStream(QStringLiteral("a"), VarnoIODevice::spBaseIODevice(), "A", 18, 0, &error));
-    EXPECT_EQ(error, packageError_t::SourceSizeUnknown);
+    EXPECT_FALSE((result = package.AddFile(pathOf(QStringLiteral("absent.img")).c_str(), "A", 18, 0)));
+    EXPECT_EQ(result.error, packageError_t::SourceOpenFailed);
+    EXPECT_FALSE((result = package.AddStream(QStringLiteral("a"), VarnoIODevice::spBaseIODevice(), "A", 18, 0)));
+    EXPECT_EQ(result.error, packageError_t::SourceSizeUnknown);
     cQCompressedStream stream;
-    EXPECT_FALSE(package.OpenFileStream("A", stream, &error));
-    EXPECT_EQ(error, packageError_t::NotOpen);
+    EXPECT_FALSE((result = package.OpenFileStream("A", stream)));
+    EXPECT_EQ(result.error, packageError_t::NotOpen);
     ASSERT_TRUE(package.Close(false));
 
     // Opened for reading, the package takes no writes.
     ASSERT_TRUE(package.Open(path.c_str()));
-    EXPECT_FALSE(package.SetAttribute("A", QStringLiteral("v"), &error));
-    EXPECT_EQ(error, packageError_t::NotOpen);
+    EXPECT_FALSE((result = package.SetAttribute("A", QStringLiteral("v"))));
+    EXPECT_EQ(result.error, packageError_t::NotOpen);
     EXPECT_FALSE(package.AddStream(QStringLiteral("a"), source("x"), "A", 18, 0));
     // Create abandons the open package and starts over.
     ASSERT_TRUE(package.Create(path.c_str(), 19, 0));

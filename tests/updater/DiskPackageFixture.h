@@ -21,7 +21,7 @@ protected:
         packagePath = dir.filePath(QStringLiteral("pellixupdate.cab"));
     }
 
-    bool openPackage() { return package.Open(packagePath.toUtf8().constData()); }
+    bool openPackage() { return bool(package.Open(packagePath.toUtf8().constData())); }
 
     VarnoIODevice::spBaseIODevice device() const
     {

@@ -214,9 +214,8 @@ bool findPackage(const std::string& explicitPath, PackageChoice& package, std::s
             return true;
     }
     cPellixPkg reader;
-    packageError_t error = packageError_t();
-    if (!reader.Open(path.c_str(), &error)) {
-        why = printable(path) + ": " + describePackageError(error);
+    if (const packageResult_t opened = reader.Open(path.c_str()); !opened) {
+        why = printable(path) + ": " + describePackageError(opened.error);
         return false;
     }
     package.version = reader.GetVersion();

@@ -148,28 +148,28 @@ int runCreate(const CreateArgs& args)
     output.closeDescriptor();
 
     cPellixPkg package;
-    packageError_t error = packageError_t::None;
-    if (!package.Create(output.tempPath().c_str(), version, int(flags), &error)) {
-        report("cannot create " + args.output + ": " + describePackageError(error));
+    if (const packageResult_t created = package.Create(output.tempPath().c_str(), version, int(flags)); !created) {
+        report("cannot create " + args.output + ": " + describePackageError(created.error));
         return kExitFailure;
     }
     for (size_t i = 0; i < images.size(); ++i) {
         const ImageArgument& image = images[i];
         const QString name = QFileInfo(QFile::decodeName(image.path.c_str())).fileName();
-        if (!package.AddStream(name, VarnoIODevice::spBaseIODevice(sources[i]), image.tag.c_str(), image.version, 0,
-                               &error)) {
-            report("image " + inQuotes(image.tag) + " from " + image.path + ": " + describePackageError(error));
+        if (const packageResult_t added =
+                package.AddStream(name, VarnoIODevice::spBaseIODevice(sources[i]), image.tag.c_str(), image.version, 0);
+            !added) {
+            report("image " + inQuotes(image.tag) + " from " + image.path + ": " + describePackageError(added.error));
             return kExitFailure;
         }
     }
     for (const auto& [name, value] : attributes) {
-        if (!package.SetAttribute(name.c_str(), QString::fromStdString(value), &error)) {
-            report("--attribute " + name + ": " + describePackageError(error));
+        if (const packageResult_t set = package.SetAttribute(name.c_str(), QString::fromStdString(value)); !set) {
+            report("--attribute " + name + ": " + describePackageError(set.error));
             return kExitFailure;
         }
     }
-    if (!package.Close(false, &error)) {
-        report("cannot finish " + args.output + ": " + describePackageError(error));
+    if (const packageResult_t finished = package.Close(false); !finished) {
+        report("cannot finish " + args.output + ": " + describePackageError(finished.error));
         return kExitFailure;
     }
     if (!output.commit(why)) {
@@ -201,7 +201,8 @@ std::vector<ImageReport> describeImages(cQPackage& package)
         r.image = images[i];
         r.shadowed = !seen.insert(images[i].tag).second;
         cQCompressedStream stream;
-        r.opened = package.OpenImageStream(i, stream, &r.error);
+        r.error = package.OpenImageStream(i, stream).error;
+        r.opened = r.error == packageError_t::None;
         if (r.opened) {
             r.storedLength = stream.GetStoredLength();
             r.totalSize = stream.GetSize();
@@ -214,9 +215,8 @@ std::vector<ImageReport> describeImages(cQPackage& package)
 
 bool openPackage(cQPackage& package, const std::string& file)
 {
-    packageError_t error = packageError_t::None;
-    if (!package.Open(file.c_str(), &error)) {
-        report(file + ": " + describePackageError(error));
+    if (const packageResult_t opened = package.Open(file.c_str()); !opened) {
+        report(file + ": " + describePackageError(opened.error));
         return false;
     }
     return true;
@@ -326,16 +326,15 @@ bool readWholeStream(cQCompressedStream& stream, Sink sink, unsigned long long& 
 {
     cQStreamReader reader(stream);
     QByteArray chunk;
-    bool atEnd = false;
-    packageError_t error = packageError_t::None;
+    packageResult_t read;
     bytes = 0;
-    while (reader.ReadData(chunk, &atEnd, &error)) {
+    while ((read = reader.ReadData(chunk))) {
         bytes += uint64_t(chunk.size());
         if (!sink(chunk, why))
             return false;
     }
-    if (!atEnd) {
-        why = describeStreamPosition(stream, error) + ": " + describePackageError(error);
+    if (read.error != packageError_t::EndOfStream) {
+        why = describeStreamPosition(stream, read.error) + ": " + describePackageError(read.error);
         return false;
     }
     return true;
@@ -376,9 +375,9 @@ int runVerify(const FileArgs& args, const GlobalOptions& options)
         if (!seen.insert(image.tag).second)
             report("warning: " + label + " repeats a tag; the updater uses only the first image with it");
         cQCompressedStream stream;
-        packageError_t error = packageError_t::None;
-        if (!package.OpenImageStream(i, stream, &error)) {
-            problem("cannot open its stream at offset " + std::to_string(image.offset) + ": " + describePackageError(error));
+        if (const packageResult_t opened = package.OpenImageStream(i, stream); !opened) {
+            problem("cannot open its stream at offset " + std::to_string(image.offset) + ": "
+                    + describePackageError(opened.error));
             continue;
         }
         unsigned long long bytes = 0;
@@ -529,9 +528,8 @@ int runExtract(const FileArgs& args)
         report("warning: " + args.file + ": " + signatureLine(trust));
     const std::string label = args.file + ": image " + inQuotes(args.tag);
     cQCompressedStream stream;
-    packageError_t error = packageError_t::None;
-    if (!package.OpenFileStream(args.tag.c_str(), stream, &error)) {
-        report(label + ": " + describePackageError(error));
+    if (const packageResult_t opened = package.OpenFileStream(args.tag.c_str(), stream); !opened) {
+        report(label + ": " + describePackageError(opened.error));
         return kExitFailure;
     }
     std::string why;

@@ -57,6 +57,8 @@ std::string describePackageError(packageError_t error)
     case packageError_t::TocUnreadable: return "the table of contents would not read back";
     case packageError_t::ScrambleFailed: return "scrambling the finished package failed";
     case packageError_t::OutOfMemory: return "not enough memory";
+    case packageError_t::EndOfStream: return "the end of the stream";
+    case packageError_t::NoSuchChunk: return "the stream has no chunk of that number";
     }
     return "unknown error " + std::to_string(int(error));
 }

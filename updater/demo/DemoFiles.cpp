@@ -87,8 +87,8 @@ bool makeDemoFiles(const QString& directory, DemoFiles& files, QString& problem)
             return false;
         }
         out.close();
-        const bool added = package.AddFile(QFile::encodeName(source).constData(), image.tag,
-                                           kDemoPackageVersion, 0);
+        const bool added = bool(package.AddFile(QFile::encodeName(source).constData(), image.tag,
+                                                kDemoPackageVersion, 0));
         QFile::remove(source);
         if (!added) {
             problem = QStringLiteral("cannot add %1 to the demo package").arg(QString::fromLatin1(image.tag));

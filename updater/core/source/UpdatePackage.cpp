@@ -56,7 +56,7 @@ bool openPrivateCopy(cPellixPkg& package, const QString& path)
     const int copy = ::memfd_create("pellix-package", MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (copy < 0) {
         ::close(source);
-        return package.Open(name.constData());
+        return bool(package.Open(name.constData()));
     }
     const bool copied = copyAll(source, copy);
     ::close(source);
@@ -66,7 +66,7 @@ bool openPrivateCopy(cPellixPkg& package, const QString& path)
     }
     ::fcntl(copy, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
     // The package opens the copy through its own descriptor; ours can go.
-    const bool opened = package.Open(QByteArray("/proc/self/fd/" + QByteArray::number(copy)).constData());
+    const bool opened = bool(package.Open(QByteArray("/proc/self/fd/" + QByteArray::number(copy)).constData()));
     ::close(copy);
     return opened || package.Open(name.constData());
 }

@@ -184,9 +184,8 @@ bool cPellixThread::CopyImage(_partType role, const char* tag, bool force, int s
     for (;;) {
         // Every chunk must decompress, and together they must be exactly what the stream
         // announced; the stream reports its end only then.
-        bool end = false;
-        if (!reader.ReadData(buffer, &end))
-            return end && written == total;
+        if (const packageResult_t read = reader.ReadData(buffer); !read)
+            return read.error == packageError_t::EndOfStream && written == total;
 
         const uint32_t length = static_cast<uint32_t>(buffer.size());
         // A stream that delivers more than it announced (a total of 0 included) is damaged:

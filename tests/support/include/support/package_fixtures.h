@@ -122,12 +122,12 @@ struct PackageBuilder {
 };
 
 // Reads a whole stream; true when it ended cleanly.
-inline bool readWhole(cQCompressedStream& stream, QByteArray& out, packageError_t* error = nullptr)
+inline bool readWhole(cQCompressedStream& stream, QByteArray& out)
 {
     out.clear();
     QByteArray chunk;
-    bool atEnd = false;
-    while (stream.ReadData(chunk, &atEnd, error))
+    packageResult_t read;
+    while ((read = stream.ReadData(chunk)))
         out += chunk;
-    return atEnd;
+    return read.error == packageError_t::EndOfStream;
 }
