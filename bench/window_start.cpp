@@ -14,8 +14,8 @@
 #include <QLoggingCategory>
 #include <QWindow>
 
-#include "UpdaterOptions.h"
-#include "cPellixUpdater.h"
+#include "updater/window/UpdaterOptions.h"
+#include "updater/window/cPellixUpdater.h"
 
 int main(int argc, char** argv)
 {

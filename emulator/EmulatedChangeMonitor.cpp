@@ -1,4 +1,4 @@
-#include "EmulatedChangeMonitor.h"
+#include "emulator/EmulatedChangeMonitor.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "EmulatedChangeSignal.h"
+#include "emulator/EmulatedChangeSignal.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "EmulatedDrive.h"
+#include "emulator/EmulatedDrive.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,10 +9,10 @@
 #include <thread>
 #include <unistd.h>
 
-#include "PartitionManager.h"
-#include "ScsiConstants.h"
-#include "ScsiVarnoVendor.h"
-#include "Sense.h"
+#include "fs/PartitionManager.h"
+#include "scsilib/ScsiConstants.h"
+#include "scsilib/ScsiVarnoVendor.h"
+#include "emulator/Sense.h"
 
 namespace VarnoEmulator {
 

@@ -1,4 +1,4 @@
-#include "EmulatedPlatform.h"
+#include "emulator/EmulatedPlatform.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,8 +9,8 @@
 #include <optional>
 #include <system_error>
 
-#include "EmulatedChangeMonitor.h"
-#include "printable.h"
+#include "emulator/EmulatedChangeMonitor.h"
+#include "sdk/printable.h"
 
 namespace VarnoEmulator {
 

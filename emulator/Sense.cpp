@@ -1,6 +1,6 @@
-#include "Sense.h"
+#include "emulator/Sense.h"
 
-#include "ScsiRecords.h"
+#include "scsilib/ScsiRecords.h"
 
 namespace VarnoEmulator {
 

@@ -1,4 +1,4 @@
-#include "factory.h"
+#include "emulator/factory.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,10 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "DOSPartitionTable.h"
-#include "NetworkConfiguration.h"
-#include "PellixMap.h"
-#include "UserDB.h"
+#include "fs/DOSPartitionTable.h"
+#include "pellix/NetworkConfiguration.h"
+#include "pellix/PellixMap.h"
+#include "pellix/UserDB.h"
 
 namespace VarnoEmulator {
 

@@ -14,7 +14,7 @@
 #include <span>
 #include <vector>
 
-#include "BaseIODevice.h"
+#include "iodevice/BaseIODevice.h"
 
 class BlockMapDevice : public VarnoIODevice::BaseIODevice {
 public:

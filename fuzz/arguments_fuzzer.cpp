@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "drives.h"
-#include "factory.h"
-#include "parse.h"
+#include "pellixctl/drives.h"
+#include "emulator/factory.h"
+#include "pellixctl/parse.h"
 
 using namespace pellixctl;
 

@@ -6,8 +6,8 @@
 #include <span>
 
 #include "BlockMapDevice.h"
-#include "PellixDrive.h"
-#include "disk_report.h"
+#include "pellix/PellixDrive.h"
+#include "pellixctl/disk_report.h"
 
 using namespace VarnoPellix;
 

@@ -15,10 +15,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "PackageFormat.h"
-#include "cPellixPkg.h"
-#include "cQCompressedStream.h"
-#include "factory.h"
+#include "package/PackageFormat.h"
+#include "package/cPellixPkg.h"
+#include "package/cQCompressedStream.h"
+#include "emulator/factory.h"
 
 namespace fs = std::filesystem;
 

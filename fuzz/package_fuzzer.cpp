@@ -15,9 +15,9 @@
 #include <QByteArray>
 #include <QString>
 
-#include "PackageFormat.h"
-#include "cPellixPkg.h"
-#include "cQStreamReader.h"
+#include "package/PackageFormat.h"
+#include "package/cPellixPkg.h"
+#include "package/cQStreamReader.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <span>
 
 #include "BlockMapDevice.h"
-#include "DOSPartitionTable.h"
-#include "PartitionManager.h"
+#include "fs/DOSPartitionTable.h"
+#include "fs/PartitionManager.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

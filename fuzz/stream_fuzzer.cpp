@@ -9,8 +9,8 @@
 #include <QBuffer>
 #include <QByteArray>
 
-#include "PackageFormat.h"
-#include "cQCompressedStream.h"
+#include "package/PackageFormat.h"
+#include "package/cQCompressedStream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

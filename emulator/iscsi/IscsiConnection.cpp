@@ -1,4 +1,4 @@
-#include "IscsiConnection.h"
+#include "emulator/iscsi/IscsiConnection.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,8 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "ScsiRecords.h"
-#include "Sense.h"
+#include "scsilib/ScsiRecords.h"
+#include "emulator/Sense.h"
 
 namespace VarnoEmulator::Iscsi {
 

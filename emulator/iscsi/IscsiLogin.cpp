@@ -1,4 +1,4 @@
-#include "IscsiLogin.h"
+#include "emulator/iscsi/IscsiLogin.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "IscsiPdu.h"
+#include "emulator/iscsi/IscsiPdu.h"
 
 namespace VarnoEmulator::Iscsi {
 

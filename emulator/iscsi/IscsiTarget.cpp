@@ -1,4 +1,4 @@
-#include "IscsiTarget.h"
+#include "emulator/iscsi/IscsiTarget.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -10,8 +10,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "IscsiConnection.h"
-#include "ScsiFront.h"
+#include "emulator/iscsi/IscsiConnection.h"
+#include "emulator/iscsi/ScsiFront.h"
 
 namespace VarnoEmulator {
 

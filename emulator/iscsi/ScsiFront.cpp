@@ -1,12 +1,12 @@
-#include "ScsiFront.h"
+#include "emulator/iscsi/ScsiFront.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "ScsiConstants.h"
-#include "ScsiRecords.h"
-#include "Sense.h"
+#include "scsilib/ScsiConstants.h"
+#include "scsilib/ScsiRecords.h"
+#include "emulator/Sense.h"
 
 namespace VarnoEmulator::Iscsi {
 

@@ -1,4 +1,4 @@
-#include "UsbRedirTarget.h"
+#include "emulator/usb/UsbRedirTarget.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -15,7 +15,7 @@
 #include <usbredirfilter.h>
 #include <usbredirparser.h>
 
-#include "byteorder.h"
+#include "sdk/byteorder.h"
 
 namespace VarnoEmulator {
 

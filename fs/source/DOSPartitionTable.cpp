@@ -1,8 +1,8 @@
-#include "DOSPartitionTable.h"
+#include "fs/DOSPartitionTable.h"
 
 #include <algorithm>
 
-#include "byteorder.h"
+#include "sdk/byteorder.h"
 
 namespace VarnoFS {
 

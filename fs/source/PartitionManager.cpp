@@ -1,6 +1,6 @@
-#include "PartitionManager.h"
+#include "fs/PartitionManager.h"
 
-#include "DOSPartitionTable.h"
+#include "fs/DOSPartitionTable.h"
 
 namespace VarnoFS {
 

@@ -1,4 +1,4 @@
-#include "PartitionTable.h"
+#include "fs/PartitionTable.h"
 
 #include <algorithm>
 #include <cstdio>

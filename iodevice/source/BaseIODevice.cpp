@@ -1,10 +1,10 @@
-#include "BaseIODevice.h"
+#include "iodevice/BaseIODevice.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
-#include "varnoassert.h"
+#include "sdk/varnoassert.h"
 
 namespace VarnoIODevice {
 

@@ -1,4 +1,4 @@
-#include "ChunkIODevice.h"
+#include "iodevice/ChunkIODevice.h"
 
 namespace VarnoIODevice {
 

@@ -1,4 +1,4 @@
-#include "FileIODevice.h"
+#include "iodevice/FileIODevice.h"
 
 #include <cerrno>
 #include <algorithm>

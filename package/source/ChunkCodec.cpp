@@ -1,4 +1,4 @@
-#include "PackageFormat.h"
+#include "package/PackageFormat.h"
 
 #include <limits>
 #include <memory>
@@ -7,7 +7,7 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
-#include "byteorder.h"
+#include "sdk/byteorder.h"
 
 namespace PackageFormat {
 

@@ -1,4 +1,4 @@
-#include "ChunkWorkers.h"
+#include "package/ChunkWorkers.h"
 
 #include <sched.h>
 #include <system_error>

@@ -1,8 +1,8 @@
-#include "PackageFormat.h"
+#include "package/PackageFormat.h"
 
 #include <cstring>
 
-#include "byteorder.h"
+#include "sdk/byteorder.h"
 
 namespace PackageFormat {
 

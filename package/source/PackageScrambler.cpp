@@ -1,4 +1,4 @@
-#include "PackageScrambler.h"
+#include "package/PackageScrambler.h"
 
 #include <algorithm>
 #include <limits>
@@ -7,7 +7,7 @@
 
 #include <QIODevice>
 
-#include "PackageFormat.h"
+#include "package/PackageFormat.h"
 
 namespace PackageIO {
 

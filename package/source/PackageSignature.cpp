@@ -1,4 +1,4 @@
-#include "PackageSignature.h"
+#include "package/PackageSignature.h"
 
 #include <algorithm>
 #include <cerrno>

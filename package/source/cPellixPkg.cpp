@@ -1,4 +1,4 @@
-#include "cPellixPkg.h"
+#include "package/cPellixPkg.h"
 
 namespace {
 

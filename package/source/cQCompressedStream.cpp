@@ -1,11 +1,11 @@
-#include "cQCompressedStream.h"
+#include "package/cQCompressedStream.h"
 
 #include <limits>
 #include <new>
 
 #include <QIODevice>
 
-#include "PackageFormat.h"
+#include "package/PackageFormat.h"
 
 using namespace PackageFormat;
 

@@ -1,9 +1,9 @@
 // Reading side of the package: opening, checking and the table-of-contents queries.
-#include "cQPackage.h"
+#include "package/cQPackage.h"
 
 #include <new>
 
-#include "PackageFormat.h"
+#include "package/PackageFormat.h"
 
 using namespace PackageFormat;
 

@@ -1,4 +1,4 @@
-#include "cQPackageFile.h"
+#include "package/cQPackageFile.h"
 
 cQPackageFile::cQPackageFile(const char* path)
     : QFile(QFile::decodeName(path)), mKey(0), mDataEnd(0), mTocOffset(0)

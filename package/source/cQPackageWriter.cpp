@@ -1,6 +1,6 @@
 // Writing side of the package: a new file, its images as compressed streams, attributes, and
 // at the end the table of contents, the header and the scrambling.
-#include "cQPackage.h"
+#include "package/cQPackage.h"
 
 #include <algorithm>
 #include <limits>
@@ -11,10 +11,10 @@
 
 #include <QFileInfo>
 
-#include "FileIODevice.h"
-#include "OrderedChunks.h"
-#include "PackageFormat.h"
-#include "PackageScrambler.h"
+#include "iodevice/FileIODevice.h"
+#include "package/OrderedChunks.h"
+#include "package/PackageFormat.h"
+#include "package/PackageScrambler.h"
 
 using namespace PackageFormat;
 

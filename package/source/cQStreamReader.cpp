@@ -1,9 +1,9 @@
-#include "cQStreamReader.h"
+#include "package/cQStreamReader.h"
 
 #include <new>
 #include <span>
 
-#include "PackageFormat.h"
+#include "package/PackageFormat.h"
 
 cQStreamReader::cQStreamReader(cQCompressedStream& stream, unsigned threads, unsigned depth)
     : mStream(stream), mDepth(0), mChunks(threads)

@@ -1,10 +1,10 @@
-#include "NetworkConfiguration.h"
+#include "pellix/NetworkConfiguration.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
-#include "byteorder.h"
+#include "sdk/byteorder.h"
 
 namespace VarnoPellix {
 

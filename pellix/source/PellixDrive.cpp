@@ -1,10 +1,10 @@
-#include "PellixDrive.h"
+#include "pellix/PellixDrive.h"
 
 #include <algorithm>
 #include <array>
 
-#include "PartitionManager.h"
-#include "PellixMap.h"
+#include "fs/PartitionManager.h"
+#include "pellix/PellixMap.h"
 
 namespace VarnoPellix {
 

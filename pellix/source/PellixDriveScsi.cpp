@@ -1,7 +1,7 @@
-#include "PellixDrive.h"
+#include "pellix/PellixDrive.h"
 
-#include "ScsiCartridge.h"
-#include "ScsiIODevice.h"
+#include "scsilib/ScsiCartridge.h"
+#include "scsilib/ScsiIODevice.h"
 
 namespace VarnoPellix {
 

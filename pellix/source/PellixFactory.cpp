@@ -1,8 +1,8 @@
-#include "PellixFactory.h"
+#include "pellix/PellixFactory.h"
 
 #include <algorithm>
 
-#include "PellixMap.h"
+#include "pellix/PellixMap.h"
 
 namespace VarnoPellix {
 

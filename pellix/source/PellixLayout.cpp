@@ -1,4 +1,4 @@
-#include "PellixLayout.h"
+#include "pellix/PellixLayout.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "PellixMap.h"
+#include "pellix/PellixMap.h"
 
 #include <cstring>
 
-#include "byteorder.h"
+#include "sdk/byteorder.h"
 
 namespace VarnoPellix {
 

@@ -1,4 +1,4 @@
-#include "UserDB.h"
+#include "pellix/UserDB.h"
 
 #include <algorithm>
 #include <array>

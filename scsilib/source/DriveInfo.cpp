@@ -1,4 +1,4 @@
-#include "DriveInfo.h"
+#include "scsilib/DriveInfo.h"
 
 namespace VarnoScsiLib {
 

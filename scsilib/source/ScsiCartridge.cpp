@@ -1,6 +1,6 @@
-#include "ScsiCartridge.h"
+#include "scsilib/ScsiCartridge.h"
 
-#include "ScsiConstants.h"
+#include "scsilib/ScsiConstants.h"
 
 namespace VarnoScsiLib {
 

@@ -1,9 +1,9 @@
-#include "ScsiDrivesManager.h"
+#include "scsilib/ScsiDrivesManager.h"
 
 #include <cstdio>
 
-#include "ScsiCartridge.h"
-#include "ScsiConstants.h"
+#include "scsilib/ScsiCartridge.h"
+#include "scsilib/ScsiConstants.h"
 
 namespace VarnoScsiLib {
 

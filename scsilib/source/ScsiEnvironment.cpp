@@ -1,4 +1,4 @@
-#include "ScsiEnvironment.h"
+#include "scsilib/ScsiEnvironment.h"
 
 #include <chrono>
 #include <cstdlib>

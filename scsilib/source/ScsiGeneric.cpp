@@ -1,8 +1,8 @@
-#include "ScsiGeneric.h"
+#include "scsilib/ScsiGeneric.h"
 
 #include <cstring>
 
-#include "ScsiConstants.h"
+#include "scsilib/ScsiConstants.h"
 
 namespace VarnoScsiLib {
 

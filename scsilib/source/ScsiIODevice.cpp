@@ -1,4 +1,4 @@
-#include "ScsiIODevice.h"
+#include "scsilib/ScsiIODevice.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "ScsiPlatform.h"
+#include "scsilib/ScsiPlatform.h"
 
-#include "SysfsRegistry.h"
+#include "scsilib/linux/SysfsRegistry.h"
 
 namespace VarnoScsiLib {
 

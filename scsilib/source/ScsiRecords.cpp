@@ -1,8 +1,8 @@
-#include "ScsiRecords.h"
+#include "scsilib/ScsiRecords.h"
 
 #include <cstring>
 
-#include "ScsiConstants.h"
+#include "scsilib/ScsiConstants.h"
 
 namespace VarnoScsiLib {
 

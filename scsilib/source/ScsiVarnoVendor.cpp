@@ -1,9 +1,9 @@
-#include "ScsiVarnoVendor.h"
+#include "scsilib/ScsiVarnoVendor.h"
 
 #include <cstring>
 
-#include "ScsiConstants.h"
-#include "crc8.h"
+#include "scsilib/ScsiConstants.h"
+#include "sdk/crc8.h"
 
 namespace VarnoScsiLib {
 

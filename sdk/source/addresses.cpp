@@ -1,4 +1,4 @@
-#include "addresses.h"
+#include "sdk/addresses.h"
 
 #include <cstdio>
 

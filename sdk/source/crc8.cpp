@@ -1,4 +1,4 @@
-#include "crc8.h"
+#include "sdk/crc8.h"
 
 namespace VarnoSDK {
 

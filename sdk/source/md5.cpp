@@ -1,4 +1,4 @@
-#include "md5.h"
+#include "sdk/md5.h"
 
 #include <memory>
 

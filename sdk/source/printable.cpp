@@ -1,4 +1,4 @@
-#include "printable.h"
+#include "sdk/printable.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "statusObject.h"
+#include "sdk/statusObject.h"
 
 namespace VarnoSDK {
 

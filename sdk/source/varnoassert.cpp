@@ -1,4 +1,4 @@
-#include "varnoassert.h"
+#include "sdk/varnoassert.h"
 
 #include <cstdio>
 #include <cstdlib>

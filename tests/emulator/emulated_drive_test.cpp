@@ -6,12 +6,12 @@
 #include <cstring>
 #include <fstream>
 
-#include "FileIODevice.h"
-#include "PellixDrive.h"
-#include "ScsiCartridge.h"
-#include "ScsiConstants.h"
-#include "ScsiIODevice.h"
-#include "crc8.h"
+#include "iodevice/FileIODevice.h"
+#include "pellix/PellixDrive.h"
+#include "scsilib/ScsiCartridge.h"
+#include "scsilib/ScsiConstants.h"
+#include "scsilib/ScsiIODevice.h"
+#include "sdk/crc8.h"
 #include "support/emulated_fixture.h"
 
 using namespace VarnoEmulator;

@@ -5,9 +5,9 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "FileIODevice.h"
-#include "PellixDrive.h"
-#include "factory.h"
+#include "iodevice/FileIODevice.h"
+#include "pellix/PellixDrive.h"
+#include "emulator/factory.h"
 #include "support/temp_dir.h"
 
 using namespace VarnoEmulator;

@@ -8,9 +8,9 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "EmulatedPlatform.h"
-#include "ScsiDrivesManager.h"
-#include "factory.h"
+#include "emulator/EmulatedPlatform.h"
+#include "scsilib/ScsiDrivesManager.h"
+#include "emulator/factory.h"
 #include "support/temp_dir.h"
 
 using namespace VarnoEmulator;

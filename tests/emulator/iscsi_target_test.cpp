@@ -7,13 +7,13 @@
 #include <thread>
 #include <vector>
 
-#include "EmulatedDrive.h"
-#include "IscsiLogin.h"
-#include "IscsiPdu.h"
-#include "IscsiTarget.h"
-#include "ScsiConstants.h"
-#include "ScsiVarnoVendor.h"
-#include "factory.h"
+#include "emulator/EmulatedDrive.h"
+#include "emulator/iscsi/IscsiLogin.h"
+#include "emulator/iscsi/IscsiPdu.h"
+#include "emulator/iscsi/IscsiTarget.h"
+#include "scsilib/ScsiConstants.h"
+#include "scsilib/ScsiVarnoVendor.h"
+#include "emulator/factory.h"
 #include "support/iscsi_initiator.h"
 #include "support/temp_dir.h"
 #include "support/processes.h"

@@ -4,9 +4,9 @@
 
 #include <thread>
 
-#include "ScsiConstants.h"
-#include "ScsiVarnoVendor.h"
-#include "UsbRedirTarget.h"
+#include "scsilib/ScsiConstants.h"
+#include "scsilib/ScsiVarnoVendor.h"
+#include "emulator/usb/UsbRedirTarget.h"
 #include "support/emulated_fixture.h"
 #include "support/waits.h"
 #include "usb_guest.h"

@@ -18,10 +18,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "DriveInfo.h"
-#include "ScsiDrivesManager.h"
-#include "ScsiVarnoVendor.h"
-#include "SgConnection.h"
+#include "scsilib/DriveInfo.h"
+#include "scsilib/ScsiDrivesManager.h"
+#include "scsilib/ScsiVarnoVendor.h"
+#include "scsilib/linux/SgConnection.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ScsiIODevice.h"
+#include "scsilib/ScsiIODevice.h"
 #include "support/emulated_fixture.h"
 
 using namespace VarnoEmulator;

@@ -16,13 +16,13 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
-#include "EmulatedPlatform.h"
+#include "emulator/EmulatedPlatform.h"
 #include "ImageDiff.h"
-#include "ScsiDrivesManager.h"
+#include "scsilib/ScsiDrivesManager.h"
 #include "support/core_application.h"
 #include "support/test_packages.h"
-#include "cPellixResetThread.h"
-#include "cPellixUpdateThread.h"
+#include "updater/core/cPellixResetThread.h"
+#include "updater/core/cPellixUpdateThread.h"
 
 enum class Operation { Update, Reset };
 enum class FaultKind { FailCommand, Unplug };

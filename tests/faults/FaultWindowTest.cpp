@@ -9,7 +9,7 @@
 
 #include "FaultBench.h"
 #include "support/window_fixture.h"
-#include "cPellixUpdater.h"
+#include "updater/window/cPellixUpdater.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "FaultBench.h"
-#include "ScsiConstants.h"
+#include "scsilib/ScsiConstants.h"
 
 namespace {
 

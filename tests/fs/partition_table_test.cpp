@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "DOSPartitionTable.h"
-#include "PartitionManager.h"
+#include "fs/DOSPartitionTable.h"
+#include "fs/PartitionManager.h"
 #include "support/memory_device.h"
 
 using namespace VarnoFS;

@@ -3,7 +3,7 @@
 #include <numeric>
 
 #include "recording_device.h"
-#include "varnoassert.h"
+#include "sdk/varnoassert.h"
 
 using Req = RecordingDevice::Request;
 

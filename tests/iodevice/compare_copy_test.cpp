@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "FileIODevice.h"
+#include "iodevice/FileIODevice.h"
 #include "recording_device.h"
 #include "pattern_bytes.h"
 #include "support/temp_dir.h"

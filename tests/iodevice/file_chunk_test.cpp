@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "ChunkIODevice.h"
-#include "FileIODevice.h"
+#include "iodevice/ChunkIODevice.h"
+#include "iodevice/FileIODevice.h"
 #include "recording_device.h"
 #include "pattern_bytes.h"
 #include "support/temp_dir.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "BaseIODevice.h"
+#include "iodevice/BaseIODevice.h"
 
 // A memory-backed block device that records every block request, so tests can assert the exact
 // requests the byte algorithm makes.

@@ -3,7 +3,7 @@
 
 #include <QDomDocument>
 
-#include "PackageFormat.h"
+#include "package/PackageFormat.h"
 #include "support/package_fixtures.h"
 
 using namespace PackageFormat;

@@ -7,7 +7,7 @@
 #include <QByteArray>
 #include <QIODevice>
 
-#include "BaseIODevice.h"
+#include "iodevice/BaseIODevice.h"
 
 // An image source in memory, as 1-byte blocks; reads that reach `failAt` fail, as a disk
 // error or a shrinking file would.

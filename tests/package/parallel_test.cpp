@@ -12,9 +12,9 @@
 #include <QTemporaryDir>
 #include <zlib.h>
 
-#include "ChunkWorkers.h"
-#include "cPellixPkg.h"
-#include "cQStreamReader.h"
+#include "package/ChunkWorkers.h"
+#include "package/cPellixPkg.h"
+#include "package/cQStreamReader.h"
 #include "memory_source.h"
 #include "support/package_fixtures.h"
 

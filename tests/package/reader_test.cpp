@@ -5,7 +5,7 @@
 
 #include <QTemporaryDir>
 
-#include "cPellixPkg.h"
+#include "package/cPellixPkg.h"
 #include "support/package_fixtures.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "PackageSignature.h"
+#include "package/PackageSignature.h"
 #include "support/signing_fixture.h"
 #include "support/temp_dir.h"
 

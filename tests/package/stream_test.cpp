@@ -6,7 +6,7 @@
 
 #include <QBuffer>
 
-#include "cQCompressedStream.h"
+#include "package/cQCompressedStream.h"
 #include "support/package_fixtures.h"
 
 using namespace PackageFormat;

@@ -5,8 +5,8 @@
 
 #include <QTemporaryDir>
 
-#include "PackageScrambler.h"
-#include "cPellixPkg.h"
+#include "package/PackageScrambler.h"
+#include "package/cPellixPkg.h"
 #include "memory_source.h"
 #include "support/package_fixtures.h"
 

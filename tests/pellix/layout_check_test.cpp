@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "PellixFactory.h"
-#include "PellixLayout.h"
+#include "pellix/PellixFactory.h"
+#include "pellix/PellixLayout.h"
 
 using namespace VarnoPellix;
 

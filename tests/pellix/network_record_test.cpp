@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "ChunkIODevice.h"
-#include "NetworkConfiguration.h"
+#include "iodevice/ChunkIODevice.h"
+#include "pellix/NetworkConfiguration.h"
 #include "support/memory_device.h"
 
 using namespace VarnoPellix;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "PellixDrive.h"
+#include "pellix/PellixDrive.h"
 #include "pellix_image.h"
 
 using namespace VarnoPellix;

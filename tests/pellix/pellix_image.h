@@ -4,10 +4,10 @@
 #include <utility>
 #include <vector>
 
-#include "DOSPartitionTable.h"
-#include "NetworkConfiguration.h"
-#include "PellixMap.h"
-#include "UserDB.h"
+#include "fs/DOSPartitionTable.h"
+#include "pellix/NetworkConfiguration.h"
+#include "pellix/PellixMap.h"
+#include "pellix/UserDB.h"
 #include "support/memory_device.h"
 
 // Tiny Pellix disks in memory: a few hundred blocks with a table, a map, a record and users.

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "PellixMap.h"
+#include "pellix/PellixMap.h"
 
 using namespace VarnoPellix;
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "ChunkIODevice.h"
-#include "UserDB.h"
+#include "iodevice/ChunkIODevice.h"
+#include "pellix/UserDB.h"
 #include "support/memory_device.h"
 
 using namespace VarnoPellix;

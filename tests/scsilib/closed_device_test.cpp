@@ -10,10 +10,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "ChunkIODevice.h"
-#include "FileIODevice.h"
-#include "ScsiCartridge.h"
-#include "ScsiIODevice.h"
+#include "iodevice/ChunkIODevice.h"
+#include "iodevice/FileIODevice.h"
+#include "scsilib/ScsiCartridge.h"
+#include "scsilib/ScsiIODevice.h"
 #include "scripted_drive.h"
 #include "support/temp_dir.h"
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "ScsiCartridge.h"
+#include "scsilib/ScsiCartridge.h"
 #include "scripted_drive.h"
 
 using namespace VarnoScsiLib;

@@ -5,8 +5,8 @@
 #include <vector>
 #include <unistd.h>
 
-#include "ScsiCartridge.h"
-#include "ScsiDrivesManager.h"
+#include "scsilib/ScsiCartridge.h"
+#include "scsilib/ScsiDrivesManager.h"
 #include "sysfs_fixture.h"
 
 using namespace VarnoScsiLib;

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "ScsiConstants.h"
-#include "ScsiRecords.h"
+#include "scsilib/ScsiConstants.h"
+#include "scsilib/ScsiRecords.h"
 
 using namespace VarnoScsiLib;
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "DriveInfo.h"
-#include "ScsiConstants.h"
-#include "ScsiPlatform.h"
-#include "ScsiRecords.h"
+#include "scsilib/DriveInfo.h"
+#include "scsilib/ScsiConstants.h"
+#include "scsilib/ScsiPlatform.h"
+#include "scsilib/ScsiRecords.h"
 
 // A drive of the extension whose connection records every call and answers commands through a
 // test's function, so tests see exactly what the transport hands to the platform.

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "ScsiCartridge.h"
-#include "ScsiIODevice.h"
+#include "scsilib/ScsiCartridge.h"
+#include "scsilib/ScsiIODevice.h"
 #include "scripted_drive.h"
 
 using namespace VarnoScsiLib;

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "MountTable.h"
-#include "ScsiCartridge.h"
-#include "ScsiDrivesManager.h"
+#include "scsilib/linux/MountTable.h"
+#include "scsilib/ScsiCartridge.h"
+#include "scsilib/ScsiDrivesManager.h"
 #include "sysfs_fixture.h"
 
 using namespace VarnoScsiLib;

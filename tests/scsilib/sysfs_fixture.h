@@ -5,7 +5,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "SysfsRegistry.h"
+#include "scsilib/linux/SysfsRegistry.h"
 #include "support/temp_dir.h"
 
 // A sysfs tree, a /dev and a mount table in a temporary directory, shaped like the kernel's:

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "SysfsRegistry.h"
+#include "scsilib/linux/SysfsRegistry.h"
 #include "support/temp_dir.h"
 
 using namespace VarnoScsiLib;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "ScsiCartridge.h"
+#include "scsilib/ScsiCartridge.h"
 #include "scripted_drive.h"
 
 using namespace VarnoScsiLib;

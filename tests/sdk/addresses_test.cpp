@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "addresses.h"
+#include "sdk/addresses.h"
 
 using VarnoSDK::IPAddress;
 using VarnoSDK::MACAddress;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "crc8.h"
-#include "md5.h"
+#include "sdk/crc8.h"
+#include "sdk/md5.h"
 
 using namespace VarnoSDK;
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "printable.h"
+#include "sdk/printable.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "smartpointer"
+#include "sdk/smartpointer"
 
 using VarnoSDK::SmartPtr;
 

@@ -11,7 +11,7 @@
 
 #include "support/temp_dir.h"
 #include "support/test_packages.h"
-#include "PellixDrive.h"
+#include "pellix/PellixDrive.h"
 #include "support/processes.h"
 
 namespace {

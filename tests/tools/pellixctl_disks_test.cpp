@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "factory.h"
+#include "emulator/factory.h"
 #include "support/temp_dir.h"
 #include "support/processes.h"
 

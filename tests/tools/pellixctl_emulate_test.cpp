@@ -7,7 +7,7 @@
 #include <regex>
 #include <thread>
 
-#include "factory.h"
+#include "emulator/factory.h"
 #include "support/iscsi_initiator.h"
 #include "support/temp_dir.h"
 #include "support/processes.h"

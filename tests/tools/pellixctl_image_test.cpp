@@ -6,9 +6,9 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
-#include "FileIODevice.h"
-#include "PellixDrive.h"
-#include "factory.h"
+#include "iodevice/FileIODevice.h"
+#include "pellix/PellixDrive.h"
+#include "emulator/factory.h"
 #include "support/processes.h"
 #include "support/temp_dir.h"
 

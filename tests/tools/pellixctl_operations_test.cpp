@@ -12,8 +12,8 @@
 #include <sys/stat.h>
 
 #include "support/test_packages.h"
-#include "EmulatedPlatform.h"
-#include "ScsiConstants.h"
+#include "emulator/EmulatedPlatform.h"
+#include "scsilib/ScsiConstants.h"
 #include "terminal_run.h"
 #include "support/temp_dir.h"
 

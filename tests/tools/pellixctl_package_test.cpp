@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <nlohmann/json.hpp>
 
-#include "cPellixPkg.h"
+#include "package/cPellixPkg.h"
 #include "support/package_fixtures.h"
 #include "support/processes.h"
 

@@ -16,8 +16,8 @@
 
 #include "support/temp_dir.h"
 #include "support/test_packages.h"
-#include "PellixFactory.h"
-#include "byteorder.h"
+#include "pellix/PellixFactory.h"
+#include "sdk/byteorder.h"
 #include "support/processes.h"
 
 namespace {

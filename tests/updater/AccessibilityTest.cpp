@@ -11,7 +11,7 @@
 #include <QPushButton>
 
 #include "support/window_fixture.h"
-#include "ui_cPellixUpdater.h"
+#include "updater/window/ui_cPellixUpdater.h"
 
 namespace {
 

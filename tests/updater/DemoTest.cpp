@@ -8,14 +8,14 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
-#include "DemoFiles.h"
-#include "EmulatedPlatform.h"
-#include "ScsiPlatform.h"
+#include "updater/demo/DemoFiles.h"
+#include "emulator/EmulatedPlatform.h"
+#include "scsilib/ScsiPlatform.h"
 #include "support/window_fixture.h"
-#include "UpdaterOptions.h"
-#include "cPellixPkg.h"
-#include "cPellixUpdater.h"
-#include "factory.h"
+#include "updater/window/UpdaterOptions.h"
+#include "package/cPellixPkg.h"
+#include "updater/window/cPellixUpdater.h"
+#include "emulator/factory.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <QTemporaryDir>
 
-#include "DiskInventory.h"
-#include "EmulatedPlatform.h"
-#include "factory.h"
+#include "updater/core/DiskInventory.h"
+#include "emulator/EmulatedPlatform.h"
+#include "emulator/factory.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 #include <QTemporaryDir>
 
-#include "FileIODevice.h"
-#include "cPellixPkg.h"
+#include "iodevice/FileIODevice.h"
+#include "package/cPellixPkg.h"
 #include "support/core_application.h"
 
 // A disk image file and an update package path in a temporary folder, for the worker tests:

@@ -6,10 +6,10 @@
 
 #include <QTemporaryDir>
 
-#include "Debounce.h"
-#include "DriveWatcher.h"
-#include "EmulatedPlatform.h"
-#include "factory.h"
+#include "updater/core/Debounce.h"
+#include "updater/core/DriveWatcher.h"
+#include "emulator/EmulatedPlatform.h"
+#include "emulator/factory.h"
 #include "support/core_application.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "DriverCheck.h"
+#include "updater/window/DriverCheck.h"
 #include "support/window_fixture.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include "PackageChooser.h"
+#include "updater/window/PackageChooser.h"
 #include "support/test_packages.h"
 #include "support/window_fixture.h"
 

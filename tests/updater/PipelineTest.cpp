@@ -8,7 +8,7 @@
 #include "DiskPackageFixture.h"
 #include "RunWorker.h"
 #include "support/test_packages.h"
-#include "cPellixUpdateThread.h"
+#include "updater/core/cPellixUpdateThread.h"
 
 using VarnoPellix::_partType;
 using VarnoPellix::partLogOn;

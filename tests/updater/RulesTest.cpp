@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/window_fixture.h"
-#include "UpdaterRules.h"
+#include "updater/core/UpdaterRules.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "cPellixThread.h"
+#include "updater/core/cPellixThread.h"
 #include "support/core_application.h"
 
 // What a worker emitted, in order.

@@ -14,8 +14,8 @@
 
 #include "support/processes.h"
 #include "support/temp_dir.h"
-#include "DiskLock.h"
-#include "OperationHistory.h"
+#include "updater/core/DiskLock.h"
+#include "updater/core/OperationHistory.h"
 
 using namespace OperationHistory;
 

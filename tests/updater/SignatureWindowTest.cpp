@@ -15,18 +15,18 @@
 #include <fstream>
 #include <memory>
 
-#include "EmulatedPlatform.h"
-#include "PackageTrust.h"
+#include "emulator/EmulatedPlatform.h"
+#include "updater/core/PackageTrust.h"
 #include "support/test_packages.h"
 #include "support/window_fixture.h"
-#include "cPellixThread.h"
-#include "cPellixUpdateThread.h"
-#include "cPellixUpdater.h"
+#include "updater/core/cPellixThread.h"
+#include "updater/core/cPellixUpdateThread.h"
+#include "updater/window/cPellixUpdater.h"
 #include "support/signing_fixture.h"
 #include "support/temp_dir.h"
 #include "RunWorker.h"
-#include "UpdatePackage.h"
-#include "UpdaterOptions.h"
+#include "updater/core/UpdatePackage.h"
+#include "updater/window/UpdaterOptions.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include <QXmlStreamReader>
 
 #include "support/window_fixture.h"
-#include "Translations.h"
-#include "UpdaterRules.h"
-#include "cPellixUpdater.h"
+#include "updater/core/Translations.h"
+#include "updater/core/UpdaterRules.h"
+#include "updater/window/cPellixUpdater.h"
 
 namespace {
 

@@ -22,14 +22,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "EmulatedPlatform.h"
-#include "PellixFactory.h"
-#include "addresses.h"
-#include "ScsiConstants.h"
+#include "emulator/EmulatedPlatform.h"
+#include "pellix/PellixFactory.h"
+#include "sdk/addresses.h"
+#include "scsilib/ScsiConstants.h"
 #include "support/test_packages.h"
 #include "support/window_fixture.h"
-#include "cPellixThread.h"
-#include "cPellixUpdater.h"
+#include "updater/core/cPellixThread.h"
+#include "updater/window/cPellixUpdater.h"
 
 using VarnoPellix::partConfLog;
 using VarnoPellix::partKernel;

@@ -9,8 +9,8 @@
 #include "DiskPackageFixture.h"
 #include "RunWorker.h"
 #include "support/test_packages.h"
-#include "cPellixResetThread.h"
-#include "cPellixUpdateThread.h"
+#include "updater/core/cPellixResetThread.h"
+#include "updater/core/cPellixUpdateThread.h"
 
 using VarnoPellix::_partType;
 using VarnoPellix::partConfLog;

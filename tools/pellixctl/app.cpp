@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <exception>
 
-#include "commands.h"
-#include "exit_status.h"
-#include "output.h"
+#include "pellixctl/commands.h"
+#include "pellixctl/exit_status.h"
+#include "pellixctl/output.h"
 
 int runPellixctl(int argc, char** argv)
 {

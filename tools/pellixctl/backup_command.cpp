@@ -11,14 +11,14 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 
-#include "BaseIODevice.h"
-#include "PellixDrive.h"
-#include "backup_file.h"
-#include "operation_support.h"
-#include "disk_report.h"
-#include "exit_status.h"
-#include "output.h"
-#include "progress_display.h"
+#include "iodevice/BaseIODevice.h"
+#include "pellix/PellixDrive.h"
+#include "pellixctl/backup_file.h"
+#include "pellixctl/operation_support.h"
+#include "pellixctl/disk_report.h"
+#include "pellixctl/exit_status.h"
+#include "pellixctl/output.h"
+#include "pellixctl/progress_display.h"
 
 namespace pellixctl {
 

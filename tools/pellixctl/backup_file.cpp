@@ -1,4 +1,4 @@
-#include "backup_file.h"
+#include "pellixctl/backup_file.h"
 
 #include <algorithm>
 #include <fstream>

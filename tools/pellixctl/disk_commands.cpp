@@ -1,6 +1,6 @@
 // pellixctl info (on an attached drive or, with --image, on an image file), list and history
-#include "commands.h"
-#include "exit_status.h"
+#include "pellixctl/commands.h"
+#include "pellixctl/exit_status.h"
 
 #include <cstdio>
 #include <memory>
@@ -9,18 +9,18 @@
 
 #include <QJsonDocument>
 
-#include "OperationHistory.h"
-#include "PellixDrive.h"
-#include "cPellixPkg.h"
-#include "UpdaterRules.h"
-#include "backup_file.h"
-#include "disk_report.h"
-#include "drives.h"
-#include "parse.h"
-#include "signature_report.h"
-#include "operation_support.h"
-#include "output.h"
-#include "watch_loop.h"
+#include "updater/core/OperationHistory.h"
+#include "pellix/PellixDrive.h"
+#include "package/cPellixPkg.h"
+#include "updater/core/UpdaterRules.h"
+#include "pellixctl/backup_file.h"
+#include "pellixctl/disk_report.h"
+#include "pellixctl/drives.h"
+#include "pellixctl/parse.h"
+#include "pellixctl/signature_report.h"
+#include "pellixctl/operation_support.h"
+#include "pellixctl/output.h"
+#include "pellixctl/watch_loop.h"
 
 namespace pellixctl {
 

@@ -1,4 +1,4 @@
-#include "disk_report.h"
+#include "pellixctl/disk_report.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -6,10 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "FileIODevice.h"
-#include "UpdaterRules.h"
-#include "parse.h"
-#include "printable.h"
+#include "iodevice/FileIODevice.h"
+#include "updater/core/UpdaterRules.h"
+#include "pellixctl/parse.h"
+#include "sdk/printable.h"
 
 namespace pellixctl {
 

@@ -1,19 +1,19 @@
-#include "drives.h"
+#include "pellixctl/drives.h"
 
 #include <cctype>
 #include <cstring>
 #include <sys/stat.h>
 
-#include "DiskInventory.h"
-#include "DiskLock.h"
-#include "EmulatedPlatform.h"
-#include "OperationHistory.h"
-#include "PellixDrive.h"
-#include "ScsiConstants.h"
-#include "ScsiDrivesManager.h"
-#include "cPellixPkg.h"
-#include "disk_report.h"
-#include "package_messages.h"
+#include "updater/core/DiskInventory.h"
+#include "updater/core/DiskLock.h"
+#include "emulator/EmulatedPlatform.h"
+#include "updater/core/OperationHistory.h"
+#include "pellix/PellixDrive.h"
+#include "scsilib/ScsiConstants.h"
+#include "scsilib/ScsiDrivesManager.h"
+#include "package/cPellixPkg.h"
+#include "pellixctl/disk_report.h"
+#include "pellixctl/package_messages.h"
 
 namespace pellixctl {
 

@@ -10,14 +10,14 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
-#include "EmulatedDrive.h"
-#include "EmulatedPlatform.h"
-#include "IscsiTarget.h"
-#include "UsbRedirTarget.h"
-#include "commands.h"
-#include "disk_report.h"
-#include "exit_status.h"
-#include "output.h"
+#include "emulator/EmulatedDrive.h"
+#include "emulator/EmulatedPlatform.h"
+#include "emulator/iscsi/IscsiTarget.h"
+#include "emulator/usb/UsbRedirTarget.h"
+#include "pellixctl/commands.h"
+#include "pellixctl/disk_report.h"
+#include "pellixctl/exit_status.h"
+#include "pellixctl/output.h"
 
 using pellixctl::kExitFailure;
 using pellixctl::report;

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "addresses.h"
-#include "commands.h"
-#include "exit_status.h"
-#include "factory.h"
-#include "parse.h"
-#include "output.h"
+#include "sdk/addresses.h"
+#include "pellixctl/commands.h"
+#include "pellixctl/exit_status.h"
+#include "emulator/factory.h"
+#include "pellixctl/parse.h"
+#include "pellixctl/output.h"
 
 using namespace pellixctl;
 

@@ -1,5 +1,5 @@
 // pellixctl: the Pellix updater's engine for terminals and scripts.
-#include "commands.h"
+#include "pellixctl/commands.h"
 
 int main(int argc, char** argv)
 {

@@ -1,15 +1,15 @@
 // What the commands that run a worker or copy a whole disk share: the application object, the
 // window's questions asked on the terminal, and picking, locking and opening the disk.
-#include "operation_support.h"
+#include "pellixctl/operation_support.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <iostream>
 
-#include "Translations.h"
-#include "exit_status.h"
-#include "output.h"
+#include "updater/core/Translations.h"
+#include "pellixctl/exit_status.h"
+#include "pellixctl/output.h"
 
 namespace pellixctl {
 

@@ -1,4 +1,4 @@
-#include "output.h"
+#include "pellixctl/output.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "printable.h"
+#include "sdk/printable.h"
 
 namespace pellixctl {
 

@@ -14,19 +14,19 @@
 #include <QFileInfo>
 #include <nlohmann/json.hpp>
 
-#include "PackageSignature.h"
+#include "package/PackageSignature.h"
 
-#include "PackageFormat.h"
-#include "cPellixPkg.h"
-#include "cQStreamReader.h"
-#include "commands.h"
-#include "package_messages.h"
-#include "output.h"
-#include "FileIODevice.h"
-#include "parse.h"
-#include "signature_report.h"
-#include "exit_status.h"
-#include "disk_report.h"
+#include "package/PackageFormat.h"
+#include "package/cPellixPkg.h"
+#include "package/cQStreamReader.h"
+#include "pellixctl/commands.h"
+#include "pellixctl/package_messages.h"
+#include "pellixctl/output.h"
+#include "iodevice/FileIODevice.h"
+#include "pellixctl/parse.h"
+#include "pellixctl/signature_report.h"
+#include "pellixctl/exit_status.h"
+#include "pellixctl/disk_report.h"
 
 using namespace pellixctl;
 

@@ -1,6 +1,6 @@
-#include "package_messages.h"
+#include "pellixctl/package_messages.h"
 
-#include "cQCompressedStream.h"
+#include "package/cQCompressedStream.h"
 
 namespace pellixctl {
 

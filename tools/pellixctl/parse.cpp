@@ -1,11 +1,11 @@
-#include "parse.h"
+#include "pellixctl/parse.h"
 
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 
-#include "disk_report.h"
-#include "factory.h"
+#include "pellixctl/disk_report.h"
+#include "emulator/factory.h"
 
 namespace pellixctl {
 

@@ -1,4 +1,4 @@
-#include "progress_display.h"
+#include "pellixctl/progress_display.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -8,9 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "disk_report.h"
-#include "output.h"
-#include "printable.h"
+#include "pellixctl/disk_report.h"
+#include "pellixctl/output.h"
+#include "sdk/printable.h"
 
 namespace pellixctl {
 

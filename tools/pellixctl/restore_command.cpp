@@ -11,19 +11,19 @@
 #include <QDateTime>
 #include <QFileInfo>
 
-#include "DiskLock.h"
-#include "FileIODevice.h"
-#include "OperationHistory.h"
-#include "PellixDrive.h"
-#include "SleepInhibitor.h"
-#include "UpdaterRules.h"
-#include "backup_file.h"
-#include "operation_support.h"
-#include "disk_report.h"
-#include "exit_status.h"
-#include "parse.h"
-#include "progress_display.h"
-#include "output.h"
+#include "updater/core/DiskLock.h"
+#include "iodevice/FileIODevice.h"
+#include "updater/core/OperationHistory.h"
+#include "pellix/PellixDrive.h"
+#include "updater/core/SleepInhibitor.h"
+#include "updater/core/UpdaterRules.h"
+#include "pellixctl/backup_file.h"
+#include "pellixctl/operation_support.h"
+#include "pellixctl/disk_report.h"
+#include "pellixctl/exit_status.h"
+#include "pellixctl/parse.h"
+#include "pellixctl/progress_display.h"
+#include "pellixctl/output.h"
 
 namespace pellixctl {
 

@@ -1,12 +1,12 @@
-#include "signature_report.h"
+#include "pellixctl/signature_report.h"
 
 #include <cstdio>
 
 #include <QFile>
 
-#include "disk_report.h"
-#include "exit_status.h"
-#include "output.h"
+#include "pellixctl/disk_report.h"
+#include "pellixctl/exit_status.h"
+#include "pellixctl/output.h"
 
 using PackageSignature::signatureStatus_t;
 

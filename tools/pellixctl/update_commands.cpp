@@ -1,6 +1,6 @@
 // pellixctl update and reset: the window's own workers, questions and result texts, on a
 // terminal or in a script.
-#include "operation_support.h"
+#include "pellixctl/operation_support.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,19 +16,19 @@
 #include <QFile>
 #include <nlohmann/json.hpp>
 
-#include "DiskLock.h"
-#include "FileIODevice.h"
-#include "Translations.h"
-#include "UpdatePackage.h"
-#include "UpdaterRules.h"
-#include "cPellixResetThread.h"
-#include "cPellixUpdateThread.h"
-#include "disk_report.h"
-#include "exit_status.h"
-#include "parse.h"
-#include "progress_display.h"
-#include "signature_report.h"
-#include "output.h"
+#include "updater/core/DiskLock.h"
+#include "iodevice/FileIODevice.h"
+#include "updater/core/Translations.h"
+#include "updater/core/UpdatePackage.h"
+#include "updater/core/UpdaterRules.h"
+#include "updater/core/cPellixResetThread.h"
+#include "updater/core/cPellixUpdateThread.h"
+#include "pellixctl/disk_report.h"
+#include "pellixctl/exit_status.h"
+#include "pellixctl/parse.h"
+#include "pellixctl/progress_display.h"
+#include "pellixctl/signature_report.h"
+#include "pellixctl/output.h"
 
 namespace pellixctl {
 

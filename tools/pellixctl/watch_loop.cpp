@@ -1,6 +1,6 @@
-#include "watch_loop.h"
-#include "exit_status.h"
-#include "output.h"
+#include "pellixctl/watch_loop.h"
+#include "pellixctl/exit_status.h"
+#include "pellixctl/output.h"
 
 #include <csignal>
 #include <cstdio>
@@ -10,8 +10,8 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
-#include "DriveWatcher.h"
-#include "operation_support.h"
+#include "updater/core/DriveWatcher.h"
+#include "pellixctl/operation_support.h"
 
 namespace pellixctl {
 

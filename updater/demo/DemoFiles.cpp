@@ -1,10 +1,10 @@
-#include "DemoFiles.h"
+#include "updater/demo/DemoFiles.h"
 
 #include <QDir>
 #include <QFile>
 
-#include "cPellixPkg.h"
-#include "factory.h"
+#include "package/cPellixPkg.h"
+#include "emulator/factory.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "DiskInventoryRunner.h"
+#include "updater/window/DiskInventoryRunner.h"
 
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
-#include "ScsiDrivesManager.h"
+#include "scsilib/ScsiDrivesManager.h"
 
 // What the inventory's thread and the runner share. The thread owns a reference, so a job
 // left behind by a runner that went away ends on its own.

@@ -1,4 +1,4 @@
-#include "DriverCheck.h"
+#include "updater/window/DriverCheck.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -11,7 +11,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 
-#include "QVarnoMessageBox.h"
+#include "updater/window/QVarnoMessageBox.h"
 
 DriverCheckSettings DriverCheckSettings::defaults()
 {

@@ -1,4 +1,4 @@
-#include "PackageChooser.h"
+#include "updater/window/PackageChooser.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -6,8 +6,8 @@
 #include <QFileInfo>
 #include <QSettings>
 
-#include "QVarnoMessageBox.h"
-#include "UpdatePackage.h"
+#include "updater/window/QVarnoMessageBox.h"
+#include "updater/core/UpdatePackage.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "QVarnoMessageBox.h"
+#include "updater/window/QVarnoMessageBox.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

@@ -1,12 +1,12 @@
-#include "UpdaterOptions.h"
+#include "updater/window/UpdaterOptions.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <cstring>
 
-#include "DemoFiles.h"
-#include "EmulatedPlatform.h"
+#include "updater/demo/DemoFiles.h"
+#include "emulator/EmulatedPlatform.h"
 
 bool parseUpdaterOptions(const QStringList& arguments, UpdaterOptions& options, QString& problem)
 {

@@ -1,4 +1,4 @@
-#include "cPellixUpdater.h"
+#include "updater/window/cPellixUpdater.h"
 
 #include <atomic>
 #include <thread>
@@ -13,18 +13,18 @@
 #include <QPalette>
 #include <QScreen>
 
-#include "DiskInventory.h"
-#include "DiskInventoryRunner.h"
-#include "DiskLock.h"
-#include "DriveWatcher.h"
-#include "OperationHistory.h"
-#include "PellixDrive.h"
-#include "QVarnoMessageBox.h"
-#include "ScsiConstants.h"
-#include "UpdatePackage.h"
-#include "UpdaterRules.h"
-#include "cPellixResetThread.h"
-#include "cPellixUpdateThread.h"
+#include "updater/core/DiskInventory.h"
+#include "updater/window/DiskInventoryRunner.h"
+#include "updater/core/DiskLock.h"
+#include "updater/core/DriveWatcher.h"
+#include "updater/core/OperationHistory.h"
+#include "pellix/PellixDrive.h"
+#include "updater/window/QVarnoMessageBox.h"
+#include "scsilib/ScsiConstants.h"
+#include "updater/core/UpdatePackage.h"
+#include "updater/core/UpdaterRules.h"
+#include "updater/core/cPellixResetThread.h"
+#include "updater/core/cPellixUpdateThread.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <QSocketNotifier>
 #include <QStandardPaths>
 
-#include "DriverCheck.h"
-#include "PackageChooser.h"
-#include "Translations.h"
-#include "UpdaterOptions.h"
-#include "cPellixUpdater.h"
+#include "updater/window/DriverCheck.h"
+#include "updater/window/PackageChooser.h"
+#include "updater/core/Translations.h"
+#include "updater/window/UpdaterOptions.h"
+#include "updater/window/cPellixUpdater.h"
 
 namespace {
 

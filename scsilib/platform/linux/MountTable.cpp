@@ -1,4 +1,4 @@
-#include "MountTable.h"
+#include "scsilib/linux/MountTable.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "SgConnection.h"
+#include "scsilib/linux/SgConnection.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "SysfsRegistry.h"
+#include "scsilib/linux/SysfsRegistry.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,9 +12,9 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "MountTable.h"
-#include "UdevMonitor.h"
-#include "byteorder.h"
+#include "scsilib/linux/MountTable.h"
+#include "scsilib/linux/UdevMonitor.h"
+#include "sdk/byteorder.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "UdevMonitor.h"
+#include "scsilib/linux/UdevMonitor.h"
 
 #include <libudev.h>
 

@@ -1,4 +1,4 @@
-#include "Debounce.h"
+#include "updater/core/Debounce.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "DiskInventory.h"
+#include "updater/core/DiskInventory.h"
 
-#include "DiskLock.h"
-#include "ScsiConstants.h"
+#include "updater/core/DiskLock.h"
+#include "scsilib/ScsiConstants.h"
 
 DiskInventory takeDiskInventory(VarnoScsiLib::ScsiDrivesManager& manager)
 {

@@ -1,4 +1,4 @@
-#include "DiskLock.h"
+#include "updater/core/DiskLock.h"
 
 #include <cerrno>
 #include <chrono>

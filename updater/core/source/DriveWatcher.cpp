@@ -1,4 +1,4 @@
-#include "DriveWatcher.h"
+#include "updater/core/DriveWatcher.h"
 
 #include <algorithm>
 

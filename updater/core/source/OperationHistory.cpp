@@ -1,4 +1,4 @@
-#include "OperationHistory.h"
+#include "updater/core/OperationHistory.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -14,8 +14,8 @@
 #include <QJsonDocument>
 #include <QUuid>
 
-#include "DiskLock.h"
-#include "UpdaterRules.h"
+#include "updater/core/DiskLock.h"
+#include "updater/core/UpdaterRules.h"
 
 namespace OperationHistory {
 

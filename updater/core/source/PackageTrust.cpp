@@ -1,4 +1,4 @@
-#include "PackageTrust.h"
+#include "updater/core/PackageTrust.h"
 
 #include <QCoreApplication>
 #include <QDir>

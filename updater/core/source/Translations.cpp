@@ -1,4 +1,4 @@
-#include "Translations.h"
+#include "updater/core/Translations.h"
 
 #include <QCoreApplication>
 #include <QFile>

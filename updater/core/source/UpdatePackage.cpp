@@ -1,4 +1,4 @@
-#include "UpdatePackage.h"
+#include "updater/core/UpdatePackage.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "UpdaterRules.h"
+#include "updater/core/UpdaterRules.h"
 
 #include <QCoreApplication>
 

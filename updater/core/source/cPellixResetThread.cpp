@@ -1,8 +1,8 @@
-#include "cPellixResetThread.h"
+#include "updater/core/cPellixResetThread.h"
 
 #include <QCoreApplication>
 
-#include "UpdaterRules.h"
+#include "updater/core/UpdaterRules.h"
 
 using VarnoPellix::partConfLog;
 

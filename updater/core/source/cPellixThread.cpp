@@ -1,4 +1,4 @@
-#include "cPellixThread.h"
+#include "updater/core/cPellixThread.h"
 
 #include <cstring>
 
@@ -6,10 +6,10 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-#include "SleepInhibitor.h"
+#include "updater/core/SleepInhibitor.h"
 
-#include "cQCompressedStream.h"
-#include "cQStreamReader.h"
+#include "package/cQCompressedStream.h"
+#include "package/cQStreamReader.h"
 
 using VarnoPellix::_partType;
 using VarnoPellix::spPellixPartition;

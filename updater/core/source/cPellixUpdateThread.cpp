@@ -1,8 +1,8 @@
-#include "cPellixUpdateThread.h"
+#include "updater/core/cPellixUpdateThread.h"
 
 #include <QCoreApplication>
 
-#include "UpdaterRules.h"
+#include "updater/core/UpdaterRules.h"
 
 using VarnoPellix::partKernel;
 using VarnoPellix::partLogOn;

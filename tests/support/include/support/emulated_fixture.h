@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "EmulatedPlatform.h"
-#include "ScsiDrivesManager.h"
-#include "factory.h"
+#include "emulator/EmulatedPlatform.h"
+#include "scsilib/ScsiDrivesManager.h"
+#include "emulator/factory.h"
 #include "support/temp_dir.h"
 
 // A factory image attached as an emulated drive, discovered through the registry.

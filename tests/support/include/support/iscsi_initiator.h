@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "byteorder.h"
+#include "sdk/byteorder.h"
 
 namespace iscsitest {
 

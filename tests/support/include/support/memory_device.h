@@ -5,7 +5,7 @@
 #include <set>
 #include <vector>
 
-#include "BaseIODevice.h"
+#include "iodevice/BaseIODevice.h"
 
 // A block device over bytes in memory, for images of a few sectors built in a test. It counts
 // block requests and can be told to fail reads or writes of chosen blocks.

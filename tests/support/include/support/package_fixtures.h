@@ -16,8 +16,8 @@
 #include <QFile>
 #include <QString>
 
-#include "PackageFormat.h"
-#include "cQCompressedStream.h"
+#include "package/PackageFormat.h"
+#include "package/cQCompressedStream.h"
 
 inline std::span<const uint8_t> bytesOf(const QByteArray& data)
 {

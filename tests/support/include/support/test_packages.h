@@ -20,12 +20,12 @@
 #include <QFile>
 #include <QString>
 
-#include "BaseIODevice.h"
-#include "FileIODevice.h"
-#include "PackageFormat.h"
-#include "PellixDrive.h"
-#include "cQCompressedStream.h"
-#include "factory.h"
+#include "iodevice/BaseIODevice.h"
+#include "iodevice/FileIODevice.h"
+#include "package/PackageFormat.h"
+#include "pellix/PellixDrive.h"
+#include "package/cQCompressedStream.h"
+#include "emulator/factory.h"
 
 // Deterministic bytes that differ from chunk to chunk and from the zero bytes of a fresh image.
 inline QByteArray patternBytes(int length, int seed)

@@ -16,8 +16,8 @@
 #include <QString>
 #include <QTranslator>
 
-#include "QVarnoMessageBox.h"
-#include "cPellixUpdater.h"
+#include "updater/window/QVarnoMessageBox.h"
+#include "updater/window/cPellixUpdater.h"
 #include "support/core_application.h"
 
 // The one application object of a test process (tests run one per process under CTest, several

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <atomic>
+#include <list>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "emulator/EmulatedDrive.h"
+
+// An emulated Pellix drive served as an iSCSI target (one target, logical unit 0), so that an
+// operating system's own SCSI stack can reach the drive: a virtual machine's disk, libiscsi's
+// tools, the kernel's initiator.
+namespace VarnoEmulator {
+
+struct IscsiTargetSettings {
+    // Loopback unless asked otherwise: whoever reaches the port can rewrite the image.
+    std::string address = "127.0.0.1";
+    uint16_t port = 3260; // 0: any free port (see IscsiTarget::port)
+    std::string targetName = "iqn.2024-01.com.varno:pellix";
+    std::string targetAlias = "Pellix (emulated)";
+    size_t maxConnections = 8;          // further connections are closed at once
+    uint32_t maxRecvDataSegmentLength = 262144;
+    uint32_t maxBurstLength = 1048576;
+    uint32_t firstBurstLength = 65536;
+};
+
+// Why the target could not start listening.
+struct IscsiListenError {
+    enum Code { None = 0, BadAddress, SystemError };
+    Code code = None;
+    int sysError = 0;
+};
+
+class IscsiTarget {
+public:
+    IscsiTarget(const spEmulatedDrive& drive, const IscsiTargetSettings& settings);
+    ~IscsiTarget();
+
+    IscsiTarget(const IscsiTarget&) = delete;
+    IscsiTarget& operator=(const IscsiTarget&) = delete;
+
+    // Binds and listens. False with the reason when the address is not an IPv4 or IPv6 literal
+    // or the socket cannot be bound.
+    [[nodiscard]] bool listen(IscsiListenError& error);
+
+    // The port listened on (the one chosen when the settings asked for 0); 0 before listen.
+    uint16_t port() const { return mPort; }
+
+    // Accepts and serves connections, each on its own thread, until stop() is called or
+    // `wakeFd` (when not -1) becomes readable. Every connection is then ended and its thread
+    // joined before it returns, and the listening socket is closed: a target serves once.
+    // False when listen() has not succeeded.
+    [[nodiscard]] bool serve(int wakeFd = -1);
+
+    // Asks serve() to return. Safe from any thread and from a signal handler.
+    void stop();
+
+    // Connections accepted so far (closed ones included).
+    uint64_t acceptedConnections() const { return mAccepted.load(); }
+
+private:
+    struct Session {
+        std::thread thread;
+        int socket = -1;
+        std::atomic<bool> done{false};
+    };
+
+    void reapFinished();
+
+    spEmulatedDrive mDrive;
+    IscsiTargetSettings mSettings;
+    int mListenFd = -1;
+    int mStopFd = -1; // an eventfd: readable once stop() was called
+    uint16_t mPort = 0;
+    std::atomic<uint64_t> mAccepted{0};
+    std::atomic<uint16_t> mNextTsih{1};
+    std::list<Session> mSessions; // stable addresses for the threads
+};
+
+} // namespace VarnoEmulator

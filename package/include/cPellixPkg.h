@@ -1,9 +1,0 @@
-#pragma once
-
-#include "cQPackage.h"
-
-// The Pellix update package: magic "PPKG", table-of-contents root "PellixPackage".
-class cPellixPkg : public cQPackage {
-public:
-    cPellixPkg();
-};

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <memory>
+
+#include <QByteArray>
+
+#include "package/OrderedChunks.h"
+#include "package/PackageError.h"
+#include "package/cQCompressedStream.h"
+
+namespace PackageFormat {
+class ChunkDecoder;
+}
+
+// Reads a compressed stream as its ReadData does, but a few chunks ahead: the calling thread
+// reads and checks the stored chunks (the device stays on one thread) and worker threads
+// decompress them meanwhile, so that the caller's own work on a chunk (writing it to a disk,
+// say) overlaps the decompression of the next ones.
+//
+// ReadData keeps the stream's contract exactly: the same chunks in the same order, the same
+// error at the same chunk, the stream left on the chunk that failed, and the same end. While a
+// reader lives, read its stream only through it; a stream moved by other means (Rewind, a new
+// InitializeStream) is followed from where it then stands. Memory: `depth` chunks, compressed
+// and decompressed.
+class cQStreamReader {
+public:
+    // `threads` 0: one per processor; `depth` 0: a few chunks per thread.
+    explicit cQStreamReader(cQCompressedStream& stream, unsigned threads = 0, unsigned depth = 0);
+    // Waits for the chunks still being decompressed; the stream stays where ReadData left it.
+    ~cQStreamReader();
+
+    cQStreamReader(const cQStreamReader&) = delete;
+    cQStreamReader& operator=(const cQStreamReader&) = delete;
+
+    // As cQCompressedStream::ReadData.
+    packageResult_t ReadData(QByteArray& data);
+
+    // Chunks read ahead at most.
+    unsigned Depth() const { return mDepth; }
+
+private:
+    struct Slot {
+        storedChunk_t stored;
+        QByteArray decoded;
+        packageError_t status = packageError_t::None;
+    };
+
+    bool inSync() const;
+    void fill();
+    void drop();
+
+    cQCompressedStream& mStream;
+    unsigned mDepth;
+    // Where reading ahead continues, and why it stopped.
+    unsigned long long mFetchOffset = 0;
+    int mFetchIndex = 0;
+    bool mFetchFailed = false;
+    packageError_t mFetchError = packageError_t::None;
+    // The stream's position as this reader last left it.
+    unsigned long long mSyncStart = 0;
+    unsigned long long mSyncOffset = 0;
+    int mSyncIndex = -1;
+
+    std::unique_ptr<PackageFormat::ChunkDecoder[]> mDecoders; // one per worker
+    // Last, so that its threads are gone before the decoders they use.
+    PackageIO::OrderedChunks<Slot> mChunks;
+};

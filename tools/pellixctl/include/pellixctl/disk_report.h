@@ -1,0 +1,72 @@
+#pragma once
+
+// Opening a Pellix disk image, and describing an open Pellix disk as text or JSON: shared by
+// every command that shows a disk, whether an image or an attached drive.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "pellix/PellixDrive.h"
+#include "pellixctl/output.h"
+
+namespace pellixctl {
+
+struct DiskUser {
+    std::string name;
+    bool readOnly = false;
+};
+
+struct DiskRole {
+    VarnoPellix::_partType role;
+    uint64_t firstBlock = 0;
+    uint64_t blockCount = 0;
+};
+
+// What pellixctl shows of a disk. Passwords are never collected.
+struct DiskReport {
+    std::string name;
+    std::string mac;
+    uint8_t version = 0;
+    bool dhcp = false;
+    std::string address;
+    std::string netmask;
+    std::string gateway;
+    std::string wins;
+    std::vector<std::string> dns;
+    std::vector<DiskUser> users;
+    std::vector<DiskRole> layout; // the ten roles in role order
+    VarnoPellix::layoutDamage_t damage; // ldNone for a layout that may be written
+    std::string interrupted;      // the last operation on the disk never ended, in words
+};
+
+// Collects the report of an open disk; false when the disk is not open.
+bool describeDisk(VarnoPellix::PellixDrive& drive, DiskReport& report);
+
+// Aligned lines for a terminal; every byte that came from the disk and is not printable ASCII
+// is shown as \xNN, so that a name cannot drive the terminal.
+std::string diskReportText(const DiskReport& report);
+// The same as a JSON object; the version is "MAJOR.MINOR" or null when none is known.
+nlohmann::json diskReportJson(const DiskReport& report);
+
+// Short role names: "mbr", "map", "netconf", "userdb", "dos1", "kernel", "rootfs", "conflog",
+// "logon", "dos6".
+const char* roleName(VarnoPellix::_partType role);
+// Why a disk did not open, as a user reads it.
+std::string describeOpenFailure(VarnoPellix::openFailure_e why);
+// The same for a disk image file: when the file itself would not open, the system's reason
+// (`systemError`, an errno; 0 for none) follows in brackets.
+std::string describeImageOpenFailure(VarnoPellix::openFailure_e why, int systemError);
+// The same for an attached drive that answered its identification: its raw device failing to
+// open then means the drive turned down the vendor command that switches raw mode on.
+std::string describeDriveOpenFailure(VarnoPellix::openFailure_e why);
+
+// Opens the image file at `path` (512-byte blocks) as a Pellix disk. False with a reason that
+// names what is wrong with the file or with the disk in it.
+bool openImageDisk(const std::string& path, std::unique_ptr<VarnoPellix::PellixDrive>& drive,
+                   std::string& why);
+
+} // namespace pellixctl

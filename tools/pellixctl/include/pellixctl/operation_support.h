@@ -1,0 +1,86 @@
+#pragma once
+
+// What the commands that run a worker or copy a whole disk share (update, reset, backup,
+// restore, list --watch): the application object, the window's questions asked on the terminal,
+// and picking, locking and opening the disk.
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+
+#include <QCoreApplication>
+
+#include "updater/core/DiskLock.h"
+#include "pellix/PellixDrive.h"
+#include "updater/core/UpdaterRules.h"
+#include "pellixctl/commands.h"
+#include "pellixctl/drives.h"
+
+namespace pellixctl {
+
+// Attaches the drives and picks the disk DISK names (see selectDisk). Returns kExitSuccess with
+// the disk in `chosen`, or the exit status to end with, the reason reported.
+int pickDisk(const GlobalOptions& options, const std::string& disk, AttachedDisk& chosen);
+
+// The words of a refusal because another program holds the disk.
+constexpr const char* kBusyWords = "the disk is busy: another program is updating it";
+
+// Takes the disk's lock for a command that reads or changes the whole disk: kExitSuccess with
+// the lock held (or when there is nothing to lock: the open that follows then fails and says
+// why), kExitBusy with the refusal reported.
+int lockDisk(DiskLock& lock, const std::string& path);
+
+// An application object for the command's length, unless there is one already.
+std::unique_ptr<QCoreApplication> makeApplication();
+// Asks one of the window's confirmation boxes on the terminal; true only for an answer in
+// `accepted` (any case).
+bool ask(const AlertTexts& box, const char* choices, std::initializer_list<const char*> accepted);
+
+// "disk N (NODE)", as the commands name an attached disk in their messages.
+std::string diskLabel(const AttachedDisk& disk);
+
+// A drive's disk model and its raw device (raw mode, the whole disk), for the commands that
+// copy whole areas: the model is opened for its layout and records, which a damaged disk may
+// not have; the raw device opens whether or not they read. Both are closed on every way out.
+class RawDisk {
+public:
+    explicit RawDisk(const VarnoScsiLib::spDriveInfo& drive);
+    ~RawDisk();
+    RawDisk(const RawDisk&) = delete;
+    RawDisk& operator=(const RawDisk&) = delete;
+
+    bool layoutRead() const { return mLayoutRead; }
+    // False when the raw device did not open; describeAccessProblem(drive) may say why.
+    bool rawOpen() const { return mRawOpen; }
+    VarnoPellix::PellixDrive& model() { return mModel; }
+    VarnoIODevice::BaseIODevice& raw() { return *mRaw; }
+
+private:
+    VarnoPellix::PellixDrive mModel;
+    bool mLayoutRead;
+    VarnoIODevice::spBaseIODevice mRaw;
+    bool mRawOpen;
+};
+
+// The disk a command copies or writes as a whole (backup, restore): picked by its DISK argument,
+// locked against every other program for the command's length, and opened raw. A copy taken or
+// written while another program writes would be neither the old disk nor the new one.
+class WholeDisk {
+public:
+    // kExitSuccess with the disk open; otherwise the status to end with, the reason reported:
+    // pickDisk's, kExitBusy, or `unopened` when the raw device does not open ("disk N (NODE)
+    // cannot be `verb`: ...").
+    int open(const GlobalOptions& options, const std::string& name, const char* verb, int unopened);
+
+    const AttachedDisk& disk() const { return mDisk; }
+    const std::string& label() const { return mLabel; }
+    RawDisk& opened() { return *mOpened; }
+
+private:
+    AttachedDisk mDisk;
+    std::string mLabel;
+    DiskLock mLock;
+    std::unique_ptr<RawDisk> mOpened; // declared after the lock: the disk closes before the lock goes
+};
+
+} // namespace pellixctl

@@ -1,0 +1,20 @@
+#pragma once
+
+// Words for the package library's result codes, as a firmware engineer reads them.
+
+#include <string>
+
+#include "package/PackageError.h"
+
+class cQCompressedStream;
+
+namespace pellixctl {
+
+// What failed, in a short sentence without the file or image name (callers add those).
+std::string describePackageError(packageError_t error);
+
+// Where in an image's stream a read failed: "chunk K of N (index K-1, at file offset X)" for
+// chunk errors, "stream at file offset X" for the others.
+std::string describeStreamPosition(const cQCompressedStream& stream, packageError_t error);
+
+} // namespace pellixctl

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <QDeadlineTimer>
+#include <QString>
+#include <QThread>
+
+#include "iodevice/BaseIODevice.h"
+#include "scsilib/DriveInfo.h"
+#include "updater/core/OperationHistory.h"
+#include "pellix/PellixDrive.h"
+#include "package/cPellixPkg.h"
+
+class SleepInhibitor;
+
+// The worker base of the update and the reset: the disk model of the chosen drive, opened when
+// the worker is built (so that its name can be shown before the user confirms), the update
+// package shared with whoever built the worker, two signals for status and progress, and the
+// copy of one package image into one role partition.
+//
+// Built and destroyed on the thread that owns it; run() and every disk and package access it
+// makes happen on the worker thread (the disk's opening, with OpenLater, on a thread the owner
+// chooses and waits for). The owner reads the result fields only before start() and
+// after finished(), and leaves the package alone in between.
+class cPellixThread : public QThread {
+    Q_OBJECT
+
+public:
+    // Builds the disk model for `drive` and opens it: on success the name, MAC address and
+    // version are read and mError is 0; with a package version of 255, a disk that does not
+    // open, or a disk whose layout would let a write land outside its area (mLayoutDamage
+    // says where), mError is -1 and the disk is closed: nothing is ever written to it.
+    cPellixThread(QObject* parent, const VarnoScsiLib::spDriveInfo& drive, cPellixPkg& package);
+    // The same on a disk reached as a block device (a disk image file, say) instead of a drive;
+    // `imagePath` names that file in the history.
+    cPellixThread(QObject* parent, const VarnoIODevice::spBaseIODevice& device, cPellixPkg& package,
+                  const std::string& imagePath = std::string());
+    // Marks a worker built without opening its disk.
+    struct OpenLater {};
+    // Builds the disk model for `drive` without opening it: the owner calls OpenDisk() once, on
+    // any one thread, before it reads the fields or starts the worker, so that a slow disk need
+    // not hold the thread that owns the worker.
+    cPellixThread(QObject* parent, const VarnoScsiLib::spDriveInfo& drive, cPellixPkg& package, OpenLater);
+    // Closes the disk. Subclasses wait for their run() to end before anything is released.
+    ~cPellixThread() override;
+
+    // Opens the disk as the constructors that open it do, with the same outcome.
+    void OpenDisk() { openDisk(); }
+
+    bool IsDiskOpen() const { return mDrive.isOpen(); }
+    // The collision that made the worker refuse the disk (ldNone otherwise).
+    const VarnoPellix::layoutDamage_t& LayoutDamage() const { return mLayoutDamage; }
+
+    // QThread::wait(), then the end of run() taken from an atomic flag that the worker thread
+    // released when it finished: everything run() wrote is then ordered before the caller's
+    // reads by the language's own rules. QThread::wait() orders them too, but through Qt's
+    // futex-based mutexes, which ThreadSanitizer cannot see. Hides QThread::wait() on purpose.
+    bool wait(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
+
+    // Stores the value in mProgress and emits it.
+    void SetProgress(int aPos);
+    void SetMessage(const QString& aMessageStr);
+
+    // Copies the package image `tag` into the role partition; `share` is the part of the
+    // progress scale this image covers. True when the image was written and read back intact,
+    // or was skipped: missing from the package (version 255), or older than the disk's firmware
+    // unless `force`. False when it cannot be opened, does not fit, delivers more data than it
+    // announced, or a chunk cannot be written or does not read back as written; the partition
+    // may then hold part of the image.
+    [[nodiscard]] bool UpdatePellix(VarnoPellix::_partType role, const char* tag, bool force, int share);
+
+    int mProgress = 0;          // last progress value sent, 0 to 100
+    int mError = -1;            // result code of the operation, 0 success
+    VarnoPellix::PellixDrive mDrive;
+    std::string mDeviceName;    // read at construction
+    uint8_t mCurrentVersion = 0; // read at construction, again after an update
+    uint8_t mInitialVersion = 0; // read at construction
+    cPellixPkg& mPackage;        // not owned
+    uint8_t mPackageVersion = 255;
+    bool mForce = false;         // write every image whatever its version
+    std::string mMACAddress;     // read at construction
+    QString mPackagePath;        // the package file, for the history
+    OperationHistory::DiskIdentity mDisk; // who the disk is, for the history
+    QStringList mImagesWritten;  // tags written by this run, in order
+
+signals:
+    void signal_SetMessage(QString aMessageStr);
+    void signal_SetProgress(int aPos);
+    // Sent just before the status text "Updating TAG (N%)" while an image is written, so that a
+    // reader need not take the (translated) text apart to know which image and how far.
+    void signal_ImageProgress(QString aTag, int aPercent);
+    // Something the user should know that is not the operation's status: the computer could
+    // not be kept awake, say. Sent at most once per operation, from the worker thread.
+    void signal_Note(QString aNote);
+
+protected:
+    // Around the writing part of run(): the sleep inhibitor and the history's start line, then
+    // their end. `operation` is "update" or "reset"; `words` the result in the window's words.
+    void BeginOperation(const char* operation, const QString& description);
+    void EndOperation(const QString& words);
+
+    // Whether UpdatePellix would write the image rather than skip it.
+    bool WillWrite(const char* tag, bool force) const;
+
+    // Checks, before anything reaches the disk, an image that UpdatePellix would write: the
+    // stream opens and reads to its end, its chunks add up to the size it announces, and that
+    // size fits the role partition. True as well for an image that would be skipped. Sends no
+    // status and no progress.
+    [[nodiscard]] bool CheckImage(VarnoPellix::_partType role, const char* tag, bool force);
+
+private:
+    // Lets wait() know when run() has ended.
+    void watchRunEnd();
+    void openDisk();
+    // Reads the image through and, with `write`, writes each chunk into the role partition,
+    // reads it back and reports progress and status: the one walk behind CheckImage and
+    // UpdatePellix, so that the check and the copy accept exactly the same images.
+    [[nodiscard]] bool CopyImage(VarnoPellix::_partType role, const char* tag, bool force, int share, bool write);
+
+    std::atomic<bool> mRunEnded{false}; // set by the worker thread once run() has returned
+    VarnoPellix::layoutDamage_t mLayoutDamage;
+    std::unique_ptr<SleepInhibitor> mInhibitor; // held while run() writes
+    QString mHistoryId;
+};
