@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <filesystem>
 #include <memory>
 
@@ -19,18 +18,6 @@ using namespace PackageSignature;
 
 namespace {
 
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeAll(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
 class Signatures : public SigningSuite {
 protected:
     static void SetUpTestSuite()
@@ -41,7 +28,7 @@ protected:
         std::string bytes;
         for (int i = 0; i < 200000; ++i)
             bytes += char((i * 7919) >> 3);
-        writeAll(content, bytes);
+        writeWholeFile(content, bytes);
     }
 
     // Verifies `signature` over the file at `path` with the trust store of `trustDir`.
@@ -96,23 +83,23 @@ TEST_F(Signatures, EachVerdictFromCertificatesMadeWithOpenssl)
         const std::string package = root + "/case" + std::to_string(n) + ".cab";
         const std::string signature = signaturePathFor(package);
         ++n;
-        writeAll(package, readAll(content));
+        writeWholeFile(package, readWholeFile(content));
         if (c.damage != Case::NoSignature) {
             ASSERT_TRUE(fixture->sign(package, c.signer, signature, c.options)) << fixture->lastError;
         }
         if (c.damage == Case::OneByteChanged) {
-            std::string bytes = readAll(package);
+            std::string bytes = readWholeFile(package);
             bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x01);
-            writeAll(package, bytes);
+            writeWholeFile(package, bytes);
         } else if (c.damage == Case::SignatureLastByte) {
-            std::string bytes = readAll(signature);
+            std::string bytes = readWholeFile(signature);
             bytes.back() = char(bytes.back() ^ 0x5A);
-            writeAll(signature, bytes);
+            writeWholeFile(signature, bytes);
         } else if (c.damage == Case::SignatureTruncated) {
-            const std::string bytes = readAll(signature);
-            writeAll(signature, bytes.substr(0, bytes.size() - 20));
+            const std::string bytes = readWholeFile(signature);
+            writeWholeFile(signature, bytes.substr(0, bytes.size() - 20));
         } else if (c.damage == Case::NotDer) {
-            writeAll(signature, "-----BEGIN PKCS7-----\nnot a signature\n-----END PKCS7-----\n");
+            writeWholeFile(signature, "-----BEGIN PKCS7-----\nnot a signature\n-----END PKCS7-----\n");
         }
         const signatureCheck_t result = check(package, signature, fixture->path(c.trust));
         EXPECT_EQ(int(result.status), int(c.expected));
@@ -147,13 +134,13 @@ TEST_F(Signatures, OurSignaturesVerifyWithOpensslAndOurs)
     EXPECT_EQ(error, signError_t::None);
     ::close(fd);
     const std::string signature = root + "/ours.p7s";
-    writeAll(signature, std::string(der.begin(), der.end()));
+    writeWholeFile(signature, std::string(der.begin(), der.end()));
     EXPECT_TRUE(fixture->opensslVerifies(content, signature, fixture->path("ca.pem"))) << fixture->lastError;
     EXPECT_EQ(int(check(content, signature, fixture->trustDir()).status), int(signatureStatus_t::Valid));
 
     // Another file: openssl refuses, and so do we.
     const std::string other = root + "/other.cab";
-    writeAll(other, readAll(content) + "x");
+    writeWholeFile(other, readWholeFile(content) + "x");
     EXPECT_FALSE(fixture->opensslVerifies(other, signature, fixture->path("ca.pem")));
     EXPECT_EQ(int(check(other, signature, fixture->trustDir()).status), int(signatureStatus_t::PackageChanged));
 }
@@ -227,7 +214,7 @@ TEST_F(Signatures, TheContentIsReadThroughTheOpenFileAndItsPositionKept)
 {
     const std::string package = root + "/held.cab";
     const std::string signature = signaturePathFor(package);
-    writeAll(package, readAll(content));
+    writeWholeFile(package, readWholeFile(content));
     ASSERT_TRUE(fixture->sign(package, "maker", signature));
 
     const int fd = ::open(package.c_str(), O_RDONLY | O_CLOEXEC);
@@ -235,7 +222,7 @@ TEST_F(Signatures, TheContentIsReadThroughTheOpenFileAndItsPositionKept)
     ASSERT_EQ(::lseek(fd, 1234, SEEK_SET), 1234);
     // The name now leads to other bytes; the open file is still what was signed.
     const std::string replacement = root + "/replacement.cab";
-    writeAll(replacement, readAll(content) + "evil");
+    writeWholeFile(replacement, readWholeFile(content) + "evil");
     ASSERT_EQ(::rename(replacement.c_str(), package.c_str()), 0);
 
     TrustStore trust;
@@ -253,10 +240,10 @@ TEST_F(Signatures, TheTrustStoreReadsPemFilesOfItsFoldersOnly)
 {
     const std::string folder = root + "/mixed-trust";
     ::mkdir(folder.c_str(), 0700);
-    writeAll(folder + "/ca.crt", readAll(fixture->path("ca.pem")));
-    writeAll(folder + "/both.pem", readAll(fixture->path("maker.pem")) + readAll(fixture->path("other-ca.pem")));
-    writeAll(folder + "/notes.txt", readAll(fixture->path("stranger.pem")));
-    writeAll(folder + "/garbage.pem", "not a certificate\n");
+    writeWholeFile(folder + "/ca.crt", readWholeFile(fixture->path("ca.pem")));
+    writeWholeFile(folder + "/both.pem", readWholeFile(fixture->path("maker.pem")) + readWholeFile(fixture->path("other-ca.pem")));
+    writeWholeFile(folder + "/notes.txt", readWholeFile(fixture->path("stranger.pem")));
+    writeWholeFile(folder + "/garbage.pem", "not a certificate\n");
     ::mkdir((folder + "/sub.pem").c_str(), 0700);
 
     TrustStore trust;
@@ -273,9 +260,9 @@ TEST_F(Signatures, ASignatureFileTooLargeOrNotAFileIsDamaged)
         signatureStatus_t expected;
     };
     const std::string large = root + "/large.p7s";
-    writeAll(large, std::string(kMaxSignatureSize + 1, '\x30'));
+    writeWholeFile(large, std::string(kMaxSignatureSize + 1, '\x30'));
     const std::string empty = root + "/empty.p7s";
-    writeAll(empty, "");
+    writeWholeFile(empty, "");
     const Case cases[] = {
         {"larger than any signature", large, signatureStatus_t::SignatureDamaged},
         {"empty", empty, signatureStatus_t::SignatureDamaged},

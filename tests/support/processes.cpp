@@ -1,10 +1,9 @@
 #include "support/processes.h"
+#include "support/temp_dir.h"
 
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -93,12 +92,8 @@ RunResult runProgram(const std::string& dir, const std::vector<std::string>& arg
     const std::string errPath = dir + "/stderr.txt";
     RunResult result;
     result.status = waitExitStatus(spawnToFiles(argv, options, outPath, errPath));
-    auto slurp = [](const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
-    result.out = slurp(outPath);
-    result.err = slurp(errPath);
+    result.out = readWholeFile(outPath);
+    result.err = readWholeFile(errPath);
     ::unlink(outPath.c_str());
     ::unlink(errPath.c_str());
     return result;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sys/stat.h>
 
 #include "support/processes.h"
@@ -16,12 +15,6 @@ namespace {
 bool isExecutable(const fs::path& path)
 {
     return fs::is_regular_file(path) && ::access(path.c_str(), X_OK) == 0;
-}
-
-std::string textOf(const fs::path& path)
-{
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // The value of `key` in a desktop entry's text; empty when absent.
@@ -79,12 +72,12 @@ TEST_F(Installed, TheWindowFindsItsSystemComponentBesideItself)
     // The driver check's default: ../share/pellix-updater/varno-component from the executable.
     const fs::path component = root() / "bin" / ".." / "share" / "pellix-updater" / "varno-component";
     EXPECT_TRUE(isExecutable(component / "install-varno-component"));
-    EXPECT_NE(textOf(component / "60-varno-scsi.rules").find("# version:"), std::string::npos);
+    EXPECT_NE(readWholeFile(component / "60-varno-scsi.rules").find("# version:"), std::string::npos);
 }
 
 TEST_F(Installed, TheDesktopEntryStartsTheWindowWithItsIcon)
 {
-    const std::string entry = textOf(root() / "share/applications/pellix-updater.desktop");
+    const std::string entry = readWholeFile(root() / "share/applications/pellix-updater.desktop");
     EXPECT_EQ(entry.rfind("[Desktop Entry]\n", 0), 0u);
     EXPECT_EQ(desktopValue(entry, "Type"), "Application");
     EXPECT_FALSE(desktopValue(entry, "Name").empty());
@@ -100,7 +93,7 @@ TEST_F(Installed, TheDesktopEntryStartsTheWindowWithItsIcon)
 
 TEST_F(Installed, ThePackagesMimeTypeMatchesTheDesktopEntry)
 {
-    const std::string mime = textOf(root() / "share/mime/packages/pellix-updater.xml");
+    const std::string mime = readWholeFile(root() / "share/mime/packages/pellix-updater.xml");
     EXPECT_NE(mime.find("<mime-type type=\"application/x-pellix-update-package\">"), std::string::npos);
     EXPECT_NE(mime.find("<glob pattern=\"pellixupdate.cab\""), std::string::npos);
     EXPECT_NE(mime.find("<glob pattern=\".pellixupdate.cab\""), std::string::npos);

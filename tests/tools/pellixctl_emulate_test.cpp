@@ -3,7 +3,6 @@
 
 #include <chrono>
 #include <csignal>
-#include <fstream>
 #include <regex>
 #include <thread>
 
@@ -15,12 +14,6 @@
 using namespace VarnoEmulator;
 
 namespace {
-
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 struct EmulateServe : ::testing::Test {
     TempDir dir;
@@ -51,7 +44,7 @@ struct EmulateServe : ::testing::Test {
         // The line comes as soon as the socket is bound; the bound only guards a broken build.
         for (int i = 0; i < 1000 && pid > 0; ++i) {
             std::smatch match;
-            const std::string text = slurp(out);
+            const std::string text = readWholeFile(out);
             if (std::regex_search(text, match, listening))
                 return uint16_t(std::stoul(match[1]));
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -73,7 +66,7 @@ TEST_F(EmulateServe, ServesTheImageUntilASignalEndsItCleanly)
     for (int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
         const uint16_t port = start();
-        ASSERT_NE(port, 0) << slurp(out);
+        ASSERT_NE(port, 0) << readWholeFile(out);
         {
             iscsitest::Initiator initiator;
             ASSERT_TRUE(initiator.connect(port));
@@ -85,7 +78,7 @@ TEST_F(EmulateServe, ServesTheImageUntilASignalEndsItCleanly)
             EXPECT_EQ(stop(signal), 0);
             EXPECT_TRUE(initiator.closedByTarget());
         }
-        EXPECT_NE(slurp(out).find("Stopped after 1 connection"), std::string::npos) << slurp(out);
+        EXPECT_NE(readWholeFile(out).find("Stopped after 1 connection"), std::string::npos) << readWholeFile(out);
     }
 }
 

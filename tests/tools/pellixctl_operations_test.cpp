@@ -30,12 +30,6 @@ namespace {
 const std::string kWriteV = "0xda";
 const std::string kReadV = "0xd8";
 
-std::string fileBytes(const std::string& path)
-{
-    const QByteArray bytes = readRange(path, 0, std::filesystem::file_size(path));
-    return std::string(bytes.constData(), size_t(bytes.size()));
-}
-
 std::string bytesOf(const QByteArray& data)
 {
     return std::string(data.constData(), size_t(data.size()));
@@ -586,7 +580,7 @@ TEST_F(PellixctlOperations, AnInterruptDoesNotStopAWorkerWritingTheDisk)
     ASSERT_EQ(::kill(live.pid(), SIGTERM), 0);
     EXPECT_EQ(live.finish(), 0) << live.output();
     EXPECT_TRUE(contains(live.output(), "Pellix's version is now 1.3.")) << live.output();
-    EXPECT_TRUE(contains(fileBytes(dir.file("err.txt")), "cannot be interrupted now"));
+    EXPECT_TRUE(contains(readWholeFile(dir.file("err.txt")), "cannot be interrupted now"));
     const Range kernel = roleOf(disk, partKernel);
     EXPECT_TRUE(readRange(disk, kernel.offset, 1 << 20) == content.images[0].bytes());
 }
@@ -660,7 +654,7 @@ TEST_F(PellixctlOperations, BackupCopiesEveryByteAndOpensAsADisk)
     const RunResult r = run({"--emulate", disk, "backup", "--output", copy});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(contains(r.out, "[100%] Backing up disk 0 (emu0)\n")) << r.out;
-    EXPECT_TRUE(fileBytes(copy) == fileBytes(disk));
+    EXPECT_TRUE(readWholeFile(copy) == readWholeFile(disk));
     struct stat st {};
     ASSERT_EQ(::stat(copy.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u); // it holds the users' passwords
@@ -695,13 +689,13 @@ TEST_F(PellixctlOperations, BackupNeverOverwritesUnlessForcedAndLeavesNothingHal
     const RunResult refused = run({"--emulate", disk, "backup", "-o", copy});
     EXPECT_EQ(refused.status, 6) << refused.err;
     EXPECT_TRUE(contains(refused.err, "--force"));
-    EXPECT_EQ(fileBytes(copy), precious);
+    EXPECT_EQ(readWholeFile(copy), precious);
 
     // A read failing halfway: the old file stays, no temporary file is left.
     const RunResult failed = run({"--emulate", disk, "backup", "-o", copy, "--force"},
                                  faults("fail-opcode=" + kReadV + ":40"));
     EXPECT_EQ(failed.status, 1) << failed.err;
-    EXPECT_EQ(fileBytes(copy), precious);
+    EXPECT_EQ(readWholeFile(copy), precious);
     EXPECT_EQ(entries(), files);
 
     const std::string fresh = dir.file("fresh.img");
@@ -713,7 +707,7 @@ TEST_F(PellixctlOperations, BackupNeverOverwritesUnlessForcedAndLeavesNothingHal
 
     const RunResult forced = run({"--emulate", disk, "backup", "-o", copy, "--force"});
     EXPECT_EQ(forced.status, 0) << forced.err;
-    EXPECT_TRUE(fileBytes(copy) == fileBytes(disk));
+    EXPECT_TRUE(readWholeFile(copy) == readWholeFile(disk));
 
     const RunResult usage = run({"--emulate", disk, "backup"});
     EXPECT_EQ(usage.status, 2);

@@ -28,12 +28,6 @@ bool contains(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Waits, at most `seconds`, for `done` to hold.
 bool waitFor(const std::function<bool()>& done, int seconds = 20)
 {
@@ -136,7 +130,7 @@ protected:
         return locked;
     }
 
-    std::string historyText() const { return slurp(state + "/pellix-updater/history.jsonl"); }
+    std::string historyText() const { return readWholeFile(state + "/pellix-updater/history.jsonl"); }
 
     // The disk as one clean update leaves it, made on a copy.
     QByteArray cleanUpdateDigest()
@@ -297,7 +291,7 @@ TEST_F(PellixctlSafety, SecondProgramIsRefusedWhileTheFirstWrites)
         ASSERT_TRUE(waitFor([&] { return imageLocked(); }));
         const RunResult r = run({"--emulate", disk, second, "--yes", "--package", package});
         EXPECT_EQ(r.status, 7) << r.err;
-        EXPECT_EQ(waitExitStatus(first), 0) << slurp(dir.file("first.err"));
+        EXPECT_EQ(waitExitStatus(first), 0) << readWholeFile(dir.file("first.err"));
         EXPECT_EQ(diskDigest(disk), clean);
     }
 }
@@ -309,7 +303,7 @@ TEST_F(PellixctlSafety, AnInterruptedUpdateIsFlaggedUntilARerun)
                                {"PELLIX_EMULATE_RATE=1000000"}, "victim");
     ASSERT_GT(victim, 0);
     ASSERT_TRUE(waitFor([&] { return contains(historyText(), "\"start\""); }));
-    ASSERT_TRUE(waitFor([&] { return contains(slurp(dir.file("victim.out")), "RootFS"); }));
+    ASSERT_TRUE(waitFor([&] { return contains(readWholeFile(dir.file("victim.out")), "RootFS"); }));
     ::kill(victim, SIGKILL);
     EXPECT_EQ(waitExitStatus(victim), -1);
 
@@ -384,7 +378,7 @@ public:
         if (mDaemon <= 0 || !waitFor([&] { return std::filesystem::exists(socket); }))
             return false;
         mLogind = spawn({FAKE_LOGIND_PATH, mAddress, mLog});
-        return mLogind > 0 && waitFor([&] { return contains(slurp(mLog), "ready"); });
+        return mLogind > 0 && waitFor([&] { return contains(readWholeFile(mLog), "ready"); });
     }
     ~PrivateBus()
     {
@@ -396,7 +390,7 @@ public:
     }
 
     const std::string& address() const { return mAddress; }
-    std::string log() const { return slurp(mLog); }
+    std::string log() const { return readWholeFile(mLog); }
 
 private:
     static pid_t spawn(const std::vector<std::string>& argv)

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include <nlohmann/json.hpp>
@@ -18,18 +17,6 @@
 namespace {
 
 constexpr int kExitSignature = 8;
-
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeAll(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 bool contains(const std::string& text, const std::string& part)
 {
@@ -55,7 +42,7 @@ protected:
         for (const auto& [tag, length] : images) {
             const std::string file = dir.file(std::string(tag) + ".bin");
             const QByteArray bytes = patternBytes(length, seed++);
-            writeAll(file, std::string(bytes.constData(), size_t(bytes.size())));
+            writeWholeFile(file, std::string(bytes.constData(), size_t(bytes.size())));
             create.push_back(std::string(tag) + "=" + file);
         }
         const RunResult made = run(create);
@@ -72,16 +59,16 @@ protected:
         ASSERT_TRUE(fixture->sign(package, signer, signature)) << fixture->lastError;
         if (damage == Damage::OneByteChanged) {
             // A byte of the first image's compressed data: the package still opens.
-            std::string bytes = readAll(package);
+            std::string bytes = readWholeFile(package);
             bytes[100] = char(bytes[100] ^ 0x01);
-            writeAll(package, bytes);
+            writeWholeFile(package, bytes);
         } else if (damage == Damage::SignatureValueChanged) {
-            std::string bytes = readAll(signature);
+            std::string bytes = readWholeFile(signature);
             bytes.back() = char(bytes.back() ^ 0x5A);
-            writeAll(signature, bytes);
+            writeWholeFile(signature, bytes);
         } else if (damage == Damage::SignatureCutShort) {
-            const std::string bytes = readAll(signature);
-            writeAll(signature, bytes.substr(0, bytes.size() / 2));
+            const std::string bytes = readWholeFile(signature);
+            writeWholeFile(signature, bytes.substr(0, bytes.size() / 2));
         }
     }
 
@@ -263,7 +250,7 @@ TEST_F(PellixctlSignatures, PackageSignWritesWhatOpensslVerifies)
 
     // --output elsewhere; an existing signature is replaced whole.
     const std::string elsewhere = dir.file("elsewhere.p7s");
-    writeAll(elsewhere, "old");
+    writeWholeFile(elsewhere, "old");
     const RunResult other = run({"package", "sign", package, "--key", fixture->path("maker.key"), "--cert",
                                  fixture->path("maker.pem"), "--output", elsewhere});
     ASSERT_EQ(other.status, 0) << other.err;
@@ -280,7 +267,7 @@ TEST_F(PellixctlSignatures, PackageSignRefusesWhatCannotMakeAGoodSignature)
         const char* says;
     };
     const std::string notPackage = dir.file("notes.txt");
-    writeAll(notPackage, "not a package");
+    writeWholeFile(notPackage, "not a package");
     const Case cases[] = {
         {"key of another certificate", package, fixture->path("stranger.key"), fixture->path("maker.pem"),
          "does not belong to the certificate"},

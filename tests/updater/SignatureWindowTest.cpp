@@ -30,18 +30,6 @@
 
 namespace {
 
-std::string readAll(const QString& path)
-{
-    std::ifstream in(path.toStdString(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeAll(const QString& path, const std::string& bytes)
-{
-    std::ofstream out(path.toStdString(), std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
 TestPackage threeImages(int seed = 1)
 {
     return {0x13, 0, {},
@@ -158,16 +146,16 @@ TEST_F(SignedWindow, ARefusedSignatureIsNamedAndNoUpdateOffered)
         if (c.damage != Damage::Unsigned)
             sign(c.signer);
         if (c.damage == Damage::OneByteChanged) {
-            std::string bytes = readAll(packagePath);
+            std::string bytes = readWholeFile(packagePath.toStdString());
             bytes[100] = char(bytes[100] ^ 0x01);
-            writeAll(packagePath, bytes);
+            writeWholeFile(packagePath.toStdString(), bytes);
         } else if (c.damage == Damage::SignatureDamaged) {
-            std::string bytes = readAll(signaturePath());
+            std::string bytes = readWholeFile(signaturePath().toStdString());
             bytes.back() = char(bytes.back() ^ 0x5A);
-            writeAll(signaturePath(), bytes);
+            writeWholeFile(signaturePath().toStdString(), bytes);
         }
         if (c.config)
-            writeAll(settings.configFile, c.config);
+            writeWholeFile(settings.configFile.toStdString(), c.config);
         settings.requireSignature = c.require;
         const QByteArray before = diskDigest(disk);
 
@@ -204,7 +192,7 @@ TEST_F(SignedWindow, TheAdministratorsSettingsAndTheOptionDecideForUnsignedPacka
         SCOPED_TRACE(c.name);
         QFile::remove(settings.configFile);
         if (c.config)
-            writeAll(settings.configFile, c.config);
+            writeWholeFile(settings.configFile.toStdString(), c.config);
         settings.requireSignature = c.require;
         ScriptedUser user;
         auto window = openWindow();
@@ -213,7 +201,7 @@ TEST_F(SignedWindow, TheAdministratorsSettingsAndTheOptionDecideForUnsignedPacka
     }
     // With a signature, whatever the settings say, the package loads.
     sign("maker");
-    writeAll(settings.configFile, "RequireSignature=true\n");
+    writeWholeFile(settings.configFile.toStdString(), "RequireSignature=true\n");
     ScriptedUser user;
     EXPECT_TRUE(openWindow()->isPackageLoaded());
 }
@@ -258,12 +246,12 @@ TEST_F(SignedWindow, AFileReplacedAfterTheCheckIsNotWhatIsWritten)
         if (how == How::RenamedOver) {
             ASSERT_EQ(::rename(QFile::encodeName(evil).constData(), QFile::encodeName(packagePath).constData()), 0);
         } else {
-            const std::string bytes = readAll(evil);
+            const std::string bytes = readWholeFile(evil.toStdString());
             std::fstream inPlace(packagePath.toStdString(), std::ios::binary | std::ios::in | std::ios::out);
             ASSERT_TRUE(inPlace.is_open());
             inPlace.write(bytes.data(), std::streamsize(bytes.size()));
             inPlace.close();
-            ASSERT_EQ(readAll(packagePath).substr(0, bytes.size()), bytes);
+            ASSERT_EQ(readWholeFile(packagePath.toStdString()).substr(0, bytes.size()), bytes);
         }
 
         cPellixUpdateThread worker(nullptr, VarnoIODevice::spBaseIODevice(new VarnoIODevice::FileIODevice(disk, 512)),
@@ -384,7 +372,7 @@ TEST(SignaturePolicy, ASettingsFileThatCannotBeReadRequiresSignatures)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.content)
-            writeAll(c.path, c.content);
+            writeWholeFile(c.path.toStdString(), c.content);
         SignatureSettings settings;
         settings.configFile = c.path;
         const SignaturePolicy policy = resolveSignaturePolicy(settings);

@@ -35,3 +35,10 @@ public:
 private:
     std::string mPath;
 };
+
+// The whole content of the file at `path`, byte for byte; empty when it cannot be read.
+std::string readWholeFile(const std::string& path);
+
+// Replaces the content of the file at `path` with `bytes`, creating it; a file that cannot be
+// written fails the running test where it happens.
+void writeWholeFile(const std::string& path, const std::string& bytes);
