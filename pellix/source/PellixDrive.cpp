@@ -21,7 +21,7 @@ PellixPartition::~PellixPartition() = default;
 
 PellixCommandSet::~PellixCommandSet() = default;
 
-PellixDrive::PellixDrive() : mIsOpen(false), mHoldsDeviceOpen(false), mOpenFailure(ofNone) {}
+PellixDrive::PellixDrive() : mIsOpen(false), mHoldsDeviceOpen(false) {}
 
 PellixDrive::PellixDrive(const spBaseIODevice& device) : PellixDrive()
 {
@@ -35,42 +35,40 @@ PellixDrive::PellixDrive(const spPellixCommandSet& commandSet) : PellixDrive()
 
 PellixDrive::~PellixDrive() = default;
 
-bool PellixDrive::failOpen(openFailure_e why)
+pellixResult_t PellixDrive::failOpen(openFailure_e why)
 {
     closeDevice();
-    mOpenFailure = why;
-    return false;
+    return why;
 }
 
-bool PellixDrive::openDevice()
+pellixResult_t PellixDrive::openDevice()
 {
     if (mIsOpen)
-        return true;
-    mOpenFailure = ofNone;
+        return {};
     if (!mDevice && mCommandSet)
         mDevice = mCommandSet->makeRawDevice();
     if (!mDevice)
-        return failOpen(ofNoDevice);
+        return failOpen(openFailure_e::NoDevice);
     if (!mDevice->openDevice())
-        return failOpen(ofDeviceOpen);
+        return failOpen(openFailure_e::DeviceOpen);
     mHoldsDeviceOpen = true;
 
     uint32_t blockSize = 0;
     if (!mDevice->getBlockSize(blockSize) || blockSize != kPellixBlockSize)
-        return failOpen(ofBlockSize);
-    if (!BuildLayout())
-        return failOpen(mOpenFailure);
-    if (!BuildChunkDevices())
-        return failOpen(ofConfigurationArea);
+        return failOpen(openFailure_e::BlockSize);
+    if (const pellixResult_t built = BuildLayout(); !built)
+        return failOpen(built.error);
+    if (const pellixResult_t built = BuildChunkDevices(); !built)
+        return failOpen(built.error);
 
     mNetworkConf = SmartPtr<NetworkConfiguration>(new NetworkConfiguration(spBaseIODevice(mConfPartition)));
     mUserDB = SmartPtr<UserDB>(new UserDB(spBaseIODevice(mUserPartition)));
     if (!mNetworkConf->readConfiguration())
-        return failOpen(ofNetworkRecord);
+        return failOpen(openFailure_e::NetworkRecord);
     if (!mUserDB->readConfiguration())
-        return failOpen(ofUserDB);
+        return failOpen(openFailure_e::UserDB);
     mIsOpen = true;
-    return true;
+    return {};
 }
 
 bool PellixDrive::closeDevice()
@@ -91,29 +89,23 @@ bool PellixDrive::closeDevice()
     return true;
 }
 
-bool PellixDrive::BuildLayout()
+pellixResult_t PellixDrive::BuildLayout()
 {
     mLayout.clear();
     mLayoutDamage = layoutDamage_t();
     mLayoutFacts = layoutFacts_t();
-    if (!mDevice) {
-        mOpenFailure = ofNoDevice;
-        return false;
-    }
+    if (!mDevice)
+        return openFailure_e::NoDevice;
     mLayout[partMBR] = {0, 1};
     mLayout[partMap] = {1, 1};
 
     std::array<uint8_t, kPellixBlockSize> sector{};
     uint32_t got = 0;
-    if (!mDevice->readBlocks(1, 1, sector.data(), &got) || got != 1) {
-        mOpenFailure = ofMapUnreadable;
-        return false;
-    }
+    if (!mDevice->readBlocks(1, 1, sector.data(), &got) || got != 1)
+        return openFailure_e::MapUnreadable;
     PellixMap map;
-    if (!map.readMap(sector.data())) {
-        mOpenFailure = ofMapSignature;
-        return false;
-    }
+    if (!map.readMap(sector.data()))
+        return openFailure_e::MapSignature;
     // The slots are the disk's own word; a window beyond the device simply fails to read.
     const partitionBoundaries_t* conf = map.getPartitionBoundaries(bnNetConf);
     const partitionBoundaries_t* users = map.getPartitionBoundaries(bnUserDB);
@@ -121,10 +113,8 @@ bool PellixDrive::BuildLayout()
     mLayout[partUserDB] = {users->firstBlock, uint32_t(users->lastBlock - users->firstBlock + 1)};
 
     VarnoFS::PartitionManager manager(GetImpl(mDevice));
-    if (!manager.readPartitionTable()) {
-        mOpenFailure = ofPartitionTable;
-        return false;
-    }
+    if (!manager.readPartitionTable())
+        return openFailure_e::PartitionTable;
     VarnoFS::PartitionRefList partitions = manager.getPartitionList();
     for (int role = partDos1; role <= partDos6; ++role) {
         if (partitions.empty())
@@ -137,10 +127,8 @@ bool PellixDrive::BuildLayout()
         mLayout[_partType(role)] = {(*lowest)->getStartBlock(), (*lowest)->getNbBlocks()};
         partitions.erase(lowest);
     }
-    if (mLayout.size() != size_t(kPellixRoleCount)) {
-        mOpenFailure = ofTooFewPartitions;
-        return false;
-    }
+    if (mLayout.size() != size_t(kPellixRoleCount))
+        return openFailure_e::TooFewPartitions;
 
     // A damaged table still opens for reading; the check tells the writers where not to go.
     layoutFacts_t facts;
@@ -153,17 +141,17 @@ bool PellixDrive::BuildLayout()
         facts.otherPartitions.push_back({extra->getStartBlock(), extra->getNbBlocks()});
     (void)checkLayout(facts, mLayoutDamage); // the verdict is kept in mLayoutDamage
     mLayoutFacts = std::move(facts);
-    return true;
+    return {};
 }
 
-bool PellixDrive::BuildChunkDevices()
+pellixResult_t PellixDrive::BuildChunkDevices()
 {
     // The map's slots are the disk's own word and a damaged disk still opens for reading, but a
     // window must lie on its device: each covers the part of its slot that does, and what lies
     // beyond fails to read, as it would on the device itself.
     uint64_t deviceBlocks = 0;
     if (!mDevice || !mDevice->getNbBlocks(deviceBlocks))
-        return false;
+        return openFailure_e::ConfigurationArea;
     auto openOnDevice = [&](_partType role, spPellixPartition& partition) {
         const auto it = mLayout.find(role);
         if (it == mLayout.end())
@@ -176,7 +164,9 @@ bool PellixDrive::BuildChunkDevices()
         partition = window;
         return true;
     };
-    return openOnDevice(partNetConf, mConfPartition) && openOnDevice(partUserDB, mUserPartition);
+    if (!openOnDevice(partNetConf, mConfPartition) || !openOnDevice(partUserDB, mUserPartition))
+        return openFailure_e::ConfigurationArea;
+    return {};
 }
 
 bool PellixDrive::openPartition(_partType role, spPellixPartition& partition)

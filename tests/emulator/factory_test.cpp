@@ -107,7 +107,8 @@ TEST_P(FactorySizes, ImageHasTheLayoutAndOpensAsAPellixDisk)
 
     auto device = VarnoIODevice::spBaseIODevice(new VarnoIODevice::FileIODevice(path, 512));
     PellixDrive drive(device);
-    ASSERT_TRUE(drive.openDevice()) << drive.getOpenFailure();
+    const VarnoPellix::pellixResult_t opened = drive.openDevice();
+    ASSERT_TRUE(opened) << int(opened.error);
     std::string name, mac;
     uint8_t version = 0;
     EXPECT_TRUE(drive.getName(name));

@@ -182,7 +182,7 @@ public:
 
         outcome.changed = imageDifferences(mDisk, mOriginal, outcome.compared);
         VarnoPellix::PellixDrive check(VarnoIODevice::spBaseIODevice(new VarnoIODevice::FileIODevice(mDisk, 512)));
-        outcome.diskOpens = check.openDevice();
+        outcome.diskOpens = bool(check.openDevice());
         if (!check.getVersion(&outcome.version))
             outcome.version = 0; // a disk that does not open tells no version
         check.closeDevice();

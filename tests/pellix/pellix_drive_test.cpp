@@ -9,6 +9,11 @@ using namespace VarnoPellix;
 using namespace pellix_image;
 using VarnoIODevice::spBaseIODevice;
 
+namespace VarnoPellix {
+// A failed expectation shows the reason's number rather than its bytes.
+void PrintTo(openFailure_e why, std::ostream* os) { *os << int(why); }
+} // namespace VarnoPellix
+
 namespace {
 
 typedef std::vector<std::pair<uint64_t, uint64_t>> Ranges;
@@ -35,9 +40,10 @@ struct Disk {
 TEST(PellixDriveOpen, StandardDiskLayoutRecordAndUsers)
 {
     Disk d;
-    ASSERT_TRUE(d.drive.openDevice());
+    const pellixResult_t opened = d.drive.openDevice();
+    ASSERT_TRUE(opened);
     EXPECT_TRUE(d.drive.isOpen());
-    EXPECT_EQ(d.drive.getOpenFailure(), ofNone);
+    EXPECT_EQ(opened.error, openFailure_e::None);
     EXPECT_EQ(ranges(d.drive), kStandardRanges);
     std::string name, mac;
     uint8_t version = 0;
@@ -67,7 +73,8 @@ TEST_P(PellixDriveRoles, ByRisingFirstBlock)
     putRecord(*mem, 2, sampleRecord());
     GetParam().build(*mem);
     Disk d(mem);
-    ASSERT_TRUE(d.drive.openDevice()) << d.drive.getOpenFailure();
+    const pellixResult_t opened = d.drive.openDevice();
+    ASSERT_TRUE(opened) << int(opened.error);
     Ranges got = ranges(d.drive);
     EXPECT_EQ(Ranges(got.begin() + 4, got.end()), GetParam().expected);
     PellixDrive::plxRange kernel{};
@@ -125,9 +132,10 @@ TEST_P(PellixDriveFailures, OpenFailsClosedWithEmptyLayoutAndNoOpenLeft)
 {
     Disk d;
     GetParam().damage(*d.mem);
-    EXPECT_FALSE(d.drive.openDevice());
+    const pellixResult_t opened = d.drive.openDevice();
+    EXPECT_FALSE(opened);
     EXPECT_FALSE(d.drive.isOpen());
-    EXPECT_EQ(d.drive.getOpenFailure(), GetParam().why);
+    EXPECT_EQ(opened.error, GetParam().why);
     EXPECT_TRUE(d.drive.getLayout().empty());
     EXPECT_EQ(d.device->openCount(), 0u);
     EXPECT_FALSE(d.drive.getNetworkConfiguration());
@@ -138,9 +146,9 @@ TEST_P(PellixDriveFailures, OpenFailsClosedWithEmptyLayoutAndNoOpenLeft)
 INSTANTIATE_TEST_SUITE_P(
     Cases, PellixDriveFailures,
     ::testing::Values(
-        Failure{"device_refuses_open", [](MemoryDevice& m) { m.refuseOpen = true; }, ofDeviceOpen},
-        Failure{"map_unreadable", [](MemoryDevice& m) { m.badReads.insert(1); }, ofMapUnreadable},
-        Failure{"map_signature_zero", [](MemoryDevice& m) { std::fill(m.at(1020), m.at(1024), 0); }, ofMapSignature},
+        Failure{"device_refuses_open", [](MemoryDevice& m) { m.refuseOpen = true; }, openFailure_e::DeviceOpen},
+        Failure{"map_unreadable", [](MemoryDevice& m) { m.badReads.insert(1); }, openFailure_e::MapUnreadable},
+        Failure{"map_signature_zero", [](MemoryDevice& m) { std::fill(m.at(1020), m.at(1024), 0); }, openFailure_e::MapSignature},
         Failure{"map_signature_byte_swapped",
                 [](MemoryDevice& m) {
                     uint8_t* signature = m.at(512 + 508);
@@ -149,10 +157,10 @@ INSTANTIATE_TEST_SUITE_P(
                     signature[2] = 0;
                     signature[3] = 0;
                 },
-                ofMapSignature},
-        Failure{"map_signature_one_bit", [](MemoryDevice& m) { m.at(512 + 511)[0] ^= 1; }, ofMapSignature},
-        Failure{"no_partition_table", [](MemoryDevice& m) { m.at(510)[0] = 0; }, ofPartitionTable},
-        Failure{"five_partitions", [](MemoryDevice& m) { m.at(116 * 512)[510] = 0; }, ofTooFewPartitions},
+                openFailure_e::MapSignature},
+        Failure{"map_signature_one_bit", [](MemoryDevice& m) { m.at(512 + 511)[0] ^= 1; }, openFailure_e::MapSignature},
+        Failure{"no_partition_table", [](MemoryDevice& m) { m.at(510)[0] = 0; }, openFailure_e::PartitionTable},
+        Failure{"five_partitions", [](MemoryDevice& m) { m.at(116 * 512)[510] = 0; }, openFailure_e::TooFewPartitions},
         Failure{"record_beyond_device",
                 [](MemoryDevice& m) {
                     PellixMap map;
@@ -161,15 +169,15 @@ INSTANTIATE_TEST_SUITE_P(
                     map.setPartitionBoundaries(bnNetConf, &far);
                     putMap(m, map);
                 },
-                ofNetworkRecord},
-        Failure{"record_unreadable", [](MemoryDevice& m) { m.badReads.insert(2); }, ofNetworkRecord},
-        Failure{"users_unreadable", [](MemoryDevice& m) { m.badReads.insert(3); }, ofUserDB},
+                openFailure_e::NetworkRecord},
+        Failure{"record_unreadable", [](MemoryDevice& m) { m.badReads.insert(2); }, openFailure_e::NetworkRecord},
+        Failure{"users_unreadable", [](MemoryDevice& m) { m.badReads.insert(3); }, openFailure_e::UserDB},
         Failure{"users_without_end",
                 [](MemoryDevice& m) {
                     for (int i = 0; i < 61 * 4; ++i)
                         m.at(3 * 512 + 128 * i)[0] = 'u';
                 },
-                ofUserDB}),
+                openFailure_e::UserDB}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PellixDriveOpen, SlotsRunningPastTheDeviceEndStillOpenForReading)
@@ -183,7 +191,8 @@ TEST(PellixDriveOpen, SlotsRunningPastTheDeviceEndStillOpenForReading)
     map.setPartitionBoundaries(bnUserDB, &users);
     putMap(*mem, map);
     Disk d(mem);
-    ASSERT_TRUE(d.drive.openDevice()) << d.drive.getOpenFailure();
+    const pellixResult_t opened = d.drive.openDevice();
+    ASSERT_TRUE(opened) << int(opened.error);
     EXPECT_EQ(d.drive.getUserDB()->getUsersList(), (std::list<std::string>{"alice", "bob"}));
     PellixDrive::plxRange range{};
     ASSERT_TRUE(d.drive.getRange(partUserDB, range));
@@ -199,19 +208,22 @@ TEST(PellixDriveOpen, SlotsRunningPastTheDeviceEndStillOpenForReading)
 TEST(PellixDriveOpen, DeviceWith4096ByteBlocksIsRefused)
 {
     Disk d(standardDisk(4096));
-    EXPECT_FALSE(d.drive.openDevice());
-    EXPECT_EQ(d.drive.getOpenFailure(), ofBlockSize);
+    const pellixResult_t opened = d.drive.openDevice();
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(opened.error, openFailure_e::BlockSize);
     EXPECT_EQ(d.device->openCount(), 0u);
 }
 
 TEST(PellixDriveOpen, NoDevice)
 {
     PellixDrive drive{spBaseIODevice()};
-    EXPECT_FALSE(drive.openDevice());
-    EXPECT_EQ(drive.getOpenFailure(), ofNoDevice);
+    const pellixResult_t opened = drive.openDevice();
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(opened.error, openFailure_e::NoDevice);
     PellixDrive noCommandSet{spPellixCommandSet()};
-    EXPECT_FALSE(noCommandSet.openDevice());
-    EXPECT_EQ(noCommandSet.getOpenFailure(), ofNoDevice);
+    const pellixResult_t openedWithout = noCommandSet.openDevice();
+    EXPECT_FALSE(openedWithout);
+    EXPECT_EQ(openedWithout.error, openFailure_e::NoDevice);
 }
 
 TEST(PellixDriveOpen, DefaultMapRanges)
@@ -448,8 +460,9 @@ TEST(PellixDriveCommandSet, FailedOpenClosesTheTransport)
     auto* fake = new FakeCommandSet;
     static_cast<MemoryDevice*>(GetImpl(fake->raw))->badReads.insert(1);
     PellixDrive drive{spPellixCommandSet(fake)};
-    EXPECT_FALSE(drive.openDevice());
-    EXPECT_EQ(drive.getOpenFailure(), ofMapUnreadable);
+    const pellixResult_t opened = drive.openDevice();
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(opened.error, openFailure_e::MapUnreadable);
     EXPECT_EQ(fake->closed, 1);
     EXPECT_EQ(fake->raw->openCount(), 0u);
 }

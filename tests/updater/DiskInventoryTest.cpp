@@ -67,9 +67,9 @@ TEST(DiskInventory, OpensEachPellixDiskOnceAndSaysWhyOneDidNot)
             EXPECT_TRUE(disk.versionKnown);
             EXPECT_EQ(disk.version, c.version);
             EXPECT_EQ(disk.mac.size(), 17u) << disk.mac;
-            EXPECT_EQ(disk.openFailure, VarnoPellix::ofNone);
+            EXPECT_EQ(disk.openFailure, VarnoPellix::openFailure_e::None);
         } else if (c.identified) {
-            EXPECT_NE(disk.openFailure, VarnoPellix::ofNone) << c.name;
+            EXPECT_NE(disk.openFailure, VarnoPellix::openFailure_e::None) << c.name;
             EXPECT_TRUE(disk.name.empty());
         }
     }

@@ -114,7 +114,7 @@ int backupDisk(const GlobalOptions& options, const std::string& diskName, const 
     const std::string& label = source.label();
     // The disk model makes the raw device (raw mode, whole disk) of the drive. A disk whose
     // layout does not decode is still copied, whole: that is when a copy is most wanted.
-    const bool layoutRead = source.opened().layoutRead();
+    const VarnoPellix::pellixResult_t layoutRead = source.opened().layoutRead();
     VarnoPellix::PellixDrive& model = source.opened().model();
     VarnoIODevice::BaseIODevice& raw = source.opened().raw();
 
@@ -136,7 +136,7 @@ int backupDisk(const GlobalOptions& options, const std::string& diskName, const 
         description.dataPartition = dataPartitionOf(model.getLayoutFacts());
     } else {
         wholeDisk = true;
-        report("warning: the disk's layout cannot be read (" + describeDriveOpenFailure(model.getOpenFailure())
+        report("warning: the disk's layout cannot be read (" + describeDriveOpenFailure(layoutRead.error)
                + "): the whole disk is copied");
     }
     description.wholeDisk = wholeDisk;

@@ -359,10 +359,11 @@ int showDriveInfo(const GlobalOptions& options, const std::string& diskName,
 
     VarnoPellix::PellixDrive model(disk.drive);
     DiskReport described;
-    if (!model.openDevice() || !describeDisk(model, described)) {
+    const VarnoPellix::pellixResult_t opened = model.openDevice();
+    if (!opened || !describeDisk(model, described)) {
         std::string problem = describeAccessProblem(disk.drive);
         if (problem.empty())
-            problem = describeOpenFailure(model.getOpenFailure());
+            problem = describeOpenFailure(opened.error);
         model.closeDevice();
         report(label + " does not open: " + problem);
         return kExitFailure;

@@ -144,28 +144,28 @@ const char* roleName(_partType role)
 std::string describeOpenFailure(openFailure_e why)
 {
     switch (why) {
-    case ofNone:
+    case openFailure_e::None:
         return "it could not be opened";
-    case ofNoDevice:
+    case openFailure_e::NoDevice:
         return "there is no device to open";
-    case ofDeviceOpen:
+    case openFailure_e::DeviceOpen:
         return "the device could not be opened";
-    case ofBlockSize:
+    case openFailure_e::BlockSize:
         return "its block size is not 512 bytes";
-    case ofMapUnreadable:
+    case openFailure_e::MapUnreadable:
         return "block 1 (the map sector) cannot be read";
-    case ofMapSignature:
+    case openFailure_e::MapSignature:
         return "block 1 has no map signature (00 00 6a a6 at byte 508): not a Pellix disk";
-    case ofPartitionTable:
+    case openFailure_e::PartitionTable:
         return "block 0 holds no valid DOS partition table";
-    case ofTooFewPartitions:
+    case openFailure_e::TooFewPartitions:
         return "the partition table holds fewer than six partitions";
-    case ofConfigurationArea:
+    case openFailure_e::ConfigurationArea:
         return "a configuration area cannot be opened";
-    case ofNetworkRecord:
+    case openFailure_e::NetworkRecord:
         return "the network configuration record cannot be read (the map places it beyond the disk, or "
                "its block is unreadable)";
-    case ofUserDB:
+    case openFailure_e::UserDB:
         return "the user database cannot be read (an unreadable block, or no end of the list inside its area)";
     }
     return "it could not be opened";
@@ -173,7 +173,7 @@ std::string describeOpenFailure(openFailure_e why)
 
 std::string describeDriveOpenFailure(openFailure_e why)
 {
-    if (why == ofDeviceOpen)
+    if (why == openFailure_e::DeviceOpen)
         return "the drive refused raw mode (the vendor command that opens its sectors): not a Pellix disk, "
                "or its firmware does not answer as one";
     return describeOpenFailure(why);
@@ -182,7 +182,7 @@ std::string describeDriveOpenFailure(openFailure_e why)
 std::string describeImageOpenFailure(openFailure_e why, int systemError)
 {
     std::string text = describeOpenFailure(why);
-    if (why == ofDeviceOpen && systemError != 0)
+    if (why == openFailure_e::DeviceOpen && systemError != 0)
         text += std::string(" (") + std::strerror(systemError) + ")";
     return text;
 }
@@ -206,8 +206,8 @@ bool openImageDisk(const std::string& path, std::unique_ptr<PellixDrive>& drive,
     }
     auto* file = new VarnoIODevice::FileIODevice(path, kPellixBlockSize);
     auto disk = std::make_unique<PellixDrive>(VarnoIODevice::spBaseIODevice(file));
-    if (!disk->openDevice()) {
-        why = describeImageOpenFailure(disk->getOpenFailure(), file->lastError());
+    if (const pellixResult_t opened = disk->openDevice(); !opened) {
+        why = describeImageOpenFailure(opened.error, file->lastError());
         return false;
     }
     drive = std::move(disk);

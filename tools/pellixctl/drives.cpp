@@ -110,7 +110,7 @@ bool findDisks(std::vector<AttachedDisk>& disks, std::string& why)
             // Its commands would interleave with those of the program that holds it.
             disk.busy = true;
             disk.problem = "busy: another program is updating it";
-        } else if (!found.opened && found.openFailure == VarnoPellix::ofNone) {
+        } else if (!found.opened && found.openFailure == VarnoPellix::openFailure_e::None) {
             disk.layoutDamaged = !found.layoutSound;
             disk.problem = "its name or MAC address cannot be read";
         } else if (!found.opened) {

@@ -151,9 +151,9 @@ int restoreDisk(const GlobalOptions& options, const std::string& diskName, const
     auto* imageFile = new VarnoIODevice::FileIODevice(from, 512);
     const VarnoIODevice::spBaseIODevice image(imageFile);
     VarnoPellix::PellixDrive imageModel(image);
-    if (!imageModel.openDevice()) {
+    if (const VarnoPellix::pellixResult_t opened = imageModel.openDevice(); !opened) {
         report(label + " does not hold a readable Pellix layout: "
-               + describeImageOpenFailure(imageModel.getOpenFailure(), imageFile->lastError())
+               + describeImageOpenFailure(opened.error, imageFile->lastError())
                + "; nothing was written");
         return kExitBackup;
     }
@@ -177,7 +177,7 @@ int restoreDisk(const GlobalOptions& options, const std::string& diskName, const
         return status;
     const AttachedDisk& disk = target.disk();
     const std::string& diskLabel = target.label();
-    const bool diskOpened = target.opened().layoutRead();
+    const VarnoPellix::pellixResult_t diskOpened = target.opened().layoutRead();
     VarnoPellix::PellixDrive& model = target.opened().model();
     VarnoIODevice::BaseIODevice& raw = target.opened().raw();
     uint64_t size = 0;

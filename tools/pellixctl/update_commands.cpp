@@ -308,8 +308,8 @@ int runOperation(Operation operation, const GlobalOptions& options, const Operat
     if (!worker->IsDiskOpen()) {
         std::string why = drive ? describeAccessProblem(drive) : std::string();
         if (why.empty())
-            why = drive ? describeDriveOpenFailure(worker->mDrive.getOpenFailure())
-                        : describeImageOpenFailure(worker->mDrive.getOpenFailure(), imageFile->lastError());
+            why = drive ? describeDriveOpenFailure(worker->OpenResult().error)
+                        : describeImageOpenFailure(worker->OpenResult().error, imageFile->lastError());
         const int code = worker->mError;
         result = {true, code, update ? updateFailure(verb, code) : resetFailure(code)};
         printOutcome(result.box, stderr);

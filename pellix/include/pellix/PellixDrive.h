@@ -45,19 +45,34 @@ public:
 };
 typedef VarnoSDK::SmartPtr<PellixCommandSet> spPellixCommandSet;
 
-// Why the last openDevice failed, for callers that explain it.
-enum openFailure_e {
-    ofNone = 0,
-    ofNoDevice,           // neither a device nor a command set that makes one
-    ofDeviceOpen,         // the raw device did not open
-    ofBlockSize,          // the raw device's blocks are not 512 bytes
-    ofMapUnreadable,      // block 1 could not be read
-    ofMapSignature,       // block 1 lacks the map signature
-    ofPartitionTable,     // no readable DOS partition table
-    ofTooFewPartitions,   // fewer than six partitions
-    ofConfigurationArea,  // a configuration window did not open
-    ofNetworkRecord,      // the network configuration record could not be read
-    ofUserDB,             // the user database could not be read
+// Why a disk did not open. The numbers are fixed: a new reason is appended at the end.
+enum class openFailure_e : int {
+    None = 0,
+    NoDevice,           // neither a device nor a command set that makes one
+    DeviceOpen,         // the raw device did not open
+    BlockSize,          // the raw device's blocks are not 512 bytes
+    MapUnreadable,      // block 1 could not be read
+    MapSignature,       // block 1 lacks the map signature
+    PartitionTable,     // no readable DOS partition table
+    TooFewPartitions,   // fewer than six partitions
+    ConfigurationArea,  // a configuration window did not open
+    NetworkRecord,      // the network configuration record could not be read
+    UserDB,             // the user database could not be read
+};
+
+// The result of the library's operations that can say why they failed: opening a disk and the
+// steps of that open. None when it worked, otherwise why not. Tests true when it worked, so
+// `if (!drive.openDevice())` reads as a bool would; the reason is `error`. The library's other
+// operations (the records, the map, the user database) answer a plain bool: a closed disk or a
+// failed transfer is all there is to say.
+struct [[nodiscard]] pellixResult_t {
+    openFailure_e error = openFailure_e::None;
+
+    constexpr pellixResult_t() = default;
+    constexpr pellixResult_t(openFailure_e code) : error(code) {}
+
+    constexpr explicit operator bool() const { return error == openFailure_e::None; }
+    constexpr bool operator==(const pellixResult_t&) const = default;
 };
 
 // One Pellix disk: its ten role ranges, its two configuration windows and the records read
@@ -84,15 +99,14 @@ public:
     PellixDrive(const PellixDrive&) = delete;
     PellixDrive& operator=(const PellixDrive&) = delete;
 
-    // True at once when open. Otherwise opens the raw device, reads the layout, opens the two
-    // configuration windows and reads both records; on any failure the disk is closed again
-    // (getOpenFailure tells why) and the result is false.
-    [[nodiscard]] bool openDevice();
+    // Succeeds at once when open. Otherwise opens the raw device, reads the layout, opens the
+    // two configuration windows and reads both records; on any failure the disk is closed again
+    // and the result says which step failed.
+    pellixResult_t openDevice();
     // Ends the disk's own open of the raw device (only if it holds one), closes the command
     // set's connection and lets go of the layout, windows and records. Always true.
     bool closeDevice();
     bool isOpen() const { return mIsOpen; }
-    openFailure_e getOpenFailure() const { return mOpenFailure; }
 
     // A new open window onto the role's range. On failure `partition` is left as it was.
     [[nodiscard]] bool openPartition(_partType role, spPellixPartition& partition);
@@ -110,9 +124,11 @@ public:
     // Empties the user database on the disk, then in memory.
     [[nodiscard]] bool removeAllUsers();
 
-    // The middle steps of openDevice.
-    [[nodiscard]] bool BuildLayout();
-    [[nodiscard]] bool BuildChunkDevices();
+    // The middle steps of openDevice: the ten role ranges (MapUnreadable, MapSignature,
+    // PartitionTable, TooFewPartitions, NoDevice), then the two configuration windows
+    // (ConfigurationArea).
+    pellixResult_t BuildLayout();
+    pellixResult_t BuildChunkDevices();
 
     // The role ranges (all ten while open).
     const layout_t& getLayout() const { return mLayout; }
@@ -132,7 +148,8 @@ public:
 
 private:
     PellixDrive();
-    [[nodiscard]] bool failOpen(openFailure_e why);
+    // Closes the disk again and answers `why`.
+    pellixResult_t failOpen(openFailure_e why);
 
     bool mIsOpen;
     spPellixCommandSet mCommandSet;
@@ -145,7 +162,6 @@ private:
     VarnoSDK::SmartPtr<NetworkConfiguration> mNetworkConf;
     VarnoSDK::SmartPtr<UserDB> mUserDB;
     bool mHoldsDeviceOpen; // closing must end only an open the disk itself made
-    openFailure_e mOpenFailure;
 };
 
 } // namespace VarnoPellix

@@ -22,14 +22,14 @@ DiskInventory takeDiskInventory(VarnoScsiLib::ScsiDrivesManager& manager)
         disk.busy = pellix && DiskLock::isBusy(DiskLock::pathFor(drive));
         if (pellix && !disk.busy) {
             VarnoPellix::PellixDrive model(drive);
-            if (model.openDevice()) {
+            if (const VarnoPellix::pellixResult_t opened = model.openDevice()) {
                 disk.opened = model.getName(disk.name) && model.getMACAddress(disk.mac);
                 disk.versionKnown = model.getVersion(&disk.version);
                 if (!disk.versionKnown)
                     disk.version = 0;
                 disk.layoutSound = model.isLayoutSound();
             } else {
-                disk.openFailure = model.getOpenFailure();
+                disk.openFailure = opened.error;
             }
             model.closeDevice();
         }

@@ -73,7 +73,10 @@ void cPellixThread::watchRunEnd()
 void cPellixThread::openDisk()
 {
     mPackageVersion = mPackage.GetVersion();
-    if (mPackageVersion != 255 && mDrive.openDevice()) {
+    mOpened = {};
+    if (mPackageVersion != 255)
+        mOpened = mDrive.openDevice();
+    if (mPackageVersion != 255 && mOpened) {
         // An open disk always tells its record; one that does not is no disk to write.
         if (!mDrive.getName(mDeviceName) || !mDrive.getMACAddress(mMACAddress)
             || !mDrive.getVersion(&mInitialVersion)) {

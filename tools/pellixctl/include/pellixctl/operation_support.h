@@ -49,7 +49,8 @@ public:
     RawDisk(const RawDisk&) = delete;
     RawDisk& operator=(const RawDisk&) = delete;
 
-    bool layoutRead() const { return mLayoutRead; }
+    // The model's open: true when the layout and the records read, otherwise why not.
+    const VarnoPellix::pellixResult_t& layoutRead() const { return mLayoutRead; }
     // False when the raw device did not open; describeAccessProblem(drive) may say why.
     bool rawOpen() const { return mRawOpen; }
     VarnoPellix::PellixDrive& model() { return mModel; }
@@ -57,7 +58,7 @@ public:
 
 private:
     VarnoPellix::PellixDrive mModel;
-    bool mLayoutRead;
+    VarnoPellix::pellixResult_t mLayoutRead;
     VarnoIODevice::spBaseIODevice mRaw;
     bool mRawOpen;
 };

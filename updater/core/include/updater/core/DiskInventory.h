@@ -26,7 +26,7 @@ struct InventoryDisk {
     bool opened = false;        // opened as a Pellix disk, name and MAC address read
     bool layoutSound = true;    // once opened: its layout leaves no area outside the disk or
                                 //   overlapping another
-    VarnoPellix::openFailure_e openFailure = VarnoPellix::openFailure_e(); // when it did not open
+    VarnoPellix::openFailure_e openFailure = VarnoPellix::openFailure_e::None; // when it did not open
     std::string name;           // the disk's own name
     std::string mac;
     uint8_t version = 0;

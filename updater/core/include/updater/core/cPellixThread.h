@@ -54,6 +54,9 @@ public:
     bool IsDiskOpen() const { return mDrive.isOpen(); }
     // The collision that made the worker refuse the disk (ldNone otherwise).
     const VarnoPellix::layoutDamage_t& LayoutDamage() const { return mLayoutDamage; }
+    // Why the disk model did not open; success when it opened, or when it was not tried (a
+    // package without a version).
+    const VarnoPellix::pellixResult_t& OpenResult() const { return mOpened; }
 
     // QThread::wait(), then the end of run() taken from an atomic flag that the worker thread
     // released when it finished: everything run() wrote is then ordered before the caller's
@@ -123,6 +126,7 @@ private:
 
     std::atomic<bool> mRunEnded{false}; // set by the worker thread once run() has returned
     VarnoPellix::layoutDamage_t mLayoutDamage;
+    VarnoPellix::pellixResult_t mOpened;
     std::unique_ptr<SleepInhibitor> mInhibitor; // held while run() writes
     QString mHistoryId;
 };
