@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sdk/result.h"
+
 // Why a package or stream operation failed. The library reports these codes and never words:
 // the tools and the window each say them in their own language.
 enum class packageError_t : int {
@@ -58,15 +60,6 @@ enum class packageError_t : int {
     NoSuchChunk,         // a chunk index at or past the stream's chunk count
 };
 
-// The result of every fallible operation of the package library: None when it worked, otherwise
-// why not. Tests true when it worked, so `if (!package.Open(path))` reads as before; the code is
-// `error`. Made from a code, so an operation returns `packageError_t::X` or `{}` for success.
-struct [[nodiscard]] packageResult_t {
-    packageError_t error = packageError_t::None;
-
-    constexpr packageResult_t() = default;
-    constexpr packageResult_t(packageError_t code) : error(code) {}
-
-    constexpr explicit operator bool() const { return error == packageError_t::None; }
-    constexpr bool operator==(const packageResult_t&) const = default;
-};
+// The result of every fallible operation of the package library: None when it worked,
+// otherwise why not.
+using packageResult_t = VarnoSDK::Result<packageError_t>;

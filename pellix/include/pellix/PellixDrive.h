@@ -11,6 +11,7 @@
 #include "pellix/PellixLayout.h"
 #include "pellix/PellixRoles.h"
 #include "pellix/UserDB.h"
+#include "sdk/result.h"
 #include "sdk/smartpointer"
 
 namespace VarnoScsiLib {
@@ -61,19 +62,9 @@ enum class openFailure_e : int {
 };
 
 // The result of the library's operations that can say why they failed: opening a disk and the
-// steps of that open. None when it worked, otherwise why not. Tests true when it worked, so
-// `if (!drive.openDevice())` reads as a bool would; the reason is `error`. The library's other
-// operations (the records, the map, the user database) answer a plain bool: a closed disk or a
-// failed transfer is all there is to say.
-struct [[nodiscard]] pellixResult_t {
-    openFailure_e error = openFailure_e::None;
-
-    constexpr pellixResult_t() = default;
-    constexpr pellixResult_t(openFailure_e code) : error(code) {}
-
-    constexpr explicit operator bool() const { return error == openFailure_e::None; }
-    constexpr bool operator==(const pellixResult_t&) const = default;
-};
+// steps of that open. The library's other operations (the records, the map, the user database)
+// answer a plain bool: a closed disk or a failed transfer is all there is to say.
+using pellixResult_t = VarnoSDK::Result<openFailure_e>;
 
 // One Pellix disk: its ten role ranges, its two configuration windows and the records read
 // from them, on an attached drive or on any block device (a disk image file, say).
