@@ -106,7 +106,7 @@ public:
     // (the host's queue and the drive's own block limits, whichever is smaller), for blocks of
     // `blockSize` bytes. False when nothing is known: the command's own limits then apply.
     [[nodiscard]] virtual bool MaxTransferLength(uint32_t blockSize, uint64_t& bytes)
-                  {
+    {
         (void)blockSize;
         (void)bytes;
         return false;
@@ -129,7 +129,7 @@ public:
     // keeps a second program away): the SCSI generic node, or what backs an emulated drive.
     // False when there is none.
     [[nodiscard]] virtual bool LockPath(std::string& path) const
-                  {
+    {
         (void)path;
         return false;
     }
