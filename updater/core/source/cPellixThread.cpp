@@ -74,29 +74,27 @@ void cPellixThread::openDisk()
 {
     mPackageVersion = mPackage.GetVersion();
     mOpened = {};
-    if (mPackageVersion != 255)
-        mOpened = mDrive.openDevice();
-    if (mPackageVersion != 255 && mOpened) {
-        // An open disk always tells its record; one that does not is no disk to write.
-        if (!mDrive.getName(mDeviceName) || !mDrive.getMACAddress(mMACAddress)
-            || !mDrive.getVersion(&mInitialVersion)) {
-            mDrive.closeDevice();
-            mError = -1;
-            return;
-        }
-        mCurrentVersion = mInitialVersion;
-        mDisk.name = QString::fromStdString(mDeviceName);
-        mDisk.mac = QString::fromStdString(mMACAddress);
-        mError = 0;
-        if (!mDrive.isLayoutSound()) {
-            // Readable, but a write could land on the owner's data or on the table itself.
-            mLayoutDamage = mDrive.getLayoutDamage();
-            mDrive.closeDevice();
-            mError = -1;
-        }
-    } else {
-        mError = -1;
+    mError = -1;
+    if (mPackageVersion == 255)
+        return;
+    mOpened = mDrive.openDevice();
+    if (!mOpened)
+        return;
+    // An open disk always tells its record; one that does not is no disk to write.
+    if (!mDrive.getName(mDeviceName) || !mDrive.getMACAddress(mMACAddress) || !mDrive.getVersion(&mInitialVersion)) {
+        mDrive.closeDevice();
+        return;
     }
+    mCurrentVersion = mInitialVersion;
+    mDisk.name = QString::fromStdString(mDeviceName);
+    mDisk.mac = QString::fromStdString(mMACAddress);
+    if (!mDrive.isLayoutSound()) {
+        // Readable, but a write could land on the owner's data or on the table itself.
+        mLayoutDamage = mDrive.getLayoutDamage();
+        mDrive.closeDevice();
+        return;
+    }
+    mError = 0;
 }
 
 void cPellixThread::BeginOperation(const char* operation, const QString& description)
