@@ -44,15 +44,6 @@ struct OperationArgs {
     TrustOptions trust;
 };
 
-std::string utf8(const QString& text)
-{
-    return text.toStdString();
-}
-
-} // namespace
-
-namespace {
-
 // While a worker writes, an interrupt, hang-up or termination request would leave the disk
 // with half an image: those signals only print a note until the worker has ended, as the window
 // waits for its worker before it quits.
@@ -111,7 +102,7 @@ void runWorker(cPellixThread& worker, ProgressDisplay& display)
         &worker, &cPellixThread::signal_ImageProgress, &loop,
         [image](const QString& tag, int percent) {
             image->pending = true;
-            image->tag = utf8(tag);
+            image->tag = tag.toStdString();
             image->percent = percent;
         },
         Qt::DirectConnection);
@@ -127,15 +118,15 @@ void runWorker(cPellixThread& worker, ProgressDisplay& display)
             last = text;
             shown = true;
             if (ofImage)
-                display.setImageStatus(image->tag, image->percent, utf8(text));
+                display.setImageStatus(image->tag, image->percent, text.toStdString());
             else
-                display.setStatus(utf8(text));
+                display.setStatus(text.toStdString());
         },
         Qt::DirectConnection);
     QObject::connect(&worker, &QThread::finished, &loop, &QEventLoop::quit);
     // Said once, before the first byte is written.
     QObject::connect(&worker, &cPellixThread::signal_Note, &loop,
-                     [](const QString& note) { report(utf8(note)); }, Qt::DirectConnection);
+                     [](const QString& note) { report(note.toStdString()); }, Qt::DirectConnection);
 
     SignalShield shield;
     worker.start(QThread::InheritPriority);
@@ -192,8 +183,8 @@ void printResult(const OperationResult& result, int exitStatus)
     line["result"] = exitStatus == kExitSuccess ? "success" : "failure";
     if (result.known) {
         line["code"] = result.code;
-        line["outcome"] = utf8(result.box.text);
-        line["message"] = utf8(result.box.informative);
+        line["outcome"] = result.box.text.toStdString();
+        line["message"] = result.box.informative.toStdString();
     }
     line["exit_status"] = exitStatus;
     std::printf("%s\n", jsonLine(line).c_str());
@@ -202,7 +193,7 @@ void printResult(const OperationResult& result, int exitStatus)
 
 void printOutcome(const AlertTexts& box, std::FILE* out)
 {
-    std::fprintf(out, "%s\n%s\n", utf8(box.text).c_str(), utf8(box.informative).c_str());
+    std::fprintf(out, "%s\n%s\n", box.text.toStdString().c_str(), box.informative.toStdString().c_str());
     std::fflush(out);
 }
 
@@ -302,7 +293,7 @@ int runOperation(Operation operation, const GlobalOptions& options, const Operat
     const QString verb = verbText(updateVerb(worker->mInitialVersion, info.version));
     if (worker->LayoutDamage().problem != VarnoPellix::layoutDamage_t::ldNone) {
         const AlertTexts refusal = layoutRefusal(worker->LayoutDamage());
-        report(label + ": " + utf8(refusal.informative));
+        report(label + ": " + refusal.informative.toStdString());
         return exitStatusForResult(worker->mError);
     }
     if (!worker->IsDiskOpen()) {
