@@ -35,9 +35,16 @@ bool parseDigits(std::string_view text, int base, uint64_t& value)
     return true;
 }
 
-std::string inQuotes(const std::string& text)
+// Built by appending: GCC 12 at -O3 mistakes `"\"" + std::string(view) + "\""` for an overlapping
+// copy (-Wrestrict, -Warray-bounds), and the release build keeps warnings as errors.
+std::string inQuotes(std::string_view text)
 {
-    return "\"" + text + "\"";
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    quoted += '"';
+    quoted += text;
+    quoted += '"';
+    return quoted;
 }
 
 bool looksLikeVersion(const std::string& text)
@@ -56,7 +63,7 @@ bool looksLikeVersion(const std::string& text)
 
 bool parseVersion(std::string_view text, uint8_t& version, std::string* error)
 {
-    const std::string quoted = "\"" + std::string(text) + "\"";
+    const std::string quoted = inQuotes(text);
     const size_t dot = text.find('.');
     uint64_t major = 0;
     uint64_t minor = 0;
@@ -78,7 +85,7 @@ std::string formatVersion(uint8_t version)
 
 bool parseNumber32(std::string_view text, uint32_t& value, std::string* error)
 {
-    const std::string quoted = "\"" + std::string(text) + "\"";
+    const std::string quoted = inQuotes(text);
     const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
     uint64_t parsed = 0;
     if (!parseDigits(hex ? text.substr(2) : text, hex ? 16 : 10, parsed))
