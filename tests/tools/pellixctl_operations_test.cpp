@@ -729,6 +729,32 @@ TEST_F(PellixctlOperations, HelpListsTheExitStatuses)
     EXPECT_TRUE(contains(run({"reset", "--help"}).out, "15 \"ConfLog\" failed"));
 }
 
+TEST_F(PellixctlOperations, AMistypedCommandIsNamedWithTheCommandsOfItsLevel)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string named;
+        std::string commands;
+    };
+    const std::vector<Case> cases = {
+        {{"lst"}, "\"lst\" is not a command of pellixctl;", "list, history, update"},
+        {{"--json", "lst"}, "\"lst\" is not a command of pellixctl;", "list"},
+        {{"package", "verfy", "x.cab"}, "\"verfy\" is not a command of pellixctl package;", "verify"},
+        {{"image", "make"}, "\"make\" is not a command of pellixctl image;", "create"},
+        // A word from outside is escaped before it reaches the terminal.
+        {{"l\x1b]0;owned\x07st"}, "\"l\\x1b]0;owned\\x07st\" is not a command", "list"},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = run(c.args);
+        EXPECT_EQ(r.status, 2) << c.args.front();
+        EXPECT_TRUE(contains(r.err, c.named)) << r.err;
+        EXPECT_TRUE(contains(r.err, c.commands)) << r.err;
+        EXPECT_FALSE(contains(r.err, "\x1b")) << "raw escape on the terminal";
+    }
+    // Nothing at all is still the parser's own answer.
+    EXPECT_EQ(run({}).status, 2);
+}
+
 TEST(EmulatedFaultPlanText, ReadsEveryItemAndRefusesMalformedOnes)
 {
     VarnoEmulator::FaultPlan plan;

@@ -2,10 +2,47 @@
 // parse that fails.
 #include <cstdio>
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "pellixctl/commands.h"
 #include "pellixctl/exit_status.h"
 #include "pellixctl/output.h"
+
+namespace {
+
+// CLI11 answers a mistyped command ("pellixctl lst") with "A subcommand is required", which
+// hides the word the user got wrong. Name it, and the commands that level has.
+bool reportUnknownCommand(const CLI::App& app)
+{
+    const CLI::App* level = &app;
+    for (;;) {
+        const auto chosen = level->get_subcommands();
+        if (chosen.empty())
+            break;
+        level = chosen.front();
+    }
+    if (level->get_require_subcommand_min() == 0)
+        return false;
+    std::string word;
+    for (const std::string& left : app.remaining(true)) {
+        if (!left.empty() && left[0] != '-') {
+            word = left;
+            break;
+        }
+    }
+    if (word.empty())
+        return false;
+    std::string commands;
+    for (const CLI::App* sub : level->get_subcommands([](const CLI::App*) { return true; }))
+        commands += (commands.empty() ? "" : ", ") + sub->get_name();
+    const std::string where = level == &app ? "pellixctl" : "pellixctl " + level->get_name();
+    pellixctl::report(pellixctl::inQuotes(word) + " is not a command of " + where + "; the commands are: "
+                      + commands + " (" + where + " --help)");
+    return true;
+}
+
+} // namespace
 
 int runPellixctl(int argc, char** argv)
 {
@@ -34,6 +71,10 @@ int runPellixctl(int argc, char** argv)
 
     try {
         app.parse(argc, argv);
+    } catch (const CLI::RequiredError& e) {
+        if (reportUnknownCommand(app))
+            return pellixctl::kExitUsage;
+        return app.exit(e) == 0 ? pellixctl::kExitSuccess : pellixctl::kExitUsage;
     } catch (const CLI::ParseError& e) {
         // --help and --version end with 0; every other parse error is a usage error (2).
         return app.exit(e) == 0 ? pellixctl::kExitSuccess : pellixctl::kExitUsage;

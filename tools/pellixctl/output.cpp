@@ -24,6 +24,19 @@ std::string printable(const std::string& text)
     return VarnoSDK::printableText(text);
 }
 
+// Built by appending: GCC 12 at -O3 mistakes `"\"" + text + "\""` for an overlapping copy
+// (-Wrestrict, -Warray-bounds), and the release build keeps warnings as errors.
+std::string inQuotes(std::string_view text)
+{
+    const std::string shown = printable(std::string(text));
+    std::string quoted;
+    quoted.reserve(shown.size() + 2);
+    quoted += '"';
+    quoted += shown;
+    quoted += '"';
+    return quoted;
+}
+
 OutputFile::~OutputFile()
 {
     closeDescriptor();

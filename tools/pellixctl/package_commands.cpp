@@ -54,14 +54,10 @@ struct SignArgs {
     std::string output;
 };
 
-std::string inQuotes(const std::string& text)
-{
-    return "\"" + text + "\"";
-}
-
+using pellixctl::inQuotes;
 std::string inQuotes(const QString& text)
 {
-    return inQuotes(text.toStdString());
+    return pellixctl::inQuotes(text.toStdString());
 }
 
 int runCreate(const CreateArgs& args)

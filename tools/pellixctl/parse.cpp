@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "pellixctl/disk_report.h"
+#include "pellixctl/output.h"
 #include "emulator/factory.h"
 
 namespace pellixctl {
@@ -33,18 +34,6 @@ bool parseDigits(std::string_view text, int base, uint64_t& value)
     if (ec == std::errc::result_out_of_range)
         value = UINT64_MAX;
     return true;
-}
-
-// Built by appending: GCC 12 at -O3 mistakes `"\"" + std::string(view) + "\""` for an overlapping
-// copy (-Wrestrict, -Warray-bounds), and the release build keeps warnings as errors.
-std::string inQuotes(std::string_view text)
-{
-    std::string quoted;
-    quoted.reserve(text.size() + 2);
-    quoted += '"';
-    quoted += text;
-    quoted += '"';
-    return quoted;
 }
 
 bool looksLikeVersion(const std::string& text)

@@ -4,6 +4,7 @@
 // from a disk or a file made safe to print, JSON as it prints it, and files it writes.
 
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -14,6 +15,9 @@ void report(const std::string& text);
 
 // `text` with bytes outside printable ASCII (and the backslash) written as \xNN and "\\".
 std::string printable(const std::string& text);
+
+// `text` made printable and set in double quotes, for naming a value inside a sentence.
+std::string inQuotes(std::string_view text);
 
 // A JSON document as pellixctl prints it, indented by two spaces, or on one line (bytes that
 // are not UTF-8 are replaced, not fatal).
