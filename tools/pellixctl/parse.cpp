@@ -37,7 +37,7 @@ bool parseDigits(std::string_view text, int base, uint64_t& value)
 
 std::string inQuotes(const std::string& text)
 {
-    return "\"" + text + "\"";
+    return "\"" + printable(text) + "\"";
 }
 
 bool looksLikeVersion(const std::string& text)
@@ -56,7 +56,7 @@ bool looksLikeVersion(const std::string& text)
 
 bool parseVersion(std::string_view text, uint8_t& version, std::string* error)
 {
-    const std::string quoted = "\"" + std::string(text) + "\"";
+    const std::string quoted = inQuotes(std::string(text));
     const size_t dot = text.find('.');
     uint64_t major = 0;
     uint64_t minor = 0;
@@ -78,7 +78,7 @@ std::string formatVersion(uint8_t version)
 
 bool parseNumber32(std::string_view text, uint32_t& value, std::string* error)
 {
-    const std::string quoted = "\"" + std::string(text) + "\"";
+    const std::string quoted = inQuotes(std::string(text));
     const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
     uint64_t parsed = 0;
     if (!parseDigits(hex ? text.substr(2) : text, hex ? 16 : 10, parsed))
@@ -98,7 +98,7 @@ std::string formatHex32(uint32_t value)
 
 bool parseSize(const std::string& text, uint64_t& size, std::string& why)
 {
-    why = "size \"" + text + "\" is not N[K|M|G] (for example 64M or 1G)";
+    why = "size \"" + printable(text) + "\" is not N[K|M|G] (for example 64M or 1G)";
     if (text.empty())
         return false;
     uint64_t unit = 1;
@@ -127,7 +127,7 @@ bool parseSize(const std::string& text, uint64_t& size, std::string& why)
 
 bool parseMac(const std::string& text, uint64_t& mac, std::string& why)
 {
-    why = "MAC address \"" + text + "\" is not six hexadecimal pairs like 02:00:00:12:34:56";
+    why = "MAC address \"" + printable(text) + "\" is not six hexadecimal pairs like 02:00:00:12:34:56";
     if (text.size() != 17)
         return false;
     uint64_t value = 0;
@@ -150,7 +150,7 @@ bool parseMac(const std::string& text, uint64_t& mac, std::string& why)
         value = value << 4 | uint64_t(nibble);
     }
     if (value >> 40 & 0x01) {
-        why = "MAC address \"" + text + "\" is a multicast address, not one a disk can own";
+        why = "MAC address \"" + printable(text) + "\" is a multicast address, not one a disk can own";
         return false;
     }
     mac = value;
