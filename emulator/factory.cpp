@@ -18,6 +18,8 @@ namespace VarnoEmulator {
 namespace {
 
 constexpr uint64_t kBlock = 512;
+// The image holds the users' passwords: readable by its owner only, whatever the umask.
+constexpr mode_t kImageMode = 0600;
 constexpr uint8_t kLinuxType = 0x83;
 constexpr uint8_t kBootable = 0x80;
 
@@ -176,10 +178,11 @@ factoryResult_e makeFactoryImage(const std::string& path, const FactorySettings&
         return content;
 
     if (!overwrite) {
-        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // O_EXCL: a name that is taken, by a file or a symbolic link, is never written through.
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0)
             return errno == EEXIST ? frFileExists : frCreateFailed;
-        const bool ok = fillImage(fd, settings.size, writes);
+        const bool ok = ::fchmod(fd, kImageMode) == 0 && fillImage(fd, settings.size, writes);
         if (::close(fd) != 0 || !ok) {
             ::unlink(path.c_str());
             return frWriteFailed;
@@ -195,7 +198,7 @@ factoryResult_e makeFactoryImage(const std::string& path, const FactorySettings&
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return frCreateFailed;
-    const bool ok = ::fchmod(fd, 0644) == 0 && fillImage(fd, settings.size, writes);
+    const bool ok = ::fchmod(fd, kImageMode) == 0 && fillImage(fd, settings.size, writes);
     if (::close(fd) != 0 || !ok || ::rename(temp.c_str(), path.c_str()) != 0) {
         ::unlink(temp.c_str());
         return frWriteFailed;

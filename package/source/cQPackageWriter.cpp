@@ -26,6 +26,23 @@ packageResult_t cQPackage::Create(const char* path, int version, int flags)
         (void)Close(true); // abandoning writes nothing more and cannot fail
         return packageError_t::FileOpenFailed;
     }
+    return startWriting(version, flags);
+}
+
+packageResult_t cQPackage::Create(int descriptor, int version, int flags)
+{
+    (void)Close(true); // abandoning writes nothing more and cannot fail
+    mFile = std::make_unique<cQPackageFile>("");
+    if (descriptor < 0 || ::ftruncate(descriptor, 0) != 0 || ::lseek(descriptor, 0, SEEK_SET) != 0
+        || !mFile->open(descriptor, QIODevice::ReadWrite | QIODevice::Unbuffered, QFileDevice::DontCloseHandle)) {
+        (void)Close(true); // abandoning writes nothing more and cannot fail
+        return packageError_t::FileOpenFailed;
+    }
+    return startWriting(version, flags);
+}
+
+packageResult_t cQPackage::startWriting(int version, int flags)
+{
     // The real header is written at the end, once the table of contents' place is known.
     uint8_t placeholder[kPackageHeaderSize];
     encodePackageHeader(packageHeader_t{mMagic, 0, 0}, placeholder);

@@ -8,16 +8,6 @@ namespace {
 
 constexpr _partType kWrittenRoles[] = {partNetConf, partUserDB, partKernel, partRootFS, partConfLog, partLogOn};
 
-// Ranges come from the disk and may reach near 2^64: compared without forming first + count.
-bool overlaps(const blockRange_t& a, const blockRange_t& b)
-{
-    if (a.nbBlocks == 0 || b.nbBlocks == 0)
-        return false;
-    if (a.startBlock <= b.startBlock)
-        return b.startBlock - a.startBlock < a.nbBlocks;
-    return a.startBlock - b.startBlock < b.nbBlocks;
-}
-
 bool insideDisk(const blockRange_t& range, uint64_t diskBlocks)
 {
     return range.startBlock <= diskBlocks && range.nbBlocks <= diskBlocks - range.startBlock;
@@ -62,6 +52,15 @@ std::vector<layoutArea_t> otherAreas(const layoutFacts_t& facts, _partType self)
 
 } // namespace
 
+bool rangesOverlap(const blockRange_t& a, const blockRange_t& b)
+{
+    if (a.nbBlocks == 0 || b.nbBlocks == 0)
+        return false;
+    if (a.startBlock <= b.startBlock)
+        return b.startBlock - a.startBlock < a.nbBlocks;
+    return a.startBlock - b.startBlock < b.nbBlocks;
+}
+
 bool isWrittenRole(_partType role)
 {
     return std::find(std::begin(kWrittenRoles), std::end(kWrittenRoles), role) != std::end(kWrittenRoles);
@@ -85,7 +84,7 @@ bool checkLayout(const layoutFacts_t& facts, layoutDamage_t& damage)
             return false;
         }
         for (const layoutArea_t& other : otherAreas(facts, role)) {
-            if (overlaps(range, other.range)) {
+            if (rangesOverlap(range, other.range)) {
                 damage.problem = layoutDamage_t::ldOverlap;
                 damage.other = other;
                 return false;

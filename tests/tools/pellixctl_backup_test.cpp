@@ -9,9 +9,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QCryptographicHash>
+
 #include "support/temp_dir.h"
 #include "support/test_packages.h"
 #include "pellix/PellixDrive.h"
+#include "pellix/PellixFactory.h"
+#include "sdk/byteorder.h"
 #include "support/processes.h"
 
 namespace {
@@ -251,6 +255,141 @@ TEST_F(PellixctlBackup, RestoreRefusesWhatIsNotAWholeBackupOfThisDisk)
     EXPECT_EQ(badLayout.status, 9) << badLayout.err;
     EXPECT_TRUE(contains(badLayout.err, "layout is damaged")) << badLayout.err;
     EXPECT_EQ(diskDigest(disk), updated);
+}
+
+// One DOS table entry (type 0x83) written into slot `entry` of the table sector `sector`.
+void writeEntry(const std::string& image, uint64_t sector, int entry, uint32_t first, uint32_t count)
+{
+    uint8_t bytes[16] = {};
+    bytes[4] = 0x83;
+    VarnoSDK::storeLE32(bytes + 8, first);
+    VarnoSDK::storeLE32(bytes + 12, count);
+    writeBytes(image, sector * 512 + 446 + 16 * uint64_t(entry), std::string(reinterpret_cast<char*>(bytes), 16));
+}
+
+// Puts into the backup's description the digest of the areas it lists, as anyone who changed
+// the image can: the digest proves a copy whole, not honest.
+void recomputeDigest(const std::string& image)
+{
+    nlohmann::json description;
+    {
+        std::ifstream in(image + ".json");
+        description = nlohmann::json::parse(in);
+    }
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const nlohmann::json& area : description["areas"]) {
+        const uint64_t first = area["firstBlock"].get<uint64_t>() * 512;
+        const uint64_t length = area["blockCount"].get<uint64_t>() * 512;
+        for (uint64_t at = 0; at < length; at += 4 << 20)
+            hash.addData(readRange(image, first + at, std::min<uint64_t>(4 << 20, length - at)));
+    }
+    description["sha256"] = hash.result().toHex().toStdString();
+    std::ofstream(image + ".json") << description.dump(2);
+}
+
+// A backup never decides where the owner's files are: the disk does, as its table reads now.
+// Backups laid out to reach into the data partition, their digests recomputed, are refused with
+// and without --force, and the disk keeps every byte.
+TEST_F(PellixctlBackup, ACraftedBackupNeverReachesTheDataPartition)
+{
+    makeDisk(64 << 20);
+    VarnoPellix::FactoryLayout layout;
+    ASSERT_TRUE(VarnoPellix::factoryLayout(64 << 20, layout));
+    const std::string whole = dir.file("whole.img");
+    ASSERT_EQ(run({"--emulate", disk, "backup", "--output", whole, "--whole-disk"}).status, 0);
+    const std::string system = dir.file("system.img");
+    ASSERT_EQ(run({"--emulate", disk, "backup", "--output", system}).status, 0);
+    uint64_t dataOffset = 0, dataLength = 0;
+    dataPartition(disk, dataOffset, dataLength);
+    writeBytes(disk, dataOffset + 512, "the owner's file, written after the backups");
+    const QByteArray before = diskDigest(disk);
+
+    const uint64_t lastRecord = layout.extendedRecords.back();
+    const VarnoPellix::FactoryPartition& data = layout.partitions[5];
+    const VarnoPellix::FactoryPartition& logOn = layout.partitions[4];
+    struct Case {
+        const char* name;
+        const std::string* from;
+        std::function<void(const std::string& copy)> craft;
+        const char* words;
+    };
+    const std::vector<Case> cases = {
+        // The data partition's own record gains a one-block partition just inside it.
+        {"a seventh partition inside the data partition", &whole,
+         [&](const std::string& copy) {
+             writeEntry(copy, lastRecord, 1, uint32_t(data.firstBlock - lastRecord + 1), 1);
+         },
+         "partitions where a Pellix disk has six"},
+        {"a seventh partition, system backup", &system,
+         [&](const std::string& copy) {
+             writeEntry(copy, lastRecord, 1, uint32_t(data.firstBlock - lastRecord + 8), 16);
+         },
+         "partitions where a Pellix disk has six"},
+        {"the data partition moved on", &whole,
+         [&](const std::string& copy) {
+             writeEntry(copy, lastRecord, 0, uint32_t(data.firstBlock - lastRecord + 64), data.nbBlocks - 64);
+         },
+         "is not where the disk's is"},
+        {"LogOn reaching into the data partition", &whole,
+         [&](const std::string& copy) {
+             const uint64_t logOnRecord = layout.extendedRecords[layout.extendedRecords.size() - 2];
+             writeEntry(copy, logOnRecord, 0, uint32_t(logOn.firstBlock - logOnRecord),
+                        uint32_t(data.firstBlock + 100 - logOn.firstBlock));
+         },
+         "layout is damaged"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string copy = dir.file("crafted.img");
+        std::filesystem::remove(copy);
+        std::filesystem::copy_file(*c.from, copy);
+        std::filesystem::copy_file(*c.from + ".json", copy + ".json", std::filesystem::copy_options::overwrite_existing);
+        c.craft(copy);
+        recomputeDigest(copy);
+        for (bool force : {false, true}) {
+            SCOPED_TRACE(force ? "--force" : "without --force");
+            std::vector<std::string> args{"--emulate", disk, "restore", "--from", copy, "--yes"};
+            if (force)
+                args.push_back("--force");
+            const RunResult r = run(args);
+            EXPECT_EQ(r.status, 9) << r.err;
+            EXPECT_TRUE(contains(r.err, c.words)) << r.err;
+            EXPECT_TRUE(contains(r.err, "nothing was written")) << r.err;
+            EXPECT_FALSE(contains(r.out, "Restore complete")) << r.out;
+            EXPECT_EQ(diskDigest(disk), before);
+        }
+    }
+
+    // The backups as they were made are restored, and the owner's file stays.
+    const RunResult restored = run({"--emulate", disk, "restore", "--from", whole, "--yes"});
+    ASSERT_EQ(restored.status, 0) << restored.err;
+    EXPECT_EQ(bytes(disk, dataOffset + 512, 43), "the owner's file, written after the backups");
+}
+
+// A disk whose partition table does not read says nothing of where its data partition lies:
+// the restore then needs --force, and takes the data partition from the backup.
+TEST_F(PellixctlBackup, ADiskWithoutATableIsRestoredOnlyWithForce)
+{
+    makeDisk(64 << 20);
+    ASSERT_EQ(run({"--emulate", disk, "backup", "--output", backup}).status, 0);
+    const std::string pristine = dir.file("pristine.img");
+    std::filesystem::copy_file(disk, pristine);
+    uint64_t dataOffset = 0, dataLength = 0;
+    dataPartition(disk, dataOffset, dataLength);
+    writeBytes(disk, dataOffset + 512, "the owner's file");
+    writeBytes(disk, 510, std::string(2, '\0')); // the table's signature gone
+    const QByteArray damaged = diskDigest(disk);
+
+    const RunResult refused = run({"--emulate", disk, "restore", "--from", backup, "--yes"});
+    EXPECT_EQ(refused.status, 9) << refused.err;
+    EXPECT_TRUE(contains(refused.err, "no readable partition table")) << refused.err;
+    EXPECT_EQ(diskDigest(disk), damaged);
+
+    const RunResult forced = run({"--emulate", disk, "restore", "--from", backup, "--yes", "--force"});
+    ASSERT_EQ(forced.status, 0) << forced.err;
+    EXPECT_TRUE(contains(forced.err, "its data partition is taken to be the backup's")) << forced.err;
+    EXPECT_TRUE(sameOutside(disk, pristine, dataOffset, dataLength));
+    EXPECT_EQ(bytes(disk, dataOffset + 512, 16), "the owner's file");
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "iodevice/FileIODevice.h"
@@ -237,6 +239,59 @@ TEST(PellixctlInfo, NamesFromTheDiskCannotDriveTheTerminal)
     EXPECT_EQ(asJson.out.find('\x1b'), std::string::npos);
     const json j = json::parse(asJson.out);
     EXPECT_EQ(j["users"][0]["name"], "e\x07vil");
+}
+
+// An image holds its users' passwords: it is readable by its owner only, whatever the umask,
+// made new or replaced with --force. A name taken by a link is refused without --force and
+// replaced (the link itself, never its target) with it.
+TEST(PellixctlImage, AnImageIsReadableByItsOwnerOnly)
+{
+    TempDir dir;
+    const mode_t saved = ::umask(022);
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& image)> before;
+        std::vector<std::string> extra;
+    };
+    const std::string victim = dir.file("victim");
+    const std::vector<Case> cases = {
+        {"new", [](const std::string&) {}, {}},
+        {"--force over a readable file",
+         [](const std::string& image) {
+             std::ofstream(image) << "an older file";
+             ::chmod(image.c_str(), 0644);
+         },
+         {"--force"}},
+        {"--force over a link",
+         [&victim](const std::string& image) {
+             std::ofstream(victim) << "someone else's file";
+             std::filesystem::create_symlink(victim, image);
+         },
+         {"--force"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string image = dir.file(std::string("disk-") + std::to_string(&c - cases.data()) + ".img");
+        c.before(image);
+        std::vector<std::string> args{"image", "create", image, "--user", "alice:Sesame-42"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const RunResult r = runPellixctl(dir.path(), args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        struct stat st {};
+        ASSERT_EQ(::lstat(image.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+    }
+    EXPECT_EQ(readWholeFile(victim), "someone else's file");
+
+    // Without --force a link is a name taken: refused, its target untouched.
+    const std::string linked = dir.file("linked.img");
+    std::filesystem::create_symlink(victim, linked);
+    const RunResult refused = runPellixctl(dir.path(), {"image", "create", linked});
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    EXPECT_NE(refused.err.find("exists already"), std::string::npos) << refused.err;
+    EXPECT_EQ(readWholeFile(victim), "someone else's file");
+    ::umask(saved);
 }
 
 } // namespace

@@ -10,7 +10,9 @@
 #include <functional>
 #include <fstream>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -26,6 +28,14 @@ namespace {
 bool contains(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;
+}
+
+size_t count(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
 }
 
 // Waits, at most `seconds`, for `done` to hold.
@@ -358,6 +368,206 @@ TEST_F(PellixctlSafety, AnUnwritableHistoryDoesNotStopAnUpdate)
     EXPECT_EQ(entries[0]["start"]["operation"], "reset");
 }
 
+// A lock that cannot be taken (a file system without locks) is no lock: every command that
+// changes or copies a whole disk refuses with the reason, as it refuses a busy disk, and nothing
+// reaches the disk.
+TEST_F(PellixctlSafety, ALockThatCannotBeTakenRefusesTheOperation)
+{
+    const std::string backup = dir.file("backup.img");
+    ASSERT_EQ(run({"--emulate", disk, "backup", "--output", backup}).status, 0);
+    const QByteArray before = diskDigest(disk);
+    const std::vector<std::vector<std::string>> commands = {
+        {"--emulate", disk, "update", "--yes", "--package", package},
+        {"--image", disk, "update", "--yes", "--package", package},
+        {"--emulate", disk, "reset", "--yes", "--package", package},
+        {"--image", disk, "reset", "--yes", "--package", package},
+        {"--emulate", disk, "restore", "--yes", "--from", backup},
+        {"--emulate", disk, "backup", "--output", dir.file("again.img")},
+    };
+    for (const std::vector<std::string>& args : commands) {
+        SCOPED_TRACE(args[0] + " " + args[2]);
+        std::vector<std::string> argv{WITHOUT_LOCKS_PATH, PELLIXCTL_PATH};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const RunResult r = runProgram(dir.path(), argv, options());
+        EXPECT_EQ(r.status, 7) << r.err;
+        EXPECT_TRUE(contains(r.err, "cannot be locked against other programs")) << r.err;
+        EXPECT_TRUE(contains(r.err, "No locks available")) << r.err;
+        EXPECT_FALSE(contains(r.err, "busy")) << r.err;
+        EXPECT_EQ(diskDigest(disk), before);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("again.img")));
+}
+
+// Root with a user's environment (sudo -E) keeps no history in what that user planted: a
+// linked folder or file, a folder or file of another user, a file with a second name. The
+// history is skipped with one warning, the operation goes on, and nothing outside the history's
+// own folder changes (a linked folder keeps its mode, a linked file its bytes).
+TEST_F(PellixctlSafety, APlantedHistoryIsSkippedWithOneWarning)
+{
+    const bool root = ::geteuid() == 0;
+    const uid_t other = 65534; // nobody
+    struct Case {
+        const char* name;
+        bool needsRoot; // only root can give a folder to another user
+        std::function<void(const std::string& folder, const std::string& outside)> plant;
+    };
+    const std::vector<Case> cases = {
+        {"the folder is a link", false,
+         [](const std::string& folder, const std::string& outside) {
+             std::filesystem::create_directories(outside);
+             ::chmod(outside.c_str(), 0755);
+             std::filesystem::create_directory_symlink(outside, folder);
+         }},
+        {"the file is a link", false,
+         [](const std::string& folder, const std::string& outside) {
+             std::filesystem::create_directories(folder);
+             std::ofstream(outside) << "root's own file\n";
+             std::filesystem::create_symlink(outside, folder + "/history.jsonl");
+         }},
+        {"the file has a second name", false,
+         [](const std::string& folder, const std::string& outside) {
+             std::filesystem::create_directories(folder);
+             std::ofstream(outside) << "root's own file\n";
+             std::filesystem::create_hard_link(outside, folder + "/history.jsonl");
+         }},
+        {"the folder is another user's", true,
+         [other](const std::string& folder, const std::string&) {
+             std::filesystem::create_directories(folder);
+             ASSERT_EQ(::chown(folder.c_str(), other, other), 0);
+         }},
+        {"the file is another user's", true,
+         [other](const std::string& folder, const std::string&) {
+             std::filesystem::create_directories(folder);
+             std::ofstream(folder + "/history.jsonl") << "";
+             ASSERT_EQ(::chown((folder + "/history.jsonl").c_str(), other, other), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && !root)
+            continue; // shown where the tests run as root (CI)
+        const std::string home = dir.file(std::string("state-") + std::to_string(&c - cases.data()));
+        const std::string folder = home + "/pellix-updater";
+        const std::string outside = home + "-outside";
+        std::filesystem::create_directories(home);
+        c.plant(folder, outside);
+        const std::string outsideBefore = std::filesystem::is_regular_file(outside) ? readWholeFile(outside) : "";
+        const std::string history = folder + "/history.jsonl";
+        const std::string historyBefore = std::filesystem::is_regular_file(history) ? readWholeFile(history) : "";
+
+        const std::vector<std::string> env{"XDG_STATE_HOME=" + home};
+        const RunResult r = run({"--image", disk, "reset", "--yes", "--package", package}, env);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(count(r.err, "not recorded in the history"), 1u) << r.err;
+        if (std::filesystem::is_directory(outside)) {
+            struct stat st {};
+            ASSERT_EQ(::stat(outside.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0755u) << "the linked folder's mode changed";
+            EXPECT_FALSE(std::filesystem::exists(outside + "/history.jsonl"));
+        } else {
+            EXPECT_EQ(readWholeFile(outside), outsideBefore);
+        }
+        if (std::filesystem::is_regular_file(history))
+            EXPECT_EQ(readWholeFile(history), historyBefore);
+        else
+            EXPECT_FALSE(std::filesystem::exists(history) && !std::filesystem::is_symlink(history));
+
+        // Nor is it read: it could be anyone's.
+        const RunResult shown = run({"history"}, env);
+        EXPECT_EQ(shown.status, 0) << shown.err;
+        EXPECT_TRUE(contains(shown.out, "No update or reset recorded")) << shown.out;
+    }
+}
+
+// Bytes a terminal would obey: C0 controls but the newline, DEL, and with `utf8` the C1
+// controls and the bidirectional overrides and isolates as UTF-8 (without it, any byte above
+// ASCII).
+std::string obeyedBytes(const std::string& text, bool utf8)
+{
+    std::string found;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const unsigned char next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        const unsigned char third = i + 2 < text.size() ? static_cast<unsigned char>(text[i + 2]) : 0;
+        const bool control = (c < 0x20 && c != '\n') || c == 0x7F;
+        const bool high = !utf8 && c >= 0x80;
+        const bool c1 = utf8 && c == 0xC2 && next >= 0x80 && next <= 0x9F;
+        const bool bidi = utf8 && c == 0xE2
+                          && ((next == 0x80 && third >= 0xAA && third <= 0xAE) || (next == 0x81 && third >= 0xA6 && third <= 0xA9));
+        if (control || high || c1 || bidi)
+            found += "byte " + std::to_string(i) + "; ";
+    }
+    return found;
+}
+
+// Every text of the history is the file's writer's choice: printed escaped, field by field;
+// with --json it stays valid JSON with the same strings and the controls as \u escapes.
+TEST_F(PellixctlSafety, HistoryTextIsPrintedEscaped)
+{
+    // A title change (OSC), a screen clear (CSI), the one-byte CSI of C1 and a right-to-left
+    // override.
+    const std::string hostile = "\x1b]0;owned\x07\x1b[2J\xc2\x9b" "31m\xe2\x80\xae";
+    nlohmann::json start{{"event", "start"}, {"id", "one"}, {"time", "2026-01-02T03:04:05.000Z"},
+                         {"diskVersion", 18}, {"packageVersion", 19}};
+    for (const char* field : {"program", "operation", "packageFile", "uniqueID", "device", "kind", "file", "name", "mac"})
+        start[field] = hostile + field;
+    nlohmann::json end{{"event", "end"}, {"id", "one"}, {"time", "2026-01-02T03:05:05.000Z"}, {"result", 0},
+                       {"words", hostile + "words"}, {"images", {hostile + "image", "RootFS"}}, {"diskVersion", 19}};
+    std::filesystem::create_directories(state + "/pellix-updater");
+    ::chmod((state + "/pellix-updater").c_str(), 0700);
+    {
+        std::ofstream file(state + "/pellix-updater/history.jsonl", std::ios::binary);
+        file << start.dump(-1, ' ', true) << "\n" << end.dump(-1, ' ', true) << "\n";
+        // A line whose strings are not UTF-8 at all.
+        file << "{\"event\":\"start\",\"id\":\"two\",\"time\":\"2026-01-02T03:04:05.000Z\",\"operation\":\"update\","
+                "\"name\":\"\xff\x1b[2J\xfe\",\"mac\":\"\x9b" "31m\"}\n";
+    }
+
+    const RunResult text = run({"history"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(obeyedBytes(text.out, false), "") << text.out;
+    EXPECT_EQ(obeyedBytes(text.err, false), "") << text.err;
+    for (const char* field : {"program", "operation", "packageFile", "device", "name", "mac", "words", "image"})
+        EXPECT_TRUE(contains(text.out, "\\x1b]0;owned\\x07\\x1b[2J\\xc2\\x9b31m\\xe2\\x80\\xae" + std::string(field)))
+            << field << "\n" << text.out;
+
+    const RunResult json = run({"--json", "history"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(obeyedBytes(json.out, true), "") << json.out;
+    const nlohmann::json entries = nlohmann::json::parse(json.out, nullptr, false);
+    ASSERT_FALSE(entries.is_discarded()) << json.out;
+    ASSERT_GE(entries.size(), 1u);
+    for (const char* field : {"program", "operation", "packageFile", "uniqueID", "device", "kind", "file", "name", "mac"})
+        EXPECT_EQ(entries[0]["start"][field], hostile + field) << field;
+    EXPECT_EQ(entries[0]["end"]["words"], hostile + "words");
+    EXPECT_EQ(entries[0]["end"]["images"][0], hostile + "image");
+}
+
+// A package's tags, names and attributes, and the name of its file, are printed escaped by
+// inspect and verify; with --json the output stays valid JSON, whatever bytes the name holds.
+TEST_F(PellixctlSafety, PackageTextIsPrintedEscaped)
+{
+    TestPackage content;
+    content.version = 0x13;
+    content.images = {makeImage(QString::fromUtf8("Linux\xc2\x9b" "2JKernel"), 0x13, 3000, 65536, 1)};
+    content.attributes = {{QStringLiteral("OEMPkgTitle"), QString::fromUtf8("\xe2\x80\xae" "eliF\xc2\x9b" "31m")}};
+    const std::string plain = dir.file("hostile.cab");
+    ASSERT_TRUE(writePackage(QString::fromStdString(plain), content));
+    // A name no text encoding reads, with a title change in it.
+    const std::string named = dir.file("pkg\x1b]0;t\x07\xff.cab");
+    std::filesystem::rename(plain, named);
+    for (const char* verb : {"inspect", "verify"}) {
+        SCOPED_TRACE(verb);
+        const RunResult text = run({"package", verb, named});
+        EXPECT_EQ(obeyedBytes(text.out, false), "") << text.out;
+        EXPECT_EQ(obeyedBytes(text.err, false), "") << text.err;
+        const RunResult json = run({"--json", "package", verb, named});
+        EXPECT_EQ(obeyedBytes(json.out, true), "") << json.out;
+        EXPECT_FALSE(nlohmann::json::parse(json.out, nullptr, false).is_discarded()) << json.out << json.err;
+    }
+    EXPECT_TRUE(contains(run({"package", "inspect", named}).out, "Linux\\xc2\\x9b2JKernel"));
+}
+
 // A private message bus started for the test, with the stand-in logind on it.
 class PrivateBus {
 public:
@@ -408,14 +618,6 @@ private:
     std::string mAddress;
     std::string mLog;
 };
-
-size_t count(const std::string& text, const std::string& part)
-{
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
 
 // Every operation asks logind once for a "block" lock on sleep, shutdown and idle, and closes
 // the descriptor when it ends, whatever its result.

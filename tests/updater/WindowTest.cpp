@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 
 #include <QComboBox>
 #include <QDir>
@@ -798,6 +799,35 @@ TEST_F(Window, ABusyDiskIsShownAndRefused)
     EXPECT_EQ(w.list->itemText(0), QStringLiteral("emu0 - busy"));
     ::close(late);
     EXPECT_EQ(diskDigest(path), before);
+}
+
+// A lock that cannot be taken is no lock: both actions are refused with a box that says why,
+// before any question, and nothing reaches the disk.
+TEST_F(Window, ADiskThatCannotBeLockedIsRefused)
+{
+    const std::string path = addDisk(0x12, "NAS");
+    makePackage(threeImages());
+    auto window = openWindow();
+    Widgets w(*window);
+    ASSERT_TRUE(w.controlsEnabled());
+    // The drive keeps its image open, but the file that stands for it to be locked is gone.
+    const std::string moved = path + ".moved";
+    ASSERT_EQ(::rename(path.c_str(), moved.c_str()), 0);
+    const QByteArray before = diskDigest(moved);
+    for (QPushButton* button : {w.update, w.reset}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        ASSERT_TRUE(waitForDeviceList(*window));
+        ASSERT_TRUE(button->isEnabled());
+        ScriptedUser user({1, 1, 1});
+        act(*window, button, user);
+        ASSERT_EQ(user.seen.size(), 1u);
+        EXPECT_EQ(user.seen[0].text, QStringLiteral("The disk cannot be locked."));
+        EXPECT_TRUE(user.seen[0].informative.contains(QStringLiteral("No such file or directory")))
+            << user.seen[0].informative.toStdString();
+        EXPECT_EQ(user.seen[0].icon, QMessageBox::Critical);
+        EXPECT_FALSE(window->isBusy());
+    }
+    EXPECT_EQ(diskDigest(moved), before);
 }
 
 // A disk whose layout lets a write land outside its area shows the damage and refuses both

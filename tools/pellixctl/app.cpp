@@ -79,7 +79,7 @@ int runPellixctl(int argc, char** argv)
         // --help and --version end with 0; every other parse error is a usage error (2).
         return app.exit(e) == 0 ? pellixctl::kExitSuccess : pellixctl::kExitUsage;
     } catch (const std::exception& e) {
-        pellixctl::report(e.what());
+        pellixctl::report(pellixctl::printable(e.what()));
         return pellixctl::kExitFailure;
     }
     return exitStatus;

@@ -241,7 +241,8 @@ void addBackupCommands(CLI::App& app, GlobalOptions& options, int& exitStatus)
                       "  2  usage error\n"
                       "  4  no disk attached, or DISK names none or several\n"
                       "  6  the output file exists and --force was not given\n"
-                      "  7  the disk is busy: another program is updating it\n");
+                      "  7  the disk is busy: another program is updating it, or its lock cannot be "
+                      "taken\n");
     backupCmd->callback([backup, &options, &exitStatus] {
         exitStatus = backupDisk(options, backup->disk, backup->output, backup->wholeDisk, backup->force);
     });

@@ -5,6 +5,9 @@
 
 #include <QCryptographicHash>
 
+#include "fs/PartitionManager.h"
+#include "pellixctl/disk_report.h"
+
 namespace pellixctl {
 
 using VarnoPellix::blockRange_t;
@@ -142,6 +145,89 @@ blockRange_t dataPartitionOf(const VarnoPellix::layoutFacts_t& facts)
     for (const blockRange_t& range : facts.otherPartitions)
         consider(range);
     return last;
+}
+
+bool readDiskDataArea(VarnoIODevice::BaseIODevice& raw, DiskDataArea& area)
+{
+    VarnoFS::PartitionManager manager(&raw);
+    if (!manager.readPartitionTable())
+        return false;
+    std::vector<blockRange_t> partitions;
+    for (const VarnoFS::PartitionType* partition : manager.getPartitionList())
+        partitions.push_back({partition->getStartBlock(), partition->getNbBlocks()});
+    if (partitions.empty())
+        return false;
+    // Stable: of equal first blocks the earlier entry comes first, as the disk model orders them.
+    std::stable_sort(partitions.begin(), partitions.end(),
+                     [](const blockRange_t& a, const blockRange_t& b) { return a.startBlock < b.startBlock; });
+    const size_t sixth = std::min<size_t>(VarnoPellix::partDos6 - VarnoPellix::partDos1, partitions.size() - 1);
+    area.data = partitions[sixth];
+    area.kept.assign(partitions.begin() + std::ptrdiff_t(sixth), partitions.end());
+    return true;
+}
+
+namespace {
+
+std::string blocksText(const blockRange_t& range)
+{
+    if (range.nbBlocks == 0)
+        return "no blocks at block " + std::to_string(range.startBlock);
+    return "blocks " + std::to_string(range.startBlock) + " to " + std::to_string(range.startBlock + range.nbBlocks - 1);
+}
+
+} // namespace
+
+std::string restoreRefusal(const VarnoPellix::layoutFacts_t& backup, const DiskDataArea& disk)
+{
+    using namespace VarnoPellix;
+    if (!backup.otherPartitions.empty())
+        return "its partition table holds " + std::to_string(6 + backup.otherPartitions.size())
+               + " partitions where a Pellix disk has six (one more at " + blocksText(backup.otherPartitions.front())
+               + ")";
+    const auto data = backup.roles.find(partDos6);
+    if (data == backup.roles.end() || data->second.startBlock != disk.data.startBlock
+        || data->second.nbBlocks != disk.data.nbBlocks)
+        return "its data partition (" + (data == backup.roles.end() ? std::string("none") : blocksText(data->second))
+               + ") is not where the disk's is (" + blocksText(disk.data)
+               + "): its partition table would move the owner's files";
+    for (const blockRange_t& kept : disk.kept) {
+        for (const auto& [role, range] : backup.roles) {
+            if (role != partDos6 && rangesOverlap(range, kept))
+                return std::string("its ") + roleName(role) + " area (" + blocksText(range)
+                       + ") lies inside the disk's data partition (" + blocksText(kept) + ")";
+        }
+        for (uint64_t sector : backup.tableSectors) {
+            if (rangesOverlap({sector, 1}, kept))
+                return "a record of its partition table (block " + std::to_string(sector)
+                       + ") lies inside the disk's data partition (" + blocksText(kept) + ")";
+        }
+    }
+    return std::string();
+}
+
+std::vector<blockRange_t> areasLess(const std::vector<blockRange_t>& areas, const std::vector<blockRange_t>& holes)
+{
+    std::vector<blockRange_t> out = areas;
+    for (const blockRange_t& hole : holes) {
+        if (hole.nbBlocks == 0)
+            continue;
+        // A hole from a disk may reach past 2^64: its end is clamped rather than wrapped.
+        const uint64_t holeEnd = hole.nbBlocks > UINT64_MAX - hole.startBlock ? UINT64_MAX : hole.startBlock + hole.nbBlocks;
+        std::vector<blockRange_t> next;
+        for (const blockRange_t& area : out) {
+            const uint64_t end = area.startBlock + area.nbBlocks;
+            if (end <= hole.startBlock || area.startBlock >= holeEnd) {
+                next.push_back(area);
+                continue;
+            }
+            if (area.startBlock < hole.startBlock)
+                next.push_back({area.startBlock, hole.startBlock - area.startBlock});
+            if (end > holeEnd)
+                next.push_back({holeEnd, end - holeEnd});
+        }
+        out = std::move(next);
+    }
+    return out;
 }
 
 std::vector<blockRange_t> areasOutside(uint64_t diskBlocks, const blockRange_t& data)

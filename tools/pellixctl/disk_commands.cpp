@@ -2,12 +2,15 @@
 #include "pellixctl/commands.h"
 #include "pellixctl/exit_status.h"
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
 #include <nlohmann/json.hpp>
 
-#include <QJsonDocument>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
 
 #include "updater/core/OperationHistory.h"
 #include "pellix/PellixDrive.h"
@@ -231,48 +234,95 @@ bool historyMatches(const OperationHistory::Entry& entry, const std::string& dis
            || (text.startsWith("/dev/") && text.mid(5) == id.device);
 }
 
+// A line of the history as JSON, value by value: whatever the file held comes out as valid
+// JSON (a lone surrogate of a \u escape becomes U+FFFD on its way through UTF-8).
+nlohmann::json jsonOf(const QJsonValue& value)
+{
+    switch (value.type()) {
+    case QJsonValue::Bool:
+        return value.toBool();
+    case QJsonValue::Double: {
+        // Whole numbers (versions, results) as integers, as they were written.
+        const double number = value.toDouble();
+        if (std::fabs(number) < 9.0e15 && number == std::floor(number))
+            return int64_t(number);
+        return number;
+    }
+    case QJsonValue::String:
+        return value.toString().toStdString();
+    case QJsonValue::Array: {
+        nlohmann::json out = nlohmann::json::array();
+        for (const QJsonValue& item : value.toArray())
+            out.push_back(jsonOf(item));
+        return out;
+    }
+    case QJsonValue::Object: {
+        nlohmann::json out = nlohmann::json::object();
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            out[it.key().toStdString()] = jsonOf(it.value());
+        return out;
+    }
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        break;
+    }
+    return nullptr;
+}
+
+// Text of the history file, which anyone who could write the file chose: escaped.
+std::string shown(const QString& text)
+{
+    return printable(text.toStdString());
+}
+
 int showHistory(const GlobalOptions& options, const std::string& disk)
 {
-    const std::vector<OperationHistory::Entry> entries = OperationHistory::readAll();
+    QString problem;
+    const std::vector<OperationHistory::Entry> entries = OperationHistory::readAll(&problem);
+    if (!problem.isEmpty())
+        report("warning: the history is not read: " + shown(problem));
     if (options.json) {
         nlohmann::json out = nlohmann::json::array();
         for (const OperationHistory::Entry& entry : entries) {
             if (!historyMatches(entry, disk))
                 continue;
             nlohmann::json item;
-            item["start"] = nlohmann::json::parse(QJsonDocument(entry.startLine).toJson().toStdString());
-            item["end"] = entry.end ? nlohmann::json::parse(QJsonDocument(entry.endLine).toJson().toStdString())
-                                    : nlohmann::json(nullptr);
+            item["start"] = jsonOf(entry.startLine);
+            item["end"] = entry.end ? jsonOf(entry.endLine) : nlohmann::json(nullptr);
             item["ended"] = bool(entry.end);
             out.push_back(item);
         }
         std::printf("%s\n", jsonText(out).c_str());
         return 0;
     }
-    size_t shown = 0;
+    size_t shownCount = 0;
     for (const OperationHistory::Entry& entry : entries) {
         if (!historyMatches(entry, disk))
             continue;
-        ++shown;
+        ++shownCount;
         const OperationHistory::Start& s = entry.start;
         std::string line = entry.started.toLocalTime().toString("yyyy-MM-dd HH:mm:ss").toStdString() + "  "
-                           + s.operation.toStdString() + "  '" + printable(s.disk.name.toStdString()) + "' "
-                           + s.disk.mac.toStdString() + " (" + printable(s.disk.device.toStdString()) + ")  "
-                           + formatVersion(uint8_t(s.diskVersion));
+                           + shown(s.operation) + "  '" + shown(s.disk.name) + "' " + shown(s.disk.mac) + " ("
+                           + shown(s.disk.device) + ")  " + formatVersion(uint8_t(s.diskVersion));
         if (s.operation == QLatin1String("update"))
             line += " -> " + formatVersion(uint8_t(s.packageVersion));
-        line += "  " + printable(s.program.toStdString()) + "  ";
+        line += "  " + shown(s.program) + "  ";
         if (entry.end)
-            line += printable(entry.end->words.toStdString());
+            line += shown(entry.end->words);
         else
             line += "never ended (interrupted)";
         std::printf("%s\n", line.c_str());
         if (!s.packageFile.isEmpty())
-            std::printf("    package %s\n", printable(s.packageFile.toStdString()).c_str());
-        if (entry.end && !entry.end->images.isEmpty())
-            std::printf("    images written: %s\n", entry.end->images.join(", ").toStdString().c_str());
+            std::printf("    package %s\n", shown(s.packageFile).c_str());
+        if (entry.end && !entry.end->images.isEmpty()) {
+            std::string images;
+            for (const QString& image : entry.end->images)
+                images += (images.empty() ? "" : ", ") + shown(image);
+            std::printf("    images written: %s\n", images.c_str());
+        }
     }
-    if (shown == 0)
+    if (shownCount == 0)
         std::printf("No update or reset recorded%s.\n", disk.empty() ? "" : " for this disk");
     return 0;
 }

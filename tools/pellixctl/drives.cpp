@@ -178,7 +178,7 @@ bool selectDisk(const std::vector<AttachedDisk>& disks, const std::string& disk,
             which = index;
             return true;
         }
-        why = "there is no disk " + disk + " (see pellixctl list)";
+        why = "there is no disk " + printable(disk) + " (see pellixctl list)";
         return false;
     }
     const std::string node = disk.rfind("/dev/", 0) == 0 ? disk.substr(5) : disk;

@@ -59,8 +59,11 @@ int lockDisk(DiskLock& lock, const std::string& path)
         report(kBusyWords);
         return kExitBusy;
     case DiskLock::Result::Unlockable:
-        // The node or the file cannot even be opened: opening the disk fails next and says why.
-        return kExitSuccess;
+        // Without the lock another program could write at the same time: no lock, no operation.
+        report("the disk cannot be locked against other programs ("
+               + (path.empty() ? std::string("nothing stands for it") : printable(path) + ": " + lock.problem())
+               + "); nothing was changed");
+        return kExitBusy;
     }
     return kExitFailure;
 }

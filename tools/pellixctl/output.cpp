@@ -1,6 +1,7 @@
 #include "pellixctl/output.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +38,39 @@ std::string inQuotes(std::string_view text)
     return quoted;
 }
 
+std::string terminalSafeJson(const std::string& dumped)
+{
+    std::string out;
+    out.reserve(dumped.size());
+    for (size_t at = 0; at < dumped.size();) {
+        const unsigned char c = static_cast<unsigned char>(dumped[at]);
+        uint32_t codePoint = c;
+        size_t length = 1;
+        // The dump is well-formed UTF-8: only the lead byte says the length.
+        if (c >= 0xF0 && at + 3 < dumped.size()) {
+            length = 4;
+            codePoint = 0x10000; // none of the code points below
+        } else if (c >= 0xE0 && at + 2 < dumped.size()) {
+            length = 3;
+            codePoint = (uint32_t(c & 0x0F) << 12) | (uint32_t(dumped[at + 1] & 0x3F) << 6) | uint32_t(dumped[at + 2] & 0x3F);
+        } else if (c >= 0xC0 && at + 1 < dumped.size()) {
+            length = 2;
+            codePoint = (uint32_t(c & 0x1F) << 6) | uint32_t(dumped[at + 1] & 0x3F);
+        }
+        const bool obeyed = codePoint == 0x7F || (codePoint >= 0x80 && codePoint <= 0x9F)
+                            || (codePoint >= 0x202A && codePoint <= 0x202E) || (codePoint >= 0x2066 && codePoint <= 0x2069);
+        if (obeyed) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", unsigned(codePoint));
+            out += escaped;
+        } else {
+            out.append(dumped, at, length);
+        }
+        at += length;
+    }
+    return out;
+}
+
 OutputFile::~OutputFile()
 {
     closeDescriptor();
@@ -48,7 +82,7 @@ bool OutputFile::begin(const std::string& destination, std::string& why)
 {
     struct stat st {};
     if (::stat(destination.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        why = destination + " is a folder";
+        why = printable(destination) + " is a folder";
         return false;
     }
     const std::filesystem::path path(destination);
@@ -58,9 +92,9 @@ bool OutputFile::begin(const std::string& destination, std::string& why)
     std::string pattern = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {
-        why = "cannot create a file in " + folder.string() + ": " + std::strerror(errno);
+        why = "cannot create a file in " + printable(folder.string()) + ": " + std::strerror(errno);
         return false;
     }
     mDestination = destination;
@@ -76,7 +110,7 @@ bool OutputFile::write(const char* data, size_t size, std::string& why)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            why = "writing " + mDestination + " failed: " + std::strerror(errno);
+            why = "writing " + printable(mDestination) + " failed: " + std::strerror(errno);
             return false;
         }
         data += n;
@@ -95,20 +129,26 @@ void OutputFile::closeDescriptor()
 
 bool OutputFile::commit(std::string& why, bool replace, unsigned mode)
 {
-    if (mFd >= 0) {
-        const bool synced = ::fsync(mFd) == 0;
-        const int saved = errno;
-        const bool closed = ::close(mFd) == 0;
-        mFd = -1;
-        if (!synced || !closed) {
-            why = "writing " + mDestination + " failed: " + std::strerror(synced ? errno : saved);
-            return false;
-        }
+    if (mFd < 0) {
+        why = "writing " + printable(mDestination) + " failed: the file is not open";
+        return false;
     }
+    // The mode is set on the descriptor: the name in a folder someone else may write to could
+    // stand for another file by now.
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    if (::chmod(mTemp.c_str(), mode_t(mode) & ~mask) != 0) {
-        why = "cannot put the file in place as " + mDestination + ": " + std::strerror(errno);
+    const bool moded = ::fchmod(mFd, mode_t(mode) & ~mask) == 0;
+    const int modeError = errno;
+    const bool synced = moded && ::fsync(mFd) == 0;
+    const int saved = errno;
+    const bool closed = ::close(mFd) == 0;
+    mFd = -1;
+    if (!moded) {
+        why = "cannot put the file in place as " + printable(mDestination) + ": " + std::strerror(modeError);
+        return false;
+    }
+    if (!synced || !closed) {
+        why = "writing " + printable(mDestination) + " failed: " + std::strerror(synced ? errno : saved);
         return false;
     }
     // Without `replace`, a file that appeared since the caller looked is never overwritten.
@@ -124,8 +164,8 @@ bool OutputFile::commit(std::string& why, bool replace, unsigned mode)
             renamed = ::rename(mTemp.c_str(), mDestination.c_str());
     }
     if (renamed != 0) {
-        why = errno == EEXIST ? mDestination + " exists"
-                              : "cannot put the file in place as " + mDestination + ": " + std::strerror(errno);
+        why = errno == EEXIST ? printable(mDestination) + " exists"
+                              : "cannot put the file in place as " + printable(mDestination) + ": " + std::strerror(errno);
         return false;
     }
     mCommitted = true;

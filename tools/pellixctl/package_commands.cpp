@@ -89,12 +89,12 @@ int runCreate(const CreateArgs& args)
         }
         const std::string value = text.substr(eq + 1);
         if (!isPrintableAscii(value)) {
-            report("--attribute " + name + ": the value must be printable ASCII (the updater reads it byte by "
+            report("--attribute " + printable(name) + ": the value must be printable ASCII (the updater reads it byte by "
                    "byte, other text would come back changed)");
             return kExitFailure;
         }
         if (!attributeNames.insert(name).second) {
-            report("--attribute " + name + " is given twice");
+            report("--attribute " + printable(name) + " is given twice");
             return kExitFailure;
         }
         attributes.emplace_back(name, value);
@@ -122,7 +122,7 @@ int runCreate(const CreateArgs& args)
     for (const ImageArgument& image : images) {
         VarnoSDK::SmartPtr<FileIODevice> source(new FileIODevice(image.path, 1, FileIODevice::Access::ReadOnly));
         if (!source->openDevice()) {
-            report("image " + inQuotes(image.tag) + ": cannot read " + image.path + ": " + std::strerror(source->lastError()));
+            report("image " + inQuotes(image.tag) + ": cannot read " + printable(image.path) + ": " + std::strerror(source->lastError()));
             return kExitFailure;
         }
         sources.push_back(source);
@@ -141,11 +141,9 @@ int runCreate(const CreateArgs& args)
         report(why);
         return kExitFailure;
     }
-    output.closeDescriptor();
-
     cPellixPkg package;
-    if (const packageResult_t created = package.Create(output.tempPath().c_str(), version, int(flags)); !created) {
-        report("cannot create " + args.output + ": " + describePackageError(created.error));
+    if (const packageResult_t created = package.Create(output.descriptor(), version, int(flags)); !created) {
+        report("cannot create " + printable(args.output) + ": " + describePackageError(created.error));
         return kExitFailure;
     }
     for (size_t i = 0; i < images.size(); ++i) {
@@ -154,25 +152,25 @@ int runCreate(const CreateArgs& args)
         if (const packageResult_t added =
                 package.AddStream(name, VarnoIODevice::spBaseIODevice(sources[i]), image.tag.c_str(), image.version, 0);
             !added) {
-            report("image " + inQuotes(image.tag) + " from " + image.path + ": " + describePackageError(added.error));
+            report("image " + inQuotes(image.tag) + " from " + printable(image.path) + ": " + describePackageError(added.error));
             return kExitFailure;
         }
     }
     for (const auto& [name, value] : attributes) {
         if (const packageResult_t set = package.SetAttribute(name.c_str(), QString::fromStdString(value)); !set) {
-            report("--attribute " + name + ": " + describePackageError(set.error));
+            report("--attribute " + printable(name) + ": " + describePackageError(set.error));
             return kExitFailure;
         }
     }
     if (const packageResult_t finished = package.Close(false); !finished) {
-        report("cannot finish " + args.output + ": " + describePackageError(finished.error));
+        report("cannot finish " + printable(args.output) + ": " + describePackageError(finished.error));
         return kExitFailure;
     }
     if (!output.commit(why)) {
         report(why);
         return kExitFailure;
     }
-    std::printf("created %s: version %s, flags %s, %zu image%s\n", args.output.c_str(), formatVersion(version).c_str(),
+    std::printf("created %s: version %s, flags %s, %zu image%s\n", printable(args.output).c_str(), formatVersion(version).c_str(),
                 formatHex32(flags).c_str(), images.size(), images.size() == 1 ? "" : "s");
     return 0;
 }
@@ -212,7 +210,7 @@ std::vector<ImageReport> describeImages(cQPackage& package)
 bool openPackage(cQPackage& package, const std::string& file)
 {
     if (const packageResult_t opened = package.Open(file.c_str()); !opened) {
-        report(file + ": " + describePackageError(opened.error));
+        report(printable(file) + ": " + describePackageError(opened.error));
         return false;
     }
     return true;
@@ -236,7 +234,7 @@ int runInspect(const FileArgs& args, const GlobalOptions& options)
     int status = 0;
     for (const ImageReport& r : images) {
         if (!r.opened) {
-            report(args.file + ": image " + inQuotes(r.image.tag) + ": cannot open its stream: " + describePackageError(r.error));
+            report(printable(args.file) + ": image " + inQuotes(r.image.tag) + ": cannot open its stream: " + describePackageError(r.error));
             status = kExitFailure;
         }
     }
@@ -275,11 +273,11 @@ int runInspect(const FileArgs& args, const GlobalOptions& options)
             list.push_back(image);
         }
         out["images"] = list;
-        std::printf("%s\n", out.dump(2).c_str());
+        std::printf("%s\n", jsonText(out).c_str());
         return status;
     }
 
-    std::printf("Package            %s\n", args.file.c_str());
+    std::printf("Package            %s\n", printable(args.file).c_str());
     std::printf("Version            %s\n", formatVersion(version).c_str());
     std::printf("Flags              %s\n", formatHex32(flags).c_str());
     std::printf("Signature          %s\n", signatureLine(trust).c_str());
@@ -289,14 +287,15 @@ int runInspect(const FileArgs& args, const GlobalOptions& options)
     const auto attributes = package.GetAttributes();
     std::printf("Attributes%s\n", attributes.empty() ? "         none" : "");
     for (const auto& [name, value] : attributes)
-        std::printf("  %s = %s\n", name.toStdString().c_str(), value.toStdString().c_str());
+        std::printf("  %s = %s\n", printable(name.toStdString()).c_str(), printable(value.toStdString()).c_str());
 
     std::vector<std::vector<std::string>> rows{{"TAG", "NAME", "VERSION", "OFFSET", "SIZE", "STORED"}};
     for (const ImageReport& r : images) {
         std::string stored = r.opened ? std::to_string(r.storedLength) : "unreadable";
         if (r.shadowed)
             stored += "  (tag repeated: not used)";
-        rows.push_back({r.image.tag.toStdString(), r.image.name.toStdString(), formatVersion(r.image.version),
+        rows.push_back({printable(r.image.tag.toStdString()), printable(r.image.name.toStdString()),
+                        formatVersion(r.image.version),
                         std::to_string(r.image.offset), std::to_string(r.image.size), stored});
     }
     std::vector<size_t> widths(rows[0].size(), 0);
@@ -349,14 +348,14 @@ int runVerify(const FileArgs& args, const GlobalOptions& options)
     nlohmann::ordered_json imageList = nlohmann::ordered_json::array();
     int problems = 0;
     if (package.GetVersion() == kNoVersion) {
-        report(args.file + ": the package has no version (missing, or reads as 255): the updater refuses it");
+        report(printable(args.file) + ": the package has no version (missing, or reads as 255): the updater refuses it");
         ++problems;
     }
     const std::vector<packageImage_t> images = package.GetImages();
     std::set<QString> seen;
     for (size_t i = 0; i < images.size(); ++i) {
         const packageImage_t& image = images[i];
-        const std::string label = args.file + ": image " + inQuotes(image.tag);
+        const std::string label = printable(args.file) + ": image " + inQuotes(image.tag);
         nlohmann::ordered_json entry;
         entry["tag"] = image.tag.toStdString();
         entry["version"] = image.version == kNoVersion ? nlohmann::ordered_json(nullptr)
@@ -406,21 +405,21 @@ int runVerify(const FileArgs& args, const GlobalOptions& options)
         out["images"] = imageList;
         out["problems"] = problems;
         out["verified"] = problems == 0 && trust.accepted;
-        std::printf("%s\n", out.dump(2).c_str());
+        std::printf("%s\n", jsonText(out).c_str());
     }
     // The signature first: a package refused for it is never written, however sound its images.
     if (!trust.accepted) {
-        report(args.file + ": " + refusalText(trust, policy));
+        report(printable(args.file) + ": " + refusalText(trust, policy));
         return kExitSignature;
     }
     if (trust.isUnsigned())
-        report("warning: " + args.file + " is an unsigned package: who made it cannot be confirmed");
+        report("warning: " + printable(args.file) + " is an unsigned package: who made it cannot be confirmed");
     if (problems > 0) {
-        report(args.file + ": damaged: " + std::to_string(problems) + " problem" + (problems == 1 ? "" : "s") + " found");
+        report(printable(args.file) + ": damaged: " + std::to_string(problems) + " problem" + (problems == 1 ? "" : "s") + " found");
         return kExitFailure;
     }
     if (!options.json)
-        std::printf("%s: verified: version %s, %zu image%s\n", args.file.c_str(),
+        std::printf("%s: verified: version %s, %zu image%s\n", printable(args.file).c_str(),
                     formatVersion(package.GetVersion()).c_str(), images.size(), images.size() == 1 ? "" : "s");
     return 0;
 }
@@ -468,18 +467,18 @@ int runSign(const SignArgs& args)
         std::string why;
         switch (error) {
         case signError_t::KeyUnreadable:
-            why = asked ? "the key " + args.key + " is encrypted and no right passphrase was given (it is asked for on a "
+            why = asked ? "the key " + printable(args.key) + " is encrypted and no right passphrase was given (it is asked for on a "
                                                   "terminal)"
-                        : "cannot read a PEM private key from " + args.key;
+                        : "cannot read a PEM private key from " + printable(args.key);
             break;
         case signError_t::CertificateUnreadable:
-            why = "cannot read a PEM certificate from " + args.certificate;
+            why = "cannot read a PEM certificate from " + printable(args.certificate);
             break;
         case signError_t::KeyMismatch:
-            why = "the key " + args.key + " does not belong to the certificate " + args.certificate;
+            why = "the key " + printable(args.key) + " does not belong to the certificate " + printable(args.certificate);
             break;
         case signError_t::ContentUnreadable:
-            why = "cannot read " + args.file + " to its end";
+            why = "cannot read " + printable(args.file) + " to its end";
             break;
         default:
             why = "the signature could not be made";
@@ -505,7 +504,8 @@ int runSign(const SignArgs& args)
         report(why);
         return kExitFailure;
     }
-    std::printf("signed %s: %s (%zu bytes) by %s, SHA-256 %s\n", args.file.c_str(), output.c_str(), der.size(),
+    std::printf("signed %s: %s (%zu bytes) by %s, SHA-256 %s\n", printable(args.file).c_str(),
+                printable(output).c_str(), der.size(),
                 printable(signerText(check.signer).toStdString()).c_str(), check.signer.fingerprint.c_str());
     if (check.status != signatureStatus_t::Valid && check.status != signatureStatus_t::Untrusted)
         report("warning: the updater will refuse this signature: " + signatureReasonText(check.status).toStdString());
@@ -521,8 +521,8 @@ int runExtract(const FileArgs& args)
     const SignaturePolicy policy = signaturePolicy(args.trust);
     const PackageTrust trust = checkSignature(package, args.file, policy);
     if (!trust.isSigned())
-        report("warning: " + args.file + ": " + signatureLine(trust));
-    const std::string label = args.file + ": image " + inQuotes(args.tag);
+        report("warning: " + printable(args.file) + ": " + signatureLine(trust));
+    const std::string label = printable(args.file) + ": image " + inQuotes(args.tag);
     cQCompressedStream stream;
     if (const packageResult_t opened = package.OpenFileStream(args.tag.c_str(), stream); !opened) {
         report(label + ": " + describePackageError(opened.error));
@@ -546,7 +546,7 @@ int runExtract(const FileArgs& args)
         report(why);
         return kExitFailure;
     }
-    std::printf("extracted %s: %llu bytes to %s\n", inQuotes(args.tag).c_str(), bytes, args.output.c_str());
+    std::printf("extracted %s: %llu bytes to %s\n", inQuotes(args.tag).c_str(), bytes, printable(args.output).c_str());
     return 0;
 }
 

@@ -94,7 +94,7 @@ std::string formatHex32(uint32_t value)
 
 bool parseSize(const std::string& text, uint64_t& size, std::string& why)
 {
-    why = "size \"" + text + "\" is not N[K|M|G] (for example 64M or 1G)";
+    why = "size \"" + printable(text) + "\" is not N[K|M|G] (for example 64M or 1G)";
     if (text.empty())
         return false;
     uint64_t unit = 1;
@@ -123,7 +123,7 @@ bool parseSize(const std::string& text, uint64_t& size, std::string& why)
 
 bool parseMac(const std::string& text, uint64_t& mac, std::string& why)
 {
-    why = "MAC address \"" + text + "\" is not six hexadecimal pairs like 02:00:00:12:34:56";
+    why = "MAC address \"" + printable(text) + "\" is not six hexadecimal pairs like 02:00:00:12:34:56";
     if (text.size() != 17)
         return false;
     uint64_t value = 0;
@@ -146,7 +146,7 @@ bool parseMac(const std::string& text, uint64_t& mac, std::string& why)
         value = value << 4 | uint64_t(nibble);
     }
     if (value >> 40 & 0x01) {
-        why = "MAC address \"" + text + "\" is a multicast address, not one a disk can own";
+        why = "MAC address \"" + printable(text) + "\" is a multicast address, not one a disk can own";
         return false;
     }
     mac = value;

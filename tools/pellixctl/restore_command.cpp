@@ -54,26 +54,6 @@ std::string lowerMac(std::string mac)
     return out;
 }
 
-// The areas to write: those the backup holds, less the data partition, which a restore never
-// touches (a whole-disk backup holds it too).
-std::vector<blockRange_t> writtenAreas(const BackupDescription& backup, const blockRange_t& data)
-{
-    std::vector<blockRange_t> out;
-    for (const blockRange_t& area : backup.areas) {
-        const uint64_t end = area.startBlock + area.nbBlocks;
-        const uint64_t dataEnd = data.startBlock + data.nbBlocks;
-        if (data.nbBlocks == 0 || end <= data.startBlock || area.startBlock >= dataEnd) {
-            out.push_back(area);
-            continue;
-        }
-        if (area.startBlock < data.startBlock)
-            out.push_back({area.startBlock, data.startBlock - area.startBlock});
-        if (end > dataEnd)
-            out.push_back({dataEnd, end - dataEnd});
-    }
-    return out;
-}
-
 // Copies the areas from the backup image onto the disk's raw device, every chunk read back and
 // compared. False at the first chunk that fails.
 bool writeAreas(VarnoIODevice::BaseIODevice& image, VarnoIODevice::BaseIODevice& disk,
@@ -186,6 +166,28 @@ int restoreDisk(const GlobalOptions& options, const std::string& diskName, const
                + std::to_string(backup.capacity) + "; nothing was written");
         return kExitBackup;
     }
+    // Where the owner's files are is the disk's word as it reads now, never the backup's: a
+    // backup's table is a file anyone can write, and its digest anyone can recompute.
+    DiskDataArea dataArea;
+    const bool dataKnown = readDiskDataArea(raw, dataArea);
+    if (!dataKnown) {
+        if (!force) {
+            report(diskLabel + " has no readable partition table, so nothing says where its data partition "
+                   "lies: give --force to take it from the backup; nothing was written");
+            return kExitBackup;
+        }
+        const auto data = imageModel.getLayout().find(VarnoPellix::partDos6);
+        if (data != imageModel.getLayout().end())
+            dataArea.data = {data->second.startBlock, data->second.nbBlocks};
+        dataArea.kept = {dataArea.data};
+        report("warning: " + diskLabel + " has no readable partition table: its data partition is taken to be "
+               "the backup's");
+    }
+    if (const std::string refusal = restoreRefusal(imageModel.getLayoutFacts(), dataArea); !refusal.empty()) {
+        report(label + " would write into the data partition of " + diskLabel + ": " + refusal
+               + "; nothing was written");
+        return kExitBackup;
+    }
     // A disk whose layout no longer reads is what a restore is for, but then nothing says it is
     // the disk of the backup.
     std::vector<std::string> differences;
@@ -199,7 +201,7 @@ int restoreDisk(const GlobalOptions& options, const std::string& diskName, const
         if (!model.getName(name) || !model.getMACAddress(mac))
             differences.push_back("the disk's own record cannot be read, so nothing says it is the disk of the backup");
         else if (lowerMac(mac) != lowerMac(backup.mac))
-            differences.push_back("MAC address " + mac + " on the disk, " + backup.mac + " in the backup");
+            differences.push_back("MAC address " + mac + " on the disk, " + printable(backup.mac) + " in the backup");
     } else {
         differences.push_back("the disk's own layout cannot be read, so nothing says it is the disk of the backup");
     }
@@ -213,20 +215,21 @@ int restoreDisk(const GlobalOptions& options, const std::string& diskName, const
         return kExitBackup;
     }
 
-    const blockRange_t data = dataPartitionOf(imageModel.getLayoutFacts());
-    const std::vector<blockRange_t> areas = writtenAreas(backup, data);
+    // Whatever the backup holds of the data partition (a whole-disk backup holds all of it) is
+    // left out.
+    const std::vector<blockRange_t> areas = areasLess(backup.areas, dataArea.kept);
     const uint64_t bytes = blocksIn(areas) * 512;
     std::printf("%s: '%s'; %s, made %s of '%s' (%s, firmware %s): %llu bytes of system areas to write, the data "
                 "partition left as it is\n",
-                diskLabel.c_str(), printable(name).c_str(), label.c_str(), backup.time.c_str(),
-                printable(backup.name).c_str(), backup.mac.c_str(), formatVersion(backup.firmware).c_str(),
+                diskLabel.c_str(), printable(name).c_str(), label.c_str(), printable(backup.time).c_str(),
+                printable(backup.name).c_str(), printable(backup.mac).c_str(), formatVersion(backup.firmware).c_str(),
                 static_cast<unsigned long long>(bytes));
     std::fflush(stdout);
     if (!yes) {
         const AlertTexts question{QString(), QString(),
                                   QStringLiteral("Do you really want to restore the system areas of this disk from "
                                                  "the backup made %1?")
-                                      .arg(QString::fromStdString(backup.time))};
+                                      .arg(QString::fromStdString(printable(backup.time)))};
         const AlertTexts confirmation{
             QString(),
             QStringLiteral("You are about to overwrite the firmware, settings and partition table of '%1' with "
@@ -256,7 +259,10 @@ int restoreDisk(const GlobalOptions& options, const std::string& diskName, const
     start.diskVersion = version;
     start.packageFile = QFileInfo(QString::fromStdString(from)).absoluteFilePath();
     start.packageVersion = backup.firmware;
-    const QString id = OperationHistory::recordStart(start);
+    QString historyProblem;
+    const QString id = OperationHistory::recordStart(start, &historyProblem);
+    if (id.isEmpty() && !historyProblem.isEmpty())
+        report("warning: the restore is not recorded in the history: " + printable(historyProblem.toStdString()));
 
     VarnoIODevice::DeviceOpener imageOpen(*image);
     ProgressDisplay display(stdout, false);
@@ -306,16 +312,18 @@ void addRestoreCommands(CLI::App& app, GlobalOptions& options, int& exitStatus)
                          "whose layout cannot be read");
     restoreCmd->footer("The backup must be whole (its description present, its bytes those that were copied), "
                        "of a disk of the same size and layout, and its layout must pass the layout check. "
-                       "Every chunk written is read back and compared. The data partition is never written.\n\n"
+                       "Every chunk written is read back and compared. The data partition is never written, even "
+                       "with --force: where it lies is read from the disk's own partition table, never from "
+                       "the backup.\n\n"
                        "Exit status:\n"
                        "  0  success\n"
                        "  1  writing failed part way (run the restore again)\n"
                        "  2  usage error (also: no --yes while standard input is not a terminal)\n"
                        "  3  a question was declined; nothing was changed\n"
                        "  4  no disk attached, or DISK names none or several\n"
-                       "  7  the disk is busy: another program is updating it\n"
-                       "  9  the backup was refused: incomplete, damaged, of another disk, or its layout is "
-                       "damaged; nothing was written\n"
+                       "  7  the disk is busy: another program is updating it, or its lock cannot be taken\n"
+                       "  9  the backup was refused: incomplete, damaged, of another disk, its layout is "
+                       "damaged, or it would write into the disk's data partition; nothing was written\n"
                        "  11 the disk could not be opened\n");
     restoreCmd->callback([restore, &options, &exitStatus] {
         exitStatus = restoreDisk(options, restore->disk, restore->from, restore->yes, restore->force);

@@ -29,6 +29,7 @@
 #include "pellixctl/progress_display.h"
 #include "pellixctl/signature_report.h"
 #include "pellixctl/output.h"
+#include "sdk/printable.h"
 
 namespace pellixctl {
 
@@ -126,7 +127,8 @@ void runWorker(cPellixThread& worker, ProgressDisplay& display)
     QObject::connect(&worker, &QThread::finished, &loop, &QEventLoop::quit);
     // Said once, before the first byte is written.
     QObject::connect(&worker, &cPellixThread::signal_Note, &loop,
-                     [](const QString& note) { report(note.toStdString()); }, Qt::DirectConnection);
+                     [](const QString& note) { report(VarnoSDK::printableUtf8Text(note.toStdString())); },
+                     Qt::DirectConnection);
 
     SignalShield shield;
     worker.start(QThread::InheritPriority);
@@ -372,7 +374,8 @@ const char kExitStatuses[] =
     "  3      a question was declined; nothing was changed\n"
     "  4      no disk attached, or DISK names none or several\n"
     "  5      update package missing, unreadable or without a version\n"
-    "  7      the disk is busy: another program is updating it (nothing was changed)\n"
+    "  7      the disk is busy: another program is updating it, or its lock cannot be\n"
+    "         taken (nothing was changed)\n"
     "  8      the package's signature was refused (invalid, or absent where required)\n"
     "  11-15  the operation failed with the window's error -1 to -5 (status = 10 + N):\n";
 

@@ -353,8 +353,12 @@ Worker* cPellixUpdater::buildWorker(void (cPellixUpdater::*finished)())
         ui.pellixListCB->itemData(index).value<VarnoScsiLib::spDriveInfo>();
     // The lock comes first, before any command reaches the disk, and stays with the worker.
     auto lock = std::make_unique<DiskLock>();
-    if (lock->acquire(DiskLock::pathFor(record)) == DiskLock::Result::Busy) {
-        const AlertTexts refusal = busyRefusal();
+    // A lock that cannot be taken is no lock: another program could write at the same time.
+    const DiskLock::Result locked = lock->acquire(DiskLock::pathFor(record));
+    if (locked != DiskLock::Result::Locked) {
+        const AlertTexts refusal = locked == DiskLock::Result::Busy
+                                       ? busyRefusal()
+                                       : unlockableRefusal(QString::fromStdString(lock->problem()));
         QVarnoMessageBox::messagebox(refusal.caption, refusal.text, refusal.informative, QMessageBox::Critical, 1);
         mOperating = false;
         mChangedMeanwhile = false;

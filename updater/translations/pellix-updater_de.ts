@@ -97,6 +97,10 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
         <translation>Der Computer wird während des Schreibens nicht wach gehalten: %1</translation>
     </message>
     <message>
+        <source>The operation is not recorded in the history: %1</source>
+        <translation>Der Vorgang wird nicht im Verlauf vermerkt: %1</translation>
+    </message>
+    <message>
         <source>Writing firmware %1 to the Pellix disk &apos;%2&apos; (%3)</source>
         <translation>Firmware %1 wird auf die Pellix-Platte „%2“ (%3) geschrieben</translation>
     </message>
@@ -378,6 +382,14 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
     <message>
         <source>Another program is updating this disk. Wait until it has finished, then try again.</source>
         <translation>Ein anderes Programm aktualisiert diese Platte. Warten Sie, bis es fertig ist, und versuchen Sie es dann erneut.</translation>
+    </message>
+    <message>
+        <source>The disk cannot be locked.</source>
+        <translation>Die Platte lässt sich nicht sperren.</translation>
+    </message>
+    <message>
+        <source>Without its lock another program could write to it at the same time, so nothing was written: %1.</source>
+        <translation>Ohne Sperre könnte ein anderes Programm gleichzeitig darauf schreiben, daher wurde nichts geschrieben: %1.</translation>
     </message>
     <message>
         <source>%1 - busy</source>

@@ -97,6 +97,10 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installatio
         <translation>L&apos;ordinateur n&apos;est pas maintenu éveillé pendant l&apos;écriture : %1</translation>
     </message>
     <message>
+        <source>The operation is not recorded in the history: %1</source>
+        <translation>L&apos;opération n&apos;est pas inscrite dans l&apos;historique : %1</translation>
+    </message>
+    <message>
         <source>Writing firmware %1 to the Pellix disk &apos;%2&apos; (%3)</source>
         <translation>Écriture du micrologiciel %1 sur le disque Pellix « %2 » (%3)</translation>
     </message>
@@ -378,6 +382,14 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installatio
     <message>
         <source>Another program is updating this disk. Wait until it has finished, then try again.</source>
         <translation>Un autre programme met à jour ce disque. Attendez qu&apos;il ait terminé, puis réessayez.</translation>
+    </message>
+    <message>
+        <source>The disk cannot be locked.</source>
+        <translation>Le disque ne peut pas être verrouillé.</translation>
+    </message>
+    <message>
+        <source>Without its lock another program could write to it at the same time, so nothing was written: %1.</source>
+        <translation>Sans verrou, un autre programme pourrait y écrire en même temps ; rien n&apos;a donc été écrit : %1.</translation>
     </message>
     <message>
         <source>%1 - busy</source>

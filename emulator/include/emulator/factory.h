@@ -77,8 +77,9 @@ struct FactoryWrite {
 // user database. Pure: no file is touched.
 [[nodiscard]] factoryResult_e factoryImageContent(const FactorySettings& settings, std::vector<FactoryWrite>& writes);
 
-// Makes the image file at `path`. Without `overwrite` an existing file is refused; with it the
-// image is built beside the path and renamed over it, so that a failure leaves the old file.
+// Makes the image file at `path`, of mode 0600 (it holds the users' passwords). Without
+// `overwrite` an existing file (or a symbolic link) is refused; with it the image is built
+// beside the path and renamed over it, so that a failure leaves the old file.
 [[nodiscard]] factoryResult_e makeFactoryImage(const std::string& path, const FactorySettings& settings,
                                                bool overwrite = false);
 

@@ -94,6 +94,10 @@ public:
 
     // Starts a new package at `path`, creating or truncating the file. On failure: closed again.
     packageResult_t Create(const char* path, int version, int flags);
+    // The same on a file the caller has opened read-write (and keeps: it is never closed here),
+    // so that a file made safely (O_EXCL, a private temporary) is written without being opened
+    // again by its name.
+    packageResult_t Create(int descriptor, int version, int flags);
     // Appends the file at `path` as an image named after its last path component.
     packageResult_t AddFile(const char* path, const char* tag, int version, int flags);
     // Appends the whole contents of the open `source` as one image. On failure no image is added;
@@ -113,6 +117,8 @@ public:
 private:
     packageResult_t openElementStream(const QDomElement& element, cQCompressedStream& stream);
     packageResult_t finish();
+    // The placeholder header and the version element on the file just opened for writing.
+    packageResult_t startWriting(int version, int flags);
     // Copies `size` bytes of `source` into `stream` as 64 KiB chunks, compressed on all cores.
     packageResult_t copyCompressed(VarnoIODevice::BaseIODevice& source, uint64_t size, cQCompressedStream& stream,
                                    unsigned long long& storedLength);

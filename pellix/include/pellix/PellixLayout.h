@@ -50,6 +50,10 @@ struct layoutDamage_t {
     layoutArea_t other;
 };
 
+// Whether two ranges share a block; an empty range shares none. Ranges from a disk may reach
+// near 2^64: compared without forming first + count.
+bool rangesOverlap(const blockRange_t& a, const blockRange_t& b);
+
 // The areas an update or a reset writes: the two configuration areas and the kernel, root file
 // system, ConfLog and LogOn partitions.
 bool isWrittenRole(_partType role);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <thread>
@@ -44,9 +45,12 @@ void DiskLock::release()
 DiskLock::Result DiskLock::acquire(const std::string& path)
 {
     release();
+    mError = 0;
     const int fd = openForLock(path);
-    if (fd < 0)
+    if (fd < 0) {
+        mError = path.empty() ? 0 : errno;
         return Result::Unlockable;
+    }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
     for (;;) {
         const int error = lockNow(fd, LOCK_EX);
@@ -56,10 +60,20 @@ DiskLock::Result DiskLock::acquire(const std::string& path)
         }
         if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
             ::close(fd);
-            return error == EWOULDBLOCK ? Result::Busy : Result::Unlockable;
+            if (error == EWOULDBLOCK)
+                return Result::Busy;
+            mError = error;
+            return Result::Unlockable;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+}
+
+std::string DiskLock::problem() const
+{
+    if (mError == 0)
+        return "there is no file that stands for the disk to lock";
+    return std::strerror(mError);
 }
 
 bool DiskLock::isBusy(const std::string& path)

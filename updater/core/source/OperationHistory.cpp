@@ -1,6 +1,7 @@
 #include "updater/core/OperationHistory.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
@@ -60,27 +61,109 @@ bool writeAll(int fd, const QByteArray& bytes)
     return true;
 }
 
-// One line, appended whole and flushed to the disk: the history must outlive a machine that
-// dies in the middle of the write it records.
-bool append(const QJsonObject& line)
+constexpr char kFileName[] = "history.jsonl";
+
+// A descriptor closed on every way out.
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// The history's folder, opened for this user only. It must be a folder of its own (not a
+// symbolic link) owned by the user the program runs as: root with a user's environment
+// (sudo -E) would otherwise write wherever that user's links point. Made when missing and
+// `create` is set. -1 with the reason in `problem` (left empty when there is simply no history
+// yet, or nowhere to keep one).
+int openFolder(bool create, QString& problem)
 {
     const QString path = filePath();
-    if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath()))
+    if (path.isEmpty())
+        return -1;
+    const QString folder = QFileInfo(path).absolutePath();
+    const QByteArray name = QFile::encodeName(folder);
+    if (create) {
+        if (!QDir().mkpath(QFileInfo(folder).absolutePath())) {
+            problem = QStringLiteral("%1 cannot be made").arg(QFileInfo(folder).absolutePath());
+            return -1;
+        }
+        if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) {
+            problem = QStringLiteral("%1 cannot be made: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+            return -1;
+        }
+    }
+    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        struct stat st {};
+        if (::lstat(name.constData(), &st) == 0 && S_ISLNK(st.st_mode))
+            problem = QStringLiteral("%1 is a symbolic link").arg(folder);
+        else if (error != ENOENT)
+            problem = QStringLiteral("%1 cannot be opened: %2").arg(folder, QString::fromLocal8Bit(std::strerror(error)));
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid()) {
+        ::close(fd);
+        problem = QStringLiteral("%1 belongs to another user").arg(folder);
+        return -1;
+    }
+    // Nobody else reads which disks were changed and when.
+    if ((st.st_mode & 07777) != 0700)
+        (void)::fchmod(fd, 0700); // a folder that stays wider is still this user's own
+    return fd;
+}
+
+// The history file in the open folder, never through a symbolic link, and only a plain file of
+// this user's with no other name (a hard link would let the line land in another file).
+int openFile(int folder, int flags, QString& problem)
+{
+    const int fd = ::openat(folder, kFileName, flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
+    if (fd < 0) {
+        if (errno == ELOOP)
+            problem = QStringLiteral("%1 is a symbolic link").arg(filePath());
+        else if (errno != ENOENT)
+            problem = QStringLiteral("%1 cannot be opened: %2").arg(filePath(), QString::fromLocal8Bit(std::strerror(errno)));
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1) {
+        ::close(fd);
+        problem = QStringLiteral("%1 is not a plain file of this user's own").arg(filePath());
+        return -1;
+    }
+    return fd;
+}
+
+// One line, appended whole and flushed to the disk: the history must outlive a machine that
+// dies in the middle of the write it records.
+bool append(const QJsonObject& line, QString& problem)
+{
+    Descriptor folder{openFolder(true, problem)};
+    if (folder.fd < 0)
         return false;
-    ::chmod(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), 0700);
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
+    Descriptor file{openFile(folder.fd, O_RDWR | O_APPEND | O_CREAT, problem)};
+    if (file.fd < 0)
         return false;
     QByteArray bytes = QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
     // A line cut short by a crash must not swallow this one.
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+    if (::fstat(file.fd, &st) == 0 && st.st_size > 0) {
         char last = '\n';
-        if (::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n')
+        if (::pread(file.fd, &last, 1, st.st_size - 1) == 1 && last != '\n')
             bytes.prepend('\n');
     }
-    const bool ok = writeAll(fd, bytes) && ::fdatasync(fd) == 0;
-    return ::close(fd) == 0 && ok;
+    const bool ok = writeAll(file.fd, bytes) && ::fdatasync(file.fd) == 0;
+    const int fd = file.fd;
+    file.fd = -1;
+    if (::close(fd) != 0 || !ok) {
+        problem = QStringLiteral("%1 cannot be written").arg(filePath());
+        return false;
+    }
+    return true;
 }
 
 QString canonical(const std::string& path)
@@ -140,7 +223,7 @@ QString filePath()
     return base + QStringLiteral("/pellix-updater/history.jsonl");
 }
 
-QString recordStart(const Start& start)
+QString recordStart(const Start& start, QString* problem)
 {
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     QJsonObject line{{"event", "start"},
@@ -154,28 +237,43 @@ QString recordStart(const Start& start)
     const QJsonObject disk = diskObject(start.disk);
     for (auto it = disk.begin(); it != disk.end(); ++it)
         line.insert(it.key(), it.value());
-    return append(line) ? id : QString();
+    QString why;
+    if (append(line, why))
+        return id;
+    if (problem)
+        *problem = why.isEmpty() ? QStringLiteral("%1 cannot be written").arg(filePath()) : why;
+    return QString();
 }
 
 void recordEnd(const QString& id, const End& end)
 {
     if (id.isEmpty())
         return;
-    append(QJsonObject{{"event", "end"},
-                       {"id", id},
-                       {"time", now()},
-                       {"result", end.result},
-                       {"words", end.words},
-                       {"images", QJsonArray::fromStringList(end.images)},
-                       {"diskVersion", end.diskVersion}});
+    const QJsonObject line{{"event", "end"},
+                           {"id", id},
+                           {"time", now()},
+                           {"result", end.result},
+                           {"words", end.words},
+                           {"images", QJsonArray::fromStringList(end.images)},
+                           {"diskVersion", end.diskVersion}};
+    // The start line was written, so the place was sound: an end line that cannot follow leaves
+    // an interrupted operation to see, which is the truth of what the history knows.
+    QString ignored;
+    (void)append(line, ignored);
 }
 
-std::vector<Entry> readAll()
+std::vector<Entry> readAll(QString* problem)
 {
     std::vector<Entry> entries;
-    QFile file(filePath());
-    if (!file.open(QIODevice::ReadOnly))
+    QString why;
+    Descriptor folder{openFolder(false, why)};
+    Descriptor descriptor{folder.fd < 0 ? -1 : openFile(folder.fd, O_RDONLY, why)};
+    QFile file;
+    if (descriptor.fd < 0 || !file.open(descriptor.fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
+        if (problem)
+            *problem = why;
         return entries;
+    }
     std::map<QString, size_t> byId;
     // One read and a split: QIODevice::readLine with a limit allocates the whole limit for every
     // line, which made a long history cost seconds on every question.

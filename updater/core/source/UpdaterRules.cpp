@@ -148,3 +148,13 @@ AlertTexts busyRefusal()
     return {QCoreApplication::translate("cPellixUpdater", "Pellix updater error..."), QCoreApplication::translate("cPellixUpdater", "The disk is busy."),
             QCoreApplication::translate("cPellixUpdater", "Another program is updating this disk. Wait until it has finished, then try again.")};
 }
+
+AlertTexts unlockableRefusal(const QString& reason)
+{
+    return {QCoreApplication::translate("cPellixUpdater", "Pellix updater error..."),
+            QCoreApplication::translate("cPellixUpdater", "The disk cannot be locked."),
+            QCoreApplication::translate("cPellixUpdater",
+                                        "Without its lock another program could write to it at the same time, so "
+                                        "nothing was written: %1.")
+                .arg(reason)};
+}

@@ -112,7 +112,12 @@ void cPellixThread::BeginOperation(const char* operation, const QString& descrip
     start.diskVersion = mInitialVersion;
     start.packageFile = mPackagePath.isEmpty() ? QString() : QFileInfo(mPackagePath).absoluteFilePath();
     start.packageVersion = mPackageVersion;
-    mHistoryId = OperationHistory::recordStart(start);
+    QString historyProblem;
+    mHistoryId = OperationHistory::recordStart(start, &historyProblem);
+    if (mHistoryId.isEmpty() && !historyProblem.isEmpty())
+        emit signal_Note(QCoreApplication::translate("cPellixThread",
+                                                     "The operation is not recorded in the history: %1")
+                             .arg(historyProblem));
 }
 
 void cPellixThread::EndOperation(const QString& words)

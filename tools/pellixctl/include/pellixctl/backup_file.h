@@ -45,6 +45,26 @@ DescriptionRead readDescription(const std::string& image, BackupDescription& des
 
 // The partition that holds the owner's files: the last partition of the table by first block.
 VarnoPellix::blockRange_t dataPartitionOf(const VarnoPellix::layoutFacts_t& facts);
+
+// Where a disk keeps its owner's files, as its own partition table reads now. A Pellix disk has
+// six partitions and the sixth by first block is its data partition; the drive serves the last
+// by first block as its data. A restore writes inside neither, nor inside any partition beyond
+// the sixth, whatever a backup says.
+struct DiskDataArea {
+    VarnoPellix::blockRange_t data;             // the sixth partition by first block (the last, with fewer)
+    std::vector<VarnoPellix::blockRange_t> kept; // `data` and every partition after it by first block
+};
+// Reads the partition table of the open raw device; false when it holds no readable table or
+// no partition.
+bool readDiskDataArea(VarnoIODevice::BaseIODevice& raw, DiskDataArea& area);
+// Why a backup laid out as `backup` may not be written onto a disk whose data area is `disk`:
+// its table holds partitions beyond the six, its data partition lies elsewhere than the disk's,
+// or one of its system areas (or a record of its partition table) lies inside the disk's data
+// area. Empty when it may.
+std::string restoreRefusal(const VarnoPellix::layoutFacts_t& backup, const DiskDataArea& disk);
+// `areas` less every block of `holes`, in disk order.
+std::vector<VarnoPellix::blockRange_t> areasLess(const std::vector<VarnoPellix::blockRange_t>& areas,
+                                                 const std::vector<VarnoPellix::blockRange_t>& holes);
 // Every block of a disk of `diskBlocks` blocks outside `data`, in disk order.
 std::vector<VarnoPellix::blockRange_t> areasOutside(uint64_t diskBlocks, const VarnoPellix::blockRange_t& data);
 uint64_t blocksIn(const std::vector<VarnoPellix::blockRange_t>& areas);

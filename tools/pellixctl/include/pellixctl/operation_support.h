@@ -26,8 +26,8 @@ int pickDisk(const GlobalOptions& options, const std::string& disk, AttachedDisk
 constexpr const char* kBusyWords = "the disk is busy: another program is updating it";
 
 // Takes the disk's lock for a command that reads or changes the whole disk: kExitSuccess with
-// the lock held (or when there is nothing to lock: the open that follows then fails and says
-// why), kExitBusy with the refusal reported.
+// the lock held; kExitBusy with the refusal reported when another program holds it or when it
+// cannot be taken at all (the reason said).
 int lockDisk(DiskLock& lock, const std::string& path);
 
 // An application object for the command's length, unless there is one already.

@@ -19,17 +19,22 @@ std::string printable(const std::string& text);
 // `text` made printable and set in double quotes, for naming a value inside a sentence.
 std::string inQuotes(std::string_view text);
 
-// A JSON document as pellixctl prints it, indented by two spaces, or on one line (bytes that
-// are not UTF-8 are replaced, not fatal).
+// Dumped JSON with the characters a terminal may obey that JSON leaves as they are (DEL, the C1
+// controls U+0080 to U+009F, the bidirectional overrides and isolates) written as \u escapes:
+// they can only stand inside strings, so the document means the same.
+std::string terminalSafeJson(const std::string& dumped);
+
+// A JSON document as pellixctl prints it, indented by two spaces, or on one line: bytes that
+// are not UTF-8 are replaced (not fatal), controls are escaped.
 template <class Json>
 std::string jsonText(const Json& value)
 {
-    return value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+    return terminalSafeJson(value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 template <class Json>
 std::string jsonLine(const Json& value)
 {
-    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return terminalSafeJson(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 // A file written beside its destination under a temporary name and renamed over the
@@ -47,18 +52,20 @@ public:
     // destination is a folder, the folder is missing or not writable).
     bool begin(const std::string& destination, std::string& why);
     const std::string& tempPath() const { return mTemp; }
-    // The open descriptor of the temporary file (-1 after closeDescriptor()).
+    // The open descriptor of the temporary file, until the commit. Whatever writes the file
+    // writes through it: the temporary's name is never opened again.
     int descriptor() const { return mFd; }
     // Writes all of `data`; false with a reason.
     bool write(const char* data, size_t size, std::string& why);
-    // Closes the descriptor early (when the file is written by other means).
-    void closeDescriptor();
-    // Flushes to disk, gives the file `mode` less the umask and renames it onto the
-    // destination; without `replace` an existing destination is kept and the commit fails.
-    // False with a reason; the temporary file is then removed.
+    // Gives the file `mode` less the umask (on its descriptor), flushes it to disk, closes it
+    // and renames it onto the destination (a symbolic link there is replaced, never followed);
+    // without `replace` an existing destination is kept and the commit fails. False with a
+    // reason; the temporary file is then removed.
     bool commit(std::string& why, bool replace = true, unsigned mode = 0666);
 
 private:
+    void closeDescriptor();
+
     std::string mDestination;
     std::string mTemp;
     int mFd = -1;

@@ -27,6 +27,10 @@ public:
     // already holds a lock lets it go first.
     [[nodiscard]] Result acquire(const std::string& path);
     bool holds() const { return mFd >= 0; }
+    // After Unlockable: the system error that kept the lock away (0 when there is no file that
+    // stands for the disk), and the same in words.
+    int lastError() const { return mError; }
+    std::string problem() const;
     void release();
 
     // Whether another program holds `path` for an operation: a shared lock is tried and let go
@@ -38,4 +42,5 @@ public:
 
 private:
     int mFd = -1;
+    int mError = 0;
 };

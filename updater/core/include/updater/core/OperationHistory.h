@@ -66,13 +66,17 @@ struct Entry {
 // The file; empty when neither XDG_STATE_HOME nor HOME says where it would be.
 QString filePath();
 
-// Appends the start line and returns the operation's id (empty when nothing could be written).
-[[nodiscard]] QString recordStart(const Start& start);
+// Appends the start line and returns the operation's id; empty when nothing was written, with
+// the reason in `problem` when one is given. The history is kept only in a folder of its own
+// (not a symbolic link) that belongs to the user the program runs as, in a plain file reached
+// without following a link: root with a user's environment (sudo -E) keeps none there.
+[[nodiscard]] QString recordStart(const Start& start, QString* problem = nullptr);
 // Appends the end line of the operation `id` (nothing when `id` is empty).
 void recordEnd(const QString& id, const End& end);
 
-// Every operation in the file, oldest first.
-std::vector<Entry> readAll();
+// Every operation in the file, oldest first. A history refused by the rules of recordStart is
+// not read: `problem`, when given, then says why (it stays empty when there is no history).
+std::vector<Entry> readAll(QString* problem = nullptr);
 
 // Whether the two records name the same disk.
 bool sameDisk(const DiskIdentity& a, const DiskIdentity& b);

@@ -55,3 +55,6 @@ QString describeLayoutDamage(const VarnoPellix::layoutDamage_t& damage);
 AlertTexts layoutRefusal(const VarnoPellix::layoutDamage_t& damage);
 // The refusal of an operation on a disk that another program holds.
 AlertTexts busyRefusal();
+// The refusal of an operation on a disk whose lock cannot be taken (`reason`, the system's
+// words): without it another program could write at the same time.
+AlertTexts unlockableRefusal(const QString& reason);
