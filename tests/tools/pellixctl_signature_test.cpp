@@ -5,6 +5,7 @@
 // openssl verifies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <sys/stat.h>
@@ -368,9 +369,14 @@ protected:
     // The environment of a user with no trust of their own, under the stand-in policy.
     std::vector<std::string> environment(std::vector<std::string> more = {}) const
     {
-        std::vector<std::string> env{"PELLIX_POLICY_DIR=" + policy, "HOME=" + home, "XDG_CONFIG_HOME=",
-                                     "PELLIX_TRUST_DIR="};
-        env.insert(env.end(), more.begin(), more.end());
+        // The first entry of a name is the one a program sees: the case's own come first.
+        std::vector<std::string> env = more;
+        for (const std::string& entry : {"PELLIX_POLICY_DIR=" + policy, "HOME=" + home, std::string("XDG_CONFIG_HOME="),
+                                         std::string("PELLIX_TRUST_DIR=")}) {
+            const std::string name = entry.substr(0, entry.find('=') + 1);
+            if (std::none_of(more.begin(), more.end(), [&](const std::string& e) { return e.rfind(name, 0) == 0; }))
+                env.push_back(entry);
+        }
         return env;
     }
 
