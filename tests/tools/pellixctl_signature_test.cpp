@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include "support/signing_fixture.h"
 #include "support/temp_dir.h"
 #include "support/test_packages.h"
+#include "package/PackageFormat.h"
 
 namespace {
 
@@ -542,6 +544,45 @@ TEST_F(PellixctlSignatures, AnUpdateWithoutAPrivateCopyIsRefusedWithTheReason)
             EXPECT_EQ(diskDigest(disk), before);
         }
     }
+}
+
+// A package whose header and table of contents say it is 8 GiB and more (a sparse file, as a
+// huge pellixupdate.cab would be) is refused from its size at once: nothing is copied, and the
+// disk is as it was.
+TEST_F(PellixctlSignatures, AFileLargerThanAnyPackageIsRefusedBeforeItIsCopied)
+{
+    const std::string huge = dir.file("huge.cab");
+    const std::string toc = "<!DOCTYPE PellixPackage>\n<PellixPackage>\n <Version value=\"19\" flags=\"0\"/>\n</PellixPackage>\n";
+    const uint64_t size = (uint64_t(8) << 30) + 4096;
+    PackageFormat::packageHeader_t header;
+    header.magic = uint32_t('P') | uint32_t('P') << 8 | uint32_t('K') << 16 | uint32_t('G') << 24;
+    header.tocLength = uint32_t(toc.size());
+    header.tocOffset = size - toc.size();
+    std::vector<uint8_t> head(PackageFormat::kPackageHeaderSize);
+    PackageFormat::encodePackageHeader(header, std::span<uint8_t, PackageFormat::kPackageHeaderSize>(head.data(), head.size()));
+    std::vector<uint8_t> tail(toc.begin(), toc.end());
+    const uint32_t key = PackageFormat::cryptKey(size);
+    PackageFormat::scramble(head, 0, key);
+    PackageFormat::scramble(tail, header.tocOffset, key);
+    {
+        std::fstream out(huge, std::ios::binary | std::ios::out | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(head.data()), std::streamsize(head.size()));
+        out.seekp(std::streamoff(header.tocOffset));
+        out.write(reinterpret_cast<const char*>(tail.data()), std::streamsize(tail.size()));
+    }
+    ASSERT_EQ(std::filesystem::file_size(huge), size);
+    EXPECT_EQ(run({"package", "inspect", huge}).status, 0) << "the crafted file is not a package";
+
+    const QByteArray before = diskDigest(disk);
+    // The folder for the copy does not exist: a refusal for the size shows that it was never
+    // looked at.
+    std::vector<std::string> args{"--emulate", disk, "update", "--package", huge, "--yes"};
+    const RunResult refused = run(args, RunOptions{{"PELLIX_PACKAGE_COPY_DIR=" + dir.file("copies")}, ""});
+    EXPECT_EQ(refused.status, 5) << refused.out << refused.err;
+    EXPECT_TRUE(contains(refused.err, huge + ": the file is larger than any update package can be (8193 MiB; at most "
+                                              "8192 MiB); nothing was written"))
+        << refused.err;
+    EXPECT_EQ(diskDigest(disk), before);
 }
 
 } // namespace
