@@ -292,6 +292,31 @@ TEST_F(SignedWindow, AFileReplacedAfterTheCheckIsNotWhatIsWritten)
     }
 }
 
+// Without a private copy the window offers nothing, and its box says why rather than calling
+// the package damaged.
+TEST_F(SignedWindow, WithoutAPrivateCopyTheWindowSaysWhyAndOffersNothing)
+{
+    sign("maker");
+    const QString missing = dir.filePath(QStringLiteral("no-such-folder"));
+    const QByteArray old = qgetenv("PELLIX_PACKAGE_COPY_DIR");
+    qputenv("PELLIX_PACKAGE_COPY_DIR", QFile::encodeName(missing));
+    ScriptedUser user;
+    auto window = openWindow();
+    if (old.isNull())
+        qunsetenv("PELLIX_PACKAGE_COPY_DIR");
+    else
+        qputenv("PELLIX_PACKAGE_COPY_DIR", old);
+    EXPECT_FALSE(window->isPackageLoaded());
+    ASSERT_EQ(user.seen.size(), 1u);
+    EXPECT_EQ(user.seen[0].text, QStringLiteral("The package cannot be loaded."));
+    EXPECT_TRUE(user.seen[0].informative.startsWith(
+        QStringLiteral("No folder can hold a private copy of the package (%1: ").arg(missing)))
+        << user.seen[0].informative.toStdString();
+    EXPECT_TRUE(user.seen[0].informative.endsWith(QStringLiteral(". Nothing will be written to the disk.")))
+        << user.seen[0].informative.toStdString();
+    EXPECT_EQ(window->findChild<QPushButton*>("updateBtn"), nullptr);
+}
+
 TEST(SignatureOptions, TheWindowTakesTrustFoldersAndTheRequirement)
 {
     struct Case {
