@@ -3,6 +3,8 @@
 
 #include <new>
 
+#include <unistd.h>
+
 #include "package/PackageFormat.h"
 
 using namespace PackageFormat;
@@ -52,6 +54,34 @@ packageResult_t cQPackage::Open(const char* path)
     // own position, not a read-ahead buffer's.
     if (!mFile->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return failed(packageError_t::FileOpenFailed);
+    return readOpenedFile();
+}
+
+packageResult_t cQPackage::OpenDescriptor(int fd)
+{
+    (void)Close(true); // abandoning writes nothing more and cannot fail
+    if (fd < 0)
+        return packageError_t::FileOpenFailed;
+    mFile = std::make_unique<cQPackageFile>("");
+    if (!mFile->open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        (void)Close(true);
+        return packageError_t::FileOpenFailed;
+    }
+    // The descriptor may have been written or read before: the header is at the start.
+    if (!mFile->seek(0)) {
+        (void)Close(true);
+        return packageError_t::FileOpenFailed;
+    }
+    return readOpenedFile();
+}
+
+packageResult_t cQPackage::readOpenedFile()
+{
+    const auto failed = [&](packageResult_t result) {
+        (void)Close(true); // abandoning writes nothing more and cannot fail
+        return result;
+    };
     const qint64 fileSize = mFile->size();
     if (fileSize < 0)
         return failed(packageError_t::FileOpenFailed);

@@ -5,7 +5,12 @@
 // openssl verifies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <memory>
 
 #include <nlohmann/json.hpp>
@@ -13,6 +18,7 @@
 #include "support/signing_fixture.h"
 #include "support/temp_dir.h"
 #include "support/test_packages.h"
+#include "package/PackageFormat.h"
 
 namespace {
 
@@ -338,6 +344,245 @@ TEST_F(PellixctlSignatures, HelpNamesTheSignatureStatusAndOptions)
     EXPECT_TRUE(contains(verify.out, "--require-signature")) << verify.out;
     const RunResult sign = run({"package", "sign", "--help"});
     EXPECT_TRUE(contains(sign.out, "--cert")) << sign.out;
+}
+
+// The administrator's rule, end to end. PELLIX_POLICY_DIR stands in for /etc/pellix-updater
+// (honoured because this machine's own file does not require signatures): its updater.conf says
+// RequireSignature=true and its trusted/ holds the administrator's CA. The user made another CA
+// and put it where the user's trust is read from: --trust-dir, PELLIX_TRUST_DIR, ~/.config.
+class PellixctlAdministratorPolicy : public PellixctlSignatures {
+protected:
+    void SetUp() override
+    {
+        PellixctlSignatures::SetUp();
+        policy = dir.file("policy");
+        ASSERT_EQ(::mkdir(policy.c_str(), 0755), 0);
+        ASSERT_EQ(::mkdir((policy + "/trusted").c_str(), 0755), 0);
+        writeWholeFile(policy + "/trusted/ca.pem", readWholeFile(fixture->path("ca.pem")));
+        ::chmod((policy + "/trusted/ca.pem").c_str(), 0644);
+        writeWholeFile(policy + "/updater.conf", "[General]\nRequireSignature=true\n");
+        userTrust = dir.file("user-trust");
+        ASSERT_EQ(::mkdir(userTrust.c_str(), 0700), 0);
+        writeWholeFile(userTrust + "/mine.pem", readWholeFile(fixture->path("other-ca.pem")));
+        home = dir.file("home");
+        ASSERT_EQ(::mkdir(home.c_str(), 0700), 0);
+    }
+
+    // The environment of a user with no trust of their own, under the stand-in policy.
+    std::vector<std::string> environment(std::vector<std::string> more = {}) const
+    {
+        // The first entry of a name is the one a program sees: the case's own come first.
+        std::vector<std::string> env = more;
+        for (const std::string& entry : {"PELLIX_POLICY_DIR=" + policy, "HOME=" + home, std::string("XDG_CONFIG_HOME="),
+                                         std::string("PELLIX_TRUST_DIR=")}) {
+            const std::string name = entry.substr(0, entry.find('=') + 1);
+            if (std::none_of(more.begin(), more.end(), [&](const std::string& e) { return e.rfind(name, 0) == 0; }))
+                env.push_back(entry);
+        }
+        return env;
+    }
+
+    std::string policy;
+    std::string userTrust;
+    std::string home;
+};
+
+TEST_F(PellixctlAdministratorPolicy, TheUsersOwnTrustDoesNotUndoTheAdministratorsRule)
+{
+    // The user's own CA, through each place the user's trust comes from.
+    const std::string ownConfig = home + "/.config/pellix-updater/trusted";
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        std::vector<std::string> env;
+        std::string setAside; // the source the warning names
+    };
+    const Case cases[] = {
+        {"--trust-dir", {"--trust-dir", userTrust}, {}, "--trust-dir " + userTrust},
+        {"PELLIX_TRUST_DIR", {}, {"PELLIX_TRUST_DIR=" + userTrust}, "PELLIX_TRUST_DIR"},
+        {"~/.config/pellix-updater/trusted", {}, {}, ownConfig},
+    };
+    std::filesystem::create_directories(ownConfig);
+    writeWholeFile(ownConfig + "/mine.pem", readWholeFile(fixture->path("other-ca.pem")));
+    const std::string rule = "the administrator requires signed packages (RequireSignature=true in " + policy +
+                             "/updater.conf) and trusts only the certificates in " + policy + "/trusted";
+    prepare("stranger", Damage::None); // signed by the user's CA
+    for (const Case& c : cases) {
+        for (const char* command : {"update", "reset"}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + command);
+            const QByteArray before = diskDigest(disk);
+            const RunResult r = run(update(command, c.options), RunOptions{environment(c.env), ""});
+            EXPECT_EQ(r.status, kExitSignature) << r.out << r.err;
+            EXPECT_TRUE(contains(r.err, "warning: " + c.setAside + " is not used: " + rule)) << r.err;
+            EXPECT_TRUE(contains(r.err, "signature refused: the signer's certificate is not trusted")) << r.err;
+            EXPECT_TRUE(contains(r.err, rule + "; nothing was written")) << r.err;
+            EXPECT_EQ(diskDigest(disk), before);
+        }
+        // The verdicts say the same: verify refuses, list and info show it, JSON names whose trust.
+        const RunResult verify = run({"package", "verify", package}, RunOptions{environment(c.env), ""});
+        EXPECT_EQ(verify.status, kExitSignature) << verify.out << verify.err;
+        std::vector<std::string> listArgs{"--emulate", disk, "list", "--package", package};
+        listArgs.insert(listArgs.end(), c.options.begin(), c.options.end());
+        const RunResult list = run(listArgs, RunOptions{environment(c.env), ""});
+        EXPECT_TRUE(contains(list.out, "INVALID: the signer's certificate is not trusted")) << list.out;
+        const RunResult json = run({"--json", "package", "inspect", package}, RunOptions{environment(c.env), ""});
+        const auto parsed = nlohmann::json::parse(json.out, nullptr, false);
+        ASSERT_FALSE(parsed.is_discarded()) << json.out;
+        EXPECT_EQ(parsed["signature"]["trust"], "administrator");
+        EXPECT_EQ(parsed["signature"]["required"], true);
+        EXPECT_EQ(parsed["signature"]["accepted"], false);
+    }
+
+    // An unsigned package is refused by the rule too, naming it.
+    prepare("", Damage::Unsigned);
+    const RunResult unsignedRun = run(update("update"), RunOptions{environment(), ""});
+    EXPECT_EQ(unsignedRun.status, kExitSignature) << unsignedRun.err;
+    EXPECT_TRUE(contains(unsignedRun.err, "the package is not signed and signatures are required: " + rule)) << unsignedRun.err;
+
+    // The administrator's CA is trusted, whatever else the user gives.
+    prepare("maker", Damage::None);
+    const QByteArray before = diskDigest(disk);
+    const RunResult accepted = run(update("update", {"--trust-dir", userTrust}), RunOptions{environment(), ""});
+    EXPECT_EQ(accepted.status, 0) << accepted.err;
+    EXPECT_TRUE(contains(accepted.out, "package signed by Pellix Firmware (Varno Test Ltd)")) << accepted.out;
+    EXPECT_NE(diskDigest(disk), before);
+}
+
+// The administrator's store counts only when nobody else can change it; otherwise nothing is
+// trusted and the refusal says why.
+TEST_F(PellixctlAdministratorPolicy, AStoreOthersCanChangeIsRefused)
+{
+    prepare("maker", Damage::None); // signed by the administrator's own CA
+    const std::string store = policy + "/trusted";
+    const bool root = ::geteuid() == 0;
+    struct Case {
+        const char* name;
+        std::function<void()> spoil;
+        std::function<void()> mend;
+        std::string says;
+        bool needsRoot;
+    };
+    const std::string elsewhere = dir.file("elsewhere");
+    const Case cases[] = {
+        {"store writable by others", [&] { ::chmod(store.c_str(), 0777); }, [&] { ::chmod(store.c_str(), 0755); },
+         store + " can be changed by other users", false},
+        {"certificate writable by others", [&] { ::chmod((store + "/ca.pem").c_str(), 0666); },
+         [&] { ::chmod((store + "/ca.pem").c_str(), 0644); }, store + "/ca.pem can be changed by other users", false},
+        {"store not owned by root", [&] { (void)::chown(store.c_str(), 65534, 65534); },
+         [&] { (void)::chown(store.c_str(), 0, 0); }, store + " does not belong to root", true},
+        {"certificate not owned by root", [&] { (void)::chown((store + "/ca.pem").c_str(), 65534, 65534); },
+         [&] { (void)::chown((store + "/ca.pem").c_str(), 0, 0); }, store + "/ca.pem does not belong to root", true},
+        {"store reached through a folder another user owns",
+         [&] {
+             std::filesystem::rename(store, elsewhere + "/trusted");
+             (void)::chown(elsewhere.c_str(), 65534, 65534);
+             ::symlink((elsewhere + "/trusted").c_str(), store.c_str());
+         },
+         [&] {
+             ::unlink(store.c_str());
+             std::filesystem::rename(elsewhere + "/trusted", store);
+             (void)::chown(elsewhere.c_str(), 0, 0);
+         },
+         elsewhere + " does not belong to root", true},
+    };
+    ASSERT_EQ(::mkdir(elsewhere.c_str(), 0755), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && !root)
+            continue;
+        c.spoil();
+        const QByteArray before = diskDigest(disk);
+        const RunResult r = run(update("update"), RunOptions{environment(), ""});
+        c.mend();
+        EXPECT_EQ(r.status, kExitSignature) << r.out << r.err;
+        EXPECT_TRUE(contains(r.err, "the administrator's trusted certificates in " + store + " are not used, since " + c.says))
+            << r.err;
+        EXPECT_TRUE(contains(r.err, "nothing was written")) << r.err;
+        EXPECT_EQ(diskDigest(disk), before);
+    }
+    // Mended, the same package is written.
+    const RunResult accepted = run(update("update"), RunOptions{environment(), ""});
+    EXPECT_EQ(accepted.status, 0) << accepted.err;
+}
+
+// Without the rule, the user's trust works as it always did: the stand-in says false, or there
+// is no stand-in at all.
+TEST_F(PellixctlAdministratorPolicy, WithoutTheRuleTheUsersTrustCounts)
+{
+    prepare("stranger", Damage::None);
+    for (const char* config : {"RequireSignature=false\n", static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(config ? "RequireSignature=false" : "no settings file");
+        if (config)
+            writeWholeFile(policy + "/updater.conf", config);
+        else
+            std::filesystem::remove(policy + "/updater.conf");
+        const RunResult viaOption = run(update("update", {"--trust-dir", userTrust}), RunOptions{environment(), ""});
+        EXPECT_EQ(viaOption.status, 0) << viaOption.err;
+        EXPECT_FALSE(contains(viaOption.err, "is not used")) << viaOption.err;
+        const RunResult viaEnvironment = run(update("update"), RunOptions{environment({"PELLIX_TRUST_DIR=" + userTrust}), ""});
+        EXPECT_EQ(viaEnvironment.status, 0) << viaEnvironment.err;
+    }
+}
+
+// The private copy cannot be made: the update is refused with the reason and the disk is as it was.
+TEST_F(PellixctlSignatures, AnUpdateWithoutAPrivateCopyIsRefusedWithTheReason)
+{
+    prepare("maker", Damage::None);
+    const std::string notAFolder = dir.file("not-a-folder");
+    writeWholeFile(notAFolder, "x");
+    for (const std::string& folder : {dir.file("gone"), notAFolder}) {
+        for (const char* command : {"update", "reset"}) {
+            SCOPED_TRACE(folder + ", " + command);
+            const QByteArray before = diskDigest(disk);
+            const RunResult r = run(update(command, {"--trust-dir", trust()}),
+                                    RunOptions{{"PELLIX_PACKAGE_COPY_DIR=" + folder}, ""});
+            EXPECT_EQ(r.status, 5) << r.out << r.err;
+            EXPECT_TRUE(contains(r.err, package + ": no folder can hold a private copy of the package (" + folder + ": "))
+                << r.err;
+            EXPECT_TRUE(contains(r.err, "nothing was written")) << r.err;
+            EXPECT_FALSE(contains(r.out, "Operation")) << r.out;
+            EXPECT_EQ(diskDigest(disk), before);
+        }
+    }
+}
+
+// A package whose header and table of contents say it is 8 GiB and more (a sparse file, as a
+// huge pellixupdate.cab would be) is refused from its size at once: nothing is copied, and the
+// disk is as it was.
+TEST_F(PellixctlSignatures, AFileLargerThanAnyPackageIsRefusedBeforeItIsCopied)
+{
+    const std::string huge = dir.file("huge.cab");
+    const std::string toc = "<!DOCTYPE PellixPackage>\n<PellixPackage>\n <Version value=\"19\" flags=\"0\"/>\n</PellixPackage>\n";
+    const uint64_t size = (uint64_t(8) << 30) + 4096;
+    PackageFormat::packageHeader_t header;
+    header.magic = uint32_t('P') | uint32_t('P') << 8 | uint32_t('K') << 16 | uint32_t('G') << 24;
+    header.tocLength = uint32_t(toc.size());
+    header.tocOffset = size - toc.size();
+    std::vector<uint8_t> head(PackageFormat::kPackageHeaderSize);
+    PackageFormat::encodePackageHeader(header, std::span<uint8_t, PackageFormat::kPackageHeaderSize>(head.data(), head.size()));
+    std::vector<uint8_t> tail(toc.begin(), toc.end());
+    const uint32_t key = PackageFormat::cryptKey(size);
+    PackageFormat::scramble(head, 0, key);
+    PackageFormat::scramble(tail, header.tocOffset, key);
+    {
+        std::fstream out(huge, std::ios::binary | std::ios::out | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(head.data()), std::streamsize(head.size()));
+        out.seekp(std::streamoff(header.tocOffset));
+        out.write(reinterpret_cast<const char*>(tail.data()), std::streamsize(tail.size()));
+    }
+    ASSERT_EQ(std::filesystem::file_size(huge), size);
+    EXPECT_EQ(run({"package", "inspect", huge}).status, 0) << "the crafted file is not a package";
+
+    const QByteArray before = diskDigest(disk);
+    // The folder for the copy does not exist: a refusal for the size shows that it was never
+    // looked at.
+    std::vector<std::string> args{"--emulate", disk, "update", "--package", huge, "--yes"};
+    const RunResult refused = run(args, RunOptions{{"PELLIX_PACKAGE_COPY_DIR=" + dir.file("copies")}, ""});
+    EXPECT_EQ(refused.status, 5) << refused.out << refused.err;
+    EXPECT_TRUE(contains(refused.err, huge + ": the file is larger than any update package can be (8193 MiB; at most "
+                                              "8192 MiB); nothing was written"))
+        << refused.err;
+    EXPECT_EQ(diskDigest(disk), before);
 }
 
 } // namespace

@@ -13,6 +13,9 @@
 #include <QTemporaryDir>
 
 #include <fstream>
+#include <functional>
+#include <unistd.h>
+#include <sys/stat.h>
 #include <memory>
 
 #include "emulator/EmulatedPlatform.h"
@@ -133,10 +136,25 @@ TEST_F(SignedWindow, ARefusedSignatureIsNamedAndNoUpdateOffered)
         {"unsigned with --require-signature", "", Damage::Unsigned, true, nullptr, unsignedText,
          QStringLiteral("Only signed packages are accepted on this computer.") + nothing},
         {"unsigned with RequireSignature=true", "", Damage::Unsigned, false, "[General]\nRequireSignature=true\n",
-         unsignedText, QStringLiteral("Only signed packages are accepted on this computer.") + nothing},
+         unsignedText,
+         QStringLiteral("The administrator requires signed packages (RequireSignature=true in %1) and trusts only the "
+                        "certificates in /etc/pellix-updater/trusted.")
+                 .arg(settings.configFile)
+             + nothing},
         {"unsigned with a RequireSignature that means nothing", "", Damage::Unsigned, false,
          "RequireSignature=perhaps\n", unsignedText,
-         QStringLiteral("The updater's settings cannot be read, so only signed packages are accepted.") + nothing},
+         QStringLiteral("%1 cannot be read or its RequireSignature is not true or false, so signed packages are "
+                        "required and only the certificates in /etc/pellix-updater/trusted are trusted.")
+                 .arg(settings.configFile)
+             + nothing},
+        // Under the administrator's rule the user's own trust folder (--trust-dir) does not count.
+        {"signed by the user's trust with RequireSignature=true", "maker", Damage::None, false,
+         "RequireSignature=true\n", invalid,
+         QStringLiteral("The signer's certificate is not trusted. The administrator requires signed packages "
+                        "(RequireSignature=true in %1) and trusts only the certificates in "
+                        "/etc/pellix-updater/trusted.")
+                 .arg(settings.configFile)
+             + nothing},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -199,9 +217,17 @@ TEST_F(SignedWindow, TheAdministratorsSettingsAndTheOptionDecideForUnsignedPacka
         EXPECT_EQ(window->isPackageLoaded(), c.loads);
         EXPECT_EQ(user.seen.size(), c.loads ? 0u : 1u);
     }
-    // With a signature, whatever the settings say, the package loads.
+    // With a signature the administrator's store trusts, whatever the settings say, the package
+    // loads; trusted by the user's folder alone, it does not once the administrator requires
+    // signatures.
     sign("maker");
     writeWholeFile(settings.configFile.toStdString(), "RequireSignature=true\n");
+    {
+        ScriptedUser user;
+        EXPECT_FALSE(openWindow()->isPackageLoaded());
+    }
+    settings.systemTrustDirectory = QString::fromStdString(fixture->trustDir());
+    settings.administratorOwners = {0, ::geteuid()};
     ScriptedUser user;
     EXPECT_TRUE(openWindow()->isPackageLoaded());
 }
@@ -264,6 +290,31 @@ TEST_F(SignedWindow, AFileReplacedAfterTheCheckIsNotWhatIsWritten)
         EXPECT_EQ(readRange(disk, offset, 40000), threeImages().images[0].bytes());
         EXPECT_NE(readRange(disk, offset, 40000), threeImages(40).images[0].bytes());
     }
+}
+
+// Without a private copy the window offers nothing, and its box says why rather than calling
+// the package damaged.
+TEST_F(SignedWindow, WithoutAPrivateCopyTheWindowSaysWhyAndOffersNothing)
+{
+    sign("maker");
+    const QString missing = dir.filePath(QStringLiteral("no-such-folder"));
+    const QByteArray old = qgetenv("PELLIX_PACKAGE_COPY_DIR");
+    qputenv("PELLIX_PACKAGE_COPY_DIR", QFile::encodeName(missing));
+    ScriptedUser user;
+    auto window = openWindow();
+    if (old.isNull())
+        qunsetenv("PELLIX_PACKAGE_COPY_DIR");
+    else
+        qputenv("PELLIX_PACKAGE_COPY_DIR", old);
+    EXPECT_FALSE(window->isPackageLoaded());
+    ASSERT_EQ(user.seen.size(), 1u);
+    EXPECT_EQ(user.seen[0].text, QStringLiteral("The package cannot be loaded."));
+    EXPECT_TRUE(user.seen[0].informative.startsWith(
+        QStringLiteral("No folder can hold a private copy of the package (%1: ").arg(missing)))
+        << user.seen[0].informative.toStdString();
+    EXPECT_TRUE(user.seen[0].informative.endsWith(QStringLiteral(". Nothing will be written to the disk.")))
+        << user.seen[0].informative.toStdString();
+    EXPECT_EQ(window->findChild<QPushButton*>("updateBtn"), nullptr);
 }
 
 TEST(SignatureOptions, TheWindowTakesTrustFoldersAndTheRequirement)
@@ -378,6 +429,216 @@ TEST(SignaturePolicy, ASettingsFileThatCannotBeReadRequiresSignatures)
         const SignaturePolicy policy = resolveSignaturePolicy(settings);
         EXPECT_EQ(policy.requireSignature, c.require);
         EXPECT_EQ(policy.configUnreadable, c.unreadable);
+    }
+}
+
+// Who can change the administrator's store: every folder on the way, every link, the store and
+// its certificates belong to the owners and nobody else may write them.
+TEST(SignaturePolicy, TheAdministratorsStoreIsOneNobodyElseCanChange)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string base = dir.path().toStdString();
+    const std::vector<uid_t> owners{0, ::geteuid()};
+    const bool root = ::geteuid() == 0;
+    const auto folder = [](const std::string& path, mode_t mode) {
+        ::mkdir(path.c_str(), mode);
+        ::chmod(path.c_str(), mode);
+    };
+    const auto certificate = [](const std::string& path, mode_t mode) {
+        writeWholeFile(path, "-----BEGIN CERTIFICATE-----\n");
+        ::chmod(path.c_str(), mode);
+    };
+    struct Case {
+        const char* name;
+        std::function<std::string(const std::string&)> build; // makes a tree in the folder, gives the store
+        trustStoreProblem_t problem;
+        const char* where; // the name at fault, under the case's folder
+        bool needsRoot;
+    };
+    const Case cases[] = {
+        {"a sound store", [&](const std::string& at) { folder(at + "/s", 0755); certificate(at + "/s/a.pem", 0644);
+                                                      return at + "/s"; },
+         trustStoreProblem_t::None, "", false},
+        {"a store that is not there", [&](const std::string& at) { return at + "/none"; }, trustStoreProblem_t::None, "",
+         false},
+        {"the store writable by all", [&](const std::string& at) { folder(at + "/s", 0777); return at + "/s"; },
+         trustStoreProblem_t::WritableByOthers, "/s", false},
+        {"the store writable by all, with the sticky bit", [&](const std::string& at) { folder(at + "/s", 01777);
+                                                                                       return at + "/s"; },
+         trustStoreProblem_t::WritableByOthers, "/s", false},
+        {"a folder on the way writable by all", [&](const std::string& at) { folder(at + "/p", 0777);
+                                                                            folder(at + "/p/s", 0755);
+                                                                            return at + "/p/s"; },
+         trustStoreProblem_t::WritableByOthers, "/p", false},
+        {"a sticky folder on the way, as /tmp", [&](const std::string& at) { folder(at + "/p", 01777);
+                                                                            folder(at + "/p/s", 0755);
+                                                                            return at + "/p/s"; },
+         trustStoreProblem_t::None, "", false},
+        {"a certificate writable by all", [&](const std::string& at) { folder(at + "/s", 0755);
+                                                                      certificate(at + "/s/a.crt", 0666);
+                                                                      return at + "/s"; },
+         trustStoreProblem_t::WritableByOthers, "/s/a.crt", false},
+        {"a file the store does not read may be anybody's", [&](const std::string& at) { folder(at + "/s", 0755);
+                                                                                        certificate(at + "/s/notes.txt", 0666);
+                                                                                        return at + "/s"; },
+         trustStoreProblem_t::None, "", false},
+        {"the store is a file", [&](const std::string& at) { certificate(at + "/s", 0644); return at + "/s"; },
+         trustStoreProblem_t::NotAFolder, "/s", false},
+        {"a link to a sound store", [&](const std::string& at) { folder(at + "/s", 0755);
+                                                                ::symlink("s", (at + "/l").c_str());
+                                                                return at + "/l"; },
+         trustStoreProblem_t::None, "", false},
+        {"links in a circle", [&](const std::string& at) { ::symlink("b", (at + "/a").c_str());
+                                                          ::symlink("a", (at + "/b").c_str());
+                                                          return at + "/a"; },
+         trustStoreProblem_t::TooManyLinks, nullptr, false},
+        {"the store owned by another user", [&](const std::string& at) { folder(at + "/s", 0755);
+                                                                        (void)::chown((at + "/s").c_str(), 65534, 65534);
+                                                                        return at + "/s"; },
+         trustStoreProblem_t::NotOwned, "/s", true},
+        {"group-writable for a group that is not root's", [&](const std::string& at) {
+             folder(at + "/s", 0775);
+             (void)::chown((at + "/s").c_str(), 0, 65534);
+             return at + "/s"; },
+         trustStoreProblem_t::WritableByOthers, "/s", true},
+        {"group-writable for root's group", [&](const std::string& at) { folder(at + "/s", 0775);
+                                                                        (void)::chown((at + "/s").c_str(), 0, 0);
+                                                                        return at + "/s"; },
+         trustStoreProblem_t::None, "", true},
+        {"a link another user owns, in a sticky folder", [&](const std::string& at) {
+             folder(at + "/s", 0755);
+             folder(at + "/t", 01777);
+             ::symlink((at + "/s").c_str(), (at + "/t/l").c_str());
+             (void)::lchown((at + "/t/l").c_str(), 65534, 65534);
+             return at + "/t/l"; },
+         trustStoreProblem_t::NotOwned, "/t/l", true},
+        {"reached through a folder another user owns", [&](const std::string& at) {
+             folder(at + "/u", 0755);
+             folder(at + "/u/s", 0755);
+             (void)::chown((at + "/u").c_str(), 65534, 65534);
+             ::symlink((at + "/u/s").c_str(), (at + "/l").c_str());
+             return at + "/l"; },
+         trustStoreProblem_t::NotOwned, "/u", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && !root)
+            continue;
+        const std::string at = base + "/" + std::to_string(n++);
+        folder(at, 0755);
+        const std::string store = c.build(at);
+        const TrustStoreCheck check = checkTrustStore(QString::fromStdString(store), owners);
+        EXPECT_EQ(check.problem, c.problem) << check.where.toStdString();
+        if (c.where) {
+            EXPECT_EQ(check.where.toStdString(), c.problem == trustStoreProblem_t::None ? std::string() : at + c.where);
+        }
+    }
+}
+
+// Under the administrator's rule only the administrator's store counts; the user's sources are
+// listed as set aside. Without it, they count as before.
+TEST(SignaturePolicy, TheAdministratorsRuleSetsTheUsersTrustAside)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString config = dir.filePath(QStringLiteral("updater.conf"));
+    const QString store = dir.filePath(QStringLiteral("trusted"));
+    ASSERT_TRUE(QDir().mkpath(store));
+    const QString userConfig = dir.filePath(QStringLiteral("cfg"));
+    ASSERT_TRUE(QDir().mkpath(userConfig + QStringLiteral("/pellix-updater/trusted")));
+    const EnvironmentValue trust("PELLIX_TRUST_DIR", "/from/environment");
+    const EnvironmentValue xdg("XDG_CONFIG_HOME", QFile::encodeName(userConfig));
+    const EnvironmentValue standIn("PELLIX_POLICY_DIR", QByteArray());
+
+    SignatureSettings settings;
+    settings.configFile = config;
+    settings.systemTrustDirectory = store;
+    settings.administratorOwners = {0, ::geteuid()};
+    settings.trustDirectories = {QStringLiteral("/mine")};
+
+    writeWholeFile(config.toStdString(), "RequireSignature=true\n");
+    SignaturePolicy policy = resolveSignaturePolicy(settings);
+    EXPECT_TRUE(policy.administratorOnly);
+    EXPECT_TRUE(policy.requireSignature);
+    EXPECT_EQ(policy.trustDirectories, QStringList{store});
+    EXPECT_EQ(policy.setAside, (QStringList{QStringLiteral("--trust-dir /mine"), QStringLiteral("PELLIX_TRUST_DIR"),
+                                            userConfig + QStringLiteral("/pellix-updater/trusted")}));
+    EXPECT_EQ(administratorPolicyText(policy),
+              QStringLiteral("the administrator requires signed packages (RequireSignature=true in %1) and trusts only "
+                             "the certificates in %2")
+                  .arg(config, store));
+
+    // A store others can write: nothing at all is trusted.
+    ::chmod(QFile::encodeName(store).constData(), 0777);
+    policy = resolveSignaturePolicy(settings);
+    EXPECT_TRUE(policy.trustDirectories.isEmpty());
+    EXPECT_EQ(policy.storeCheck.problem, trustStoreProblem_t::WritableByOthers);
+    EXPECT_EQ(trustStoreProblemText(policy),
+              QStringLiteral("the administrator's trusted certificates in %1 are not used, since %1 can be changed by "
+                             "other users")
+                  .arg(store));
+    ::chmod(QFile::encodeName(store).constData(), 0755);
+
+    // Without the rule: as before.
+    writeWholeFile(config.toStdString(), "RequireSignature=false\n");
+    policy = resolveSignaturePolicy(settings);
+    EXPECT_FALSE(policy.administratorOnly);
+    EXPECT_FALSE(policy.requireSignature);
+    EXPECT_EQ(policy.trustDirectories, QStringList{QStringLiteral("/mine")});
+    EXPECT_TRUE(policy.setAside.isEmpty());
+}
+
+// PELLIX_POLICY_DIR moves the administrator's file and store for a test, but never where the
+// administrator's own file requires signatures: there it is set aside and the real ones count.
+TEST(SignaturePolicy, APolicyFolderFromTheEnvironmentCannotWeakenTheAdministrator)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString real = dir.filePath(QStringLiteral("real.conf"));
+    const QString realStore = dir.filePath(QStringLiteral("real-trusted"));
+    const QString standIn = dir.filePath(QStringLiteral("standin"));
+    ASSERT_TRUE(QDir().mkpath(standIn + QStringLiteral("/trusted")));
+    const EnvironmentValue trust("PELLIX_TRUST_DIR", QByteArray());
+    const EnvironmentValue policyDir("PELLIX_POLICY_DIR", QFile::encodeName(standIn));
+
+    struct Case {
+        const char* name;
+        const char* realConfig;    // null: no file
+        const char* standInConfig; // null: no file
+        bool administratorOnly;
+        bool standInUsed;
+    };
+    const Case cases[] = {
+        {"the real file requires, the stand-in does not", "RequireSignature=true\n", "RequireSignature=false\n", true,
+         false},
+        {"the real file requires, no stand-in file", "RequireSignature=yes\n", nullptr, true, false},
+        {"the real file cannot be understood", "RequireSignature=perhaps\n", "RequireSignature=false\n", true, false},
+        {"no real file, the stand-in requires", nullptr, "RequireSignature=true\n", true, true},
+        {"the real file says false, the stand-in requires", "RequireSignature=false\n", "RequireSignature=true\n",
+         true, true},
+        {"neither requires", nullptr, "RequireSignature=false\n", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(real);
+        QFile::remove(standIn + QStringLiteral("/updater.conf"));
+        if (c.realConfig)
+            writeWholeFile(real.toStdString(), c.realConfig);
+        if (c.standInConfig)
+            writeWholeFile((standIn + QStringLiteral("/updater.conf")).toStdString(), c.standInConfig);
+        SignatureSettings settings;
+        settings.configFile = real;
+        settings.systemTrustDirectory = realStore;
+        settings.trustDirectories = {standIn + QStringLiteral("/trusted")};
+        const SignaturePolicy policy = resolveSignaturePolicy(settings);
+        EXPECT_EQ(policy.administratorOnly, c.administratorOnly);
+        EXPECT_EQ(policy.policyDirectorySetAside, !c.standInUsed);
+        EXPECT_EQ(policy.administratorStore, c.standInUsed ? standIn + QStringLiteral("/trusted") : realStore);
+        if (c.administratorOnly && !c.standInUsed) {
+            EXPECT_FALSE(policy.trustDirectories.contains(standIn + QStringLiteral("/trusted")));
+        }
     }
 }
 

@@ -79,9 +79,17 @@ SignaturePolicy signaturePolicy(const TrustOptions& options)
 
 PackageTrust checkSignature(const cQPackage& package, const std::string& path, const SignaturePolicy& policy)
 {
-    if (policy.configUnreadable)
-        report("warning: /etc/pellix-updater/updater.conf cannot be read or its RequireSignature is not true or "
-               "false: signatures are required");
+    if (policy.policyDirectorySetAside)
+        report("warning: PELLIX_POLICY_DIR is not used: " + shown(administratorPolicyText(policy)));
+    if (policy.administratorOnly) {
+        const std::string rule = shown(administratorPolicyText(policy));
+        for (const QString& source : policy.setAside)
+            report("warning: " + shown(source) + " is not used: " + rule);
+        if (policy.setAside.isEmpty() && policy.configUnreadable)
+            report("warning: " + rule);
+        if (policy.storeCheck.problem != trustStoreProblem_t::None)
+            report("warning: " + shown(trustStoreProblemText(policy)) + "; no signer is trusted");
+    }
     const PackageTrust trust = checkPackageTrust(package, QFile::decodeName(path.c_str()), policy);
     for (const QString& file : trust.unreadableTrustFiles)
         report("warning: trusted certificate file " + shown(file) + " holds no certificate; skipped");
@@ -117,6 +125,8 @@ nlohmann::ordered_json signatureJson(const PackageTrust& trust, const SignatureP
         out["signer"] = nullptr;
     }
     out["required"] = policy.requireSignature;
+    // Whose certificates decided: the administrator's alone, or the user's too.
+    out["trust"] = policy.administratorOnly ? "administrator" : "user";
     out["accepted"] = trust.accepted;
     return out;
 }
@@ -125,14 +135,22 @@ std::string refusalText(const PackageTrust& trust, const SignaturePolicy& policy
 {
     if (trust.accepted)
         return std::string();
-    if (trust.isUnsigned())
-        return std::string("the package is not signed and signatures are required (")
-               + (policy.configUnreadable ? "the settings file cannot be read"
-                                          : "--require-signature or RequireSignature in /etc/pellix-updater/updater.conf")
-               + ")";
-    std::string text = "signature refused: " + signatureReasonText(trust.check.status).toStdString();
-    if (trust.check.signer.known)
-        text += " (signer: " + signerWords(trust.check.signer) + ")";
+    std::string text;
+    if (trust.isUnsigned()) {
+        text = "the package is not signed and signatures are required";
+        if (!policy.administratorOnly)
+            text += " (--require-signature)";
+    } else {
+        text = "signature refused: " + signatureReasonText(trust.check.status).toStdString();
+        if (trust.check.signer.known)
+            text += " (signer: " + signerWords(trust.check.signer) + ")";
+    }
+    // Under the administrator's rule the refusal says whose rule it is and where the trust is.
+    if (policy.administratorOnly) {
+        text += ": " + shown(administratorPolicyText(policy));
+        if (policy.storeCheck.problem != trustStoreProblem_t::None)
+            text += ", and " + shown(trustStoreProblemText(policy));
+    }
     return text;
 }
 

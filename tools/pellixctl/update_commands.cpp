@@ -30,6 +30,7 @@
 #include "pellixctl/signature_report.h"
 #include "pellixctl/output.h"
 #include "sdk/printable.h"
+#include "pellixctl/package_messages.h"
 
 namespace pellixctl {
 
@@ -218,9 +219,18 @@ int openPackage(const std::string& given, cPellixPkg& package, UpdatePackageInfo
                "directory");
         return kExitPackage;
     }
-    // A private copy: what the signature check reads is what the worker writes.
-    if (!openPrivateCopy(package, QFile::decodeName(choice.path.c_str()))
-        || !readUpdatePackageInfo(package, info)) {
+    // A private copy: what the signature check reads is what the worker writes. Without one
+    // there is no operation: the file is not read again by its name.
+    PackageCopyFailure failure;
+    if (const packageCopyResult_t copied = openPrivateCopy(package, QFile::decodeName(choice.path.c_str()), &failure);
+        !copied) {
+        const std::string reason = copied == packageCopyError_t::NotAPackage
+                                       ? describePackageError(failure.packageError)
+                                       : packageCopyErrorText(copied, failure).toStdString();
+        report(printable(choice.path) + ": " + printable(reason) + "; nothing was written");
+        return kExitPackage;
+    }
+    if (!readUpdatePackageInfo(package, info)) {
         report(printable(choice.path) + ": cannot be read as an update package");
         return kExitPackage;
     }

@@ -15,7 +15,8 @@ bool packageLoads(const QString& path)
 {
     cPellixPkg package;
     UpdatePackageInfo info;
-    return openUpdatePackage(package, path) && readUpdatePackageInfo(package, info);
+    // Only a look at the file: the window makes its private copy of the one chosen.
+    return package.Open(QFile::encodeName(path).constData()) && readUpdatePackageInfo(package, info);
 }
 
 // The window's own package error, naming the file that did not load.

@@ -49,8 +49,14 @@ cPellixUpdater::cPellixUpdater(QWidget* parent, const QString& packagePath,
     registerDriveInfoType();
 
     if (!LoadPackage(packagePath)) {
-        QVarnoMessageBox::messagebox(tr("Pellix updater error..."), tr("The package cannot be loaded."),
-                                     tr("The package seems to be corrupted. Please reinstall the updater."),
+        // A package that could not be copied is not a damaged one: the box says what failed.
+        QString informative = tr("The package seems to be corrupted. Please reinstall the updater.");
+        if (!mLoadProblem.isEmpty()) {
+            informative = mLoadProblem;
+            informative[0] = informative[0].toUpper();
+            informative += QStringLiteral(". ") + tr("Nothing will be written to the disk.");
+        }
+        QVarnoMessageBox::messagebox(tr("Pellix updater error..."), tr("The package cannot be loaded."), informative,
                                      QMessageBox::Critical, 1);
         return;
     }
@@ -128,8 +134,14 @@ QPoint cPellixUpdater::centredPosition(const QSize& available, const QSize& wind
 
 bool cPellixUpdater::LoadPackage(const QString& packagePath)
 {
-    if (!openUpdatePackage(mPackage, packagePath, &mPackageFile))
+    PackageCopyFailure why;
+    if (const packageCopyResult_t opened = openUpdatePackage(mPackage, packagePath, &mPackageFile, &why); !opened) {
+        // A file missing or damaged keeps the window's own words; the copy's failures are new.
+        if (opened != packageCopyError_t::NotAPackage && opened != packageCopyError_t::CannotOpen
+            && opened != packageCopyError_t::NotAFile)
+            mLoadProblem = packageCopyErrorText(opened, why);
         return false;
+    }
     UpdatePackageInfo info;
     if (!readUpdatePackageInfo(mPackage, info)) {
         mPackageVersion = info.version;
@@ -143,24 +155,32 @@ bool cPellixUpdater::LoadPackage(const QString& packagePath)
 
 void cPellixUpdater::reportRefusedSignature(const SignaturePolicy& policy)
 {
+    const auto sentence = [](QString clause) {
+        if (!clause.isEmpty())
+            clause[0] = clause[0].toUpper();
+        return clause + QLatin1Char('.');
+    };
     QString text;
-    QString informative;
+    QStringList informative;
     if (mPackageTrust.isUnsigned()) {
         text = tr("The package is not signed.");
-        informative = policy.configUnreadable
-                          ? tr("The updater's settings cannot be read, so only signed packages are accepted.")
-                          : tr("Only signed packages are accepted on this computer.");
+        if (!policy.administratorOnly)
+            informative << tr("Only signed packages are accepted on this computer.");
     } else {
         text = tr("The package's signature is not valid.");
-        QString reason = signatureReasonText(mPackageTrust.check.status);
-        if (!reason.isEmpty())
-            reason[0] = reason[0].toUpper();
         // The signer is not named: a refused certificate's names are anybody's words, and the
         // box would take markup in them as its own.
-        informative = reason + QLatin1Char('.');
+        informative << sentence(signatureReasonText(mPackageTrust.check.status));
     }
-    informative += QLatin1Char(' ') + tr("No update is offered: nothing will be written to the disk.");
-    QVarnoMessageBox::messagebox(tr("Pellix updater error..."), text, informative, QMessageBox::Critical, 1);
+    // Under the administrator's rule the user's own certificates do not count: the box says so.
+    if (policy.administratorOnly) {
+        informative << sentence(administratorPolicyText(policy));
+        if (policy.storeCheck.problem != trustStoreProblem_t::None)
+            informative << sentence(trustStoreProblemText(policy));
+    }
+    informative << tr("No update is offered: nothing will be written to the disk.");
+    QVarnoMessageBox::messagebox(tr("Pellix updater error..."), text, informative.join(QLatin1Char(' ')),
+                                 QMessageBox::Critical, 1);
 }
 
 void cPellixUpdater::EnableControls(bool enable)

@@ -244,10 +244,6 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
         <translation>Das Paket ist nicht signiert.</translation>
     </message>
     <message>
-        <source>The updater&apos;s settings cannot be read, so only signed packages are accepted.</source>
-        <translation>Die Einstellungen des Aktualisierungsprogramms können nicht gelesen werden, daher werden nur signierte Pakete angenommen.</translation>
-    </message>
-    <message>
         <source>Only signed packages are accepted on this computer.</source>
         <translation>Auf diesem Computer werden nur signierte Pakete angenommen.</translation>
     </message>
@@ -418,6 +414,74 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
     <message>
         <source>Not responding: the disk does not answer</source>
         <translation>Keine Antwort: die Platte antwortet nicht</translation>
+    </message>
+    <message>
+        <source>the package cannot be opened (%1)</source>
+        <translation>das Paket kann nicht geöffnet werden (%1)</translation>
+    </message>
+    <message>
+        <source>the package is not a regular file</source>
+        <translation>das Paket ist keine gewöhnliche Datei</translation>
+    </message>
+    <message>
+        <source>the file is larger than any update package can be (%1 MiB; at most %2 MiB)</source>
+        <translation>die Datei ist größer, als ein Aktualisierungspaket sein kann (%1 MiB; höchstens %2 MiB)</translation>
+    </message>
+    <message>
+        <source>no folder can hold a private copy of the package (%1: %2)</source>
+        <translation>kein Ordner kann eine private Kopie des Pakets aufnehmen (%1: %2)</translation>
+    </message>
+    <message>
+        <source>there is no room for a private copy of the package (%1 MiB) in %2</source>
+        <translation>in %2 ist kein Platz für eine private Kopie des Pakets (%1 MiB)</translation>
+    </message>
+    <message>
+        <source>the package could not be read to its end (%1)</source>
+        <translation>das Paket konnte nicht bis zum Ende gelesen werden (%1)</translation>
+    </message>
+    <message>
+        <source>the private copy of the package in %1 could not be written (%2)</source>
+        <translation>die private Kopie des Pakets in %1 konnte nicht geschrieben werden (%2)</translation>
+    </message>
+    <message>
+        <source>the file is not an update package</source>
+        <translation>die Datei ist kein Aktualisierungspaket</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read or its RequireSignature is not true or false, so signed packages are required and only the certificates in %2 are trusted</source>
+        <translation>%1 kann nicht gelesen werden oder sein RequireSignature ist weder true noch false, daher werden signierte Pakete verlangt und nur den Zertifikaten in %2 wird vertraut</translation>
+    </message>
+    <message>
+        <source>the administrator requires signed packages (RequireSignature=true in %1) and trusts only the certificates in %2</source>
+        <translation>der Administrator verlangt signierte Pakete (RequireSignature=true in %1) und vertraut nur den Zertifikaten in %2</translation>
+    </message>
+    <message>
+        <source>%1 does not belong to root</source>
+        <translation>%1 gehört nicht root</translation>
+    </message>
+    <message>
+        <source>%1 can be changed by other users</source>
+        <translation>%1 kann von anderen Benutzern geändert werden</translation>
+    </message>
+    <message>
+        <source>%1 is not a folder</source>
+        <translation>%1 ist kein Ordner</translation>
+    </message>
+    <message>
+        <source>the links at %1 lead nowhere</source>
+        <translation>die Verknüpfungen bei %1 führen nirgendwohin</translation>
+    </message>
+    <message>
+        <source>%1 cannot be looked at (%2)</source>
+        <translation>%1 kann nicht untersucht werden (%2)</translation>
+    </message>
+    <message>
+        <source>the administrator&apos;s trusted certificates in %1 are not used, since %2</source>
+        <translation>die vertrauenswürdigen Zertifikate des Administrators in %1 werden nicht verwendet, da %2</translation>
+    </message>
+    <message>
+        <source>Nothing will be written to the disk.</source>
+        <translation>Es wird nichts auf die Festplatte geschrieben.</translation>
     </message>
 </context>
 <context>

@@ -244,10 +244,6 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installatio
         <translation>Le paquet n&apos;est pas signé.</translation>
     </message>
     <message>
-        <source>The updater&apos;s settings cannot be read, so only signed packages are accepted.</source>
-        <translation>Les réglages du programme de mise à jour ne peuvent pas être lus ; seuls les paquets signés sont donc acceptés.</translation>
-    </message>
-    <message>
         <source>Only signed packages are accepted on this computer.</source>
         <translation>Seuls les paquets signés sont acceptés sur cet ordinateur.</translation>
     </message>
@@ -418,6 +414,74 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installatio
     <message>
         <source>Not responding: the disk does not answer</source>
         <translation>Pas de réponse : le disque ne répond pas</translation>
+    </message>
+    <message>
+        <source>the package cannot be opened (%1)</source>
+        <translation>le paquet ne peut pas être ouvert (%1)</translation>
+    </message>
+    <message>
+        <source>the package is not a regular file</source>
+        <translation>le paquet n&apos;est pas un fichier ordinaire</translation>
+    </message>
+    <message>
+        <source>the file is larger than any update package can be (%1 MiB; at most %2 MiB)</source>
+        <translation>le fichier est plus grand que ne peut l&apos;être un paquet de mise à jour (%1 Mio ; au plus %2 Mio)</translation>
+    </message>
+    <message>
+        <source>no folder can hold a private copy of the package (%1: %2)</source>
+        <translation>aucun dossier ne peut recevoir une copie privée du paquet (%1 : %2)</translation>
+    </message>
+    <message>
+        <source>there is no room for a private copy of the package (%1 MiB) in %2</source>
+        <translation>il n&apos;y a pas de place pour une copie privée du paquet (%1 Mio) dans %2</translation>
+    </message>
+    <message>
+        <source>the package could not be read to its end (%1)</source>
+        <translation>le paquet n&apos;a pas pu être lu jusqu&apos;au bout (%1)</translation>
+    </message>
+    <message>
+        <source>the private copy of the package in %1 could not be written (%2)</source>
+        <translation>la copie privée du paquet dans %1 n&apos;a pas pu être écrite (%2)</translation>
+    </message>
+    <message>
+        <source>the file is not an update package</source>
+        <translation>le fichier n&apos;est pas un paquet de mise à jour</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read or its RequireSignature is not true or false, so signed packages are required and only the certificates in %2 are trusted</source>
+        <translation>%1 ne peut pas être lu ou son RequireSignature n&apos;est ni true ni false : les paquets signés sont donc exigés et seuls les certificats de %2 sont de confiance</translation>
+    </message>
+    <message>
+        <source>the administrator requires signed packages (RequireSignature=true in %1) and trusts only the certificates in %2</source>
+        <translation>l&apos;administrateur exige des paquets signés (RequireSignature=true dans %1) et ne fait confiance qu&apos;aux certificats de %2</translation>
+    </message>
+    <message>
+        <source>%1 does not belong to root</source>
+        <translation>%1 n&apos;appartient pas à root</translation>
+    </message>
+    <message>
+        <source>%1 can be changed by other users</source>
+        <translation>%1 peut être modifié par d&apos;autres utilisateurs</translation>
+    </message>
+    <message>
+        <source>%1 is not a folder</source>
+        <translation>%1 n&apos;est pas un dossier</translation>
+    </message>
+    <message>
+        <source>the links at %1 lead nowhere</source>
+        <translation>les liens à %1 ne mènent nulle part</translation>
+    </message>
+    <message>
+        <source>%1 cannot be looked at (%2)</source>
+        <translation>%1 ne peut pas être examiné (%2)</translation>
+    </message>
+    <message>
+        <source>the administrator&apos;s trusted certificates in %1 are not used, since %2</source>
+        <translation>les certificats de confiance de l&apos;administrateur dans %1 ne sont pas utilisés, car %2</translation>
+    </message>
+    <message>
+        <source>Nothing will be written to the disk.</source>
+        <translation>Rien ne sera écrit sur le disque.</translation>
     </message>
 </context>
 <context>

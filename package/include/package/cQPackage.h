@@ -44,6 +44,9 @@ public:
     // Opens and checks the package at `path` (header, layout, table of contents). On failure the
     // package is closed and the queries answer as for no package.
     packageResult_t Open(const char* path);
+    // As Open, on a file already open for reading: the package takes `fd` and closes it when it
+    // closes (on failure too). Nothing is looked up by name, so what is read is that very file.
+    packageResult_t OpenDescriptor(int fd);
 
     // Closes the package. Opened for reading, or abandoned: cannot fail. Being written: with
     // `abandon` false the package is finished (table of contents, header, scrambling) and the
@@ -115,6 +118,8 @@ public:
     packageResult_t EncryptPackage(long key);
 
 private:
+    // Checks the file just opened in mFile (header, layout, table of contents).
+    packageResult_t readOpenedFile();
     packageResult_t openElementStream(const QDomElement& element, cQCompressedStream& stream);
     packageResult_t finish();
     // The placeholder header and the version element on the file just opened for writing.

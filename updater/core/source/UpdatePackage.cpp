@@ -1,90 +1,278 @@
 #include "updater/core/UpdatePackage.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <vector>
+#include <memory>
+#include <utility>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QRegularExpression>
 
 namespace {
 
 constexpr int kResetFlag = 0x1;
 constexpr int kOemFlag = 0x40000000;
+constexpr size_t kCopyBufferSize = size_t(1) << 20;
 
-// Copies every byte of `from` into `to`; false on a read or write error.
-bool copyAll(int from, int to)
-{
-    std::vector<char> buffer(1 << 20);
-    for (;;) {
-        const ssize_t n = ::read(from, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return true;
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(to, buffer.data() + done, size_t(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-                return false;
-            done += w;
-        }
+// Closes a descriptor on every way out unless it was handed on.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : mFd(fd) {}
+    ~Descriptor()
+    {
+        if (mFd >= 0)
+            ::close(mFd);
     }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return mFd; }
+    int release() { return std::exchange(mFd, -1); }
+    void reset(int fd)
+    {
+        if (mFd >= 0)
+            ::close(mFd);
+        mFd = fd;
+    }
+
+private:
+    int mFd;
+};
+
+QStringList defaultCopyFolders()
+{
+    const QString chosen = qEnvironmentVariable("PELLIX_PACKAGE_COPY_DIR");
+    if (!chosen.isEmpty())
+        return {chosen};
+    QStringList folders;
+    QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (cache.isEmpty() || !QDir::isAbsolutePath(cache)) {
+        const QString home = qEnvironmentVariable("HOME");
+        cache = home.isEmpty() ? QString() : home + QStringLiteral("/.cache");
+    }
+    if (!cache.isEmpty())
+        folders << cache;
+    folders << QStringLiteral("/var/tmp");
+    return folders;
+}
+
+// A file with no name in `folder`, open for reading and writing, mode 0600; -1 with errno set.
+// The folder must belong to the user running the program or to root: the cache named by the
+// environment of a user whose programs root runs (sudo -E) is that user's, and its file
+// system could be one the user serves.
+int createNamelessFile(const QString& folder)
+{
+    const QByteArray name = QFile::encodeName(folder);
+    const Descriptor directory(::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory.get() < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(directory.get(), &st) != 0)
+        return -1;
+    if (st.st_uid != ::geteuid() && st.st_uid != 0) {
+        errno = EPERM;
+        return -1;
+    }
+    const int fd = ::openat(directory.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
+        return fd;
+    // A file system without O_TMPFILE: a name that lives only until the next call.
+    QByteArray pattern = name + "/.pellix-package-XXXXXX";
+    const int named = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (named < 0)
+        return -1;
+    if (::unlink(pattern.constData()) != 0 || ::fchmod(named, 0600) != 0) {
+        const int error = errno;
+        ::unlink(pattern.constData());
+        ::close(named);
+        errno = error;
+        return -1;
+    }
+    return named;
+}
+
+// Writes all of `data`; false with errno on failure.
+bool writeAll(int fd, const char* data, size_t length)
+{
+    for (size_t done = 0; done < length;) {
+        const ssize_t w = ::write(fd, data + done, length - done);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0) {
+            if (w == 0)
+                errno = EIO;
+            return false;
+        }
+        done += size_t(w);
+    }
+    return true;
 }
 
 } // namespace
 
-bool openPrivateCopy(cPellixPkg& package, const QString& path)
+packageCopyResult_t openPrivateCopy(cPellixPkg& package, const QString& path, PackageCopyFailure* why,
+                                    const PackageCopySettings& settings)
 {
+    (void)package.Close(true); // a package open for reading closes without fail
+    PackageCopyFailure ignored;
+    PackageCopyFailure& failure = why ? *why : ignored;
+    failure = PackageCopyFailure();
+    const auto failed = [&failure](packageCopyError_t code, int systemError) {
+        failure.systemError = systemError;
+        return packageCopyResult_t(code);
+    };
+
+    // The one descriptor the package is read through, once. A name given is followed as given
+    // (a link to a package is the user's choice); from here on it is never looked up again.
     const QByteArray name = QFile::encodeName(path);
-    const int source = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-    if (source < 0)
-        return false;
+    const Descriptor source(::open(name.constData(), O_RDONLY | O_CLOEXEC));
+    if (source.get() < 0)
+        return failed(packageCopyError_t::CannotOpen, errno);
     struct stat st {};
-    if (::fstat(source, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(source);
-        return false;
+    if (::fstat(source.get(), &st) != 0)
+        return failed(packageCopyError_t::CannotOpen, errno);
+    if (!S_ISREG(st.st_mode))
+        return failed(packageCopyError_t::NotAFile, 0);
+    failure.size = uint64_t(st.st_size);
+    if (uint64_t(st.st_size) > settings.maxSize)
+        return failed(packageCopyError_t::TooLarge, 0);
+
+    // The first folder that takes a file of the package's size. Nothing has been read yet, so
+    // moving on to the next folder reads nothing twice.
+    const QStringList folders = settings.folders.isEmpty() ? defaultCopyFolders() : settings.folders;
+    Descriptor copy;
+    packageCopyError_t folderProblem = packageCopyError_t::NoFolder;
+    int folderError = ENOENT;
+    for (const QString& folder : folders) {
+        failure.folder = folder;
+        Descriptor candidate(createNamelessFile(folder));
+        if (candidate.get() < 0) {
+            folderProblem = packageCopyError_t::NoFolder;
+            folderError = errno;
+            continue;
+        }
+        // The room is claimed before the copy starts, so that a full disk is said at once.
+        const int reserved = st.st_size > 0 ? ::posix_fallocate(candidate.get(), 0, st.st_size) : 0;
+        if (reserved == ENOSPC || reserved == EDQUOT) {
+            folderProblem = packageCopyError_t::NoRoom;
+            folderError = reserved;
+            continue;
+        }
+        if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL) {
+            folderProblem = packageCopyError_t::WriteFailed;
+            folderError = reserved;
+            continue;
+        }
+        copy.reset(candidate.release());
+        break;
     }
-    // The copy has no name, and once sealed nobody, this process included, can change it.
-    const int copy = ::memfd_create("pellix-package", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-    if (copy < 0) {
-        ::close(source);
-        return bool(package.Open(name.constData()));
+    if (copy.get() < 0)
+        return failed(folderProblem, folderError);
+
+    // Read once, front to back, through the one descriptor. A file that grows past the bound
+    // while it is read is refused as if it had been that large at the start.
+    const std::unique_ptr<char[]> buffer(new char[kCopyBufferSize]);
+    uint64_t copied = 0;
+    for (;;) {
+        const ssize_t n = ::read(source.get(), buffer.get(), kCopyBufferSize);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return failed(packageCopyError_t::ReadFailed, errno);
+        if (n == 0)
+            break;
+        copied += uint64_t(n);
+        if (copied > settings.maxSize) {
+            failure.size = copied;
+            return failed(packageCopyError_t::TooLarge, 0);
+        }
+        if (!writeAll(copy.get(), buffer.get(), size_t(n))) {
+            const int error = errno;
+            return failed(error == ENOSPC || error == EDQUOT ? packageCopyError_t::NoRoom
+                                                             : packageCopyError_t::WriteFailed,
+                          error);
+        }
     }
-    const bool copied = copyAll(source, copy);
-    ::close(source);
-    if (!copied) {
-        ::close(copy);
-        return false;
+    // A file cut short while it was read leaves the room claimed beyond its end.
+    if (copied < uint64_t(st.st_size) && ::ftruncate(copy.get(), off_t(copied)) != 0)
+        return failed(packageCopyError_t::WriteFailed, errno);
+
+    // The package takes the copy's descriptor: the copy goes when the package closes.
+    if (const packageResult_t opened = package.OpenDescriptor(copy.release()); !opened) {
+        failure.packageError = opened.error;
+        return failed(packageCopyError_t::NotAPackage, 0);
     }
-    ::fcntl(copy, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
-    // The package opens the copy through its own descriptor; ours can go.
-    const bool opened = bool(package.Open(QByteArray("/proc/self/fd/" + QByteArray::number(copy)).constData()));
-    ::close(copy);
-    return opened || package.Open(name.constData());
+    return {};
 }
 
-bool openUpdatePackage(cPellixPkg& package, const QString& path, QString* opened)
+packageCopyResult_t openUpdatePackage(cPellixPkg& package, const QString& path, QString* opened,
+                                      PackageCopyFailure* why, const PackageCopySettings& settings)
 {
     const QStringList candidates = path.isEmpty()
                                        ? QStringList{QStringLiteral("pellixupdate.cab"),
                                                      QStringLiteral(".pellixupdate.cab")}
                                        : QStringList{path};
+    packageCopyResult_t first = packageCopyError_t::CannotOpen;
+    PackageCopyFailure firstWhy;
+    firstWhy.systemError = ENOENT;
+    bool haveFirst = false;
     for (const QString& candidate : candidates) {
-        if (openPrivateCopy(package, candidate)) {
+        PackageCopyFailure failure;
+        const packageCopyResult_t result = openPrivateCopy(package, candidate, &failure, settings);
+        if (result) {
             if (opened)
                 *opened = candidate;
-            return true;
+            return result;
+        }
+        const bool missing = result == packageCopyError_t::CannotOpen && failure.systemError == ENOENT;
+        if (!haveFirst && (!missing || candidates.size() == 1)) {
+            first = result;
+            firstWhy = failure;
+            haveFirst = true;
         }
     }
-    return false;
+    if (why)
+        *why = firstWhy;
+    return first;
+}
+
+QString packageCopyErrorText(packageCopyResult_t result, const PackageCopyFailure& why)
+{
+    const QString system = why.systemError != 0 ? QString::fromLocal8Bit(std::strerror(why.systemError)) : QString();
+    const auto mebibytes = [](uint64_t bytes) { return QString::number((bytes + (1 << 20) - 1) >> 20); };
+    switch (result.error) {
+    case packageCopyError_t::None:
+        return QString();
+    case packageCopyError_t::CannotOpen:
+        return QCoreApplication::translate("cPellixUpdater", "the package cannot be opened (%1)").arg(system);
+    case packageCopyError_t::NotAFile:
+        return QCoreApplication::translate("cPellixUpdater", "the package is not a regular file");
+    case packageCopyError_t::TooLarge:
+        return QCoreApplication::translate("cPellixUpdater",
+                                           "the file is larger than any update package can be (%1 MiB; at most %2 MiB)")
+            .arg(mebibytes(why.size), mebibytes(kMaxPackageSize));
+    case packageCopyError_t::NoFolder:
+        return QCoreApplication::translate("cPellixUpdater",
+                                           "no folder can hold a private copy of the package (%1: %2)")
+            .arg(why.folder, system);
+    case packageCopyError_t::NoRoom:
+        return QCoreApplication::translate("cPellixUpdater",
+                                           "there is no room for a private copy of the package (%1 MiB) in %2")
+            .arg(mebibytes(why.size), why.folder);
+    case packageCopyError_t::ReadFailed:
+        return QCoreApplication::translate("cPellixUpdater", "the package could not be read to its end (%1)").arg(system);
+    case packageCopyError_t::WriteFailed:
+        return QCoreApplication::translate("cPellixUpdater",
+                                           "the private copy of the package in %1 could not be written (%2)")
+            .arg(why.folder, system);
+    case packageCopyError_t::NotAPackage:
+        return QCoreApplication::translate("cPellixUpdater", "the file is not an update package");
+    }
+    return QString();
 }
 
 bool readUpdatePackageInfo(const cPellixPkg& package, UpdatePackageInfo& info)

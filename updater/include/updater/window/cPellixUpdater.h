@@ -134,6 +134,7 @@ private:
     uint8_t mResetUntilVersion = 0;
     QString mTitleTemplate;
     QString mPackageFile; // the file the package was opened from
+    QString mLoadProblem; // why the package's private copy could not be made; empty otherwise
     PackageTrust mPackageTrust;
     cPellixThread* mThread = nullptr;
     std::unique_ptr<DiskLock> mLock; // the disk of mThread, held while the worker lives

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <vector>
+
 #include <QString>
 #include <QStringList>
 
@@ -7,32 +11,83 @@
 #include "package/cQPackage.h"
 
 // Where trusted certificates and the administrator's policy are found. The locations are
-// settings so that tests can point them at a temporary tree.
+// settings so that tests can point them at a temporary tree. The programs use the defaults; the
+// environment can move them only where that cannot weaken the administrator's policy (see
+// resolveSignaturePolicy).
 struct SignatureSettings {
     // The administrator's settings (QSettings INI); key RequireSignature.
     QString configFile = QStringLiteral("/etc/pellix-updater/updater.conf");
-    // The system's trusted certificates; the user's are in $XDG_CONFIG_HOME/pellix-updater/trusted.
+    // The administrator's trusted certificates; the user's are in
+    // $XDG_CONFIG_HOME/pellix-updater/trusted.
     QString systemTrustDirectory = QStringLiteral("/etc/pellix-updater/trusted");
-    // --trust-dir: when any is given, the only folders trusted.
+    // Who may own the administrator's trust store, the folders on the way to it and the
+    // certificates in it: root.
+    std::vector<uid_t> administratorOwners{0};
+    // --trust-dir: when any is given, the only folders trusted (unless the administrator
+    // requires signatures).
     QStringList trustDirectories;
     // --require-signature: an unsigned package is refused whatever the settings file says.
     bool requireSignature = false;
 };
+
+// Why the administrator's trust store cannot be relied on.
+enum class trustStoreProblem_t {
+    None = 0,
+    NotOwned,         // `where` belongs to someone other than the store's owners
+    WritableByOthers, // `where` can be written by users other than its owner (and root's group)
+    NotAFolder,       // `where`, on the way to the store or the store itself, is not a folder
+    TooManyLinks,     // the links on the way lead round in a circle, or too far
+    Unreadable,       // `where` cannot be looked at (systemError)
+};
+struct TrustStoreCheck {
+    trustStoreProblem_t problem = trustStoreProblem_t::None;
+    QString where;
+    int systemError = 0;
+};
+
+// Checks that nobody but `owners` can change what the trust store at `directory` holds: every
+// folder on the way to it (from /), every link followed, the store and each certificate file
+// in it (*.pem, *.crt) belong to one of `owners` and are writable by nobody else (by the group
+// only when it is root's). A folder on the way that everybody may write to is accepted when it
+// has the sticky bit (as /tmp): nobody can replace there what is not theirs. A store that does
+// not exist trusts nobody and is no problem.
+TrustStoreCheck checkTrustStore(const QString& directory, const std::vector<uid_t>& owners);
 
 // What applies to this run.
 struct SignaturePolicy {
     QStringList trustDirectories;
     bool requireSignature = false;
     // The settings file exists but could not be read or understood: signatures are required,
-    // since the administrator may have asked for them.
+    // since the administrator may have asked for them, and only the administrator's store counts.
     bool configUnreadable = false;
+    // The administrator's file requires signatures (or cannot be read): only the administrator's
+    // trust store counts, and only when checkTrustStore finds nothing wrong with it.
+    bool administratorOnly = false;
+    // The administrator's file and store this run uses.
+    QString administratorConfig;
+    QString administratorStore;
+    // With administratorOnly: what is wrong with the administrator's store (then nothing is
+    // trusted), and the user's own sources that were given or found and are not used: "--trust-dir
+    // DIR", "PELLIX_TRUST_DIR", the user's own trusted folder.
+    TrustStoreCheck storeCheck;
+    QStringList setAside;
+    // PELLIX_POLICY_DIR was set and not used: the administrator's own file requires signatures.
+    bool policyDirectorySetAside = false;
 };
 
-// The trust folders: --trust-dir when given; otherwise PELLIX_TRUST_DIR (folders separated by
-// ':') when set; otherwise the system's folder and $XDG_CONFIG_HOME/pellix-updater/trusted
-// ($HOME/.config when XDG_CONFIG_HOME is unset or not absolute). Signatures are required with
-// --require-signature, or when the settings file says RequireSignature=true (true, yes, on or 1;
-// false, no, off, 0 or no key leave it to the command line; any other value requires them).
+// Reads the administrator's file. Without RequireSignature=true there (true, yes, on or 1;
+// false, no, off, 0 or no key leave it to the command line; any other value, or a file that
+// cannot be read, counts as true), the trust folders are: --trust-dir when given; otherwise
+// PELLIX_TRUST_DIR (folders separated by ':') when set; otherwise the administrator's folder and
+// $XDG_CONFIG_HOME/pellix-updater/trusted ($HOME/.config when XDG_CONFIG_HOME is unset or not
+// absolute); signatures are required with --require-signature. With it, signatures are required
+// and the administrator's folder is the only one, after checkTrustStore; the others are listed
+// in setAside.
+// PELLIX_POLICY_DIR=DIR makes DIR/updater.conf and DIR/trusted stand in for the administrator's
+// file and folder (DIR and its store may then also belong to the user running the program), so
+// that the policy can be tried on a test tree. It is honoured only when the administrator's own
+// file does not require signatures: there the user's trust already counts, so the stand-in can
+// only make the run stricter; where the administrator requires signatures it is set aside.
 SignaturePolicy resolveSignaturePolicy(const SignatureSettings& settings);
 
 // The verdict on one package.
@@ -56,3 +111,9 @@ struct PackageTrust {
 QString signatureReasonText(PackageSignature::signatureStatus_t status);
 // The signer as "Common Name (Organisation)", or whichever of the two the certificate has.
 QString signerText(const PackageSignature::signerIdentity_t& signer);
+// The administrator's rule, as a clause: "the administrator requires signed packages
+// (RequireSignature=true in /etc/pellix-updater/updater.conf) and trusts only the certificates in
+// /etc/pellix-updater/trusted". Empty without administratorOnly.
+QString administratorPolicyText(const SignaturePolicy& policy);
+// Why the administrator's store is not used, as a clause; empty when it is.
+QString trustStoreProblemText(const SignaturePolicy& policy);
