@@ -79,7 +79,7 @@ TEST(PathLimitCommands, ChunksAreGatheredIntoCommandsAsLongAsThePathAllowsOnOneC
             uint64_t writes = 0, imageBytes = 0;
             for (size_t i = 0; i < 3; ++i) {
                 const uint64_t bytes = uint64_t(bench.image(i).bytes().size());
-                // Without a limit of the path's own, the copy still writes at most 1 MiB at once.
+                // Without a limit of the path's own (the 16-bit count's 32 MiB), at most 1 MiB at once.
                 const uint64_t perCommand = limit != 0 ? limit : 1024 * 1024;
                 writes += (bytes + perCommand - 1) / perCommand;
                 imageBytes += bytes;

@@ -26,7 +26,7 @@ struct StreamCloser {
     ~StreamCloser() { (void)stream.CloseStream(false); } // a stream being read writes nothing: cannot fail
 };
 
-// The most bytes written at once when the disk names no limit of its own (an image file).
+// The most bytes written at once, however much one command could carry.
 constexpr uint64_t kLargestWrite = 1024 * 1024;
 
 } // namespace
@@ -210,10 +210,11 @@ bool cPellixThread::CopyImage(_partType role, const char* tag, bool force, int s
         return readImageThrough(stream, [](const QByteArray&) { return true; });
     mImagesWritten << QString::fromLatin1(tag);
 
-    // The decompressed chunks are gathered into writes that each fill one command on the way
-    // to the disk (a chunk is often half of one), each read back whole and compared.
+    // On a drive, the decompressed chunks are gathered into writes that each fill one command on
+    // the way to the disk (a chunk is often half of one), each read back whole and compared. A
+    // disk without commands (an image file) takes each chunk as it comes.
     const uint64_t limit = partition->transferLimit();
-    const uint32_t batch = uint32_t(limit != 0 ? std::min<uint64_t>(limit, kLargestWrite) : kLargestWrite);
+    const uint32_t batch = uint32_t(std::min<uint64_t>(limit, kLargestWrite));
     const QString statusFormat = QCoreApplication::translate("cPellixThread", "Updating %1 (%2%)");
     const QString tagText = QString::fromLatin1(tag);
     uint64_t written = 0;
@@ -240,6 +241,8 @@ bool cPellixThread::CopyImage(_partType role, const char* tag, bool force, int s
     };
     const bool read = readImageThrough(stream, [&](const QByteArray& chunk) {
         pending.append(chunk);
+        if (batch == 0)
+            return flush(uint32_t(pending.size()));
         while (uint64_t(pending.size()) >= batch) {
             if (!flush(batch))
                 return false;
