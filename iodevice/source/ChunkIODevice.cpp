@@ -71,6 +71,11 @@ bool ChunkIODevice::writeBlocks(uint64_t startBlock, uint32_t blockCount, const 
     return mParent->writeBlocks(startBlock + mStart, blockCount, source, blocksWritten);
 }
 
+uint64_t ChunkIODevice::transferLimit() const
+{
+    return mIsOpen && mParent ? mParent->transferLimit() : 0;
+}
+
 bool ChunkIODevice::readBytes(uint64_t offset, uint32_t count, void* destination, uint32_t* bytesRead)
 {
     if (mBlockMode)

@@ -1,5 +1,6 @@
 #include "package/PackageFormat.h"
 
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -60,14 +61,12 @@ packageError_t zlibVerdict(std::span<const uint8_t> data, std::span<uint8_t> out
 
 } // namespace
 
-ChunkEncoder::ChunkEncoder() : mStream(nullptr) {}
+ChunkEncoder::ChunkEncoder(int level) : mCompressor(nullptr), mLevel(level) {}
 
 ChunkEncoder::~ChunkEncoder()
 {
-    if (mStream) {
-        deflateEnd(mStream);
-        delete mStream;
-    }
+    if (mCompressor)
+        libdeflate_free_compressor(mCompressor);
 }
 
 packageResult_t ChunkEncoder::compress(std::span<const uint8_t> data, QByteArray& out)
@@ -75,42 +74,41 @@ packageResult_t ChunkEncoder::compress(std::span<const uint8_t> data, QByteArray
     out.clear();
     if (data.size() > std::numeric_limits<uint32_t>::max())
         return packageError_t::TooLarge;
+    if (!isCompressionLevel(mLevel))
+        return packageError_t::CompressFailed;
     const uint32_t n = uint32_t(data.size());
     if (n == 0) {
         out = QByteArray(4, '\0'); // what qCompress gives for no bytes
         return {};
     }
-    // The state compress2 would build for every chunk, built once and reset: a reset stream
-    // produces the very bytes a fresh one does.
-    if (!mStream) {
-        auto stream = std::make_unique<z_stream>();
-        if (deflateInit(stream.get(), kCompressionLevel) != Z_OK)
-            return packageError_t::CompressFailed;
-        mStream = stream.release();
-    } else if (deflateReset(mStream) != Z_OK) {
-        return packageError_t::CompressFailed;
+    if (!mCompressor) {
+        mCompressor = libdeflate_alloc_compressor(mLevel);
+        if (!mCompressor)
+            return packageError_t::OutOfMemory;
     }
-    const uLong bound = compressBound(n);
-    if (bound > std::numeric_limits<uInt>::max())
+    // The zlib wrapper is written here rather than by libdeflate, whose header would name the
+    // level it used: every chunk keeps the two bytes chunks have always started with.
+    const size_t bound = libdeflate_deflate_compress_bound(mCompressor, n);
+    if (bound > size_t(std::numeric_limits<qsizetype>::max()) - 16)
         return packageError_t::CompressFailed;
-    out.resize(qsizetype(4 + bound));
+    out.resize(qsizetype(4 + kZlibHeader.size() + bound + 4));
     uint8_t* p = reinterpret_cast<uint8_t*>(out.data());
     VarnoSDK::storeBE32(p, n);
-    mStream->next_in = const_cast<Bytef*>(data.data());
-    mStream->avail_in = n;
-    mStream->next_out = p + 4;
-    mStream->avail_out = uInt(bound);
-    if (deflate(mStream, Z_FINISH) != Z_STREAM_END) {
+    std::memcpy(p + 4, kZlibHeader.data(), kZlibHeader.size());
+    uint8_t* body = p + 4 + kZlibHeader.size();
+    const size_t deflated = libdeflate_deflate_compress(mCompressor, data.data(), n, body, bound);
+    if (deflated == 0) {
         out.clear();
         return packageError_t::CompressFailed;
     }
-    out.resize(qsizetype(4 + mStream->total_out));
+    VarnoSDK::storeBE32(body + deflated, libdeflate_adler32(1, data.data(), n));
+    out.resize(qsizetype(4 + kZlibHeader.size() + deflated + 4));
     return {};
 }
 
-packageResult_t compressChunk(std::span<const uint8_t> data, QByteArray& out)
+packageResult_t compressChunk(std::span<const uint8_t> data, QByteArray& out, int level)
 {
-    ChunkEncoder encoder;
+    ChunkEncoder encoder(level);
     return encoder.compress(data, out);
 }
 

@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include <unistd.h>
 
@@ -89,10 +90,11 @@ packageResult_t cQPackage::copyCompressed(VarnoIODevice::BaseIODevice& source, u
     // on the workers, each chunk on its own, so the file is byte for byte what one thread
     // writes. A failure is reported at the chunk where a one-thread copy would meet it.
     packageError_t readError = packageError_t::None;
-    std::unique_ptr<ChunkEncoder[]> encoders;
+    std::vector<std::unique_ptr<ChunkEncoder>> encoders;
     // Declared last: leaving the function waits for every job still running.
     PackageIO::OrderedChunks<pendingChunk_t> chunks;
-    encoders = std::make_unique<ChunkEncoder[]>(chunks.workerCount());
+    for (unsigned i = 0; i < chunks.workerCount(); ++i)
+        encoders.push_back(std::make_unique<ChunkEncoder>(mCompressionLevel));
     const size_t depth = 2 * size_t(chunks.workerCount()) + 2;
 
     uint64_t offset = 0;
@@ -109,7 +111,7 @@ packageResult_t cQPackage::copyCompressed(VarnoIODevice::BaseIODevice& source, u
             }
             offset += n;
             chunks.post(std::move(chunk), [&encoders](pendingChunk_t& job, unsigned worker) {
-                const bool ok = bool(encoders[worker].compress(
+                const bool ok = bool(encoders[worker]->compress(
                     std::span(reinterpret_cast<const uint8_t*>(job.plain.constData()), size_t(job.plain.size())),
                     job.compressed));
                 job.compressedOk = ok && !job.compressed.isEmpty();
@@ -186,6 +188,14 @@ packageResult_t cQPackage::SetAttribute(const char* name, const QString& value)
 packageResult_t cQPackage::SetAttribute(const char* name, int value)
 {
     return SetAttribute(name, QStringLiteral("%1").arg(value));
+}
+
+bool cQPackage::SetCompressionLevel(int level)
+{
+    if (!isCompressionLevel(level))
+        return false;
+    mCompressionLevel = level;
+    return true;
 }
 
 packageResult_t cQPackage::EncryptPackage(long key)

@@ -71,6 +71,12 @@ pellixResult_t PellixDrive::openDevice()
     return {};
 }
 
+void PellixDrive::holdConnection(bool hold)
+{
+    if (mCommandSet)
+        mCommandSet->holdTransport(hold);
+}
+
 bool PellixDrive::closeDevice()
 {
     if (mDevice && mHoldsDeviceOpen)

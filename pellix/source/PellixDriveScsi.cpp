@@ -24,9 +24,12 @@ public:
 
     void closeTransport() override
     {
+        mCartridge->HoldConnection(false);
         // The disk is let go whatever the system answers: nothing is left to do on a refusal.
         (void)mCartridge->Close();
     }
+
+    void holdTransport(bool hold) override { mCartridge->HoldConnection(hold); }
 
 private:
     VarnoSDK::SmartPtr<VarnoScsiLib::ScsiCartridge> mCartridge;

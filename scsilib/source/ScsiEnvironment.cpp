@@ -118,8 +118,18 @@ bool ScsiEnvironment::SendCommand(_ScsiCommand& command, _ScsiStatus& status)
                 status.sense[i] = result.bytes[4 + i];
         }
     }
+    if (executed && mHoldConnection)
+        return true;
     const bool closed = Close();
     return executed && closed;
+}
+
+void ScsiEnvironment::HoldConnection(bool hold)
+{
+    mHoldConnection = hold;
+    // Whatever the system answers, the connection is dropped and nobody is left to tell.
+    if (!hold)
+        (void)Close();
 }
 
 bool ScsiEnvironment::RegisterCommands(const std::list<unsigned char>& opcodes)

@@ -71,6 +71,12 @@ TEST_P(DamagedPackage, RefusedOrHarmless)
         }
         const Outcome outcome = bench.run(Operation::Update, VarnoEmulator::FaultPlan());
         ASSERT_TRUE(outcome.compared);
+        // The check done while the disk opens comes to the same verdict, and the same disk.
+        bench.checkAhead = true;
+        const Outcome ahead = bench.run(Operation::Update, VarnoEmulator::FaultPlan());
+        bench.checkAhead = false;
+        EXPECT_EQ(ahead.code, outcome.code);
+        EXPECT_EQ(ahead.changed, outcome.changed);
         if (outcome.code != 0) {
             ++failed;
             EXPECT_TRUE(outcome.changed.empty()) << "a refused update changed " << describe(outcome.changed);

@@ -145,6 +145,10 @@ public:
     // Commands the drive has seen since the plan was set.
     uint64_t commands() const { return drive().counters().commands; }
 
+    // Whether run() builds its worker as the programs do, the images checked ahead while the
+    // disk opens (OpenDisk), rather than with the constructor that opens the disk itself.
+    bool checkAhead = false;
+
     // Runs the operation on a fresh disk with `plan` in force from the worker's construction.
     Outcome run(Operation op, const VarnoEmulator::FaultPlan& plan)
     {
@@ -156,10 +160,18 @@ public:
         drive().resetCounters();
         {
             std::unique_ptr<cPellixThread> worker;
-            if (op == Operation::Update)
+            if (checkAhead) {
+                // As the window and pellixctl build it: the images checked while the disk opens.
+                if (op == Operation::Update)
+                    worker = std::make_unique<cPellixUpdateThread>(nullptr, mDrive, mPackage, cPellixThread::OpenLater());
+                else
+                    worker = std::make_unique<cPellixResetThread>(nullptr, mDrive, mPackage, cPellixThread::OpenLater());
+                worker->OpenDisk();
+            } else if (op == Operation::Update) {
                 worker = std::make_unique<cPellixUpdateThread>(nullptr, mDrive, mPackage);
-            else
+            } else {
                 worker = std::make_unique<cPellixResetThread>(nullptr, mDrive, mPackage);
+            }
             outcome.marks.opened = commands();
             CommandMarks* marks = &outcome.marks;
             QObject::connect(worker.get(), &cPellixThread::signal_SetProgress, worker.get(),

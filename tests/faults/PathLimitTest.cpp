@@ -59,6 +59,44 @@ TEST_F(PathLimit, ChunksLongerThanThePathUpdateInCommandsThatFit)
     }
 }
 
+TEST(PathLimitCommands, ChunksAreGatheredIntoCommandsAsLongAsThePathAllowsOnOneConnection)
+{
+    testCoreApp();
+    // The writer's 64 KiB chunks: each is about half of what one command may carry.
+    FaultBench bench{{makeImage("LinuxKernel", FaultBench::kPackageVersion, 5 * 65536 + 1024, 65536, 21),
+                      makeImage("RootFS", FaultBench::kPackageVersion, 9 * 65536, 65536, 22),
+                      makeImage("LogOn", FaultBench::kPackageVersion, 65536 + 512, 65536, 23),
+                      makeImage("ConfLog", FaultBench::kPackageVersion, 1000, 1000, 24)}};
+    ASSERT_TRUE(bench.ready());
+    for (bool ahead : {false, true}) {
+        for (uint64_t limit : {uint64_t(120 * 1024), uint64_t(64 * 1024), uint64_t(0)}) {
+            const std::string name = std::string(ahead ? "checked ahead, " : "") + "limit " + std::to_string(limit);
+            VarnoEmulator::FaultPlan plan;
+            plan.maxTransferLength = limit;
+            bench.checkAhead = ahead;
+            const Outcome outcome = bench.run(Operation::Update, plan);
+            ASSERT_EQ(outcome.code, 0) << name;
+            uint64_t writes = 0, imageBytes = 0;
+            for (size_t i = 0; i < 3; ++i) {
+                const uint64_t bytes = uint64_t(bench.image(i).bytes().size());
+                // Without a limit of the path's own (the 16-bit count's 32 MiB), at most 1 MiB at once.
+                const uint64_t perCommand = limit != 0 ? limit : 1024 * 1024;
+                writes += (bytes + perCommand - 1) / perCommand;
+                imageBytes += bytes;
+                EXPECT_TRUE(rangeHolds(bench.diskPath(), bench.imageRange(i), bench.image(i).bytes())) << name;
+            }
+            // The images' commands, and the one that records the version.
+            EXPECT_EQ(outcome.counters.commandsByOpcode.at(VarnoScsiLib::Opcode::WriteV), writes + 1) << name;
+            // Every byte written is read back.
+            EXPECT_GE(outcome.counters.bytesRead, imageBytes) << name;
+            // One connection while the disk opens, one for the operation.
+            EXPECT_EQ(outcome.counters.connectionsOpened, 2u) << name;
+            EXPECT_EQ(outcome.counters.registrations, 2u) << name;
+            EXPECT_EQ(outcome.counters.connectionsClosed, 2u) << name;
+        }
+    }
+}
+
 TEST_F(PathLimit, WithoutTheSplitTheSamePackageWouldFailHalfWritten)
 {
     // The emulated path really refuses: a drive without a limit sees the long commands that a

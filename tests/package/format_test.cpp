@@ -4,6 +4,7 @@
 #include <QDomDocument>
 
 #include "package/PackageFormat.h"
+#include "package/cPellixPkg.h"
 #include "support/package_fixtures.h"
 
 using namespace PackageFormat;
@@ -141,14 +142,49 @@ TEST(PackageLayout, TableOfContentsMustEndTheFileAndFollowTheHeader)
         EXPECT_EQ(checkPackageLayout(packageHeader_t{0, c.tocLength, c.tocOffset}, c.fileSize), c.expected) << c.what;
 }
 
-TEST(ChunkCodec, CompressesExactlyAsQtDoesAtLevelNine)
+TEST(ChunkCodec, EveryLevelWritesTheFormThatQtAndZlibRead)
 {
     const QByteArray inputs[] = {QByteArray(), QByteArray("x"), textBytes(65536), randomBytes(65536), textBytes(100000),
                                  QByteArray(70000, '\0')};
-    for (const QByteArray& input : inputs) {
-        QByteArray ours;
-        ASSERT_TRUE(compressChunk(bytesOf(input), ours));
-        EXPECT_EQ(ours, qCompress(input, 9)) << "input of " << input.size() << " bytes";
+    for (int level = kMinCompressionLevel; level <= kMaxCompressionLevel; ++level) {
+        for (const QByteArray& input : inputs) {
+            QByteArray ours;
+            ASSERT_TRUE(compressChunk(bytesOf(input), ours, level)) << "level " << level;
+            const std::string what = "level " + std::to_string(level) + ", " + std::to_string(input.size()) + " bytes";
+            // qUncompress trusts the length prefix and checks the zlib header and the Adler-32.
+            EXPECT_EQ(qUncompress(ours), input) << what;
+            if (input.isEmpty()) {
+                EXPECT_EQ(ours, QByteArray(4, '\0')) << what;
+                continue;
+            }
+            EXPECT_EQ(ours.left(4), qCompress(input, 9).left(4)) << what;
+            // The header every chunk has carried, whatever the level.
+            EXPECT_EQ(ours.mid(4, 2), QByteArray("\x78\xDA", 2)) << what;
+            QByteArray out(input.size(), '\0');
+            EXPECT_EQ(decompressChunk(bytesOf(ours), std::span(reinterpret_cast<uint8_t*>(out.data()), size_t(out.size()))),
+                      packageError_t::None)
+                << what;
+            EXPECT_EQ(out, input) << what;
+        }
+    }
+    // A higher level never packs text larger than the lowest does.
+    QByteArray fastest, smallest;
+    ASSERT_TRUE(compressChunk(bytesOf(textBytes(65536)), fastest, kMinCompressionLevel));
+    ASSERT_TRUE(compressChunk(bytesOf(textBytes(65536)), smallest, kMaxCompressionLevel));
+    EXPECT_LE(smallest.size(), fastest.size());
+}
+
+TEST(ChunkCodec, LevelsOutsideTheScaleAreRefused)
+{
+    EXPECT_TRUE(isCompressionLevel(kDefaultCompressionLevel));
+    for (int level : {0, -1, 13, 100}) {
+        QByteArray out("left over");
+        EXPECT_EQ(compressChunk(bytesOf(textBytes(1000)), out, level), packageError_t::CompressFailed) << level;
+        EXPECT_TRUE(out.isEmpty()) << level;
+        EXPECT_FALSE(isCompressionLevel(level)) << level;
+        cPellixPkg package;
+        EXPECT_FALSE(package.SetCompressionLevel(level)) << level;
+        EXPECT_EQ(package.GetCompressionLevel(), kDefaultCompressionLevel) << level;
     }
 }
 

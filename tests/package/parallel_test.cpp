@@ -46,8 +46,6 @@ std::vector<QByteArray> split(const QByteArray& bytes, int chunkSize)
     return chunks;
 }
 
-// The stream one thread writes, built from Qt's own qCompress at level 9: what every chunk of
-// the format has always been.
 // An open in-memory source.
 VarnoIODevice::spBaseIODevice openSource(const QByteArray& image, uint64_t failAt = std::numeric_limits<uint64_t>::max())
 {
@@ -56,12 +54,14 @@ VarnoIODevice::spBaseIODevice openSource(const QByteArray& image, uint64_t failA
     return source;
 }
 
+// The stream one thread writes: each chunk compressed on its own, at the writer's level.
 QByteArray referenceStream(const std::vector<QByteArray>& chunks)
 {
     QByteArray body;
     uint64_t total = 0;
     for (size_t i = 0; i < chunks.size(); ++i) {
-        const QByteArray packed = qCompress(chunks[i], kCompressionLevel);
+        QByteArray packed;
+        EXPECT_TRUE(compressChunk(bytesOf(chunks[i]), packed));
         uint8_t header[kChunkHeaderSize];
         encodeChunkHeader(chunkHeader_t{uint32_t(i), uint32_t(packed.size()), uint32_t(chunks[i].size())}, header);
         body += QByteArray(reinterpret_cast<const char*>(header), kChunkHeaderSize) + packed;
@@ -157,15 +157,20 @@ std::vector<Step> transcript(const QByteArray& stored,
 
 } // namespace
 
-TEST(ChunkCodecs, EncoderKeepsMakingWhatQCompressMakes)
+TEST(ChunkCodecs, AnEncoderKeptFromChunkToChunkMakesWhatAFreshOneMakes)
 {
-    PackageFormat::ChunkEncoder encoder;
     const QByteArray inputs[] = {textBytes(65536), randomBytes(65536, 3), QByteArray(65536, '\0'), QByteArray("x"),
                                  QByteArray(), textBytes(1000), randomBytes(70000, 4), mixedBytes(65536, 5)};
-    for (const QByteArray& input : inputs) {
-        QByteArray packed;
-        ASSERT_TRUE(encoder.compress(bytesOf(input), packed)) << input.size();
-        EXPECT_EQ(packed, qCompress(input, kCompressionLevel)) << input.size() << " bytes";
+    for (int level : {1, kDefaultCompressionLevel, 9, 12}) {
+        PackageFormat::ChunkEncoder encoder(level);
+        for (const QByteArray& input : inputs) {
+            QByteArray packed, fresh, inflated;
+            ASSERT_TRUE(encoder.compress(bytesOf(input), packed)) << input.size();
+            ASSERT_TRUE(compressChunk(bytesOf(input), fresh, level));
+            EXPECT_EQ(packed, fresh) << "level " << level << ", " << input.size() << " bytes";
+            EXPECT_EQ(zlibReference(packed, input.size(), inflated), packageError_t::None);
+            EXPECT_EQ(inflated, input) << "level " << level << ", " << input.size() << " bytes";
+        }
     }
 }
 
@@ -176,7 +181,11 @@ TEST(ChunkCodecs, DecoderGivesZlibsVerdictOnDamagedData)
     const QByteArray inputs[] = {textBytes(5000), randomBytes(3000, 7), mixedBytes(65536, 8), QByteArray(9000, 'a')};
     int damaged = 0;
     for (const QByteArray& input : inputs) {
-        const QByteArray packed = qCompress(input, kCompressionLevel);
+        // Chunks of packages written before the writer's level could be chosen, and today's.
+        QByteArray packed = qCompress(input, 9);
+        if (&input != &inputs[0]) {
+            ASSERT_TRUE(compressChunk(bytesOf(input), packed));
+        }
         for (int round = 0; round < 300; ++round) {
             QByteArray data = packed;
             qsizetype expected = input.size();

@@ -84,7 +84,7 @@ TEST(CompressedStream, TwoChunksMakeTheDocumentedHeaderAndReadBack)
     EXPECT_EQ(uint64_t(s.size()), stored);
     EXPECT_EQ(getBE32(s, 24), 0u);     // chunk index
     EXPECT_EQ(getBE32(s, 24 + 8), 65536u); // uncompressed size
-    EXPECT_EQ(s.mid(36, c0), qCompress(first, 9));
+    EXPECT_EQ(qUncompress(s.mid(36, c0)), first); // qCompress's form: Qt reads it back
 
     cQCompressedStream reader;
     ASSERT_TRUE(reader.InitializeStream(device.buffer, 0, 0));

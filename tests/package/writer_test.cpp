@@ -8,6 +8,7 @@
 #include "package/PackageScrambler.h"
 #include "package/cPellixPkg.h"
 #include "memory_source.h"
+#include "support/independent_reader.h"
 #include "support/package_fixtures.h"
 
 namespace {
@@ -107,6 +108,38 @@ TEST_F(PackageWriter, ImagesOfEveryKindComeBackUnchanged)
         expectedOffset += images[i].bytes.isEmpty() ? 24 : stream.GetStoredLength();
     }
     EXPECT_EQ(package.GetTableOfContentsOffset(), expectedOffset);
+
+    // A reader written from the format alone, inflating with zlib, finds the same images.
+    independent::Package read;
+    std::string why;
+    ASSERT_TRUE(independent::read(readFile(QString::fromStdString(path)), read, why)) << why;
+    for (const Image& image : images)
+        EXPECT_EQ(read.images[QString::fromLatin1(image.tag)], image.bytes) << image.tag;
+}
+
+TEST_F(PackageWriter, TheLevelChosenHoldsForEveryImageAndPackageAfterIt)
+{
+    const QByteArray text = textBytes(3 * 65536 + 5);
+    QByteArray made[3];
+    const int levels[3] = {1, 12, 12};
+    cPellixPkg package;
+    for (int i = 0; i < 3; ++i) {
+        const std::string path = pathOf(QStringLiteral("level%1.cab").arg(i));
+        if (i < 2) {
+            ASSERT_TRUE(package.SetCompressionLevel(levels[i]));
+        }
+        ASSERT_TRUE(package.Create(path.c_str(), 18, 0));
+        ASSERT_TRUE(package.AddStream(QStringLiteral("r"), source(text), "RootFS", 18, 0));
+        ASSERT_TRUE(package.Close(false));
+        EXPECT_EQ(package.GetCompressionLevel(), levels[i]);
+        made[i] = readFile(QString::fromStdString(path));
+        independent::Package read;
+        std::string why;
+        ASSERT_TRUE(independent::read(made[i], read, why)) << why;
+        EXPECT_EQ(read.images[QStringLiteral("RootFS")], text);
+    }
+    EXPECT_LT(made[1].size(), made[0].size());
+    EXPECT_EQ(made[2], made[1]);
 }
 
 TEST_F(PackageWriter, TheFileIsScrambledWithTheKeyOfItsSize)

@@ -142,6 +142,49 @@ TEST(Transport, OpenLeavesTheConnectionOpenUntilTheNextCommand)
     EXPECT_FALSE(generic.IsConnected());
 }
 
+TEST(Transport, AHeldConnectionIsOpenedAndRegisteredOnceUntilTheHoldEndsOrACommandFails)
+{
+    ScriptedDrive drive;
+    bool succeed = true;
+    drive.respond = [&succeed](const ClientCommandFields&, uint8_t*, uint8_t& status, uint8_t*) {
+        status = succeed ? 0 : 2;
+        return succeed;
+    };
+    ScsiGeneric generic(makeScriptedDriveInfo(drive));
+    generic.HoldConnection(true);
+    EXPECT_TRUE(generic.HoldsConnection());
+    EXPECT_TRUE(generic.StartStop());
+    EXPECT_TRUE(generic.AllowMediumRemoval());
+    EXPECT_TRUE(generic.StartStop());
+    EXPECT_TRUE(generic.IsConnected());
+    EXPECT_EQ(drive.kinds(), (std::vector<K>{K::Open, K::Register, K::Execute, K::Execute, K::Execute}));
+
+    // A failed command ends the connection; the next one opens and registers afresh.
+    drive.calls.clear();
+    succeed = false;
+    EXPECT_FALSE(generic.StartStop());
+    EXPECT_FALSE(generic.IsConnected());
+    succeed = true;
+    EXPECT_TRUE(generic.StartStop());
+    EXPECT_EQ(drive.kinds(), (std::vector<K>{K::Execute, K::Release, K::Close, K::Open, K::Register, K::Execute}));
+
+    // The end of the hold closes the connection and brings back one connection per command.
+    drive.calls.clear();
+    generic.HoldConnection(false);
+    EXPECT_FALSE(generic.IsConnected());
+    EXPECT_TRUE(generic.StartStop());
+    EXPECT_EQ(drive.kinds(), (std::vector<K>{K::Release, K::Close, K::Open, K::Register, K::Execute, K::Release, K::Close}));
+    EXPECT_FALSE(generic.IsConnected());
+
+    // A held connection still carries only the opcodes it registered.
+    ScsiEnvironment bare(makeScriptedDriveInfo(drive));
+    bare.HoldConnection(true);
+    ASSERT_TRUE(bare.Open());
+    _ScsiCommand command = plainCommand(nullptr, 0);
+    _ScsiStatus status;
+    EXPECT_FALSE(bare.SendCommand(command, status));
+}
+
 TEST(Transport, CloseOnAClosedTransportSucceedsWithoutCalls)
 {
     ScriptedDrive drive;

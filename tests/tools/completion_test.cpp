@@ -77,7 +77,7 @@ TEST_F(Completion, OffersCommandsOptionsAndTheFilesEachOptionTakes)
         {{"pellixctl", "update", "--trust-dir", ""}, {"downloads"}},
         {{"pellixctl", "package", "inspect", ""}, {"update.cab", "downloads/"}},
         {{"pellixctl", "package", "create", "new.cab", "RootFS", "=", "d"}, {"disk.img", "downloads/"}},
-        {{"pellixctl", "package", "create", "--"}, {"--version", "--flags", "--attribute", "--help"}},
+        {{"pellixctl", "package", "create", "--"}, {"--version", "--flags", "--level", "--attribute", "--help"}},
         {{"pellixctl", "image", "create", "--"},
          {"--size", "--name", "--mac", "--version", "--user", "--force", "--help"}},
         {{"pellixctl", "image", "create", "--name", ""}, {}},

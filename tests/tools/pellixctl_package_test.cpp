@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "package/cPellixPkg.h"
+#include "support/independent_reader.h"
 #include "support/package_fixtures.h"
 #include "support/processes.h"
 
@@ -63,6 +64,36 @@ TEST_F(PellixctlPackage, CreateThenReadBackWithTheLibrary)
     ASSERT_TRUE(reader.OpenFileStream("LinuxKernel", stream));
     ASSERT_TRUE(readWhole(stream, all));
     EXPECT_EQ(all, randomBytes(150000, 5));
+}
+
+TEST_F(PellixctlPackage, EveryLevelMakesPackagesAReaderOfTheFormatReads)
+{
+    // Text, bytes that do not compress, and a run: what each level trades differs for each.
+    const QByteArray kernel = randomBytes(70000, 7);
+    const QByteArray root = textBytes(3 * 65536 + 99) + QByteArray(40000, '\0');
+    const std::string kernelFile = file(QStringLiteral("kernel.bin"), kernel);
+    const std::string rootFile = file(QStringLiteral("root.img"), root);
+    qsizetype sizes[13] = {};
+    for (int level = 0; level <= 12; ++level) {
+        // Level 0 stands for the default: no --level at all.
+        std::vector<std::string> args{"package", "create", arg(QStringLiteral("l.cab")), "--version", "1.0"};
+        if (level > 0)
+            args.insert(args.end(), {"--level", std::to_string(level)});
+        args.insert(args.end(), {"LinuxKernel=" + kernelFile, "RootFS=" + rootFile});
+        const RunResult run = pellixctl(args);
+        ASSERT_EQ(run.status, 0) << "level " << level << ": " << run.err;
+        const QByteArray stored = readFile(path(QStringLiteral("l.cab")));
+
+        independent::Package read;
+        std::string why;
+        ASSERT_TRUE(independent::read(stored, read, why)) << "level " << level << ": " << why;
+        EXPECT_EQ(read.images[QStringLiteral("LinuxKernel")], kernel) << "level " << level;
+        EXPECT_EQ(read.images[QStringLiteral("RootFS")], root) << "level " << level;
+        EXPECT_EQ(read.chunks, 2u + 4u) << "level " << level;
+        sizes[level] = stored.size();
+    }
+    EXPECT_EQ(sizes[6], sizes[0]) << "the default is level 6";
+    EXPECT_LT(sizes[12], sizes[1]) << "level 12 packs smaller than level 1";
 }
 
 TEST_F(PellixctlPackage, InspectShowsHeaderAttributesAndImages)
@@ -188,6 +219,10 @@ TEST_F(PellixctlPackage, MistakesAreReportedAndNothingIsWritten)
         {"attribute without a value", {"--version", "1.0", "--attribute", "Title", "K=" + kernel}, "NAME=VALUE"},
         {"attribute name with a space", {"--version", "1.0", "--attribute", "A B=1", "K=" + kernel}, "NAME=VALUE"},
         {"attribute value outside ASCII", {"--version", "1.0", "--attribute", "T=caf\xC3\xA9", "K=" + kernel}, "ASCII"},
+        {"level 0", {"--version", "1.0", "--level", "0", "K=" + kernel}, "--level"},
+        {"level 13", {"--version", "1.0", "--level", "13", "K=" + kernel}, "--level"},
+        {"level not a number", {"--version", "1.0", "--level", "max", "K=" + kernel}, "--level"},
+        {"level negative", {"--version", "1.0", "--level", "-6", "K=" + kernel}, "--level"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args{"package", "create", existing};

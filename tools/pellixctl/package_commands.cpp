@@ -36,6 +36,7 @@ struct CreateArgs {
     std::string output;
     std::string version;
     std::string flags;
+    int level = PackageFormat::kDefaultCompressionLevel;
     std::vector<std::string> attributes;
     std::vector<std::string> images;
 };
@@ -142,6 +143,11 @@ int runCreate(const CreateArgs& args)
         return kExitFailure;
     }
     cPellixPkg package;
+    if (!package.SetCompressionLevel(args.level)) {
+        report("--level must be from " + std::to_string(PackageFormat::kMinCompressionLevel) + " to "
+               + std::to_string(PackageFormat::kMaxCompressionLevel));
+        return kExitUsage;
+    }
     if (const packageResult_t created = package.Create(output.descriptor(), version, int(flags)); !created) {
         report("cannot create " + printable(args.output) + ": " + describePackageError(created.error));
         return kExitFailure;
@@ -562,6 +568,13 @@ void addPackageCommands(CLI::App& app, GlobalOptions& options, int& exitStatus)
     createCmd->add_option("OUTPUT", create->output, "Package file to write")->required();
     createCmd->add_option("--version", create->version, "Package version")->type_name("MAJOR.MINOR")->required();
     createCmd->add_option("--flags", create->flags, "Package flags, decimal or 0x-hex (default 0)")->type_name("N");
+    createCmd
+        ->add_option("--level", create->level,
+                     "Compression, 1 (fastest) to 12 (smallest), as libdeflate-gzip counts; every level "
+                     "makes packages every updater reads (default "
+                         + std::to_string(PackageFormat::kDefaultCompressionLevel) + ")")
+        ->type_name("N")
+        ->check(CLI::Range(PackageFormat::kMinCompressionLevel, PackageFormat::kMaxCompressionLevel));
     createCmd->add_option("--attribute", create->attributes, "Package attribute (repeatable)")
         ->type_name("NAME=VALUE")
         ->allow_extra_args(false)

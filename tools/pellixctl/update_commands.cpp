@@ -283,9 +283,9 @@ int runOperation(Operation operation, const GlobalOptions& options, const Operat
         imageFile = new VarnoIODevice::FileIODevice(options.image, 512);
         const VarnoIODevice::spBaseIODevice device(imageFile);
         if (update)
-            worker.reset(new cPellixUpdateThread(nullptr, device, package, options.image));
+            worker.reset(new cPellixUpdateThread(nullptr, device, package, options.image, cPellixThread::OpenLater()));
         else
-            worker.reset(new cPellixResetThread(nullptr, device, package, options.image));
+            worker.reset(new cPellixResetThread(nullptr, device, package, options.image, cPellixThread::OpenLater()));
         label = "image " + printable(options.image);
     } else {
         AttachedDisk disk;
@@ -295,11 +295,13 @@ int runOperation(Operation operation, const GlobalOptions& options, const Operat
         if (const int status = lockDisk(lock, DiskLock::pathFor(drive)))
             return status;
         if (update)
-            worker.reset(new cPellixUpdateThread(nullptr, drive, package));
+            worker.reset(new cPellixUpdateThread(nullptr, drive, package, cPellixThread::OpenLater()));
         else
-            worker.reset(new cPellixResetThread(nullptr, drive, package));
+            worker.reset(new cPellixResetThread(nullptr, drive, package, cPellixThread::OpenLater()));
         label = diskLabel(disk);
     }
+    // The package's images are checked on the other cores while the disk opens.
+    worker->OpenDisk();
 
     worker->mPackagePath = QString::fromStdString(packagePath);
     const QString verb = verbText(updateVerb(worker->mInitialVersion, info.version));

@@ -49,6 +49,11 @@ public:
     bool isOpen() const { return mIsOpen; }
     uint32_t openCount() const { return mOpenCount; }
 
+    // The most bytes one command carries on the way to the storage (a whole number of blocks),
+    // so that a caller moving much data can hand over transfers that each fill one command;
+    // 0 when the device has no such limit (a file) or is closed.
+    virtual uint64_t transferLimit() const { return 0; }
+
     // The scratch block for partial-block transfers, allocated on first need; nullptr when closed.
     uint8_t* getOneBlockBuffer();
 

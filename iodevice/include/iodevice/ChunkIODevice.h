@@ -26,6 +26,9 @@ public:
     [[nodiscard]] bool writeBytes(uint64_t offset, uint32_t count, const void* source,
                                   uint32_t* bytesWritten = nullptr) override;
 
+    // The parent's limit: a window adds no command of its own.
+    uint64_t transferLimit() const override;
+
     uint64_t windowStart() const { return mStart; }
     uint64_t windowLength() const { return mLength; }
     bool blockMode() const { return mBlockMode; }

@@ -3,6 +3,7 @@
 // The update package format as functions over bytes: headers, scrambling, chunk compression
 // and the table of contents. Nothing here touches a file; the classes that do call these.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -16,7 +17,7 @@
 
 #include "package/PackageError.h"
 
-struct z_stream_s;
+struct libdeflate_compressor;
 struct libdeflate_decompressor;
 
 namespace PackageFormat {
@@ -26,8 +27,22 @@ constexpr uint32_t kStreamHeaderSize = 24;
 constexpr uint32_t kChunkHeaderSize = 12;
 // The writer's chunk length; readers accept any.
 constexpr uint32_t kWriterChunkSize = 65536;
-// zlib level of every written chunk: the level the format's chunks are made with.
-constexpr int kCompressionLevel = 9;
+// How hard the writer compresses, on libdeflate's scale (1 fastest to 12 smallest, as
+// libdeflate-gzip takes it). Every level writes the same kind of chunk, a zlib stream any
+// inflater reads; the level only trades time for size. 6 packs a firmware image within about
+// half a percent of zlib's level 9 in about a third of zlib's time.
+constexpr int kMinCompressionLevel = 1;
+constexpr int kMaxCompressionLevel = 12;
+constexpr int kDefaultCompressionLevel = 6;
+constexpr bool isCompressionLevel(int level)
+{
+    return level >= kMinCompressionLevel && level <= kMaxCompressionLevel;
+}
+// The two bytes every chunk's zlib stream starts with, whatever the level: deflate with a
+// 32 KiB window, no preset dictionary, the compression-level hint of the highest level (the
+// hint is only advice to a recompressor; no inflater reads it). Chunks written with zlib at
+// level 9 have always started so.
+constexpr std::array<uint8_t, 2> kZlibHeader = {0x78, 0xDA};
 
 // ---- Compressed stream ----
 
@@ -54,11 +69,13 @@ chunkHeader_t decodeChunkHeader(std::span<const uint8_t, kChunkHeaderSize> in);
 // better than 1032 to 1, so a larger claim is damage, refused before anything is allocated.
 uint64_t maxUncompressedSize(uint64_t compressedSize);
 
-// One chunk in the form Qt's qCompress gives at level 9: the uncompressed length as 4 bytes,
-// big-endian, then a zlib stream. Byte for byte what qCompress(data, 9) returns, so chunks can
-// be compressed anywhere (several threads) with the same output. On failure `out` is emptied:
-// TooLarge for an input of 4 GiB or more, CompressFailed when zlib fails.
-packageResult_t compressChunk(std::span<const uint8_t> data, QByteArray& out);
+// One chunk in the form Qt's qCompress gives: the uncompressed length as 4 bytes, big-endian,
+// then a zlib stream (the header kZlibHeader, raw deflate at `level`, the Adler-32 of the
+// data). The same input and level always give the same bytes, on any thread. On failure `out`
+// is emptied: TooLarge for an input of 4 GiB or more, CompressFailed for a level outside 1 to
+// 12 or when the compressor fails, OutOfMemory when it cannot be set up.
+packageResult_t compressChunk(std::span<const uint8_t> data, QByteArray& out,
+                              int level = kDefaultCompressionLevel);
 
 // Decompresses chunk data of that form into exactly `out.size()` bytes, the length the chunk
 // header names. The 4-byte prefix is not trusted (readers never relied on it); data of 4 bytes
@@ -66,11 +83,11 @@ packageResult_t compressChunk(std::span<const uint8_t> data, QByteArray& out);
 // which `out` holds unspecified bytes.
 packageResult_t decompressChunk(std::span<const uint8_t> data, std::span<uint8_t> out);
 
-// compressChunk with its zlib state kept from chunk to chunk (level 9 sets up a few hundred
-// kilobytes). The output is the same. One encoder per thread.
+// compressChunk with its compressor kept from chunk to chunk (the higher levels set up a few
+// hundred kilobytes). The output is the same. One encoder per thread.
 class ChunkEncoder {
 public:
-    ChunkEncoder();
+    explicit ChunkEncoder(int level = kDefaultCompressionLevel);
     ~ChunkEncoder();
     ChunkEncoder(const ChunkEncoder&) = delete;
     ChunkEncoder& operator=(const ChunkEncoder&) = delete;
@@ -78,7 +95,8 @@ public:
     packageResult_t compress(std::span<const uint8_t> data, QByteArray& out);
 
 private:
-    z_stream_s* mStream; // null until the first chunk, or when zlib could not set up
+    libdeflate_compressor* mCompressor; // null until the first chunk
+    int mLevel;
 };
 
 // decompressChunk with its decoder kept from chunk to chunk. Chunks are decoded with libdeflate

@@ -9,6 +9,7 @@
 
 #include "iodevice/BaseIODevice.h"
 #include "package/PackageError.h"
+#include "package/PackageFormat.h"
 #include "package/cQCompressedStream.h"
 #include "package/cQPackageFile.h"
 
@@ -116,6 +117,11 @@ public:
     // Scrambles the whole file being written in place with `key` (its low 32 bits). Fails
     // without a package being written, or when a read or write fails (file partly scrambled).
     packageResult_t EncryptPackage(long key);
+    // How hard the images added from now on are compressed, 1 (fastest) to 12 (smallest), as
+    // PackageFormat::kDefaultCompressionLevel says; every level makes chunks every reader reads.
+    // False, nothing changed, for a level outside that range. Kept across packages.
+    [[nodiscard]] bool SetCompressionLevel(int level);
+    int GetCompressionLevel() const { return mCompressionLevel; }
 
 private:
     // Checks the file just opened in mFile (header, layout, table of contents).
@@ -131,4 +137,5 @@ private:
     std::unique_ptr<cQPackageFile> mFile;
     uint32_t mMagic;
     QString mRootName;
+    int mCompressionLevel = PackageFormat::kDefaultCompressionLevel;
 };

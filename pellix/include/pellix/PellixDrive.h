@@ -42,7 +42,10 @@ public:
     virtual ~PellixCommandSet();
     // The raw device over the command set; empty when it cannot be made.
     virtual VarnoIODevice::spBaseIODevice makeRawDevice() = 0;
+    // Ends the connection, and any hold on it.
     virtual void closeTransport() = 0;
+    // Keeps the connection open from command to command (true) or back to one per command.
+    virtual void holdTransport(bool hold) { (void)hold; }
 };
 typedef VarnoSDK::SmartPtr<PellixCommandSet> spPellixCommandSet;
 
@@ -98,6 +101,12 @@ public:
     // set's connection and lets go of the layout, windows and records. Always true.
     bool closeDevice();
     bool isOpen() const { return mIsOpen; }
+
+    // For an operation of many commands on an attached drive: the drive's connection is opened
+    // and its opcodes registered once, and kept open from command to command until the hold
+    // ends (false) or the disk closes; a command that fails still ends that connection. Without
+    // a hold every command opens, registers and closes its own. Nothing for a disk on a device.
+    void holdConnection(bool hold);
 
     // A new open window onto the role's range. On failure `partition` is left as it was.
     [[nodiscard]] bool openPartition(_partType role, spPellixPartition& partition);

@@ -9,7 +9,9 @@ namespace VarnoScsiLib {
 
 // The base of every command set: one drive, and a connection to it that lives for one command.
 // Every command opens the connection, registers the command set's opcodes, executes and closes
-// again, so the extension sees the opcode list before each command.
+// again, so the extension sees the opcode list before each command. An operation of many
+// commands (an update) may hold the connection instead: it is then opened and registered once
+// and stays open from command to command until the hold ends, a command fails or Close().
 class ScsiEnvironment {
 public:
     explicit ScsiEnvironment(const spDriveInfo& drive);
@@ -30,7 +32,14 @@ public:
     // Unmounts the first mounted volume of the drive that can be unmounted. False when none.
     [[nodiscard]] virtual bool Eject();
 
-    // Executes one command, opening the connection first when needed and closing it after.
+    // Keeps the connection open after each command that succeeds (true), or goes back to one
+    // connection per command (false, which also closes a connection left open). A failed
+    // command still closes it, so the next command opens and registers afresh.
+    void HoldConnection(bool hold);
+    bool HoldsConnection() const { return mHoldConnection; }
+
+    // Executes one command, opening the connection first when needed and closing it after
+    // (unless the connection is held).
     // A command whose buffer and length disagree, or whose CDB is longer than 16 bytes, is not
     // sent (the connection is still closed). `status` is filled only when the execute call
     // succeeds. True when sent, executed and closed.
@@ -66,6 +75,8 @@ protected:
     ScsiCommandFailure mLastCommandFailure;
 
 private:
+    bool mHoldConnection = false;
+
     void noteCommandOutcome(const ScsiCommandFailure& failure);
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 #include "iodevice/BaseIODevice.h"
 #include "scsilib/DriveInfo.h"
 #include "scsilib/ScsiGeneric.h"
@@ -32,6 +34,11 @@ public:
 
     // The most blocks one command carries, as worked out when the device opened.
     uint32_t maxBlocksPerCommand() const { return mBlocksPerCommand; }
+    // The same in bytes while open.
+    uint64_t transferLimit() const override
+    {
+        return mIsOpen ? uint64_t(std::max<uint32_t>(1, mBlocksPerCommand)) * mBlockSize : 0;
+    }
 
 protected:
     // The one command of a transfer: READ(10) or WRITE(10) here.

@@ -1,6 +1,9 @@
 #include "updater/core/cPellixThread.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -22,6 +25,9 @@ struct StreamCloser {
     cQCompressedStream& stream;
     ~StreamCloser() { (void)stream.CloseStream(false); } // a stream being read writes nothing: cannot fail
 };
+
+// The most bytes written at once, however much one command could carry.
+constexpr uint64_t kLargestWrite = 1024 * 1024;
 
 } // namespace
 
@@ -47,6 +53,13 @@ cPellixThread::cPellixThread(QObject* parent, const VarnoIODevice::spBaseIODevic
 {
     watchRunEnd();
     openDisk();
+}
+
+cPellixThread::cPellixThread(QObject* parent, const VarnoIODevice::spBaseIODevice& device,
+                             cPellixPkg& package, const std::string& imagePath, OpenLater)
+    : QThread(parent), mDrive(device), mPackage(package), mDisk(OperationHistory::imageIdentity(imagePath))
+{
+    watchRunEnd();
 }
 
 cPellixThread::~cPellixThread()
@@ -77,6 +90,13 @@ void cPellixThread::openDisk()
     mError = -1;
     if (mPackageVersion == 255)
         return;
+    // The few dozen commands of the opening share one connection; it is let go at the end, so
+    // nothing stays open while the owner asks its questions.
+    struct Hold {
+        VarnoPellix::PellixDrive& drive;
+        explicit Hold(VarnoPellix::PellixDrive& d) : drive(d) { drive.holdConnection(true); }
+        ~Hold() { drive.holdConnection(false); }
+    } hold(mDrive);
     mOpened = mDrive.openDevice();
     if (!mOpened)
         return;
@@ -100,6 +120,9 @@ void cPellixThread::openDisk()
 void cPellixThread::BeginOperation(const char* operation, const QString& description)
 {
     mImagesWritten.clear();
+    // One connection for the whole operation rather than one per command; closing the disk
+    // ends it.
+    mDrive.holdConnection(true);
     mInhibitor = std::make_unique<SleepInhibitor>(description);
     if (!mInhibitor->held())
         emit signal_Note(QCoreApplication::translate("cPellixThread",
@@ -130,6 +153,7 @@ void cPellixThread::EndOperation(const QString& words)
     OperationHistory::recordEnd(mHistoryId, end);
     mHistoryId.clear();
     mInhibitor.reset();
+    mDrive.holdConnection(false);
 }
 
 void cPellixThread::SetProgress(int aPos)
@@ -153,7 +177,16 @@ bool cPellixThread::WillWrite(const char* tag, bool force) const
 
 bool cPellixThread::CheckImage(_partType role, const char* tag, bool force)
 {
-    return CopyImage(role, tag, force, 0, false);
+    if (!WillWrite(tag, force))
+        return true;
+    bool ok = false;
+    unsigned long long total = 0;
+    if (!aheadVerdict(tag, ok, total))
+        return CopyImage(role, tag, force, 0, false);
+    // Read through already; what is left is whether it fits its partition.
+    spPellixPartition partition;
+    uint64_t size = 0;
+    return ok && mDrive.openPartition(role, partition) && partition && partition->getSize(size) && total <= size;
 }
 
 bool cPellixThread::UpdatePellix(_partType role, const char* tag, bool force, int share)
@@ -166,6 +199,7 @@ bool cPellixThread::CopyImage(_partType role, const char* tag, bool force, int s
     const int base = mProgress;
     if (!WillWrite(tag, force))
         return true;
+    mAhead.reset(); // whatever was checked ahead, only this thread reads the package from here on
 
     cQCompressedStream stream;
     StreamCloser closer{stream};
@@ -177,48 +211,148 @@ bool cPellixThread::CopyImage(_partType role, const char* tag, bool force, int s
     const unsigned long long total = stream.GetSize();
     if (total > size)
         return false;
-    if (write)
-        mImagesWritten << QString::fromLatin1(tag);
+    if (!write)
+        return readImageThrough(stream, [](const QByteArray&) { return true; });
+    mImagesWritten << QString::fromLatin1(tag);
 
-    // The next chunks are decompressed on the other cores while the disk takes this one.
-    cQStreamReader reader(stream);
+    // On a drive, the decompressed chunks are gathered into writes that each fill one command on
+    // the way to the disk (a chunk is often half of one), each read back whole and compared. A
+    // disk without commands (an image file) takes each chunk as it comes.
+    const uint64_t limit = partition->transferLimit();
+    const uint32_t batch = uint32_t(std::min<uint64_t>(limit, kLargestWrite));
     const QString statusFormat = QCoreApplication::translate("cPellixThread", "Updating %1 (%2%)");
     const QString tagText = QString::fromLatin1(tag);
     uint64_t written = 0;
-    QByteArray buffer;
+    QByteArray pending;
     QByteArray readBack;
+    const auto flush = [&](uint32_t length) {
+        uint32_t done = 0;
+        if (!partition->writeBytes(written, length, pending.constData(), &done) || done != length)
+            return false;
+        // The disk acknowledged the write; make sure it also holds the bytes.
+        if (uint32_t(readBack.size()) < length)
+            readBack.resize(qsizetype(length));
+        uint32_t got = 0;
+        if (!partition->readBytes(written, length, readBack.data(), &got) || got != length
+            || std::memcmp(readBack.constData(), pending.constData(), length) != 0)
+            return false;
+        pending.remove(0, qsizetype(length));
+        written += length;
+        SetProgress(base + static_cast<int>((written * static_cast<uint64_t>(share)) / total));
+        const uint64_t percent = (written * 100) / total;
+        emit signal_ImageProgress(tagText, static_cast<int>(percent));
+        SetMessage(statusFormat.arg(tagText, QString::number(percent)));
+        return true;
+    };
+    const bool read = readImageThrough(stream, [&](const QByteArray& chunk) {
+        pending.append(chunk);
+        if (batch == 0)
+            return flush(uint32_t(pending.size()));
+        while (uint64_t(pending.size()) >= batch) {
+            if (!flush(batch))
+                return false;
+        }
+        return true;
+    });
+    return read && (pending.isEmpty() || flush(uint32_t(pending.size())));
+}
+
+template <typename Take>
+bool cPellixThread::readImageThrough(cQCompressedStream& stream, Take&& take)
+{
+    // The next chunks are decompressed on the other cores while the caller takes this one.
+    cQStreamReader reader(stream);
+    const unsigned long long total = stream.GetSize();
+    uint64_t read = 0;
+    QByteArray buffer;
     for (;;) {
         // Every chunk must decompress, and together they must be exactly what the stream
         // announced; the stream reports its end only then.
-        if (const packageResult_t read = reader.ReadData(buffer); !read)
-            return read.error == packageError_t::EndOfStream && written == total;
-
-        const uint32_t length = static_cast<uint32_t>(buffer.size());
+        if (const packageResult_t next = reader.ReadData(buffer); !next)
+            return next.error == packageError_t::EndOfStream && read == total;
         // A stream that delivers more than it announced (a total of 0 included) is damaged:
         // its data would not fit what was checked against the partition, and the progress
-        // arithmetic below divides by the total.
-        if (length > total - written)
+        // arithmetic divides by the total.
+        const uint32_t length = static_cast<uint32_t>(buffer.size());
+        if (length > total - read || !take(buffer))
             return false;
+        read += length;
+    }
+}
 
-        if (write) {
-            uint32_t done = 0;
-            if (!partition->writeBytes(written, length, buffer.constData(), &done) || done != length)
-                return false;
+struct cPellixThread::AheadCheck {
+    struct Image {
+        std::string tag;
+        cQCompressedStream stream;
+        bool opened = false;
+        bool ok = false;
+        unsigned long long total = 0;
+    };
+    std::vector<std::unique_ptr<Image>> images;
+    std::atomic<bool> cancel{false};
+    std::thread thread;
 
-            // The disk acknowledged the write; make sure it also holds the bytes.
-            readBack.resize(buffer.size());
-            uint32_t got = 0;
-            if (!partition->readBytes(written, length, readBack.data(), &got) || got != length
-                || std::memcmp(readBack.constData(), buffer.constData(), length) != 0)
-                return false;
+    ~AheadCheck()
+    {
+        cancel.store(true, std::memory_order_relaxed);
+        if (thread.joinable())
+            thread.join();
+    }
+    void wait()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+void cPellixThread::OpenDisk()
+{
+    startAheadCheck();
+    openDisk();
+}
+
+void cPellixThread::startAheadCheck()
+{
+    mAhead.reset();
+    auto ahead = std::make_unique<AheadCheck>();
+    // The streams are opened here, on the owner's thread; from here on only the check reads the
+    // package's file, until aheadVerdict() or CopyImage() has waited for it.
+    for (const char* tag : CheckedTags()) {
+        if (mPackage.GetFileVersion(tag) == 255)
+            continue; // never written, never checked
+        auto image = std::make_unique<AheadCheck::Image>();
+        image->tag = tag;
+        image->opened = bool(mPackage.OpenFileStream(tag, image->stream));
+        ahead->images.push_back(std::move(image));
+    }
+    if (ahead->images.empty())
+        return;
+    AheadCheck* check = ahead.get();
+    ahead->thread = std::thread([check] {
+        for (const std::unique_ptr<AheadCheck::Image>& image : check->images) {
+            if (!image->opened)
+                continue;
+            image->total = image->stream.GetSize();
+            image->ok = readImageThrough(image->stream, [check](const QByteArray&) {
+                return !check->cancel.load(std::memory_order_relaxed);
+            });
+            (void)image->stream.CloseStream(false); // a stream being read writes nothing: cannot fail
         }
+    });
+    mAhead = std::move(ahead);
+}
 
-        written += length;
-        if (write) {
-            SetProgress(base + static_cast<int>((written * static_cast<uint64_t>(share)) / total));
-            const uint64_t percent = (written * 100) / total;
-            emit signal_ImageProgress(tagText, static_cast<int>(percent));
-            SetMessage(statusFormat.arg(tagText, QString::number(percent)));
+bool cPellixThread::aheadVerdict(const char* tag, bool& ok, unsigned long long& total)
+{
+    if (!mAhead)
+        return false;
+    mAhead->wait();
+    for (const std::unique_ptr<AheadCheck::Image>& image : mAhead->images) {
+        if (image->tag == tag) {
+            ok = image->opened && image->ok;
+            total = image->total;
+            return true;
         }
     }
+    return false;
 }

@@ -19,6 +19,14 @@ cPellixUpdateThread::~cPellixUpdateThread()
     wait();
 }
 
+std::vector<const char*> cPellixUpdateThread::CheckedTags() const
+{
+    std::vector<const char*> tags;
+    for (const Step& step : kSteps)
+        tags.push_back(step.tag);
+    return tags;
+}
+
 void cPellixUpdateThread::run()
 {
     if (!mDrive.isOpen())

@@ -32,4 +32,5 @@ public:
 
 protected:
     void run() override;
+    std::vector<const char*> CheckedTags() const override { return {"ConfLog"}; }
 };

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QDeadlineTimer>
 #include <QString>
@@ -16,6 +17,7 @@
 #include "package/cPellixPkg.h"
 
 class SleepInhibitor;
+class cQCompressedStream;
 
 // The worker base of the update and the reset: the disk model of the chosen drive, opened when
 // the worker is built (so that its name can be shown before the user confirms), the update
@@ -45,11 +47,17 @@ public:
     // any one thread, before it reads the fields or starts the worker, so that a slow disk need
     // not hold the thread that owns the worker.
     cPellixThread(QObject* parent, const VarnoScsiLib::spDriveInfo& drive, cPellixPkg& package, OpenLater);
+    // The same on a disk reached as a block device.
+    cPellixThread(QObject* parent, const VarnoIODevice::spBaseIODevice& device, cPellixPkg& package,
+                  const std::string& imagePath, OpenLater);
     // Closes the disk. Subclasses wait for their run() to end before anything is released.
     ~cPellixThread() override;
 
-    // Opens the disk as the constructors that open it do, with the same outcome.
-    void OpenDisk() { openDisk(); }
+    // Opens the disk as the constructors that open it do, with the same outcome. Meanwhile the
+    // package images this worker may write are checked on other threads (see CheckImage), so
+    // that by the time run() needs the verdicts they are ready or nearly so; until run() has
+    // taken them the package is read by that check, and nobody else may read its file.
+    void OpenDisk();
 
     bool IsDiskOpen() const { return mDrive.isOpen(); }
     // The collision that made the worker refuse the disk (ldNone otherwise).
@@ -109,13 +117,31 @@ protected:
     // Whether UpdatePellix would write the image rather than skip it.
     bool WillWrite(const char* tag, bool force) const;
 
+    // The tags of the images run() may write, checked ahead by OpenDisk().
+    virtual std::vector<const char*> CheckedTags() const { return {}; }
+
     // Checks, before anything reaches the disk, an image that UpdatePellix would write: the
     // stream opens and reads to its end, its chunks add up to the size it announces, and that
     // size fits the role partition. True as well for an image that would be skipped. Sends no
-    // status and no progress.
+    // status and no progress. An image checked ahead by OpenDisk() is not read again: its
+    // verdict is waited for and used.
     [[nodiscard]] bool CheckImage(VarnoPellix::_partType role, const char* tag, bool force);
 
 private:
+    struct AheadCheck;
+
+    // Starts checking CheckedTags() on another thread.
+    void startAheadCheck();
+    // Waits for the check started by OpenDisk(), if any; afterwards only this thread reads the
+    // package again. False when there was none or `tag` was not among its images; otherwise
+    // true with whether the image read through whole (`ok`) and the size it announced.
+    bool aheadVerdict(const char* tag, bool& ok, unsigned long long& total);
+    // Reads an image's stream to its end, handing each decompressed chunk to `take` (false
+    // stops): true when every chunk decompressed and together they are exactly the size the
+    // stream announced. The one walk behind the check and the copy, so that both accept exactly
+    // the same images.
+    template <typename Take>
+    static bool readImageThrough(cQCompressedStream& stream, Take&& take);
     // Lets wait() know when run() has ended.
     void watchRunEnd();
     void openDisk();
@@ -128,5 +154,6 @@ private:
     VarnoPellix::layoutDamage_t mLayoutDamage;
     VarnoPellix::pellixResult_t mOpened;
     std::unique_ptr<SleepInhibitor> mInhibitor; // held while run() writes
+    std::unique_ptr<AheadCheck> mAhead;          // from OpenDisk() until the first image is checked
     QString mHistoryId;
 };

@@ -31,4 +31,5 @@ public:
 
 protected:
     void run() override;
+    std::vector<const char*> CheckedTags() const override;
 };
