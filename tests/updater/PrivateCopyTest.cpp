@@ -285,4 +285,41 @@ TEST_F(PrivateCopy, APackageWrittenOverInPlaceWithProcHiddenIsNotWhatIsRead)
     EXPECT_EQ(WEXITSTATUS(status), 0) << "2: no copy, 3: not written over, 4: the new bytes were read";
 }
 
+// A folder without room for the copy is said as such, at once (the room is claimed before the
+// copy starts), and the next folder is tried. A file system of a few pages, mounted in a private
+// mount namespace, stands in for a full disk.
+TEST_F(PrivateCopy, NoRoomForTheCopyIsSaidAndTheNextFolderTried)
+{
+    const std::string tiny = dir.filePath(QStringLiteral("tiny")).toStdString();
+    ASSERT_EQ(::mkdir(tiny.c_str(), 0700), 0);
+    const QString missing = dir.filePath(QStringLiteral("gone"));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("none", tiny.c_str(), "tmpfs", 0, "size=16k") != 0)
+            ::_exit(77);
+        const QString full = QString::fromStdString(tiny);
+        cPellixPkg package;
+        PackageCopyFailure why;
+        PackageCopySettings settings;
+        settings.folders = {full, missing};
+        if (openPrivateCopy(package, packagePath, &why, settings) != packageCopyError_t::NoRoom || package.IsOpen())
+            ::_exit(2);
+        const QString expected = QStringLiteral("there is no room for a private copy of the package (1 MiB) in ") + full;
+        if (packageCopyErrorText(packageCopyError_t::NoRoom, why) != expected)
+            ::_exit(3);
+        settings.folders = {full, cache};
+        if (!openPrivateCopy(package, packagePath, &why, settings) || why.folder != cache)
+            ::_exit(4);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "no right to mount a small file system in a mount namespace";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: not refused for room, 3: other words, 4: the next folder was not used";
+}
+
 } // namespace

@@ -147,26 +147,31 @@ packageCopyResult_t openPrivateCopy(cPellixPkg& package, const QString& path, Pa
     Descriptor copy;
     packageCopyError_t folderProblem = packageCopyError_t::NoFolder;
     int folderError = ENOENT;
+    // The reason told is the most telling one met: a folder without room over one missing.
+    const auto passOver = [&](const QString& folder, packageCopyError_t problem, int error) {
+        if (folderProblem == packageCopyError_t::NoFolder || problem != packageCopyError_t::NoFolder) {
+            folderProblem = problem;
+            folderError = error;
+            failure.folder = folder;
+        }
+    };
     for (const QString& folder : folders) {
-        failure.folder = folder;
         Descriptor candidate(createNamelessFile(folder));
         if (candidate.get() < 0) {
-            folderProblem = packageCopyError_t::NoFolder;
-            folderError = errno;
+            passOver(folder, packageCopyError_t::NoFolder, errno);
             continue;
         }
         // The room is claimed before the copy starts, so that a full disk is said at once.
         const int reserved = st.st_size > 0 ? ::posix_fallocate(candidate.get(), 0, st.st_size) : 0;
         if (reserved == ENOSPC || reserved == EDQUOT) {
-            folderProblem = packageCopyError_t::NoRoom;
-            folderError = reserved;
+            passOver(folder, packageCopyError_t::NoRoom, reserved);
             continue;
         }
         if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL) {
-            folderProblem = packageCopyError_t::WriteFailed;
-            folderError = reserved;
+            passOver(folder, packageCopyError_t::WriteFailed, reserved);
             continue;
         }
+        failure.folder = folder;
         copy.reset(candidate.release());
         break;
     }
