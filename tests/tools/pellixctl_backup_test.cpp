@@ -354,7 +354,7 @@ TEST_F(PellixctlBackup, ACraftedBackupNeverReachesTheDataPartition)
             const RunResult r = run(args);
             EXPECT_EQ(r.status, 9) << r.err;
             EXPECT_TRUE(contains(r.err, c.words)) << r.err;
-            EXPECT_TRUE(contains(r.err, "nothing was written")) << r.err;
+            EXPECT_TRUE(contains(r.err, "othing was written")) << r.err;
             EXPECT_FALSE(contains(r.out, "Restore complete")) << r.out;
             EXPECT_EQ(diskDigest(disk), before);
         }
@@ -366,9 +366,9 @@ TEST_F(PellixctlBackup, ACraftedBackupNeverReachesTheDataPartition)
     EXPECT_EQ(bytes(disk, dataOffset + 512, 43), "the owner's file, written after the backups");
 }
 
-// A disk whose partition table does not read says nothing of where its data partition lies:
-// the restore then needs --force, and takes the data partition from the backup.
-TEST_F(PellixctlBackup, ADiskWithoutATableIsRestoredOnlyWithForce)
+// A disk whose own layout does not read (its map is gone) still says by its partition table
+// where its data partition is: the restore needs --force, and leaves that partition as it is.
+TEST_F(PellixctlBackup, ADiskWithoutItsMapIsRestoredOnlyWithForce)
 {
     makeDisk(64 << 20);
     ASSERT_EQ(run({"--emulate", disk, "backup", "--output", backup}).status, 0);
@@ -377,17 +377,16 @@ TEST_F(PellixctlBackup, ADiskWithoutATableIsRestoredOnlyWithForce)
     uint64_t dataOffset = 0, dataLength = 0;
     dataPartition(disk, dataOffset, dataLength);
     writeBytes(disk, dataOffset + 512, "the owner's file");
-    writeBytes(disk, 510, std::string(2, '\0')); // the table's signature gone
+    writeBytes(disk, 512 + 508, std::string(4, '\0')); // the map's signature gone
     const QByteArray damaged = diskDigest(disk);
 
     const RunResult refused = run({"--emulate", disk, "restore", "--from", backup, "--yes"});
     EXPECT_EQ(refused.status, 9) << refused.err;
-    EXPECT_TRUE(contains(refused.err, "no readable partition table")) << refused.err;
+    EXPECT_TRUE(contains(refused.err, "layout cannot be read")) << refused.err;
     EXPECT_EQ(diskDigest(disk), damaged);
 
     const RunResult forced = run({"--emulate", disk, "restore", "--from", backup, "--yes", "--force"});
     ASSERT_EQ(forced.status, 0) << forced.err;
-    EXPECT_TRUE(contains(forced.err, "its data partition is taken to be the backup's")) << forced.err;
     EXPECT_TRUE(sameOutside(disk, pristine, dataOffset, dataLength));
     EXPECT_EQ(bytes(disk, dataOffset + 512, 16), "the owner's file");
 }
