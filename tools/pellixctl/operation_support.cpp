@@ -3,6 +3,7 @@
 #include "pellixctl/operation_support.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cstdio>
 #include <iostream>
@@ -62,7 +63,13 @@ int lockDisk(DiskLock& lock, const std::string& path)
         // Without the lock another program could write at the same time: no lock, no operation.
         report("the disk cannot be locked against other programs ("
                + (path.empty() ? std::string("nothing stands for it") : printable(path) + ": " + lock.problem())
-               + "); nothing was changed");
+               + ")"
+               // Denied on a drive's node is the missing access rule, not a lock problem of its own.
+               + (lock.lastError() == EACCES || lock.lastError() == EPERM
+                      ? "; install the Pellix access rule (the updater offers it at start) or use an "
+                        "account allowed to write to the drive"
+                      : std::string())
+               + "; nothing was changed");
         return kExitBusy;
     }
     return kExitFailure;
