@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <deque>
 #include <thread>
 
 #include <QByteArray>
@@ -225,6 +226,7 @@ bool cPellixThread::CopyImage(_partType role, const char* tag, bool force, int s
     uint64_t written = 0;
     QByteArray pending;
     QByteArray readBack;
+    std::deque<uint64_t> chunkEnds; // where the chunks taken and not yet reported end
     const auto flush = [&](uint32_t length) {
         uint32_t done = 0;
         if (!partition->writeBytes(written, length, pending.constData(), &done) || done != length)
@@ -238,13 +240,20 @@ bool cPellixThread::CopyImage(_partType role, const char* tag, bool force, int s
             return false;
         pending.remove(0, qsizetype(length));
         written += length;
-        SetProgress(base + static_cast<int>((written * static_cast<uint64_t>(share)) / total));
-        const uint64_t percent = (written * 100) / total;
-        emit signal_ImageProgress(tagText, static_cast<int>(percent));
-        SetMessage(statusFormat.arg(tagText, QString::number(percent)));
+        // Progress and status as ever, once per chunk, each when the chunk is wholly on the disk.
+        for (; !chunkEnds.empty() && chunkEnds.front() <= written; chunkEnds.pop_front()) {
+            const uint64_t at = chunkEnds.front();
+            SetProgress(base + static_cast<int>((at * static_cast<uint64_t>(share)) / total));
+            const uint64_t percent = (at * 100) / total;
+            emit signal_ImageProgress(tagText, static_cast<int>(percent));
+            SetMessage(statusFormat.arg(tagText, QString::number(percent)));
+        }
         return true;
     };
+    uint64_t taken = 0;
     const bool read = readImageThrough(stream, [&](const QByteArray& chunk) {
+        taken += uint64_t(chunk.size());
+        chunkEnds.push_back(taken);
         pending.append(chunk);
         if (batch == 0)
             return flush(uint32_t(pending.size()));
