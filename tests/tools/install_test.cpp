@@ -70,7 +70,7 @@ TEST_F(Installed, EveryFileLandsInItsPlace)
 TEST_F(Installed, TheWindowFindsItsSystemComponentBesideItself)
 {
     // The driver check's default: ../libexec/pellix-updater/varno-component from the executable.
-    const fs::path component = root() / "bin" / ".." / "share" / "pellix-updater" / "varno-component";
+    const fs::path component = root() / "bin" / ".." / "libexec" / "pellix-updater" / "varno-component";
     EXPECT_TRUE(isExecutable(component / "install-varno-component"));
     EXPECT_NE(readWholeFile(component / "60-varno-scsi.rules").find("# version:"), std::string::npos);
 }
