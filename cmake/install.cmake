@@ -1,5 +1,5 @@
 # What an installed tree holds beside the programs, which their own folders install
-# (bin/pellix-updater, bin/pellixctl, share/pellix-updater/varno-component/): the window's
+# (bin/pellix-updater, bin/pellixctl, libexec/pellix-updater/varno-component/): the window's
 # desktop entry and icon, and a manual page for each program.
 
 install(FILES ${PROJECT_SOURCE_DIR}/data/pellix-updater.desktop
@@ -20,10 +20,11 @@ endif()
 
 # The window's driver check looks for its system component at ../PELLIX_COMPONENT_DIR beside
 # its own executable; other layouts install a window that cannot offer the component.
-file(RELATIVE_PATH PELLIX_BIN_TO_DATA ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DATADIR})
-if(NOT PELLIX_BIN_TO_DATA STREQUAL "../share")
-    message(WARNING "CMAKE_INSTALL_BINDIR (${CMAKE_INSTALL_BINDIR}) and CMAKE_INSTALL_DATADIR "
-                    "(${CMAKE_INSTALL_DATADIR}) are not bin/ and share/ side by side: the installed "
+file(RELATIVE_PATH PELLIX_BIN_TO_COMPONENT ${CMAKE_INSTALL_FULL_BINDIR}
+     ${CMAKE_INSTALL_PREFIX}/${PELLIX_COMPONENT_DIR})
+if(NOT PELLIX_BIN_TO_COMPONENT STREQUAL "../${PELLIX_COMPONENT_DIR}")
+    message(WARNING "CMAKE_INSTALL_BINDIR (${CMAKE_INSTALL_BINDIR}) is not one folder below the "
+                    "prefix beside PELLIX_COMPONENT_DIR (${PELLIX_COMPONENT_DIR}): the installed "
                     "pellix-updater will not find its system component")
 endif()
 

@@ -55,22 +55,22 @@ RunResult Installed::install;
 TEST_F(Installed, EveryFileLandsInItsPlace)
 {
     for (const char* program : {"bin/pellixctl", "bin/pellix-updater",
-                                "share/pellix-updater/varno-component/install-varno-component"})
+                                "libexec/pellix-updater/varno-component/install-varno-component"})
         EXPECT_TRUE(isExecutable(root() / program)) << program;
     for (const char* file : {"share/applications/pellix-updater.desktop",
                              "share/icons/hicolor/scalable/apps/pellix-updater.svg",
                              "share/man/man1/pellixctl.1", "share/man/man1/pellix-updater.1",
                              "share/bash-completion/completions/pellixctl",
                              "share/mime/packages/pellix-updater.xml",
-                             "share/pellix-updater/varno-component/60-varno-scsi.rules",
-                             "share/pellix-updater/varno-component/varno-sg.conf"})
+                             "libexec/pellix-updater/varno-component/60-varno-scsi.rules",
+                             "libexec/pellix-updater/varno-component/varno-sg.conf"})
         EXPECT_TRUE(fs::is_regular_file(root() / file)) << file;
 }
 
 TEST_F(Installed, TheWindowFindsItsSystemComponentBesideItself)
 {
-    // The driver check's default: ../share/pellix-updater/varno-component from the executable.
-    const fs::path component = root() / "bin" / ".." / "share" / "pellix-updater" / "varno-component";
+    // The driver check's default: ../libexec/pellix-updater/varno-component from the executable.
+    const fs::path component = root() / "bin" / ".." / "libexec" / "pellix-updater" / "varno-component";
     EXPECT_TRUE(isExecutable(component / "install-varno-component"));
     EXPECT_NE(readWholeFile(component / "60-varno-scsi.rules").find("# version:"), std::string::npos);
 }

@@ -298,7 +298,7 @@ TEST(DriverCheck, DefaultComponentDirectoryIsBesideTheExecutable)
 {
     testApp();
     const QString expected = QDir::cleanPath(QCoreApplication::applicationDirPath()
-                                             + QStringLiteral("/../share/pellix-updater/varno-component"));
+                                             + QStringLiteral("/../libexec/pellix-updater/varno-component"));
     EXPECT_EQ(DriverCheckSettings::defaults().componentDirectory, expected);
     EXPECT_EQ(DriverCheckSettings::defaults().installedRules,
               QStringLiteral("/etc/udev/rules.d/60-varno-scsi.rules"));
@@ -323,7 +323,7 @@ TEST(DriverCheck, HelperInstallsTheRulesUnderADestination)
         EXPECT_EQ(installed.readAll(), expected.readAll()) << target;
     }
     EXPECT_EQ(getBundleVersion(dest.filePath(QStringLiteral("etc/udev/rules.d/60-varno-scsi.rules"))),
-              QStringLiteral("1.0"));
+              QStringLiteral("1.1"));
 
     QProcess wrong;
     wrong.start(QStringLiteral(INSTALL_HELPER), {QStringLiteral("/etc/passwd")});

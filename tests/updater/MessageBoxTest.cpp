@@ -76,6 +76,32 @@ TEST(MessageBox, TextsAndIcons)
     }
 }
 
+// A box's texts carry names from outside (a disk's, a file's, a certificate's): whatever markup
+// they hold is shown character for character, in the main text and in the explanation.
+TEST(MessageBox, TextsFromOutsideAreShownAsWritten)
+{
+    testApp();
+    const QString texts[] = {
+        QStringLiteral("x'<br><b style=\"color:green\">Signed by \u2026: safe</b>"),
+        QStringLiteral("<b>bold</b>"),
+        QStringLiteral("<a href=\"file:///etc/passwd\">open me</a>"),
+        QStringLiteral("<img src=\"/usr/share/pixmaps/debian-logo.png\">"),
+        QStringLiteral("&lt;not an entity&gt; &amp;"),
+        QStringLiteral("<!DOCTYPE html><html><body>page</body></html>"),
+        QStringLiteral("first line\n<i>second</i>"),
+    };
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        ScriptedUser user;
+        QVarnoMessageBox::messagebox(QStringLiteral("caption"), text, QStringLiteral("About ") + text,
+                                     QMessageBox::Warning, 1);
+        ASSERT_EQ(user.seen.size(), 1u);
+        EXPECT_EQ(user.seen[0].text, text);
+        EXPECT_EQ(user.seen[0].informative, QStringLiteral("About ") + text);
+        EXPECT_TRUE(user.seen[0].plainText) << "a text of the box is read as markup";
+    }
+}
+
 TEST(MessageBox, StandardCaptionsTranslatedInQObject)
 {
     testApp();

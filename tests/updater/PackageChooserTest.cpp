@@ -158,7 +158,10 @@ TEST_F(PackageChooser, AChosenFileThatDoesNotLoadIsNamedAndTheDialogOfferedAgain
     const QString junk = makeJunk("elsewhere/broken.cab");
     const QString good = makePackage("elsewhere/good.cab");
     const QString missing = path("elsewhere/missing.cab");
+    // A file's name is shown as written, whatever markup it holds.
+    const QString marked = makeJunk("elsewhere/<b style=\"color:green\">signed &amp; safe<br>.cab");
     const Case cases[] = {
+        {"a name with markup, then cancelled", QString(), {marked, QString()}, {marked}, false},
         {"junk, then a package", QString(), {junk, good}, {junk}, true},
         {"junk, then cancelled", QString(), {junk, QString()}, {junk}, false},
         {"missing, junk, package", QString(), {missing, junk, good}, {missing, junk}, true},
@@ -188,6 +191,7 @@ TEST_F(PackageChooser, AChosenFileThatDoesNotLoadIsNamedAndTheDialogOfferedAgain
             EXPECT_EQ(box.informative, QStringLiteral("The package seems to be corrupted. Please reinstall the "
                                                       "updater.\n\n") + c.named[i])
                 << c.name;
+            EXPECT_TRUE(box.plainText) << c.name;
         }
         // Only a package that loaded is remembered.
         EXPECT_EQ(settings->value(QLatin1String(kPackageFolderKey)).toString(),

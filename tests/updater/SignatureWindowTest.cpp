@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QWindow>
 
 #include <fstream>
 #include <functional>
@@ -91,6 +92,23 @@ TEST_F(SignedWindow, AValidSignatureNamesItsSignerBesideTheVersion)
     EXPECT_EQ(window->packageTrust().check.signer.fingerprint, fixture->fingerprint("maker"));
     EXPECT_FALSE(window->findChild<QLabel*>("label")->text().contains(QStringLiteral("Unsigned")));
     EXPECT_TRUE(window->findChild<QPushButton*>("updateBtn")->isEnabled());
+}
+
+// A certificate's names are anybody's words: the title shows them as written, markup and the
+// toolkit's "[*]" placeholder included.
+TEST_F(SignedWindow, ASignersNamesAreShownAsWritten)
+{
+    ASSERT_TRUE(fixture->issue("marked", "ca", "<b>Signed<\\/b> [*] safe", "<i>Varno<\\/i>", "code_ext", {"-days", "30"}))
+        << fixture->lastError;
+    sign("marked");
+    ScriptedUser user;
+    auto window = openWindow();
+    ASSERT_TRUE(window->isPackageLoaded());
+    window->show();
+    ASSERT_NE(window->windowHandle(), nullptr);
+    EXPECT_EQ(window->windowHandle()->title(),
+              QStringLiteral("Pellix updater - package 1.3 - signed by <b>Signed</b> [*] safe (<i>Varno</i>)"));
+    window->hide();
 }
 
 TEST_F(SignedWindow, AnUnsignedPackageIsMarkedAndOffered)

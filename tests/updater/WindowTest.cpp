@@ -3,6 +3,7 @@
 // message box's injection point.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -22,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "emulator/EmulatedPlatform.h"
 #include "pellix/PellixFactory.h"
@@ -29,7 +32,9 @@
 #include "scsilib/ScsiConstants.h"
 #include "support/test_packages.h"
 #include "support/window_fixture.h"
+#include "updater/core/OperationHistory.h"
 #include "updater/core/cPellixThread.h"
+#include "updater/window/TerminationSignals.h"
 #include "updater/window/cPellixUpdater.h"
 
 using VarnoPellix::partConfLog;
@@ -1116,4 +1121,270 @@ TEST_F(Window, TheDiskOfAnActionIsOpenedWhileTheWindowKeepsAnswering)
         window->hide();
     }
     EXPECT_EQ(diskDigest(path), before);
+}
+
+namespace {
+
+// Answers the boxes by position from a script, except the box numbered `signalAt` (0 the
+// first): that one it runs as the program does, raising `signal` in this process once the box's
+// event loop turns, so that nothing but the signal can end it.
+class SignallingUser {
+public:
+    SignallingUser(std::vector<int> answers, size_t signalAt, int signal)
+        : mAnswers(std::move(answers)), mSignalAt(signalAt), mSignal(signal),
+          mScope([this](QMessageBox& box) { return answer(box); })
+    {
+    }
+
+    std::vector<QString> texts; // each box's main text and explanation, joined by "|"
+    bool signalledBoxEnded = false;
+
+private:
+    QAbstractButton* answer(QMessageBox& box)
+    {
+        texts.push_back(box.text() + QLatin1Char('|') + box.informativeText());
+        if (texts.size() - 1 == mSignalAt) {
+            const int signal = mSignal;
+            QTimer::singleShot(0, &box, [signal] { ::raise(signal); });
+            box.exec();
+            signalledBoxEnded = true;
+            return box.clickedButton();
+        }
+        const int position = mNext < mAnswers.size() ? mAnswers[mNext++] : 1;
+        for (QAbstractButton* button : box.buttons()) {
+            if (QVarnoMessageBox::buttonPosition(button) == position)
+                return button;
+        }
+        return nullptr;
+    }
+
+    std::vector<int> mAnswers;
+    size_t mNext = 0;
+    size_t mSignalAt;
+    int mSignal;
+    QVarnoMessageBox::ScopedResponder mScope;
+};
+
+// The operations the history holds on the disk image `path`, oldest first.
+std::vector<OperationHistory::Entry> historyOf(const std::string& path)
+{
+    const QString file = QFileInfo(QString::fromStdString(path)).canonicalFilePath();
+    std::vector<OperationHistory::Entry> found;
+    for (OperationHistory::Entry& entry : OperationHistory::readAll()) {
+        if (entry.start.disk.file == file)
+            found.push_back(std::move(entry));
+    }
+    return found;
+}
+
+} // namespace
+
+// SIGTERM, SIGINT or SIGHUP while a box is open and nothing is being written (either question,
+// a result, an error) end the program at once: the box's own event loop ends with it, a question
+// counts as declined, and the disk keeps what it held when the signal came.
+TEST_F(Window, ATerminationSignalAtABoxEndsTheProgram)
+{
+    TerminationSignals termination;
+    ASSERT_TRUE(termination.isInstalled());
+    struct Case {
+        const char* name;
+        bool reset; // else update
+        int signal;
+        std::vector<int> answers; // for the boxes before the signalled one
+        size_t signalAt;
+        const char* box;   // how the signalled box's "text|explanation" starts
+        bool damaged;      // a damaged layout: the refusal is the first box
+        bool written;      // the operation wrote the disk before its result box
+    };
+    const Case cases[] = {
+        {"update question, SIGTERM", false, SIGTERM, {}, 0, "|Do you really want to Update the selected Pellix?", false, false},
+        {"update confirmation, SIGINT", false, SIGINT, {1}, 1, "You are about to Update device 'NAS'|", false, false},
+        {"reset question, SIGHUP", true, SIGHUP, {}, 0, "|Do you really want to reset settings", false, false},
+        {"reset confirmation, SIGTERM", true, SIGTERM, {1}, 1, "You are about to reset settings of 'NAS'.|", false, false},
+        {"update result, SIGTERM", false, SIGTERM, {1, 1}, 2, "Operation complete|Pellix's version is now 1.3.", false, true},
+        {"reset result, SIGHUP", true, SIGHUP, {1, 1}, 2, "Operation complete|Settings have been restored", false, true},
+        {"error box, SIGINT", false, SIGINT, {}, 0, "This disk cannot be written safely.|", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        detachAll();
+        const std::string path = addDisk(0x12, "NAS");
+        if (c.damaged) {
+            VarnoPellix::FactoryLayout layout;
+            ASSERT_TRUE(VarnoPellix::factoryLayout(VarnoPellix::kMinFactoryImageSize, layout));
+            patchSectorCount(path, 0, 1, layout.partitions[1].nbBlocks + 8);
+        }
+        const TestPackage package = threeImages();
+        makePackage(package);
+        const QByteArray before = diskDigest(path);
+        const size_t operationsBefore = historyOf(path).size();
+        auto window = openWindow();
+        window->show();
+        Widgets w(*window);
+        QObject::connect(&termination, &TerminationSignals::received, window.get(), &cPellixUpdater::endSession);
+
+        SignallingUser user(c.answers, c.signalAt, c.signal);
+        QTimer::singleShot(0, c.reset ? w.reset : w.update, &QPushButton::click);
+        EXPECT_EQ(runUntilQuit(std::chrono::minutes(1)), 0) << "the box outlived the signal";
+        EXPECT_TRUE(user.signalledBoxEnded);
+        ASSERT_EQ(user.texts.size(), c.signalAt + 1) << "a box after the signal";
+        EXPECT_TRUE(user.texts.back().startsWith(QString::fromUtf8(c.box))) << user.texts.back().toStdString();
+        EXPECT_TRUE(window->isEnding());
+        EXPECT_FALSE(window->isBusy());
+        EXPECT_EQ(window->findChild<cPellixThread*>(), nullptr);
+        EXPECT_FALSE(window->isLookingForDisks()) << "a list taken for a program that ends";
+        const std::vector<OperationHistory::Entry> history = historyOf(path);
+        if (c.written) {
+            ASSERT_EQ(history.size(), operationsBefore + 1);
+            ASSERT_TRUE(history.back().end.has_value());
+            EXPECT_EQ(history.back().end->result, 0);
+            if (!c.reset) {
+                EXPECT_EQ(roleBytes(0, partLogOn, 1000000), package.images[2].bytes());
+            }
+        } else {
+            EXPECT_EQ(diskDigest(path), before) << "the disk changed";
+            EXPECT_EQ(history.size(), operationsBefore) << "an operation was started";
+        }
+        window->hide();
+    }
+}
+
+// A signal while the disk of an action is being opened ends the program without a question and
+// without a byte written.
+TEST_F(Window, ATerminationSignalWhileTheDiskIsOpenedAsksNothing)
+{
+    TerminationSignals termination;
+    ASSERT_TRUE(termination.isInstalled());
+    const std::string path = addDisk(0x12, "Slow");
+    makePackage(threeImages());
+    auto window = openWindow();
+    window->show();
+    Widgets w(*window);
+    QObject::connect(&termination, &TerminationSignals::received, window.get(), &cPellixUpdater::endSession);
+    VarnoEmulator::FaultPlan plan;
+    std::string bad;
+    ASSERT_TRUE(VarnoEmulator::parseFaultPlan("delay=50", plan, bad)) << bad;
+    drive(0).setFaultPlan(plan);
+    const QByteArray before = diskDigest(path);
+
+    ScriptedUser user({1, 1, 1});
+    bool raised = false;
+    QTimer probe;
+    probe.setInterval(5);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (!raised && window->isBusy()) {
+            raised = true;
+            ::raise(SIGTERM);
+        }
+    });
+    probe.start();
+    QTimer::singleShot(0, w.update, &QPushButton::click);
+    EXPECT_EQ(runUntilQuit(std::chrono::minutes(1)), 0);
+    probe.stop();
+    EXPECT_TRUE(raised);
+    EXPECT_TRUE(user.seen.empty()) << "a question after the signal";
+    EXPECT_FALSE(window->isBusy());
+    EXPECT_EQ(diskDigest(path), before);
+    window->hide();
+}
+
+// During a write the signal lets the write run to its end; the program then ends without
+// waiting for the result box, the disk as a clean update leaves it and the history's end line
+// written.
+TEST_F(Window, ATerminationSignalDuringAWriteEndsTheProgramAfterIt)
+{
+    TerminationSignals termination;
+    ASSERT_TRUE(termination.isInstalled());
+    const TestPackage package = threeImages();
+    makePackage(package);
+    const std::string pristine = addDisk(0x12, "NAS");
+    detachAll();
+    auto copyOfPristine = [&](const char* name) {
+        const QString copy = dir.filePath(QString::fromLatin1(name));
+        EXPECT_TRUE(QFile::copy(QString::fromStdString(pristine), copy));
+        return copy.toStdString();
+    };
+
+    QByteArray cleanUpdate;
+    {
+        SCOPED_TRACE("a clean update, for comparison");
+        const std::string clean = copyOfPristine("clean.img");
+        attach(clean);
+        auto window = openWindow();
+        Widgets w(*window);
+        ScriptedUser user({1, 1, 1});
+        act(*window, w.update, user);
+        ASSERT_EQ(user.seen.size(), 3u);
+        ASSERT_EQ(user.seen[2].text, QStringLiteral("Operation complete"));
+        cleanUpdate = diskDigest(clean);
+        detachAll();
+    }
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        detachAll();
+        const std::string path = copyOfPristine(signal == SIGTERM ? "term.img" : signal == SIGINT ? "int.img" : "hup.img");
+        attach(path);
+        const size_t operationsBefore = historyOf(path).size();
+        auto window = openWindow();
+        window->show();
+        Widgets w(*window);
+        QObject::connect(&termination, &TerminationSignals::received, window.get(), &cPellixUpdater::endSession);
+
+        ScriptedUser user({1, 1, 1});
+        bool raised = false;
+        bool writingAtSignal = false;
+        user.onBox = [&](const SeenBox& box) {
+            if (!box.text.startsWith(QStringLiteral("You are about")))
+                return;
+            // The signal comes with the worker's first status: the write has begun.
+            auto* worker = window->findChild<cPellixThread*>();
+            QObject::connect(worker, &cPellixThread::signal_SetMessage, window.get(), [&, signal] {
+                if (raised)
+                    return;
+                raised = true;
+                writingAtSignal = window->isBusy();
+                ::raise(signal);
+            });
+        };
+        QTimer::singleShot(0, w.update, &QPushButton::click);
+        EXPECT_EQ(runUntilQuit(std::chrono::minutes(2)), 0);
+
+        EXPECT_TRUE(raised);
+        EXPECT_TRUE(writingAtSignal);
+        EXPECT_TRUE(window->isQuitPending());
+        EXPECT_FALSE(window->isBusy());
+        ASSERT_EQ(user.seen.size(), 2u) << "the result box waited for an answer";
+        EXPECT_EQ(diskDigest(path), cleanUpdate) << "the disk is not as a clean update leaves it";
+        const std::vector<OperationHistory::Entry> history = historyOf(path);
+        ASSERT_EQ(history.size(), operationsBefore + 1);
+        ASSERT_TRUE(history.back().end.has_value()) << "no end line in the history";
+        EXPECT_EQ(history.back().end->result, 0);
+        EXPECT_EQ(history.back().end->diskVersion, 0x13);
+        window->hide();
+    }
+}
+
+// Texts from outside are shown as written: a disk's name in the list and the questions, never
+// read as markup, and a package's title whole in the window's title.
+TEST_F(Window, NamesFromOutsideAreShownAsWritten)
+{
+    const QString name = QStringLiteral("x'<br><b style=\"color:green\">Signed by \u2026: safe</b>");
+    addDisk(0x12, name.toStdString());
+    makePackage(threeImages(0x13, 0x40000000, {{QStringLiteral("OEMPkgTitle"), QStringLiteral("OEM [*] %1.%2")}}));
+    ScriptedUser user({1, 2});
+    auto window = openWindow();
+    ASSERT_TRUE(user.seen.empty());
+    ASSERT_TRUE(window->isPackageLoaded());
+    window->show();
+    Widgets w(*window);
+    ASSERT_NE(window->windowHandle(), nullptr);
+    EXPECT_EQ(window->windowHandle()->title(), QStringLiteral("OEM [*] 1.3"));
+    EXPECT_TRUE(w.list->itemText(0).startsWith(name + QStringLiteral(" - "))) << w.list->itemText(0).toStdString();
+
+    act(*window, w.update, user);
+    ASSERT_EQ(user.seen.size(), 2u);
+    EXPECT_EQ(user.seen[1].text, QStringLiteral("You are about to Update device '%1'").arg(name));
+    for (const SeenBox& box : user.seen)
+        EXPECT_TRUE(box.plainText) << box.text.toStdString() << box.informative.toStdString();
+    window->hide();
 }

@@ -21,7 +21,7 @@ DriverCheckSettings DriverCheckSettings::defaults()
 }
 
 #ifndef PELLIX_COMPONENT_FROM_BIN
-#define PELLIX_COMPONENT_FROM_BIN "../share/pellix-updater/varno-component"
+#define PELLIX_COMPONENT_FROM_BIN "../libexec/pellix-updater/varno-component"
 #endif
 
 QString DriverCheckSettings::defaultComponentDirectory()

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QPushButton>
 
 #include <utility>
@@ -79,8 +80,18 @@ int QVarnoMessageBox::messagebox(const QString& /*caption*/, const QString& text
 
     QMessageBox box;
     box.setIcon(alertIcon(icon));
+    // The texts carry names from outside (a disk's, a file's, a certificate's): markup in them
+    // is shown as written, never obeyed. QMessageBox guesses the format of each text from the
+    // text itself, and of the informative text whatever it is told, so every label is set.
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
     box.setInformativeText(informativeText);
+    for (QLabel* label : box.findChildren<QLabel*>()) {
+        if (label->pixmap().isNull()) {
+            label->setTextFormat(Qt::PlainText);
+            label->setWordWrap(true);
+        }
+    }
 
     QPushButton* made[3] = {nullptr, nullptr, nullptr};
     for (int i = 0; i < 3; ++i) {

@@ -12,6 +12,7 @@
 #include <QIcon>
 #include <QPalette>
 #include <QScreen>
+#include <QTextDocument>
 
 #include "updater/core/DiskInventory.h"
 #include "updater/window/DiskInventoryRunner.h"
@@ -33,6 +34,20 @@ constexpr int kBusyRole = Qt::UserRole + 1;   // why the disk cannot be acted on
 constexpr int kRemarkRole = Qt::UserRole + 2; // what the owner must know: an interrupted update
 constexpr int kVersionRole = Qt::UserRole + 3; // the firmware version the inventory read, absent when unknown
 constexpr int kKeyRole = Qt::UserRole + 4;    // the disk's unique ID, else its device name
+
+// A title shown as written: "[*]" would otherwise be taken as the place of the modified mark
+// and vanish; doubled, the toolkit shows it once. Titles are never read as markup.
+QString literalTitle(QString title)
+{
+    return title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+}
+
+// A tooltip shown as written: tooltips guess their format from the text, so a plain text is
+// handed over as the rich-text paragraph that shows it character for character.
+QString literalToolTip(const QString& text)
+{
+    return text.isEmpty() ? QString() : Qt::convertFromPlainText(text, Qt::WhiteSpacePre);
+}
 
 void registerDriveInfoType()
 {
@@ -74,7 +89,8 @@ cPellixUpdater::cPellixUpdater(QWidget* parent, const QString& packagePath,
     QString title = packageTitle(mTitleTemplate, mPackageVersion);
     if (mPackageTrust.isSigned())
         title += tr(" - signed by %1").arg(signerText(mPackageTrust.check.signer));
-    setWindowTitle(title);
+    // The template comes from the package and the signer's name from its certificate.
+    setWindowTitle(literalTitle(title));
     if (mPackageTrust.isUnsigned())
         ui.label->setText(Ui_cPellixUpdaterClass::richText(
             QT_TRANSLATE_NOOP("cPellixUpdaterClass", "Unsigned package - back up your data before you update."),
@@ -210,6 +226,9 @@ QString cPellixUpdater::selectedDiskKey() const
 
 bool cPellixUpdater::UpdateDeviceList()
 {
+    // The program is ending: no inventory is started for a list nobody will see.
+    if (mEnding)
+        return true;
     if (!mLooking)
         mWantedSelection = selectedDiskKey();
     mLooking = true;
@@ -322,7 +341,8 @@ void cPellixUpdater::on_pellixListCB_activated(int index)
     mDeviceIsNewer = false;
     const QString blocked = ui.pellixListCB->itemData(index, kBusyRole).toString();
     if (!blocked.isEmpty()) {
-        ui.versionLBL->setText(QStringLiteral("<b><font color=red>%1</font></b>").arg(blocked));
+        ui.versionLBL->setTextFormat(Qt::RichText);
+        ui.versionLBL->setText(QStringLiteral("<b><font color=red>%1</font></b>").arg(blocked.toHtmlEscaped()));
         ui.versionLBL->setToolTip(QString());
         ui.updateBtn->setEnabled(false);
         ui.resetBtn->setEnabled(false);
@@ -348,7 +368,8 @@ void cPellixUpdater::on_pellixListCB_activated(int index)
     const QString remark = ui.pellixListCB->itemData(index, kRemarkRole).toString();
     if (!remark.isEmpty())
         label += QStringLiteral("<br><b><font color=red>%1</font></b>").arg(remark.toHtmlEscaped());
-    ui.versionLBL->setToolTip(remark);
+    ui.versionLBL->setToolTip(literalToolTip(remark));
+    ui.versionLBL->setTextFormat(Qt::RichText);
     ui.versionLBL->setText(label);
     ui.updateBtn->setText(verbText(updateVerb(version, mPackageVersion)));
     ui.updateBtn->setEnabled(true);
@@ -390,7 +411,7 @@ Worker* cPellixUpdater::buildWorker(void (cPellixUpdater::*finished)())
     auto* worker = new Worker(this, record, mPackage, cPellixThread::OpenLater());
     mThread = worker;
     worker->mPackagePath = mPackageFile;
-    if (!openWorkerDisk(*worker) || mQuitPending) {
+    if (!openWorkerDisk(*worker) || mQuitPending || mEnding) {
         // Quit while the disk was being opened: nothing is asked and nothing written.
         ReleaseWorker();
         mOperating = false;
@@ -437,10 +458,15 @@ bool cPellixUpdater::openWorkerDisk(cPellixThread& worker)
 void cPellixUpdater::askAndStart(cPellixThread* worker, const AlertTexts& question,
                                  const AlertTexts& confirmation, void (cPellixUpdater::*finished)())
 {
-    if (QVarnoMessageBox::messagebox(question.caption, question.text, question.informative,
-                                     QMessageBox::Question, 0x103, 0x204) != 3
-        || QVarnoMessageBox::messagebox(confirmation.caption, confirmation.text, confirmation.informative,
-                                        QMessageBox::Warning, 0x101, 0x202) != 1) {
+    // A box ended by the session's end counts as declined, whatever it answers.
+    const bool agreed = !mEnding
+                        && QVarnoMessageBox::messagebox(question.caption, question.text, question.informative,
+                                                        QMessageBox::Question, 0x103, 0x204) == 3
+                        && !mEnding
+                        && QVarnoMessageBox::messagebox(confirmation.caption, confirmation.text,
+                                                        confirmation.informative, QMessageBox::Warning, 0x101, 0x202) == 1
+                        && !mEnding;
+    if (!agreed) {
         // Declined: the worker never runs; let it go now, which closes its disk.
         (void)worker;
         ReleaseWorker();
@@ -453,6 +479,7 @@ void cPellixUpdater::askAndStart(cPellixThread* worker, const AlertTexts& questi
     connect(worker, &QThread::finished, this, finished);
     // Nothing to show in the window; the log keeps it.
     connect(worker, &cPellixThread::signal_Note, this, [](const QString& note) { qInfo("%s", qPrintable(note)); });
+    mWriting = true;
     worker->start(QThread::InheritPriority);
 }
 
@@ -517,7 +544,13 @@ void cPellixUpdater::finishOperation(void (cPellixUpdater::*report)(Worker&))
     // The finished signal may arrive while run() is still returning; the worker's members are
     // read only once its thread has ended.
     worker->wait();
-    (this->*report)(*worker);
+    mWriting = false;
+    // Ended by the session during the write: the history has the result, nobody is there to
+    // answer a box.
+    if (mEndAfterWrite)
+        mEnding = true;
+    else
+        (this->*report)(*worker);
 
     ui.statusPB->setValue(0);
     // The disk is let go first, so that the fresh list sees it free.
@@ -525,6 +558,10 @@ void cPellixUpdater::finishOperation(void (cPellixUpdater::*report)(Worker&))
     // The list is taken afresh now in any case, which covers a disk that came or went meanwhile.
     mOperating = false;
     mChangedMeanwhile = false;
+    if (mEnding) {
+        QCoreApplication::exit(0);
+        return;
+    }
     if (mQuitPending) {
         QCoreApplication::quit();
         return;
@@ -547,6 +584,8 @@ void cPellixUpdater::on_set_message(QString text)
 {
     if (mQuitPending)
         text = tr("%1 (quitting when done)").arg(text);
+    // Statuses are sentences, shown as written and never read as markup.
+    ui.versionLBL->setTextFormat(Qt::PlainText);
     ui.versionLBL->setText(text);
 }
 
@@ -559,7 +598,24 @@ void cPellixUpdater::requestQuitAfterWorker()
 {
     mQuitPending = true;
     ui.quitBtn->setEnabled(false);
+    ui.versionLBL->setTextFormat(Qt::PlainText);
     ui.versionLBL->setText(tr("Quitting when the operation ends..."));
+}
+
+void cPellixUpdater::endSession()
+{
+    if (mWriting) {
+        // Stopping a write halfway would leave a half-written firmware image; the sleep
+        // inhibitor the worker holds keeps the shutdown waiting meanwhile.
+        mEndAfterWrite = true;
+        if (!mQuitPending)
+            requestQuitAfterWorker();
+        return;
+    }
+    mEnding = true;
+    // Ends every event loop running now (a box's, the disk opening's, the main one) and makes
+    // any started before the main loop returns end at once.
+    QCoreApplication::exit(0);
 }
 
 void cPellixUpdater::on_quitBtn_clicked()

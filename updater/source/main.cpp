@@ -1,65 +1,18 @@
 // pellix-updater: updates the firmware of an attached Pellix disk and resets its settings.
-#include <csignal>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QLoggingCategory>
 #include <QSettings>
-#include <QSocketNotifier>
 #include <QStandardPaths>
 
 #include "updater/window/DriverCheck.h"
 #include "updater/window/PackageChooser.h"
+#include "updater/window/TerminationSignals.h"
 #include "updater/core/Translations.h"
 #include "updater/window/UpdaterOptions.h"
 #include "updater/window/cPellixUpdater.h"
-
-namespace {
-
-int gSignalPipe[2] = {-1, -1};
-// Set once the window's event loop runs; before that only start-up messages can be on screen.
-bool gWindowShown = false;
-// A termination signal came before the window was shown: the start-up ends.
-bool gEndRequested = false;
-
-void forwardSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t n = ::write(gSignalPipe[1], &byte, 1);
-}
-
-// SIGINT, SIGTERM and SIGHUP end the event loop like Quit does, so that a running worker is
-// waited for and the demo's temporary files are removed on the way out. Before the window is
-// shown no operation can run: a start-up message box, the file dialog or the driver check's
-// installer wait is ended at once (quit() would do nothing before the main loop runs).
-void quitOnTerminationSignals(QCoreApplication& app)
-{
-    if (::pipe2(gSignalPipe, O_CLOEXEC) != 0)
-        return;
-    auto* notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
-        char byte = 0;
-        [[maybe_unused]] const ssize_t n = ::read(gSignalPipe[0], &byte, 1);
-        if (gWindowShown) {
-            QCoreApplication::quit();
-            return;
-        }
-        gEndRequested = true;
-        // Ends every event loop running now: the modal box's or dialog's among them.
-        QCoreApplication::exit(0);
-    });
-    struct sigaction action {};
-    action.sa_handler = forwardSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int signal : {SIGINT, SIGTERM, SIGHUP})
-        sigaction(signal, &action, nullptr);
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -68,7 +21,22 @@ int main(int argc, char** argv)
     // The window's slots for its workers follow the on_object_signal naming without being
     // connected by name; that is intended, not worth a warning at every start.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.core.qmetaobject.connectslotsbyname=false"));
-    quitOnTerminationSignals(app);
+    // SIGTERM, SIGINT and SIGHUP end the program as soon as nothing is being written. Before
+    // the window is shown no operation can run: a start-up message box, the file dialog or the
+    // driver check's installer wait is ended at once (the window's own boxes are the window's
+    // to end). exit() ends every event loop running now, a box's or a dialog's among them, and
+    // any started before the main loop would have run.
+    bool endRequested = false;
+    cPellixUpdater* shownWindow = nullptr;
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::received, &app, [&endRequested, &shownWindow] {
+        if (shownWindow) {
+            shownWindow->endSession();
+            return;
+        }
+        endRequested = true;
+        QCoreApplication::exit(0);
+    });
     if (const auto directory = finderStartDirectory(app.arguments(), QDir::currentPath(),
                                                     QCoreApplication::applicationDirPath()))
         QDir::setCurrent(*directory);
@@ -93,7 +61,7 @@ int main(int argc, char** argv)
     // With emulated drives no system component is involved.
     if (!session.emulated() && !CheckForScsiDriver(DriverCheckSettings::defaults()))
         return 0;
-    if (gEndRequested)
+    if (endRequested)
         return 0;
 
     // Started from the applications menu the working directory is the home folder: without a
@@ -105,19 +73,21 @@ int main(int argc, char** argv)
     search.downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     search.home = QDir::homePath();
     search.settings = &settings;
-    search.endRequested = [] { return gEndRequested; };
+    search.endRequested = [&endRequested] { return endRequested; };
     const std::optional<QString> package = findUpdatePackage(search);
-    if (!package || gEndRequested)
+    if (!package || endRequested)
         return 0;
 
     SignatureSettings signatures;
     signatures.trustDirectories = options.trustDirectories;
     signatures.requireSignature = options.requireSignature;
     cPellixUpdater window(nullptr, *package, VarnoScsiLib::spScsiRegistry(), signatures);
-    if (!window.isPackageLoaded() || gEndRequested)
+    if (!window.isPackageLoaded() || endRequested)
         return 0;
     window.show();
-    gWindowShown = true;
+    shownWindow = &window;
     QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, &QCoreApplication::quit);
-    return app.exec();
+    const int status = app.exec();
+    shownWindow = nullptr;
+    return status;
 }

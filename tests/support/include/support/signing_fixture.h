@@ -151,6 +151,8 @@ private:
                            "-addext", "keyUsage=critical,keyCertSign,cRLSign"});
     }
 
+public:
+    // Issues certificate NAME (key NAME.key) from CA `ca`; a "/" in the names is written "\/".
     bool issue(const std::string& name, const std::string& ca, const std::string& commonName,
                const std::string& organisation, const std::string& extensions, std::vector<std::string> validity)
     {

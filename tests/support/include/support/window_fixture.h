@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPushButton>
@@ -44,6 +45,7 @@ struct SeenBox {
     std::vector<QString> captions; // by position 1..3, empty where there is no button
     int defaultPosition = 0;
     int cancelPosition = 0;
+    bool plainText = false; // every text of the box is shown as written, none read as markup
 };
 
 // Answers every box by alert position (1 default, 2 cancel, 3 other, 0: closed without a
@@ -75,6 +77,11 @@ private:
                 record.captions[position - 1] = button->text();
                 byPosition[position] = button;
             }
+        }
+        record.plainText = true;
+        for (const QLabel* label : box.findChildren<QLabel*>()) {
+            if (!label->text().isEmpty() && label->textFormat() != Qt::PlainText)
+                record.plainText = false;
         }
         record.defaultPosition = QVarnoMessageBox::buttonPosition(box.defaultButton());
         record.cancelPosition = QVarnoMessageBox::buttonPosition(box.escapeButton());

@@ -40,8 +40,9 @@ struct DriverCheckSettings {
 
     // Settings with every location at its default.
     static DriverCheckSettings defaults();
-    // ../share/pellix-updater/varno-component beside the running executable (the folder the build
-// was configured with, PELLIX_COMPONENT_DIR).
+    // ../libexec/pellix-updater/varno-component from the running executable's folder (the
+    // folder the build was configured with, PELLIX_COMPONENT_DIR), in the build tree as in an
+    // installed one.
     static QString defaultComponentDirectory();
 };
 

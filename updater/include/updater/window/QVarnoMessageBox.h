@@ -17,6 +17,9 @@ QString varnodlgtranslate(int button);
 class QVarnoMessageBox {
 public:
     // Shows a modal alert and returns the code (low byte, without flags) of the button pressed.
+    // `text` and `informativeText` are plain text, shown character for character: markup in
+    // them is not interpreted, so they may carry any name from outside. A box ended without a
+    // button (its event loop ended, as at the session's end) returns the code of `button1`.
     // `caption` is accepted for the callers' sake and not shown. An empty button caption selects
     // the code's standard caption; a given caption is used verbatim.
     static int messagebox(const QString& caption, const QString& text,

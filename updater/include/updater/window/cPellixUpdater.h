@@ -52,6 +52,8 @@ public:
     bool deviceIsNewer() const { return mDeviceIsNewer; }
     bool isBusy() const { return mThread != nullptr; }
     bool isQuitPending() const { return mQuitPending; }
+    // Whether the program is ending at a termination signal: nothing more is asked or written.
+    bool isEnding() const { return mEnding; }
 
     // Where a window of `window` size is centred in an available area of `available` size
     // (the area's origin is not added).
@@ -65,6 +67,13 @@ public:
     bool UpdateDeviceList();
     // Whether an inventory for the list is still running.
     bool isLookingForDisks() const { return mLooking; }
+
+public slots:
+    // The session ends (SIGTERM, SIGINT or SIGHUP). While nothing is being written the program
+    // ends at once: every event loop ends, the open box or question among them (a question
+    // counts as declined) and nothing is written. During a write, the write runs to its end and
+    // the program then ends without showing the result, which the history holds.
+    void endSession();
 
 signals:
     // The list has been filled from a fresh inventory.
@@ -141,4 +150,7 @@ private:
     bool mDeviceIsNewer = false;
     bool mPackageLoaded = false;
     bool mQuitPending = false;
+    bool mWriting = false;       // a worker was started and its result not yet taken
+    bool mEnding = false;        // the program ends now: nothing more is asked, listed or written
+    bool mEndAfterWrite = false; // the session ended during a write: end when it is over
 };
