@@ -125,7 +125,7 @@ size_t IscsiTarget::pendingLogins() const
 {
     size_t pending = 0;
     for (const Session& session : mSessions)
-        pending += !session.loggedIn.load() && !session.done.load();
+        pending += !session.loggedIn.load() && !session.ended.load();
     return pending;
 }
 
@@ -214,10 +214,12 @@ bool IscsiTarget::serve(int wakeFd)
                 Iscsi::Connection connection(session.socket, mStopFd, context);
                 connection.run();
             }
-            // Tell the peer at once; the descriptor itself is closed when the thread is joined.
-            ::shutdown(session.socket, SHUT_RDWR);
+            // The slot is free before the peer learns of the end, so that it may come straight back.
             if (session.loggedIn.load())
                 --mLoggedIn;
+            session.ended = true;
+            // Tell the peer at once; the descriptor itself is closed when the thread is joined.
+            ::shutdown(session.socket, SHUT_RDWR);
             session.done = true;
         });
     }

@@ -81,7 +81,8 @@ private:
         std::thread thread;
         int socket = -1;
         std::atomic<bool> loggedIn{false}; // holds one of maxConnections
-        std::atomic<bool> done{false};
+        std::atomic<bool> ended{false};    // the connection is over; its slots are free
+        std::atomic<bool> done{false};     // the thread may be joined
     };
 
     void reapFinished();
