@@ -19,6 +19,7 @@
 #include "package/cPellixPkg.h"
 #include "package/cQCompressedStream.h"
 #include "emulator/factory.h"
+#include "protocol_seeds.h"
 
 namespace fs = std::filesystem;
 
@@ -187,6 +188,19 @@ bool argumentSeeds(const fs::path& out)
     return writeSeed(out / "arguments", "typed", QByteArray(lines));
 }
 
+// The network fronts: an iSCSI session, a discovery and CHAP logins; a usbredir stream and
+// operations on the Bulk-Only device.
+bool protocolSeeds(const fs::path& out)
+{
+    for (const auto& [target, seeds] : {std::make_pair("iscsi", protocolseeds::iscsiSeeds()),
+                                        std::make_pair("usb", protocolseeds::usbSeeds())})
+        for (const auto& [name, bytes] : seeds)
+            if (!writeSeed(out / target, name,
+                           QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()))))
+                return false;
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -196,7 +210,8 @@ int main(int argc, char** argv)
         return 2;
     }
     const fs::path out(argv[1]);
-    if (!packageSeeds(out) || !streamSeeds(out) || !diskSeeds(out) || !argumentSeeds(out)) {
+    if (!packageSeeds(out) || !streamSeeds(out) || !diskSeeds(out) || !argumentSeeds(out) ||
+        !protocolSeeds(out)) {
         std::fprintf(stderr, "%s: the seeds could not be made\n", argv[0]);
         return 1;
     }

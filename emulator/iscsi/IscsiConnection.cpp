@@ -48,8 +48,17 @@ enum : uint8_t {
 Channel::Result Channel::waitFor(short events)
 {
     for (;;) {
+        int timeout = -1;
+        if (mDeadline) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*mDeadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return TimedOut;
+            timeout = int(std::min<int64_t>(left.count(), 60000));
+        }
         pollfd fds[2] = {{mSocket, events, 0}, {mStopFd, POLLIN, 0}};
-        const int ready = ::poll(fds, mStopFd >= 0 ? 2 : 1, -1);
+        const int ready = ::poll(fds, mStopFd >= 0 ? 2 : 1, timeout);
+        if (ready == 0)
+            continue; // the deadline is looked at again above
         if (ready < 0) {
             if (errno == EINTR)
                 continue;
@@ -178,6 +187,15 @@ bool Connection::sendLoginResponse(const Pdu& request, uint8_t flags, uint16_t s
 
 bool Connection::login()
 {
+    // A peer that holds a connection without logging in must not keep it for ever.
+    mChannel.setDeadline(std::chrono::steady_clock::now() + mContext.loginTimeout);
+    const bool loggedIn = loginExchange();
+    mChannel.setDeadline(std::nullopt);
+    return loggedIn;
+}
+
+bool Connection::loginExchange()
+{
     bool first = true;
     uint8_t stage = kSecurityNegotiation;
     std::vector<uint8_t> text;
@@ -228,6 +246,19 @@ bool Connection::login()
         if (status == kLoginSuccess && first)
             status = mNegotiation.checkIdentity();
         first = false;
+        // Nobody leaves the security stage without the proof it asks for; an initiator in the
+        // middle of the exchange is answered without the transit and goes on with it.
+        bool leaving = transit;
+        if (status == kLoginSuccess && csg != kSecurityNegotiation && !mNegotiation.authenticated())
+            status = kLoginAuthenticationFailure;
+        if (status == kLoginSuccess && transit && !mNegotiation.authenticated()) {
+            if (csg == kSecurityNegotiation && mNegotiation.authenticating())
+                leaving = false;
+            else
+                status = kLoginAuthenticationFailure;
+        }
+        if (status == kLoginSuccess && leaving && nsg == kFullFeaturePhase && mContext.admit && !mContext.admit())
+            status = kLoginOutOfResources;
         if (status != kLoginSuccess) {
             // The login ends here whether or not the refusal got out.
             (void)sendLoginResponse(request, uint8_t(csg << 2), status, {});
@@ -236,13 +267,13 @@ bool Connection::login()
 
         // A jump from security straight to the full feature phase still has to learn this
         // target's receive limit.
-        mNegotiation.declare(transit && nsg == kFullFeaturePhase ? uint8_t(kOperationalNegotiation) : csg,
+        mNegotiation.declare(leaving && nsg == kFullFeaturePhase ? uint8_t(kOperationalNegotiation) : csg,
                              answers);
         const uint8_t responseFlags =
-            uint8_t((transit ? kTransitBit : 0) | (csg << 2) | (transit ? nsg : 0));
+            uint8_t((leaving ? kTransitBit : 0) | (csg << 2) | (leaving ? nsg : 0));
         if (!sendLoginResponse(request, responseFlags, kLoginSuccess, answers))
             return false;
-        if (transit) {
+        if (leaving) {
             stage = nsg;
             if (stage == kFullFeaturePhase) {
                 mParameters = mNegotiation.parameters();

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
 namespace VarnoEmulator::Iscsi {
 
 namespace {
@@ -24,6 +28,25 @@ bool listContains(const std::string& list, const std::string& wanted)
 
 bool isYesNo(const std::string& value) { return value == "Yes" || value == "No"; }
 
+bool isChapKey(const std::string& key) { return key.rfind("CHAP_", 0) == 0; }
+
+// The MD5 algorithm's number in CHAP_A.
+constexpr const char* kChapMd5 = "5";
+// RFC 7143 asks for a challenge at least as long as the response; 16 bytes is MD5's length.
+constexpr size_t kChallengeSize = 16;
+
+std::string hexOf(const std::vector<uint8_t>& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string text = "0x";
+    for (uint8_t byte : bytes) {
+        text.push_back(digits[byte >> 4]);
+        text.push_back(digits[byte & 0x0F]);
+    }
+    return text;
+}
+
+
 } // namespace
 
 bool parseNumber(const std::string& text, uint32_t& value)
@@ -42,13 +65,122 @@ bool parseNumber(const std::string& text, uint32_t& value)
     return true;
 }
 
+bool parseBinary(const std::string& text, std::vector<uint8_t>& bytes, size_t maxBytes)
+{
+    bytes.clear();
+    if (text.size() < 3 || text[0] != '0')
+        return false;
+    const std::string body = text.substr(2);
+    if (text[1] == 'x' || text[1] == 'X') {
+        if (body.size() > 2 * maxBytes || body.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+            return false;
+        // An odd count of digits has its leading zero left out.
+        const std::string digits = body.size() % 2 ? "0" + body : body;
+        for (size_t i = 0; i < digits.size(); i += 2)
+            bytes.push_back(uint8_t(std::stoul(digits.substr(i, 2), nullptr, 16)));
+        return true;
+    }
+    if (text[1] == 'b' || text[1] == 'B') {
+        if (body.size() % 4 != 0 || body.size() / 4 * 3 > maxBytes + 2 ||
+            body.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=") !=
+                std::string::npos)
+            return false;
+        const size_t pad = body.find('=');
+        if (pad != std::string::npos && (pad + 2 < body.size() || body.find_first_not_of('=', pad) != std::string::npos))
+            return false;
+        bytes.resize(body.size() / 4 * 3);
+        const int decoded = EVP_DecodeBlock(bytes.data(), reinterpret_cast<const unsigned char*>(body.data()),
+                                            int(body.size()));
+        if (decoded < 0)
+            return false;
+        bytes.resize(size_t(decoded) - (pad == std::string::npos ? 0 : body.size() - pad));
+        return bytes.size() <= maxBytes;
+    }
+    return false;
+}
+
+std::vector<uint8_t> chapResponse(uint8_t id, const std::string& secret, const std::vector<uint8_t>& challenge)
+{
+    std::vector<uint8_t> input;
+    input.reserve(1 + secret.size() + challenge.size());
+    input.push_back(id);
+    input.insert(input.end(), secret.begin(), secret.end());
+    input.insert(input.end(), challenge.begin(), challenge.end());
+    std::vector<uint8_t> digest(EVP_MAX_MD_SIZE);
+    unsigned int length = 0;
+    if (EVP_Digest(input.data(), input.size(), digest.data(), &length, EVP_md5(), nullptr) != 1)
+        return {};
+    OPENSSL_cleanse(input.data(), input.size());
+    digest.resize(length);
+    return digest;
+}
+
+bool LoginNegotiation::authenticated() const
+{
+    return mOffer.chapSecret.empty() || mAuth == Auth::Done;
+}
+
+bool LoginNegotiation::authenticating() const
+{
+    return !mOffer.chapSecret.empty() && (mAuth == Auth::MethodChosen || mAuth == Auth::ChallengeSent);
+}
+
 uint16_t LoginNegotiation::negotiate(const TextKeys& request, uint8_t stage, TextKeys& response)
 {
+    const bool answering = mAuth == Auth::ChallengeSent;
+    mChapName.clear();
+    mChapResponse.clear();
     for (const auto& [key, value] : request) {
         const uint16_t status = answer(key, value, stage, response);
         if (status != kLoginSuccess)
             return status;
     }
+    // The request after the challenge carries the answer, or the login ends.
+    if (answering)
+        return verifyChap();
+    return kLoginSuccess;
+}
+
+uint16_t LoginNegotiation::answerChap(const std::string& key, const std::string& value, TextKeys& response)
+{
+    if (key == "CHAP_A" && mAuth == Auth::MethodChosen) {
+        if (!listContains(value, kChapMd5))
+            return kLoginAuthenticationFailure;
+        uint8_t id = 0;
+        mChallenge.assign(kChallengeSize, 0);
+        if (RAND_bytes(&id, 1) != 1 || RAND_bytes(mChallenge.data(), int(mChallenge.size())) != 1)
+            return kLoginTargetError;
+        mChapId = id;
+        response.emplace_back("CHAP_A", kChapMd5);
+        response.emplace_back("CHAP_I", std::to_string(mChapId));
+        response.emplace_back("CHAP_C", hexOf(mChallenge));
+        mAuth = Auth::ChallengeSent;
+        return kLoginSuccess;
+    }
+    if ((key == "CHAP_N" || key == "CHAP_R") && mAuth == Auth::ChallengeSent) {
+        (key == "CHAP_N" ? mChapName : mChapResponse) = value;
+        return kLoginSuccess;
+    }
+    // CHAP_I and CHAP_C from the initiator ask the target to prove itself too: there is no
+    // secret for that direction. Anything else is out of its place in the exchange.
+    return kLoginAuthenticationFailure;
+}
+
+uint16_t LoginNegotiation::verifyChap()
+{
+    std::vector<uint8_t> given;
+    const std::vector<uint8_t> expected = chapResponse(mChapId, mOffer.chapSecret, mChallenge);
+    // A challenge answers once, right or wrong.
+    mChallenge.clear();
+    const bool nameMatches = mChapName == mOffer.chapUser;
+    const bool valid = parseBinary(mChapResponse, given, 64) && !expected.empty() &&
+                       given.size() == expected.size() &&
+                       CRYPTO_memcmp(given.data(), expected.data(), expected.size()) == 0;
+    if (!nameMatches || !valid) {
+        mAuth = Auth::None;
+        return kLoginAuthenticationFailure;
+    }
+    mAuth = Auth::Done;
     return kLoginSuccess;
 }
 
@@ -80,11 +212,25 @@ uint16_t LoginNegotiation::answer(const std::string& key, const std::string& val
     }
 
     if (key == "AuthMethod") {
-        // No secret is configured, so there is nothing to authenticate with.
-        if (stage != kSecurityNegotiation || !listContains(value, "None"))
+        if (stage != kSecurityNegotiation || mAuth != Auth::None)
             return kLoginAuthenticationFailure;
-        reply("None");
+        if (mOffer.chapSecret.empty()) {
+            // No secret is configured, so there is nothing to authenticate with.
+            if (!listContains(value, "None"))
+                return kLoginAuthenticationFailure;
+            reply("None");
+            return kLoginSuccess;
+        }
+        if (!listContains(value, "CHAP"))
+            return kLoginAuthenticationFailure;
+        reply("CHAP");
+        mAuth = Auth::MethodChosen;
         return kLoginSuccess;
+    }
+    if (isChapKey(key) && !mOffer.chapSecret.empty()) {
+        if (stage != kSecurityNegotiation)
+            return kLoginAuthenticationFailure;
+        return answerChap(key, value, response);
     }
     if (key == "HeaderDigest" || key == "DataDigest") {
         reply(listContains(value, "None") ? "None" : "Reject");

@@ -69,6 +69,11 @@ void IscsiTarget::stop()
 bool IscsiTarget::listen(IscsiListenError& error)
 {
     error = IscsiListenError();
+    if (!mSettings.anonymous &&
+        (mSettings.chapUser.empty() || mSettings.chapSecret.size() < kMinChapSecret)) {
+        error.code = IscsiListenError::NoCredentials;
+        return false;
+    }
     if (mStopFd < 0) {
         error.code = IscsiListenError::SystemError;
         error.sysError = EMFILE;
@@ -116,6 +121,25 @@ bool IscsiTarget::listen(IscsiListenError& error)
     return true;
 }
 
+size_t IscsiTarget::pendingLogins() const
+{
+    size_t pending = 0;
+    for (const Session& session : mSessions)
+        pending += !session.loggedIn.load() && !session.ended.load();
+    return pending;
+}
+
+bool IscsiTarget::admit(Session& session)
+{
+    size_t taken = mLoggedIn.load();
+    do {
+        if (taken >= mSettings.maxConnections)
+            return false;
+    } while (!mLoggedIn.compare_exchange_weak(taken, taken + 1));
+    session.loggedIn = true;
+    return true;
+}
+
 void IscsiTarget::reapFinished()
 {
     for (auto it = mSessions.begin(); it != mSessions.end();) {
@@ -140,6 +164,10 @@ bool IscsiTarget::serve(int wakeFd)
     offer.maxRecvDataSegmentLength = mSettings.maxRecvDataSegmentLength;
     offer.maxBurstLength = mSettings.maxBurstLength;
     offer.firstBurstLength = mSettings.firstBurstLength;
+    if (!mSettings.anonymous) {
+        offer.chapUser = mSettings.chapUser;
+        offer.chapSecret = mSettings.chapSecret;
+    }
 
     for (;;) {
         pollfd fds[3] = {{mListenFd, POLLIN, 0}, {mStopFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
@@ -161,7 +189,9 @@ bool IscsiTarget::serve(int wakeFd)
         if (socket < 0)
             continue;
         ++mAccepted;
-        if (mSessions.size() >= mSettings.maxConnections) {
+        // Only connections still logging in count here: they end by the login deadline, and a
+        // peer that holds them cannot take a logged-in session's place.
+        if (pendingLogins() >= mSettings.maxPendingLogins) {
             ::close(socket);
             continue;
         }
@@ -175,11 +205,19 @@ bool IscsiTarget::serve(int wakeFd)
             tsih = mNextTsih++;
         context.tsih = tsih;
         context.portal = localPortal(socket);
+        context.loginTimeout = mSettings.loginTimeout;
         Session& session = mSessions.emplace_back();
         session.socket = socket;
+        context.admit = [this, &session] { return admit(session); };
         session.thread = std::thread([&session, context, this] {
-            Iscsi::Connection connection(session.socket, mStopFd, context);
-            connection.run();
+            {
+                Iscsi::Connection connection(session.socket, mStopFd, context);
+                connection.run();
+            }
+            // The slot is free before the peer learns of the end, so that it may come straight back.
+            if (session.loggedIn.load())
+                --mLoggedIn;
+            session.ended = true;
             // Tell the peer at once; the descriptor itself is closed when the thread is joined.
             ::shutdown(session.socket, SHUT_RDWR);
             session.done = true;

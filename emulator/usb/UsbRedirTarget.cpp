@@ -1,15 +1,14 @@
 #include "emulator/usb/UsbRedirTarget.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <usbredirfilter.h>
@@ -421,24 +420,15 @@ void bufferedBulkCb(void* priv, uint64_t, usb_redir_buffered_bulk_packet_header*
     self(priv)->freeData(data);
 }
 
-bool bindAddress(const std::string& address, uint16_t port, sockaddr_storage& storage, socklen_t& size)
+// Whether the process at the other end of a Unix socket may reach the drive: the user who
+// serves it, or root.
+bool peerAllowed(int fd)
 {
-    std::memset(&storage, 0, sizeof storage);
-    auto* v4 = reinterpret_cast<sockaddr_in*>(&storage);
-    if (::inet_pton(AF_INET, address.c_str(), &v4->sin_addr) == 1) {
-        v4->sin_family = AF_INET;
-        v4->sin_port = htons(port);
-        size = sizeof *v4;
-        return true;
-    }
-    auto* v6 = reinterpret_cast<sockaddr_in6*>(&storage);
-    if (::inet_pton(AF_INET6, address.c_str(), &v6->sin6_addr) == 1) {
-        v6->sin6_family = AF_INET6;
-        v6->sin6_port = htons(port);
-        size = sizeof *v6;
-        return true;
-    }
-    return false;
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof peer)
+        return false;
+    return peer.uid == ::geteuid() || peer.uid == 0;
 }
 
 } // namespace
@@ -454,6 +444,8 @@ UsbRedirTarget::~UsbRedirTarget()
     closeConnection();
     if (mListenFd >= 0)
         ::close(mListenFd);
+    if (mBound)
+        ::unlink(mSettings.socketPath.c_str());
     if (mStopFd >= 0)
         ::close(mStopFd);
 }
@@ -461,31 +453,36 @@ UsbRedirTarget::~UsbRedirTarget()
 bool UsbRedirTarget::listen(UsbListenError& error)
 {
     error = UsbListenError();
-    sockaddr_storage address;
-    socklen_t size = 0;
-    if (!bindAddress(mSettings.address, mSettings.port, address, size)) {
-        error.code = UsbListenError::BadAddress;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string& path = mSettings.socketPath;
+    if (path.empty() || path.size() >= sizeof address.sun_path || path.find('\0') != std::string::npos) {
+        error.code = UsbListenError::BadPath;
         return false;
     }
-    const int fd = ::socket(address.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         error.code = UsbListenError::SystemError;
         error.sysError = errno;
         return false;
     }
-    const int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(fd, 4) != 0) {
+    // The folder keeps others out from the start; the mode is the second fence.
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         error.code = UsbListenError::SystemError;
         error.sysError = errno;
         ::close(fd);
         return false;
     }
-    sockaddr_storage bound;
-    socklen_t boundSize = sizeof bound;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &boundSize);
-    mPort = ntohs(bound.ss_family == AF_INET ? reinterpret_cast<sockaddr_in*>(&bound)->sin_port
-                                             : reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port);
+    mBound = true;
+    if (::chmod(path.c_str(), 0600) != 0 || ::listen(fd, 4) != 0) {
+        error.code = UsbListenError::SystemError;
+        error.sysError = errno;
+        ::close(fd);
+        ::unlink(path.c_str());
+        mBound = false;
+        return false;
+    }
     mListenFd = fd;
     return true;
 }
@@ -789,17 +786,54 @@ void UsbRedirTarget::pump()
     }
 }
 
+bool UsbRedirTarget::adopt(int fd)
+{
+    closeConnection();
+    mConnectionFd = fd;
+    ++mAccepted;
+    if (startParser())
+        return true;
+    closeConnection();
+    return false;
+}
+
+void UsbRedirTarget::serveConnection(int fd)
+{
+    if (adopt(fd))
+        run(-1, false);
+    closeConnection();
+}
+
 bool UsbRedirTarget::serve(int wakeFd)
 {
     if (mListenFd < 0)
         return false;
+    run(wakeFd, true);
+    closeConnection();
+    if (mListenFd >= 0) {
+        ::close(mListenFd);
+        mListenFd = -1;
+    }
+    if (mBound) {
+        ::unlink(mSettings.socketPath.c_str());
+        mBound = false;
+    }
+    return true;
+}
+
+void UsbRedirTarget::run(int wakeFd, bool listening)
+{
     for (;;) {
+        if (!listening && mConnectionFd < 0)
+            return;
         pollfd fds[4];
         nfds_t count = 0;
         fds[count++] = {mStopFd, POLLIN, 0};
         if (wakeFd >= 0)
             fds[count++] = {wakeFd, POLLIN, 0};
-        fds[count++] = {mListenFd, POLLIN, 0};
+        const nfds_t listenSlot = count;
+        if (listening)
+            fds[count++] = {mListenFd, POLLIN, 0};
         const nfds_t connectionSlot = count;
         if (mConnectionFd >= 0) {
             short events = POLLIN;
@@ -814,9 +848,9 @@ bool UsbRedirTarget::serve(int wakeFd)
         }
         const int ready = ::poll(fds, count, timeout);
         if (ready < 0 && errno != EINTR)
-            break;
+            return;
         if ((fds[0].revents & POLLIN) || (wakeFd >= 0 && (fds[1].revents & POLLIN)))
-            break;
+            return;
 
         if (mReplugAt && std::chrono::steady_clock::now() >= *mReplugAt) {
             mReplugAt.reset();
@@ -824,17 +858,14 @@ bool UsbRedirTarget::serve(int wakeFd)
             if (mParser && mHelloSeen)
                 announce();
         }
-        if (fds[connectionSlot - 1].revents & POLLIN) {
+        if (listening && (fds[listenSlot].revents & POLLIN)) {
             const int fd = ::accept4(mListenFd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd >= 0) {
+            if (fd >= 0 && !peerAllowed(fd)) {
+                ::close(fd); // another user's process: it never reaches the drive
+            } else if (fd >= 0) {
                 // One guest at a time: a reconnecting QEMU replaces the connection it lost.
-                closeConnection();
-                mConnectionFd = fd;
-                const int one = 1;
-                ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-                ++mAccepted;
-                if (!startParser())
-                    closeConnection();
+                (void)adopt(fd);
+                continue; // the new connection is polled from the next round
             }
         }
         if (mConnectionFd >= 0 && count > connectionSlot) {
@@ -849,12 +880,6 @@ bool UsbRedirTarget::serve(int wakeFd)
         if (mConnectionBroken)
             closeConnection();
     }
-    closeConnection();
-    if (mListenFd >= 0) {
-        ::close(mListenFd);
-        mListenFd = -1;
-    }
-    return true;
 }
 
 } // namespace VarnoEmulator

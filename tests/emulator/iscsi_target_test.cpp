@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,6 +52,9 @@ std::vector<uint8_t> pattern(size_t length, uint8_t seed)
     return bytes;
 }
 
+// The secret every login of the fixture proves it knows.
+const std::string kSecret = "s3cret-of-this-run";
+
 struct IscsiTargetTest : ::testing::Test {
     TempDir dir;
     std::string image = dir.file("disk.img");
@@ -59,6 +63,9 @@ struct IscsiTargetTest : ::testing::Test {
     std::unique_ptr<IscsiTarget> target;
     TestThread server;
     std::string iqn;
+
+    // A test changes its settings here before the target starts.
+    virtual void adjust(IscsiTargetSettings&) {}
 
     void SetUp() override
     {
@@ -69,6 +76,8 @@ struct IscsiTargetTest : ::testing::Test {
         int error = 0;
         ASSERT_TRUE(drive->attach(error)) << error;
         settings.port = 0;
+        settings.chapSecret = kSecret;
+        adjust(settings);
         iqn = settings.targetName;
         target.reset(new IscsiTarget(drive, settings));
         IscsiListenError listenError;
@@ -87,6 +96,7 @@ struct IscsiTargetTest : ::testing::Test {
     void connect(Initiator& initiator, Keys extra = {})
     {
         ASSERT_TRUE(initiator.connect(target->port()));
+        initiator.chapSecret = kSecret;
         ASSERT_TRUE(initiator.login(iqn, extra));
     }
 
@@ -113,15 +123,32 @@ TEST_F(IscsiTargetTest, LoginThroughSecurityAndOperationalStages)
                                     {{"InitiatorName", "iqn.2024-01.com.example:a"},
                                      {"SessionType", "Normal"},
                                      {"TargetName", iqn},
-                                     {"AuthMethod", "CHAP,None"}},
+                                     {"AuthMethod", "None,CHAP"}},
                                     response));
     EXPECT_EQ(response.opcode(), 0x23);
     EXPECT_EQ(response.u16(36), 0);
-    EXPECT_EQ(response.flags(), 0x80 | 0 << 2 | 1); // transit from security to operational
+    EXPECT_EQ(response.flags(), 0 << 2); // no transit before the initiator has proved itself
     auto answers = iscsitest::decodeKeys(response.data);
-    EXPECT_EQ(answers["AuthMethod"], "None");
+    EXPECT_EQ(answers["AuthMethod"], "CHAP");
     EXPECT_EQ(answers["TargetPortalGroupTag"], "1");
     EXPECT_EQ(answers.count("MaxRecvDataSegmentLength"), 0u); // an operational key
+
+    ASSERT_TRUE(initiator.loginStep(0, 1, true, {{"CHAP_A", "7,5"}}, response));
+    EXPECT_EQ(response.u16(36), 0);
+    EXPECT_EQ(response.flags(), 0 << 2);
+    answers = iscsitest::decodeKeys(response.data);
+    EXPECT_EQ(answers["CHAP_A"], "5");
+    EXPECT_EQ(answers["CHAP_C"].size(), 2u + 32u); // 16 bytes of challenge
+    // The answer in base64 this time ("0b"), which the standard allows as well as hexadecimal.
+    const std::string hex = iscsitest::chapAnswer(answers["CHAP_I"], kSecret, answers["CHAP_C"]);
+    std::vector<uint8_t> digest;
+    for (size_t i = 2; i < hex.size(); i += 2)
+        digest.push_back(uint8_t(std::stoul(hex.substr(i, 2), nullptr, 16)));
+    std::string base64(4 * ((digest.size() + 2) / 3), '\0');
+    EVP_EncodeBlock(reinterpret_cast<unsigned char*>(base64.data()), digest.data(), int(digest.size()));
+    ASSERT_TRUE(initiator.loginStep(0, 1, true, {{"CHAP_N", "pellix"}, {"CHAP_R", "0b" + base64}}, response));
+    EXPECT_EQ(response.u16(36), 0);
+    EXPECT_EQ(response.flags(), 0x80 | 0 << 2 | 1); // transit from security to operational
 
     ASSERT_TRUE(initiator.loginStep(1, 3, true,
                                     {{"HeaderDigest", "CRC32C,None"},
@@ -167,8 +194,6 @@ TEST_F(IscsiTargetTest, RefusedLoginsEndTheConnection)
         {"unknown target", {{"InitiatorName", "iqn.x:i"}, {"TargetName", "iqn.x:other"}}, 1, 0, 0x0203},
         {"no initiator name", {{"TargetName", iqn}}, 1, 0, 0x0207},
         {"no target name", {{"InitiatorName", "iqn.x:i"}, {"SessionType", "Normal"}}, 1, 0, 0x0207},
-        {"authentication required",
-         {{"InitiatorName", "iqn.x:i"}, {"TargetName", iqn}, {"AuthMethod", "CHAP"}}, 0, 0, 0x0201},
         {"unsupported version", {{"InitiatorName", "iqn.x:i"}, {"TargetName", iqn}}, 1, 1, 0x0205},
         {"full feature stage as the start", {{"InitiatorName", "iqn.x:i"}, {"TargetName", iqn}}, 3, 0, 0x020B},
     };
@@ -184,14 +209,127 @@ TEST_F(IscsiTargetTest, RefusedLoginsEndTheConnection)
     }
 }
 
+// Every way of not proving the secret ends the connection with an authentication failure, before
+// a single command, a discovery included.
+TEST_F(IscsiTargetTest, LoginsWithoutTheSecretAreRefused)
+{
+    const Keys normal = {{"InitiatorName", "iqn.x:i"}, {"SessionType", "Normal"}, {"TargetName", iqn}};
+    const Keys discovery = {{"InitiatorName", "iqn.x:i"}, {"SessionType", "Discovery"}};
+    // A right answer of another connection, to replay.
+    std::string replayed;
+    {
+        Initiator other;
+        ASSERT_TRUE(other.connect(target->port()));
+        iscsitest::Pdu last;
+        ASSERT_TRUE(other.chapLogin(iqn, "pellix", kSecret, last));
+        replayed = other.lastAnswer;
+    }
+    struct Step {
+        uint8_t csg;
+        uint8_t nsg;
+        bool transit;
+        Keys keys;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps; // the last one is refused
+    };
+    const auto withAuth = [](Keys keys, const char* methods) {
+        keys.emplace_back("AuthMethod", methods);
+        return keys;
+    };
+    const std::string wrong = std::string(32, 'a');
+    const Case cases[] = {
+        {"operational stage straight away", {{1, 3, true, normal}}},
+        {"discovery without a login", {{1, 3, true, discovery}}},
+        {"no authentication offered", {{0, 1, true, withAuth(normal, "None")}}},
+        {"an unknown method only", {{0, 1, true, withAuth(normal, "SRP,KRB5")}}},
+        {"no method at all, then transit", {{0, 1, true, normal}}},
+        {"an algorithm other than MD5", {{0, 1, false, withAuth(normal, "CHAP")}, {0, 1, false, {{"CHAP_A", "7"}}}}},
+        {"an answer before the challenge",
+         {{0, 1, false, withAuth(normal, "CHAP")}, {0, 1, true, {{"CHAP_N", "pellix"}, {"CHAP_R", "0x00"}}}}},
+        {"leaving the security stage without answering",
+         {{0, 1, false, withAuth(normal, "CHAP")}, {0, 1, false, {{"CHAP_A", "5"}}}, {0, 1, true, {}}}},
+        {"wrong secret", {{0, 1, false, withAuth(normal, "CHAP")}, {0, 1, false, {{"CHAP_A", "5"}}},
+                          {0, 1, true, {{"CHAP_N", "pellix"}, {"CHAP_R", "WRONG"}}}}},
+        {"wrong user", {{0, 1, false, withAuth(normal, "CHAP")}, {0, 1, false, {{"CHAP_A", "5"}}},
+                        {0, 1, true, {{"CHAP_N", "nobody"}, {"CHAP_R", "RIGHT"}}}}},
+        {"no user", {{0, 1, false, withAuth(normal, "CHAP")}, {0, 1, false, {{"CHAP_A", "5"}}},
+                     {0, 1, true, {{"CHAP_R", "RIGHT"}}}}},
+        {"an answer that is not binary", {{0, 1, false, withAuth(normal, "CHAP")}, {0, 1, false, {{"CHAP_A", "5"}}},
+                                          {0, 1, true, {{"CHAP_N", "pellix"}, {"CHAP_R", "0xZZ"}}}}},
+        {"a replayed answer", {{0, 1, false, withAuth(normal, "CHAP")}, {0, 1, false, {{"CHAP_A", "5"}}},
+                               {0, 1, true, {{"CHAP_N", "pellix"}, {"CHAP_R", "REPLAY"}}}}},
+        {"the target asked to prove itself", {{0, 1, false, withAuth(normal, "CHAP")}, {0, 1, false, {{"CHAP_A", "5"}}},
+                                              {0, 1, true, {{"CHAP_N", "pellix"}, {"CHAP_R", "RIGHT"},
+                                                            {"CHAP_I", "1"}, {"CHAP_C", "0x0102030405060708"}}}}},
+        {"a discovery with a wrong secret", {{0, 1, false, withAuth(discovery, "CHAP")}, {0, 1, false, {{"CHAP_A", "5"}}},
+                                             {0, 1, true, {{"CHAP_N", "pellix"}, {"CHAP_R", "WRONG"}}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Initiator initiator;
+        ASSERT_TRUE(initiator.connect(target->port()));
+        std::map<std::string, std::string> challenge;
+        iscsitest::Pdu response;
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            Keys keys = c.steps[i].keys;
+            for (auto& [key, value] : keys) {
+                if (value == "RIGHT")
+                    value = iscsitest::chapAnswer(challenge["CHAP_I"], kSecret, challenge["CHAP_C"]);
+                else if (value == "WRONG")
+                    value = iscsitest::chapAnswer(challenge["CHAP_I"], wrong, challenge["CHAP_C"]);
+                else if (value == "REPLAY")
+                    value = replayed;
+            }
+            ASSERT_TRUE(initiator.loginStep(c.steps[i].csg, c.steps[i].nsg, c.steps[i].transit, keys, response));
+            if (i + 1 < c.steps.size()) {
+                ASSERT_EQ(response.u16(36), 0);
+                EXPECT_EQ(response.flags() & 0x80, 0); // never a transit before the proof
+                for (const auto& [key, value] : iscsitest::decodeKeys(response.data))
+                    challenge[key] = value;
+            }
+        }
+        EXPECT_EQ(response.opcode(), 0x23);
+        EXPECT_EQ(response.u16(36), 0x0201);
+        EXPECT_EQ(response.u16(14), 0); // no session
+        EXPECT_TRUE(initiator.closedByTarget());
+    }
+    // A command or a text request instead of a login is not answered at all.
+    for (const bool text : {false, true}) {
+        Initiator initiator;
+        ASSERT_TRUE(initiator.connect(target->port()));
+        if (text)
+            EXPECT_NE(initiator.textRequest({{"SendTargets", "All"}}).opcode(), 0x24);
+        else
+            EXPECT_FALSE(initiator.command(cdb10(0x28, 0, 1), 512).completed);
+        EXPECT_TRUE(initiator.closedByTarget());
+    }
+    EXPECT_EQ(drive->counters().bytesRead, 0u);
+}
+
+// The answer is bound to its own challenge: each connection gets a fresh one.
+TEST_F(IscsiTargetTest, EveryLoginGetsAFreshChallenge)
+{
+    std::set<std::string> challenges;
+    for (int i = 0; i < 4; ++i) {
+        Initiator initiator;
+        ASSERT_TRUE(initiator.connect(target->port()));
+        iscsitest::Pdu last;
+        ASSERT_TRUE(initiator.chapLogin(iqn, "pellix", kSecret, last));
+        challenges.insert(initiator.lastChallenge);
+    }
+    EXPECT_EQ(challenges.size(), 4u);
+}
+
 TEST_F(IscsiTargetTest, DiscoverySessionListsTheTargetAndRefusesCommands)
 {
     Initiator initiator;
     ASSERT_TRUE(initiator.connect(target->port()));
     iscsitest::Pdu response;
-    ASSERT_TRUE(initiator.loginStep(1, 3, true,
-                                    {{"InitiatorName", "iqn.x:i"}, {"SessionType", "Discovery"}},
-                                    response));
+    ASSERT_TRUE(initiator.chapLogin(iqn, "pellix", kSecret, response,
+                                    {{"InitiatorName", "iqn.x:i"}, {"SessionType", "Discovery"}}));
+    ASSERT_TRUE(initiator.loginStep(1, 3, true, {}, response));
     ASSERT_EQ(response.u16(36), 0);
     const iscsitest::Pdu text = initiator.textRequest({{"SendTargets", "All"}});
     ASSERT_EQ(text.opcode(), 0x24);
@@ -567,6 +705,96 @@ TEST_F(IscsiTargetTest, StopEndsEveryConnection)
     EXPECT_EQ(target->acceptedConnections(), 2u);
 }
 
+// ---- Slots and the login deadline ---------------------------------------------------------------
+
+// One session slot, one slot for a login in progress, and a short deadline.
+struct IscsiTargetSlots : IscsiTargetTest {
+    void adjust(IscsiTargetSettings& s) override
+    {
+        s.maxConnections = 1;
+        s.maxPendingLogins = 1;
+        s.loginTimeout = std::chrono::milliseconds(1500);
+    }
+
+    // Waits until the target has taken `count` connections in all.
+    void awaitAccepted(uint64_t count)
+    {
+        for (int i = 0; i < 1000 && target->acceptedConnections() < count; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_GE(target->acceptedConnections(), count);
+    }
+};
+
+TEST_F(IscsiTargetSlots, ALoginThatNeverEndsIsDroppedAndFreesItsSlot)
+{
+    for (const bool saysSomething : {false, true}) {
+        SCOPED_TRACE(saysSomething ? "half a login" : "silent");
+        const uint64_t before = target->acceptedConnections();
+        Initiator idle;
+        ASSERT_TRUE(idle.connect(target->port()));
+        if (saysSomething) {
+            iscsitest::Pdu response;
+            ASSERT_TRUE(idle.loginStep(0, 1, false,
+                                       {{"InitiatorName", "iqn.x:i"}, {"TargetName", iqn}, {"AuthMethod", "CHAP"}},
+                                       response));
+            ASSERT_EQ(response.u16(36), 0);
+        }
+        awaitAccepted(before + 1);
+        const auto start = std::chrono::steady_clock::now();
+
+        // While it holds the one login slot, a newcomer is turned away at once.
+        {
+            Initiator turnedAway;
+            ASSERT_TRUE(turnedAway.connect(target->port()));
+            turnedAway.chapSecret = kSecret;
+            EXPECT_FALSE(turnedAway.login(iqn));
+        }
+        // The deadline ends it; its slot is free again.
+        EXPECT_TRUE(idle.closedByTarget());
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+        Initiator next;
+        connect(next);
+        EXPECT_EQ(next.command({0x00, 0, 0, 0, 0, 0}, 0).status, kGood);
+    }
+}
+
+TEST_F(IscsiTargetSlots, LoginsInProgressCannotTakeASessionsPlace)
+{
+    Initiator session;
+    connect(session);
+    // Someone holds the login slot; the session goes on regardless, and keeps no deadline.
+    Initiator idle;
+    ASSERT_TRUE(idle.connect(target->port()));
+    awaitAccepted(2);
+    EXPECT_TRUE(idle.closedByTarget());
+    EXPECT_EQ(session.command({0x00, 0, 0, 0, 0, 0}, 0).status, kGood);
+
+    // With every session slot taken, a login that succeeds is still refused: out of resources.
+    Initiator second;
+    ASSERT_TRUE(second.connect(target->port()));
+    second.chapSecret = kSecret;
+    iscsitest::Pdu refusal;
+    EXPECT_FALSE(second.login(iqn, {}, &refusal));
+    EXPECT_EQ(refusal.u16(36), 0x0302);
+    EXPECT_TRUE(second.closedByTarget());
+
+    // The slot comes back with the logout.
+    EXPECT_EQ(session.logout().opcode(), 0x26);
+    EXPECT_TRUE(session.closedByTarget());
+    Initiator third;
+    bool loggedIn = false;
+    // The ended session's thread lets its slot go a moment after the logout is answered.
+    for (int i = 0; i < 100 && !loggedIn; ++i) {
+        Initiator attempt;
+        ASSERT_TRUE(attempt.connect(target->port()));
+        attempt.chapSecret = kSecret;
+        loggedIn = attempt.login(iqn);
+        if (!loggedIn)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(loggedIn);
+}
+
 TEST(IscsiTargetListen, RefusesBadAddressesAndBusyPorts)
 {
     TempDir dir;
@@ -577,8 +805,23 @@ TEST(IscsiTargetListen, RefusesBadAddressesAndBusyPorts)
     ASSERT_TRUE(drive->attach(error));
 
     IscsiTargetSettings settings;
-    settings.address = "localhost"; // a name, not an address
+    settings.address = "127.0.0.1";
+    settings.port = 0;
     IscsiListenError listenError;
+    // Never a target that anyone may log in to by mistake: no secret, a short one, no user.
+    for (const auto& [user, secret] : {std::pair<std::string, std::string>{"pellix", ""},
+                                       {"pellix", "elevenchars"},
+                                       {"", "a secret long enough"}}) {
+        SCOPED_TRACE(user + "/" + secret);
+        settings.chapUser = user;
+        settings.chapSecret = secret;
+        EXPECT_FALSE(IscsiTarget(drive, settings).listen(listenError));
+        EXPECT_EQ(listenError.code, IscsiListenError::NoCredentials);
+    }
+    settings.chapUser = "pellix";
+    settings.chapSecret = "twelve chars";
+
+    settings.address = "localhost"; // a name, not an address
     EXPECT_FALSE(IscsiTarget(drive, settings).listen(listenError));
     EXPECT_EQ(listenError.code, IscsiListenError::BadAddress);
 
@@ -611,7 +854,7 @@ TEST_F(IscsiTargetTest, LibiscsiToolsAcceptTheTarget)
     if (inq.empty() || capacity.empty() || conformance.empty())
         GTEST_SKIP() << "libiscsi's tools are not installed (Debian package libiscsi-bin)";
     const std::string url =
-        "iscsi://127.0.0.1:" + std::to_string(target->port()) + "/" + iqn + "/0";
+        "iscsi://pellix%" + kSecret + "@127.0.0.1:" + std::to_string(target->port()) + "/" + iqn + "/0";
 
     RunResult run = runProgram(dir.path(), {inq, url});
     ASSERT_EQ(run.status, 0) << run.out << run.err;
@@ -672,6 +915,33 @@ TEST(IscsiText, KeysAndNumbersParseOrAreRefused)
     EXPECT_EQ(value, 16u);
     for (const char* bad : {"", "-1", "4294967296", "12a", "0x", "1 "})
         EXPECT_FALSE(VarnoEmulator::Iscsi::parseNumber(bad, value)) << bad;
+
+    struct Binary {
+        const char* text;
+        bool ok;
+        std::vector<uint8_t> bytes;
+    };
+    const Binary binaries[] = {
+        {"0x0aFf", true, {0x0A, 0xFF}},
+        {"0xabc", true, {0x0A, 0xBC}}, // an odd count: the leading zero left out
+        {"0bAAEC/w==", true, {0x00, 0x01, 0x02, 0xFF}},
+        {"0bAAEC", true, {0x00, 0x01, 0x02}},
+        {"0x", false, {}},
+        {"0xg0", false, {}},
+        {"0bAAE", false, {}},       // not a multiple of four
+        {"0bA=AA", false, {}},      // padding inside
+        {"0b====", false, {}},
+        {"1234", false, {}},
+        {"0x000102030405060708", false, {}}, // longer than the eight bytes allowed here
+    };
+    for (const Binary& b : binaries) {
+        SCOPED_TRACE(b.text);
+        std::vector<uint8_t> bytes;
+        EXPECT_EQ(VarnoEmulator::Iscsi::parseBinary(b.text, bytes, 8), b.ok);
+        if (b.ok) {
+            EXPECT_EQ(bytes, b.bytes);
+        }
+    }
 }
 
 } // namespace

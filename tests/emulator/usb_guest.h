@@ -1,13 +1,12 @@
 #pragma once
 
 // The virtual machine's side of usbredir ("usb-guest", the role QEMU's usb-redir device plays),
-// small enough for tests: it connects on loopback, takes the device's announcements, and sends
+// small enough for tests: it connects to the device's Unix socket, takes the device's announcements, and sends
 // control transfers, command blocks and bulk requests, waiting a bounded time for each answer.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <usbredirfilter.h>
@@ -38,13 +38,14 @@ public:
             ::close(mFd);
     }
 
-    bool connect(uint16_t port)
+    bool connect(const std::string& socketPath)
     {
-        mFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        mFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (socketPath.size() >= sizeof address.sun_path)
+            return false;
+        std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
         if (mFd < 0 || ::connect(mFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
             return false;
         mParser = usbredirparser_create();

@@ -2,11 +2,16 @@
 // small usb-guest peer that enumerates it and sends Bulk-Only command blocks as usb-storage does.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 
 #include "scsilib/ScsiConstants.h"
 #include "scsilib/ScsiVarnoVendor.h"
 #include "emulator/usb/UsbRedirTarget.h"
+#include "emulator/factory.h"
 #include "support/emulated_fixture.h"
 #include "support/waits.h"
 #include "usb_guest.h"
@@ -22,13 +27,13 @@ protected:
     {
         emulated->setFaultPlan(plan);
         UsbTargetSettings settings;
-        settings.port = 0;
+        settings.socketPath = socketPath;
         settings.serialNumber = "PLXTEST42";
         target = std::make_unique<UsbRedirTarget>(emulated, settings);
         UsbListenError error;
         ASSERT_TRUE(target->listen(error));
         server = TestThread([this] { EXPECT_TRUE(target->serve()); });
-        ASSERT_TRUE(guest.connect(target->port()));
+        ASSERT_TRUE(guest.connect(socketPath));
         ASSERT_TRUE(guest.waitFor([this] { return guest.connects == 1; }));
         ASSERT_EQ(guest.setConfiguration(1) != 0, true);
     }
@@ -41,6 +46,8 @@ protected:
         }
     }
 
+    TempDir sockets;
+    std::string socketPath = sockets.file("usb.sock");
     std::unique_ptr<UsbRedirTarget> target;
     TestThread server;
     UsbGuest guest;
@@ -221,6 +228,102 @@ TEST_F(UsbTarget, ADeviceThatStopsAnsweringLeavesRequestsPendingUntilCancelled)
     const UsbGuest::Answer cancelled = guest.await(id);
     ASSERT_TRUE(cancelled.arrived);
     EXPECT_EQ(cancelled.status, usb_redir_cancelled);
+}
+
+// ---- Who reaches the device ---------------------------------------------------------------------
+
+// What a process of another user (nobody) gets from the socket: run in a child that drops to
+// that user. 0: connect refused for lack of permission; 1: connected and closed by the target
+// before a single byte; 2: connected and given data; 3: something else.
+int otherUserAttempt(const std::string& socketPath)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)
+            ::_exit(3);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            ::_exit(errno == EACCES ? 0 : 3);
+        timeval guard{10, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
+        char byte;
+        const ssize_t got = ::recv(fd, &byte, 1, 0);
+        ::_exit(got == 0 ? 1 : got > 0 ? 2 : 3);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return 3;
+    return WEXITSTATUS(status);
+}
+
+TEST_F(UsbTarget, TheSocketIsTheOwnersAlone)
+{
+    start();
+    struct stat info;
+    ASSERT_EQ(::lstat(socketPath.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(info.st_uid, ::geteuid());
+
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's attempt needs root to become that user";
+    // The mode keeps another user out (the folder too, were it open); with both opened up, the
+    // target itself refuses them.
+    ASSERT_EQ(::chmod(sockets.path().c_str(), 0711), 0);
+    EXPECT_EQ(otherUserAttempt(socketPath), 0);
+    ASSERT_EQ(::chmod(socketPath.c_str(), 0666), 0);
+    EXPECT_EQ(otherUserAttempt(socketPath), 1);
+    EXPECT_EQ(target->acceptedConnections(), 1u);
+    // The owner's guest was not disturbed.
+    EXPECT_EQ(guest.command({0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 8, true).status, 0);
+}
+
+TEST_F(UsbTarget, StoppingRemovesTheSocket)
+{
+    start();
+    target->stop();
+    server.join();
+    target.reset();
+    struct stat info;
+    EXPECT_NE(::lstat(socketPath.c_str(), &info), 0);
+}
+
+TEST(UsbTargetListen, RefusesPathsThatCannotBeSockets)
+{
+    TempDir dir;
+    const std::string image = dir.file("disk.img");
+    ASSERT_EQ(makeFactoryImage(image, FactorySettings()), frOk);
+    spEmulatedDrive drive(new EmulatedDrive(image, "PLXTEST42"));
+    struct Case {
+        const char* name;
+        std::string path;
+        UsbListenError::Code code;
+    };
+    const std::string taken = dir.file("taken");
+    std::FILE* f = std::fopen(taken.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    const Case cases[] = {
+        {"empty", "", UsbListenError::BadPath},
+        {"too long for sun_path", dir.file(std::string(120, 'x')), UsbListenError::BadPath},
+        {"a file is there already", taken, UsbListenError::SystemError},
+        {"no such folder", dir.file("none/usb.sock"), UsbListenError::SystemError},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UsbTargetSettings settings;
+        settings.socketPath = c.path;
+        UsbRedirTarget target(drive, settings);
+        UsbListenError error;
+        EXPECT_FALSE(target.listen(error));
+        EXPECT_EQ(error.code, c.code);
+    }
+    // A refused bind never removes what was there.
+    struct stat info;
+    EXPECT_EQ(::lstat(taken.c_str(), &info), 0);
 }
 
 } // namespace

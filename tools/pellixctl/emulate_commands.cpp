@@ -1,13 +1,19 @@
 // pellixctl emulate serve: an emulated Pellix drive as an iSCSI target, or as a USB 2.0
 // mass-storage device over usbredir
 #include <algorithm>
+#include <chrono>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <signal.h>
 #include <string>
+#include <sys/random.h>
 #include <sys/signalfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "emulator/EmulatedDrive.h"
@@ -17,18 +23,126 @@
 #include "pellixctl/commands.h"
 #include "pellixctl/disk_report.h"
 #include "pellixctl/exit_status.h"
+#include "pellixctl/operation_support.h"
 #include "pellixctl/output.h"
+#include "updater/core/DiskLock.h"
 
+using pellixctl::kExitBusy;
 using pellixctl::kExitFailure;
+using pellixctl::kExitUsage;
 using pellixctl::report;
 
 namespace {
 
 struct ServeArgs {
     std::string image;
-    std::string listen; // default per front
+    std::string listen; // iSCSI only
+    std::string secretFile; // iSCSI only; default IMAGE.chap-secret
     bool usb = false;
     std::string serial = "PLXUSB0001";
+};
+
+// The CHAP name an initiator logs in with; the secret is what proves it.
+constexpr const char* kChapUser = "pellix";
+constexpr const char* kSecretSuffix = ".chap-secret";
+
+// A secret for this run alone: 128 bits from the kernel's random source, as 32 hexadecimal
+// characters (a text that QEMU's secret object, iscsiadm and libiscsi all take as it is).
+bool makeSecret(std::string& secret)
+{
+    unsigned char bytes[16];
+    size_t filled = 0;
+    while (filled < sizeof bytes) {
+        const ssize_t got = ::getrandom(bytes + filled, sizeof bytes - filled, 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        filled += size_t(got);
+    }
+    static const char digits[] = "0123456789abcdef";
+    secret.clear();
+    for (unsigned char byte : bytes) {
+        secret.push_back(digits[byte >> 4]);
+        secret.push_back(digits[byte & 0x0F]);
+    }
+    return true;
+}
+
+// The file that hands the secret to the owner: made new with mode 0600, never through a link.
+// A file of that name left by an earlier run of this user (a serve that was killed) is replaced;
+// anything else there (another user's file, a link, a folder) is refused. The image is locked
+// by then, so no other serve of it can be using the file.
+class SecretFile {
+public:
+    ~SecretFile() { remove(); }
+
+    // 0 when written; otherwise errno.
+    int write(const std::string& path, const std::string& secret)
+    {
+        struct stat old;
+        if (::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) && old.st_uid == ::geteuid() &&
+            old.st_nlink == 1)
+            ::unlink(path.c_str());
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return errno;
+        mPath = path;
+        mFd = fd;
+        if (::fchmod(fd, 0600) != 0 || ::write(fd, secret.data(), secret.size()) != ssize_t(secret.size()) ||
+            ::fsync(fd) != 0) {
+            const int error = errno ? errno : EIO;
+            remove();
+            return error;
+        }
+        return 0;
+    }
+
+    // Removes the file, if it is still the one this object made.
+    void remove()
+    {
+        if (mFd < 0)
+            return;
+        struct stat mine, now;
+        if (::fstat(mFd, &mine) == 0 && ::lstat(mPath.c_str(), &now) == 0 && mine.st_dev == now.st_dev &&
+            mine.st_ino == now.st_ino)
+            ::unlink(mPath.c_str());
+        ::close(mFd);
+        mFd = -1;
+    }
+
+private:
+    std::string mPath;
+    int mFd = -1;
+};
+
+// A folder of the user's alone (mode 0700, made new) for the USB front's socket, removed with
+// what is in it when the object goes.
+class PrivateFolder {
+public:
+    ~PrivateFolder()
+    {
+        if (!mPath.empty())
+            ::rmdir(mPath.c_str());
+    }
+
+    // 0 when made; otherwise errno.
+    int make()
+    {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        const char* tmp = std::getenv("TMPDIR");
+        std::string base = runtime && runtime[0] == '/' ? runtime : tmp && tmp[0] == '/' ? tmp : "/tmp";
+        std::string pattern = base + "/pellix-usb.XXXXXX";
+        if (!::mkdtemp(pattern.data()))
+            return errno;
+        mPath = pattern;
+        return 0;
+    }
+
+    const std::string& path() const { return mPath; }
+
+private:
+    std::string mPath;
 };
 
 // "ADDRESS:PORT", with an IPv6 address in brackets ("[::1]:3260"). The address itself is checked
@@ -56,18 +170,41 @@ bool isLoopback(const std::string& address)
     return address.rfind("127.", 0) == 0 || address == "::1";
 }
 
+// The login deadline of the iSCSI front; PELLIX_SERVE_LOGIN_TIMEOUT_MS (1 to 600000) shortens
+// it for tests. False with the reason reported for a value out of range.
+bool loginTimeout(std::chrono::milliseconds& timeout)
+{
+    const char* text = std::getenv("PELLIX_SERVE_LOGIN_TIMEOUT_MS");
+    if (!text || !*text)
+        return true;
+    const std::string value = text;
+    if (value.size() > 6 || value.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoul(value) < 1 || std::stoul(value) > 600000) {
+        report("PELLIX_SERVE_LOGIN_TIMEOUT_MS=" + pellixctl::printable(value) +
+               " is not a number of milliseconds from 1 to 600000");
+        return false;
+    }
+    timeout = std::chrono::milliseconds(std::stoul(value));
+    return true;
+}
+
 int serve(const ServeArgs& args)
 {
     VarnoEmulator::IscsiTargetSettings settings;
     VarnoEmulator::UsbTargetSettings usbSettings;
-    const std::string listen = !args.listen.empty() ? args.listen : args.usb ? "127.0.0.1:4000" : "127.0.0.1:3260";
-    std::string& address = args.usb ? usbSettings.address : settings.address;
-    uint16_t& port = args.usb ? usbSettings.port : settings.port;
-    if (!parseListen(listen, address, port)) {
+    if (args.usb && (!args.listen.empty() || !args.secretFile.empty())) {
+        report(std::string(!args.listen.empty() ? "--listen" : "--secret-file") +
+               " is for the iSCSI front: --usb listens on a Unix socket of your own");
+        return kExitUsage;
+    }
+    const std::string listen = !args.listen.empty() ? args.listen : "127.0.0.1:3260";
+    if (!args.usb && !parseListen(listen, settings.address, settings.port)) {
         report("--listen " + pellixctl::printable(listen) +
                " is not ADDRESS:PORT (for example 127.0.0.1:3260)");
-        return 2;
+        return kExitUsage;
     }
+    if (!args.usb && !loginTimeout(settings.loginTimeout))
+        return kExitUsage;
     const bool serialPrintable = !args.serial.empty() && args.serial.size() <= 126 &&
         std::all_of(args.serial.begin(), args.serial.end(), [](char c) { return c > 0x20 && c < 0x7F; });
     if (!serialPrintable) {
@@ -84,6 +221,16 @@ int serve(const ServeArgs& args)
         return 2;
     }
 
+    // The image is the disk of every other pellixctl and window that opens it: held for the
+    // whole run, so that none of them writes it under the initiator's feet, and the other way
+    // round.
+    DiskLock lock;
+    const DiskLock::Result locked = lock.acquire(args.image);
+    if (locked == DiskLock::Result::Busy) {
+        report(pellixctl::kBusyWords);
+        return kExitBusy;
+    }
+
     VarnoEmulator::spEmulatedDrive drive(
         new VarnoEmulator::EmulatedDrive(args.image, args.usb ? args.serial : std::string("PLXEMU0000")));
     int sysError = 0;
@@ -93,17 +240,46 @@ int serve(const ServeArgs& args)
                                    : std::string(std::strerror(sysError))));
         return kExitFailure;
     }
+    if (locked != DiskLock::Result::Locked) {
+        report("cannot serve " + pellixctl::printable(args.image) +
+               ": it cannot be locked against other programs");
+        return kExitBusy;
+    }
+
+    SecretFile secretFile;
+    const std::string secretPath = !args.secretFile.empty() ? args.secretFile : args.image + kSecretSuffix;
+    PrivateFolder folder;
+    if (args.usb) {
+        if (const int error = folder.make()) {
+            report(std::string("cannot make a private folder for the USB socket: ") + std::strerror(error));
+            return kExitFailure;
+        }
+        usbSettings.socketPath = folder.path() + "/usbredir.sock";
+    } else {
+        settings.chapUser = kChapUser;
+        if (!makeSecret(settings.chapSecret)) {
+            report(std::string("cannot make a secret: ") + std::strerror(errno));
+            return kExitFailure;
+        }
+        if (const int error = secretFile.write(secretPath, settings.chapSecret)) {
+            report("cannot write the secret to " + pellixctl::printable(secretPath) + ": " +
+                   std::strerror(error) +
+                   (error == EEXIST ? std::string(" (it is not a file of yours; remove it or give --secret-file)")
+                                    : std::string()));
+            return kExitFailure;
+        }
+    }
 
     // SIGINT and SIGTERM are taken as a readable descriptor that the target watches, so that
     // they end it cleanly instead of killing the process in the middle of a write. The mask is
     // set before any connection thread exists, so that every thread inherits it.
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
     sigset_t previous;
-    pthread_sigmask(SIG_BLOCK, &signals, &previous);
-    const int signalFd = ::signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, &previous);
+    const int signalFd = ::signalfd(-1, &stopSignals, SFD_CLOEXEC | SFD_NONBLOCK);
     if (signalFd < 0) {
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);
         report(std::string("cannot watch for signals: ") + std::strerror(errno));
@@ -117,21 +293,17 @@ int serve(const ServeArgs& args)
         VarnoEmulator::UsbRedirTarget target(drive, usbSettings);
         VarnoEmulator::UsbListenError error;
         if (!target.listen(error)) {
-            report("cannot listen on " + pellixctl::printable(listen) + ": " +
-                   (error.code == VarnoEmulator::UsbListenError::BadAddress
-                        ? std::string("not an IPv4 or IPv6 address")
+            report("cannot listen on " + pellixctl::printable(usbSettings.socketPath) + ": " +
+                   (error.code == VarnoEmulator::UsbListenError::BadPath
+                        ? std::string("the path is too long for a Unix socket")
                         : std::string(std::strerror(error.sysError))));
             status = kExitFailure;
         } else {
-            if (!isLoopback(usbSettings.address))
-                report("warning: " + usbSettings.address +
-                       " is not a loopback address: anyone who reaches it can rewrite the image");
-            const std::string shown = usbSettings.address.find(':') != std::string::npos
-                                          ? "[" + usbSettings.address + "]"
-                                          : usbSettings.address;
             std::printf("Serving %s as a USB 2.0 disk, serial number %s (usbredir)\n",
                         pellixctl::printable(args.image).c_str(), pellixctl::printable(args.serial).c_str());
-            std::printf("Listening on %s:%u (Ctrl-C stops)\n", shown.c_str(), unsigned(target.port()));
+            // The socket (mode 0600, in a folder of mode 0700) is the owner's alone: QEMU connects
+            // with -chardev socket,path=SOCKET.
+            std::printf("Listening on %s (Ctrl-C stops)\n", pellixctl::printable(usbSettings.socketPath).c_str());
             std::fflush(stdout);
             (void)target.serve(signalFd); // false only without a listen, which succeeded above
             std::printf("Stopped after %llu connection(s)\n",
@@ -144,17 +316,22 @@ int serve(const ServeArgs& args)
             report("cannot listen on " + pellixctl::printable(listen) + ": " +
                    (error.code == VarnoEmulator::IscsiListenError::BadAddress
                         ? std::string("not an IPv4 or IPv6 address")
+                        : error.code == VarnoEmulator::IscsiListenError::NoCredentials
+                        ? std::string("no secret to authenticate initiators with")
                         : std::string(std::strerror(error.sysError))));
             status = kExitFailure;
         } else {
             if (!isLoopback(settings.address))
                 report("warning: " + settings.address +
-                       " is not a loopback address: anyone who reaches it can rewrite the image");
+                       " is not a loopback address: CHAP keeps the drive to those who have the secret, "
+                       "but nothing on the wire is encrypted");
             const std::string shown = settings.address.find(':') != std::string::npos
                                           ? "[" + settings.address + "]"
                                           : settings.address;
             std::printf("Serving %s as %s, logical unit 0\n", pellixctl::printable(args.image).c_str(),
                         settings.targetName.c_str());
+            std::printf("CHAP user %s, secret in %s (yours alone; a new one each run, removed when serving stops)\n",
+                        kChapUser, pellixctl::printable(secretPath).c_str());
             std::printf("Listening on %s:%u (Ctrl-C stops)\n", shown.c_str(), unsigned(target.port()));
             std::fflush(stdout);
             (void)target.serve(signalFd); // false only without a listen, which succeeded above
@@ -188,17 +365,25 @@ void addEmulateCommands(CLI::App& app, GlobalOptions&, int& exitStatus)
         ->type_name("IMAGE");
     serveCommand
         ->add_option("--listen", args->listen,
-                     "Address and port to listen on; PORT 0 picks a free one (default "
-                     "127.0.0.1:3260, with --usb 127.0.0.1:4000; loopback only)")
+                     "iSCSI: address and port to listen on; PORT 0 picks a free one (default "
+                     "127.0.0.1:3260)")
         ->type_name("ADDRESS:PORT");
+    serveCommand
+        ->add_option("--secret-file", args->secretFile,
+                     "iSCSI: where this run's CHAP secret is written, mode 0600 (default "
+                     "IMAGE.chap-secret); initiators log in as user pellix with it")
+        ->type_name("FILE");
     serveCommand->add_flag("--usb", args->usb,
                            "A USB 2.0 high-speed disk (Bulk-Only Transport) for QEMU's usb-redir "
-                           "device instead of an iSCSI target");
+                           "device instead of an iSCSI target, on a Unix socket of your own");
     serveCommand->add_option("--serial", args->serial,
                              "With --usb: the USB serial number, the disk's unique ID (default PLXUSB0001)")
         ->type_name("TEXT");
-    serveCommand->footer("PELLIX_EMULATE_FAULTS and PELLIX_EMULATE_RATE apply to the served drive "
-                         "(see pellixctl(1)); the USB device's block limits carry max-transfer "
-                         "(default 120 KiB, as usb-storage allows at high speed).");
+    serveCommand->footer("Only you (and root) reach the drive: iSCSI initiators must log in with CHAP, "
+                         "user pellix and the secret in the secret file; the USB socket (printed "
+                         "on start) is yours alone. The image is locked against other programs "
+                         "while it is served. PELLIX_EMULATE_FAULTS and PELLIX_EMULATE_RATE apply to "
+                         "the served drive (see pellixctl(1)); the USB device's block limits carry "
+                         "max-transfer (default 120 KiB, as usb-storage allows at high speed).");
     serveCommand->callback([args, &exitStatus] { exitStatus = serve(*args); });
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // A small iSCSI initiator for the tests: it builds every PDU from its own byte offsets (not from
-// the target's code), so that a layout mistake on either side shows.
+// the target's code), so that a layout mistake on either side shows. CHAP is computed here with
+// OpenSSL's MD5 (a suite that includes this links OpenSSL::Crypto).
 
 #include <arpa/inet.h>
 #include <cstdint>
@@ -15,6 +16,8 @@
 #include <unistd.h>
 #include <utility>
 #include <vector>
+
+#include <openssl/evp.h>
 
 #include "sdk/byteorder.h"
 
@@ -59,6 +62,26 @@ inline std::map<std::string, std::string> decodeKeys(const std::vector<uint8_t>&
         current.clear();
     }
     return keys;
+}
+
+// CHAP_R for a CHAP_I and a CHAP_C ("0x" and hexadecimal): MD5 of the identifier, the secret
+// and the challenge, as "0x" and hexadecimal.
+inline std::string chapAnswer(const std::string& id, const std::string& secret, const std::string& challenge)
+{
+    std::vector<uint8_t> input = {uint8_t(std::stoul(id))};
+    input.insert(input.end(), secret.begin(), secret.end());
+    for (size_t i = 2; i + 1 < challenge.size(); i += 2)
+        input.push_back(uint8_t(std::stoul(challenge.substr(i, 2), nullptr, 16)));
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(input.data(), input.size(), digest, &length, EVP_md5(), nullptr);
+    static const char hex[] = "0123456789abcdef";
+    std::string text = "0x";
+    for (unsigned int i = 0; i < length; ++i) {
+        text.push_back(hex[digest[i] >> 4]);
+        text.push_back(hex[digest[i] & 0x0F]);
+    }
+    return text;
 }
 
 // The outcome of one SCSI command.
@@ -168,14 +191,49 @@ public:
         return send(request) && receive(response);
     }
 
-    // A whole login straight from the operational stage to the full feature phase.
+    // The CHAP security stage as an initiator goes through it: method, algorithm, then the
+    // answer to the target's challenge. True when the target let the initiator on to the
+    // operational stage; `last` receives the last response either way.
+    bool chapLogin(const std::string& targetName, const std::string& user, const std::string& secret,
+                   Pdu& last, const Keys& identity = {})
+    {
+        Keys keys = identity.empty() ? Keys{{"InitiatorName", "iqn.2024-01.com.example:test"},
+                                            {"SessionType", "Normal"},
+                                            {"TargetName", targetName}}
+                                     : identity;
+        keys.emplace_back("AuthMethod", "CHAP,None");
+        if (!loginStep(0, 1, true, keys, last) || last.u16(36) != 0 ||
+            decodeKeys(last.data)["AuthMethod"] != "CHAP")
+            return false;
+        if (!loginStep(0, 1, true, {{"CHAP_A", "7,5"}}, last) || last.u16(36) != 0)
+            return false;
+        auto challenge = decodeKeys(last.data);
+        if (challenge["CHAP_A"] != "5" || challenge["CHAP_I"].empty() || challenge["CHAP_C"].size() < 4)
+            return false;
+        lastChallenge = challenge["CHAP_C"];
+        lastAnswer = chapAnswer(challenge["CHAP_I"], secret, challenge["CHAP_C"]);
+        return loginStep(0, 1, true, {{"CHAP_N", user}, {"CHAP_R", lastAnswer}}, last) && last.u16(36) == 0 &&
+               (last.flags() & 0x83) == 0x81;
+    }
+
+    // A whole login to the full feature phase: through CHAP first when `chapSecret` is set,
+    // otherwise straight from the operational stage.
     bool login(const std::string& targetName, Keys extra = {}, Pdu* last = nullptr)
     {
-        Keys keys = {{"InitiatorName", "iqn.2024-01.com.example:test"},
-                     {"SessionType", "Normal"},
-                     {"TargetName", targetName},
-                     {"HeaderDigest", "None"},
-                     {"DataDigest", "None"}};
+        if (!chapSecret.empty()) {
+            Pdu response;
+            if (!chapLogin(targetName, chapUser, chapSecret, response)) {
+                if (last)
+                    *last = response;
+                return false;
+            }
+        }
+        Keys keys = chapSecret.empty() ? Keys{{"InitiatorName", "iqn.2024-01.com.example:test"},
+                                              {"SessionType", "Normal"},
+                                              {"TargetName", targetName}}
+                                       : Keys{};
+        keys.emplace_back("HeaderDigest", "None");
+        keys.emplace_back("DataDigest", "None");
         keys.insert(keys.end(), extra.begin(), extra.end());
         Pdu response;
         if (!loginStep(1, 3, true, keys, response))
@@ -335,6 +393,11 @@ public:
     uint32_t expStatSN() const { return mExpStatSN; }
 
     uint32_t targetMaxRecv = 8192;
+    // The credentials login() proves with CHAP; no secret, no CHAP.
+    std::string chapUser = "pellix";
+    std::string chapSecret;
+    std::string lastChallenge; // the CHAP_C of the last chapLogin
+    std::string lastAnswer;    // and the CHAP_R it sent
 
 private:
     bool readExact(uint8_t* buffer, size_t length)

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,7 +20,10 @@ class Channel {
 public:
     Channel(int socket, int stopFd) : mSocket(socket), mStopFd(stopFd) {}
 
-    enum Result { Ok, Closed, Stopped, TooLong };
+    enum Result { Ok, Closed, Stopped, TooLong, TimedOut };
+
+    // Every wait from now on ends by `deadline` (TimedOut); none clears it.
+    void setDeadline(std::optional<std::chrono::steady_clock::time_point> deadline) { mDeadline = deadline; }
 
     // Reads one PDU whose AHS and data segment are at most `maxData` bytes each; a longer one is
     // refused before anything is allocated for it (TooLong). Closed on end of stream or error.
@@ -33,6 +38,7 @@ private:
 
     int mSocket;
     int mStopFd;
+    std::optional<std::chrono::steady_clock::time_point> mDeadline;
     std::vector<uint8_t> mWire;
 };
 
@@ -42,9 +48,15 @@ struct ConnectionContext {
     TargetOffer offer;
     uint16_t tsih = 1;  // this session's identifying handle, never 0
     std::string portal; // "address:port" the connection came in on, for SendTargets
+    // How long the whole login may take; a peer that has not logged in by then is dropped.
+    std::chrono::milliseconds loginTimeout{10000};
+    // Asked once the login has succeeded: false when the target has no room for another
+    // session (the login is then refused, out of resources). None: always room.
+    std::function<bool()> admit;
 };
 
-// One connection: login, then the full feature phase, until logout, disconnect, stop or a
+// One connection: login (authenticated when the offer has a CHAP secret, and within the login
+// deadline), then the full feature phase, until logout, disconnect, stop or a
 // protocol error. Each connection is a session of its own (MaxConnections=1). SCSI commands
 // run in the order they arrived; data for a write is asked for with one R2T at a time.
 class Connection {
@@ -79,6 +91,7 @@ private:
     };
 
     [[nodiscard]] bool login();
+    [[nodiscard]] bool loginExchange();
     [[nodiscard]] bool sendLoginResponse(const Pdu& request, uint8_t flags, uint16_t status, const TextKeys& keys);
     void fullFeaturePhase();
 

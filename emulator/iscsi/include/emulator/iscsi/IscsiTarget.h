@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <list>
 #include <cstdint>
 #include <mutex>
@@ -21,15 +22,28 @@ struct IscsiTargetSettings {
     uint16_t port = 3260; // 0: any free port (see IscsiTarget::port)
     std::string targetName = "iqn.2024-01.com.varno:pellix";
     std::string targetAlias = "Pellix (emulated)";
-    size_t maxConnections = 8;          // further connections are closed at once
+    size_t maxConnections = 8;          // logged-in sessions; a login beyond them is refused
+    size_t maxPendingLogins = 8;        // connections still logging in; further ones are closed at once
+    // A connection that has not logged in by then is dropped, so that a peer that says nothing
+    // (or never finishes) cannot keep the slots.
+    std::chrono::milliseconds loginTimeout{10000};
     uint32_t maxRecvDataSegmentLength = 262144;
     uint32_t maxBurstLength = 1048576;
     uint32_t firstBurstLength = 65536;
+    // Every login must prove with CHAP (MD5) that the initiator knows `chapSecret`, sent as the
+    // name `chapUser`: whoever else reaches the port, another local user included, gets no data.
+    std::string chapUser = "pellix";
+    std::string chapSecret; // at least kMinChapSecret characters
+    // No authentication at all, for tests and fuzzing: listen() refuses an empty secret without it.
+    bool anonymous = false;
 };
+
+// RFC 7143's least length of a CHAP secret (96 bits).
+constexpr size_t kMinChapSecret = 12;
 
 // Why the target could not start listening.
 struct IscsiListenError {
-    enum Code { None = 0, BadAddress, SystemError };
+    enum Code { None = 0, BadAddress, SystemError, NoCredentials };
     Code code = None;
     int sysError = 0;
 };
@@ -42,8 +56,9 @@ public:
     IscsiTarget(const IscsiTarget&) = delete;
     IscsiTarget& operator=(const IscsiTarget&) = delete;
 
-    // Binds and listens. False with the reason when the address is not an IPv4 or IPv6 literal
-    // or the socket cannot be bound.
+    // Binds and listens. False with the reason when the address is not an IPv4 or IPv6 literal,
+    // the socket cannot be bound, or the settings have neither a CHAP user and a secret of
+    // kMinChapSecret characters nor `anonymous`.
     [[nodiscard]] bool listen(IscsiListenError& error);
 
     // The port listened on (the one chosen when the settings asked for 0); 0 before listen.
@@ -65,10 +80,15 @@ private:
     struct Session {
         std::thread thread;
         int socket = -1;
-        std::atomic<bool> done{false};
+        std::atomic<bool> loggedIn{false}; // holds one of maxConnections
+        std::atomic<bool> ended{false};    // the connection is over; its slots are free
+        std::atomic<bool> done{false};     // the thread may be joined
     };
 
     void reapFinished();
+    size_t pendingLogins() const;
+    // Takes a session slot for a connection whose login succeeded; false when all are taken.
+    bool admit(Session& session);
 
     spEmulatedDrive mDrive;
     IscsiTargetSettings mSettings;
@@ -77,6 +97,7 @@ private:
     uint16_t mPort = 0;
     std::atomic<uint64_t> mAccepted{0};
     std::atomic<uint16_t> mNextTsih{1};
+    std::atomic<size_t> mLoggedIn{0};
     std::list<Session> mSessions; // stable addresses for the threads
 };
 

@@ -20,16 +20,17 @@ struct usbredirparser;
 namespace VarnoEmulator {
 
 struct UsbTargetSettings {
-    // Loopback unless asked otherwise: whoever reaches the port can rewrite the image.
-    std::string address = "127.0.0.1";
-    uint16_t port = 4000; // 0: any free port (see UsbRedirTarget::port)
+    // The Unix socket QEMU's usb-redir chardev connects to. It is made with mode 0600 and should
+    // lie in a folder only its owner can reach: whoever connects can rewrite the image. A
+    // connecting process of another user (root aside) is closed at once.
+    std::string socketPath;
     // The serial number string of the USB device: the disk's unique ID on the host.
     std::string serialNumber = "PLXUSB0001";
 };
 
 // Why the target could not start listening.
 struct UsbListenError {
-    enum Code { None = 0, BadAddress, SystemError };
+    enum Code { None = 0, BadPath, SystemError };
     Code code = None;
     int sysError = 0;
 };
@@ -105,19 +106,23 @@ public:
     UsbRedirTarget(const UsbRedirTarget&) = delete;
     UsbRedirTarget& operator=(const UsbRedirTarget&) = delete;
 
-    // Binds and listens. False with the reason when the address is not an IPv4 or IPv6 literal
-    // or the socket cannot be bound.
+    // Binds and listens. False with the reason when the path does not fit a Unix socket
+    // address or the socket cannot be bound (a file of that name exists already, say).
     [[nodiscard]] bool listen(UsbListenError& error);
-    uint16_t port() const { return mPort; }
 
     // Serves one virtual machine's connection at a time (a new one replaces the previous),
     // until stop() is called or `wakeFd` (when not -1) becomes readable; then closes everything.
     // False when listen() has not succeeded.
     [[nodiscard]] bool serve(int wakeFd = -1);
 
+    // Serves one stream already connected (the fuzz target's), without listening, until it ends
+    // or stop() is called. The descriptor is the target's from then on and closed by it.
+    void serveConnection(int fd);
+
     // Asks serve() to return. Safe from any thread and from a signal handler.
     void stop();
 
+    // Connections accepted so far; refused ones (another user's) are not counted.
     uint64_t acceptedConnections() const { return mAccepted.load(); }
 
     // The parser's callbacks, on serve()'s thread.
@@ -142,6 +147,8 @@ private:
     };
 
     [[nodiscard]] bool startParser();
+    [[nodiscard]] bool adopt(int fd);
+    void run(int wakeFd, bool listening);
     void closeConnection();
     void announce();
     void pump();
@@ -155,7 +162,7 @@ private:
     int mStopFd = -1;
     int mConnectionFd = -1;
     bool mConnectionBroken = false;
-    uint16_t mPort = 0;
+    bool mBound = false; // the socket file is ours to remove
     usbredirparser* mParser = nullptr;
     bool mHelloSeen = false;
     bool mConnected = false; // the device is plugged in on the guest's side
