@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 
 #include "package/cQCompressedStream.h"
+#include "support/environment_value.h"
 #include "support/core_application.h"
 #include "support/temp_dir.h"
 #include "support/test_packages.h"
@@ -32,31 +33,6 @@ TestPackage twoImages(int seed)
 {
     return {0x13, 0, {}, {makeImage("LinuxKernel", 0x13, 40000, 65536, seed), makeImage("RootFS", 0x13, 9000, 65536, seed + 1)}};
 }
-
-// Restores an environment variable when the test ends.
-class EnvironmentValue {
-public:
-    EnvironmentValue(const char* name, const QByteArray& value)
-        : mName(name), mHad(qEnvironmentVariableIsSet(name)), mOld(qgetenv(name))
-    {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
-    ~EnvironmentValue()
-    {
-        if (mHad)
-            qputenv(mName, mOld);
-        else
-            qunsetenv(mName);
-    }
-
-private:
-    const char* mName;
-    bool mHad;
-    QByteArray mOld;
-};
 
 // The whole image with this tag as the package delivers it, or empty.
 QByteArray imageBytes(cPellixPkg& package, const char* tag)

@@ -21,6 +21,7 @@
 
 #include "emulator/EmulatedPlatform.h"
 #include "updater/core/PackageTrust.h"
+#include "support/environment_value.h"
 #include "support/test_packages.h"
 #include "support/window_fixture.h"
 #include "updater/core/cPellixThread.h"
@@ -363,31 +364,6 @@ TEST(SignatureOptions, TheWindowTakesTrustFoldersAndTheRequirement)
     EXPECT_TRUE(updaterUsage().contains(QStringLiteral("--trust-dir DIR")));
     EXPECT_TRUE(updaterUsage().contains(QStringLiteral("--require-signature")));
 }
-
-// Restores an environment variable when the test ends.
-class EnvironmentValue {
-public:
-    EnvironmentValue(const char* name, const QByteArray& value)
-        : mName(name), mHad(qEnvironmentVariableIsSet(name)), mOld(qgetenv(name))
-    {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
-    ~EnvironmentValue()
-    {
-        if (mHad)
-            qputenv(mName, mOld);
-        else
-            qunsetenv(mName);
-    }
-
-private:
-    const char* mName;
-    bool mHad;
-    QByteArray mOld;
-};
 
 TEST(SignaturePolicy, TrustFoldersFromTheOptionTheEnvironmentOrTheDefaults)
 {
