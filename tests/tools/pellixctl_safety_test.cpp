@@ -405,7 +405,7 @@ TEST_F(PellixctlSafety, ALockThatCannotBeTakenRefusesTheOperation)
 TEST_F(PellixctlSafety, APlantedHistoryIsSkippedWithOneWarning)
 {
     const bool root = ::geteuid() == 0;
-    const uid_t other = 65534; // nobody
+    constexpr uid_t other = 65534; // nobody
     struct Case {
         const char* name;
         bool needsRoot; // only root can give a folder to another user
@@ -431,12 +431,12 @@ TEST_F(PellixctlSafety, APlantedHistoryIsSkippedWithOneWarning)
              std::filesystem::create_hard_link(outside, folder + "/history.jsonl");
          }},
         {"the folder is another user's", true,
-         [other](const std::string& folder, const std::string&) {
+         [](const std::string& folder, const std::string&) {
              std::filesystem::create_directories(folder);
              ASSERT_EQ(::chown(folder.c_str(), other, other), 0);
          }},
         {"the file is another user's", true,
-         [other](const std::string& folder, const std::string&) {
+         [](const std::string& folder, const std::string&) {
              std::filesystem::create_directories(folder);
              std::ofstream(folder + "/history.jsonl") << "";
              ASSERT_EQ(::chown((folder + "/history.jsonl").c_str(), other, other), 0);
