@@ -7,6 +7,8 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include "sdk/hex.h"
+
 namespace VarnoEmulator::Iscsi {
 
 namespace {
@@ -37,13 +39,7 @@ constexpr size_t kChallengeSize = 16;
 
 std::string hexOf(const std::vector<uint8_t>& bytes)
 {
-    static const char digits[] = "0123456789abcdef";
-    std::string text = "0x";
-    for (uint8_t byte : bytes) {
-        text.push_back(digits[byte >> 4]);
-        text.push_back(digits[byte & 0x0F]);
-    }
-    return text;
+    return "0x" + VarnoSDK::hexText(bytes.data(), bytes.size());
 }
 
 

@@ -1,4 +1,5 @@
 #include "sdk/md5.h"
+#include "sdk/hex.h"
 
 #include <memory>
 
@@ -25,15 +26,9 @@ bool md5_digest(const std::string& input, std::string& digest)
 
 bool md5_sum(const std::string& input, std::string& hex)
 {
-    static const char digits[] = "0123456789abcdef";
     std::string digest;
     md5_digest(input, digest);
-    hex.clear();
-    hex.reserve(32);
-    for (unsigned char c : digest) {
-        hex.push_back(digits[c >> 4]);
-        hex.push_back(digits[c & 0x0F]);
-    }
+    hex = hexText(digest.data(), digest.size());
     return true;
 }
 

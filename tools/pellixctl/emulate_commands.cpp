@@ -21,6 +21,7 @@
 #include "emulator/iscsi/IscsiTarget.h"
 #include "emulator/usb/UsbRedirTarget.h"
 #include "pellixctl/commands.h"
+#include "sdk/hex.h"
 #include "pellixctl/disk_report.h"
 #include "pellixctl/exit_status.h"
 #include "pellixctl/operation_support.h"
@@ -60,12 +61,7 @@ bool makeSecret(std::string& secret)
             return false;
         filled += size_t(got);
     }
-    static const char digits[] = "0123456789abcdef";
-    secret.clear();
-    for (unsigned char byte : bytes) {
-        secret.push_back(digits[byte >> 4]);
-        secret.push_back(digits[byte & 0x0F]);
-    }
+    secret = VarnoSDK::hexText(bytes, sizeof bytes);
     return true;
 }
 
