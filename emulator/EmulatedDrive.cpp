@@ -408,10 +408,7 @@ CdbAnswer EmulatedDrive::execute(const uint8_t* cdb, size_t cdbLength, DataDirec
         if (direction != DataDirection::FromDevice)
             return checkCondition(kSenseIllegalRequest, kAscInvalidField);
         const uint8_t info[2] = {mCartridge, uint8_t(mState | (mRawMode ? kVolumeStateRaw : 0))};
-        CdbAnswer answer;
-        answer.transferred = std::min<uint32_t>(length, sizeof info);
-        std::memcpy(data, info, answer.transferred);
-        return answer;
+        return answerWith(info, sizeof info, sizeof info, data, length);
     }
 
     case Opcode::EnableRaw: {
@@ -471,11 +468,7 @@ CdbAnswer EmulatedDrive::inquiry(const uint8_t* cdb, DataDirection direction, ui
     const size_t serial = std::min<size_t>(mSerialNumber.size(), 20);
     std::memset(answer + 36, ' ', 20);
     std::memcpy(answer + 36, mSerialNumber.data(), serial);
-    const uint32_t allocation = uint32_t(cdb[3]) << 8 | cdb[4];
-    CdbAnswer result;
-    result.transferred = std::min({kInquiryLength, allocation, length});
-    std::memcpy(data, answer, result.transferred);
-    return result;
+    return answerWith(answer, kInquiryLength, uint32_t(cdb[3]) << 8 | cdb[4], data, length);
 }
 
 CdbAnswer EmulatedDrive::capacity(const Window& window, DataDirection direction, uint8_t* data,

@@ -405,7 +405,8 @@ bool Connection::onDataOut(const Pdu& pdu)
         pdu.get32(36) != task.r2tDataSN ||
         offset != task.r2tOffset + task.r2tReceived || length > task.r2tLength - task.r2tReceived)
         return reject(pdu, kRejectProtocolError);
-    std::memcpy(task.buffer.data() + offset, pdu.data.data(), length);
+    if (length > 0) // an empty Data-Out carries no buffer to copy from
+        std::memcpy(task.buffer.data() + offset, pdu.data.data(), length);
     task.r2tReceived += length;
     task.received += length;
     ++task.r2tDataSN;

@@ -62,16 +62,6 @@ void appendModePage(std::vector<uint8_t>& out, uint8_t page, uint8_t pc)
 
 } // namespace
 
-CdbAnswer answerWith(const uint8_t* bytes, uint32_t size, uint32_t allocation, uint8_t* data,
-                     uint32_t length)
-{
-    CdbAnswer answer;
-    answer.transferred = std::min({size, allocation, length});
-    if (answer.transferred > 0)
-        std::memcpy(data, bytes, answer.transferred);
-    return answer;
-}
-
 CdbAnswer ScsiFront::execute(const uint8_t (&lun)[8], const uint8_t (&cdb)[16],
                              DataDirection direction, uint8_t* data, uint32_t length)
 {

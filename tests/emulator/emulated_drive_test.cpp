@@ -148,6 +148,36 @@ TEST_F(EmulatedDriveTest, GuardedCommandsAreCheckedByTheFirmware)
     }
 }
 
+// A transport may hand the firmware a command with no buffer at all, whatever its allocation
+// length says: every opcode, in both modes, must answer without touching memory or the image.
+TEST_F(EmulatedDriveTest, EveryCommandWithoutABufferMovesNothing)
+{
+    const std::vector<uint8_t> before = imageBytes(0, 64);
+    for (const bool raw : {false, true}) {
+        for (unsigned opcode = 0; opcode < 256; ++opcode) {
+            for (const uint8_t fill : {uint8_t(0x00), uint8_t(0xFF)}) {
+                for (const DataDirection direction :
+                     {DataDirection::None, DataDirection::FromDevice, DataDirection::ToDevice}) {
+                    emulated->replug();
+                    if (raw) {
+                        uint8_t enable[6];
+                        BuildGuardedCdb(Opcode::EnableRaw, 0x17, enable);
+                        ASSERT_EQ(emulated->executeCdb(enable, 6, DataDirection::None, nullptr, 0).status,
+                                  kStatusGood);
+                    }
+                    uint8_t cdb[16];
+                    std::memset(cdb, fill, sizeof cdb);
+                    cdb[0] = uint8_t(opcode);
+                    const CdbAnswer answer = emulated->executeCdb(cdb, sizeof cdb, direction, nullptr, 0);
+                    EXPECT_EQ(answer.transferred, 0u)
+                        << "opcode " << opcode << " fill " << int(fill) << " raw " << raw;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(imageBytes(0, 64), before);
+}
+
 TEST_F(EmulatedDriveTest, SwappingTheCartridgeRoundTrips)
 {
     ScsiCartridge cartridge(drive);

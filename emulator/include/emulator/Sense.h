@@ -31,4 +31,10 @@ constexpr uint8_t kAscInternalFailure = 0x44;
 // A CHECK CONDITION with fixed-format sense.
 CdbAnswer checkCondition(uint8_t senseKey, uint8_t asc, uint8_t ascq = 0);
 
+// A GOOD answer that fills `data` with as much of `bytes` as the allocation length and the
+// buffer allow. A command may come with no buffer at all (length 0, data null): nothing is
+// copied then, whatever the allocation length says.
+CdbAnswer answerWith(const uint8_t* bytes, uint32_t size, uint32_t allocation, uint8_t* data,
+                     uint32_t length);
+
 } // namespace VarnoEmulator

@@ -43,8 +43,4 @@ private:
     uint32_t mMaxTransferBlocks;
 };
 
-// Fills `data` with as much of `bytes` as the allocation length and the buffer allow.
-CdbAnswer answerWith(const uint8_t* bytes, uint32_t size, uint32_t allocation, uint8_t* data,
-                     uint32_t length);
-
 } // namespace VarnoEmulator::Iscsi
