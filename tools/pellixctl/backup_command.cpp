@@ -25,7 +25,6 @@ namespace pellixctl {
 namespace {
 
 constexpr uint64_t kMiB = 1024 * 1024;
-constexpr uint32_t kChunkBlocks = 128;          // 64 KiB, a length every transport carries
 constexpr double kUsb2BytesPerSecond = 35e6;    // what a USB 2.0 disk delivers in practice
 
 std::string mib(uint64_t bytes)
@@ -53,14 +52,14 @@ bool copyAreas(VarnoIODevice::BaseIODevice& raw, OutputFile& file, const std::ve
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     const uint64_t total = blocksIn(areas);
-    std::vector<char> buffer(size_t(kChunkBlocks) * 512);
+    std::vector<char> buffer(size_t(kBackupChunkBlocks) * 512);
     uint64_t done = 0;
     int lastTenth = 0; // the first line is the status itself
     display.setProgress(0);
     display.setStatus(what);
     for (const VarnoPellix::blockRange_t& area : areas) {
         for (uint64_t at = area.startBlock; at < area.startBlock + area.nbBlocks;) {
-            const uint32_t count = uint32_t(std::min<uint64_t>(kChunkBlocks, area.startBlock + area.nbBlocks - at));
+            const uint32_t count = uint32_t(std::min<uint64_t>(kBackupChunkBlocks, area.startBlock + area.nbBlocks - at));
             const size_t bytes = size_t(count) * 512;
             uint32_t got = 0;
             if (!raw.readBlocks(at, count, buffer.data(), &got) || got != count) {

@@ -16,7 +16,6 @@ namespace {
 
 constexpr const char* kFormat = "pellix-backup";
 constexpr int kFormatVersion = 1;
-constexpr uint32_t kChunkBlocks = 128; // 64 KiB, a length every transport carries
 
 nlohmann::json rangeJson(const blockRange_t& range)
 {
@@ -253,10 +252,10 @@ uint64_t blocksIn(const std::vector<blockRange_t>& areas)
 bool digestAreas(VarnoIODevice::BaseIODevice& device, const std::vector<blockRange_t>& areas, std::string& sha256)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    std::vector<char> buffer(size_t(kChunkBlocks) * 512);
+    std::vector<char> buffer(size_t(kBackupChunkBlocks) * 512);
     for (const blockRange_t& area : areas) {
         for (uint64_t at = area.startBlock; at < area.startBlock + area.nbBlocks;) {
-            const uint32_t count = uint32_t(std::min<uint64_t>(kChunkBlocks, area.startBlock + area.nbBlocks - at));
+            const uint32_t count = uint32_t(std::min<uint64_t>(kBackupChunkBlocks, area.startBlock + area.nbBlocks - at));
             uint32_t got = 0;
             if (!device.readBlocks(at, count, buffer.data(), &got) || got != count)
                 return false;

@@ -31,7 +31,6 @@ namespace {
 
 using VarnoPellix::blockRange_t;
 
-constexpr uint32_t kChunkBlocks = 128; // 64 KiB
 
 bool sameRanges(const VarnoPellix::PellixDrive::layout_t& a, const VarnoPellix::PellixDrive::layout_t& b)
 {
@@ -60,7 +59,7 @@ bool writeAreas(VarnoIODevice::BaseIODevice& image, VarnoIODevice::BaseIODevice&
                 const std::vector<blockRange_t>& areas, ProgressDisplay& display, uint64_t& written)
 {
     const uint64_t total = blocksIn(areas);
-    std::vector<char> data(size_t(kChunkBlocks) * 512);
+    std::vector<char> data(size_t(kBackupChunkBlocks) * 512);
     std::vector<char> back(data.size());
     uint64_t done = 0;
     int lastTenth = 0; // the first line is the status itself
@@ -68,7 +67,7 @@ bool writeAreas(VarnoIODevice::BaseIODevice& image, VarnoIODevice::BaseIODevice&
     display.setStatus("Restoring");
     for (const blockRange_t& area : areas) {
         for (uint64_t at = area.startBlock; at < area.startBlock + area.nbBlocks;) {
-            const uint32_t count = uint32_t(std::min<uint64_t>(kChunkBlocks, area.startBlock + area.nbBlocks - at));
+            const uint32_t count = uint32_t(std::min<uint64_t>(kBackupChunkBlocks, area.startBlock + area.nbBlocks - at));
             uint32_t moved = 0;
             if (!image.readBlocks(at, count, data.data(), &moved) || moved != count)
                 return false;

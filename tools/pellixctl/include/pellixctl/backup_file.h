@@ -16,6 +16,10 @@
 
 namespace pellixctl {
 
+// Blocks a backup, a restore and a backup's digest move at a time: 64 KiB, a length every
+// transport carries.
+constexpr uint32_t kBackupChunkBlocks = 128;
+
 struct BackupDescription {
     std::string uniqueID;
     std::string drive;
