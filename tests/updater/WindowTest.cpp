@@ -299,6 +299,8 @@ TEST_F(Window, PackageLoading)
         {"OEM title", {0x13, 0x40000000, {attr("OEMPkgTitle", "Acme NAS %1.%2 firmware")}, {}}, true, "Acme NAS 1.3 firmware", 0},
         {"OEM title without markers", {0x21, 0x40000000, {attr("OEMPkgTitle", "Acme firmware")}, {}}, true, "Acme firmware", 0},
         {"OEM without title", {0x13, 0x40000000, {}, {}}, true, "Pellix updater - OEM package 1.3", 0},
+        {"OEM title with markup characters", {0x13, 0x40000000, {attr("OEMPkgTitle", "Acme & Co <NAS> \"%1.%2\"")}, {}},
+         true, "Acme & Co <NAS> \"1.3\"", 0},
         {"title attribute ignored without OEM flag", {0x13, 0, {attr("OEMPkgTitle", "Acme")}, {}}, true, "Pellix updater - package 1.3", 0},
         {"reset until 1.2", {0x13, 1, {attr("ResetUntilVersion", "18")}, {}}, true, "Pellix updater - package 1.3", 0x12},
         {"reset until missing", {0x13, 1, {}, {}}, true, "Pellix updater - package 1.3", 255},
