@@ -34,7 +34,7 @@ TEST(Accessibility, TabWalksTheControlsInReadingOrder)
     EXPECT_EQ(order, expected);
 }
 
-TEST(Accessibility, ListProgressAndNoticeHaveNamesAndDescriptions)
+TEST(Accessibility, ControlsAndPicturesHaveNamesAndDescriptionsInPlainText)
 {
     testApp();
     QWidget host;
@@ -49,7 +49,16 @@ TEST(Accessibility, ListProgressAndNoticeHaveNamesAndDescriptions)
         {ui.pellixListCB, QStringLiteral("Pellix disks"),
          QStringLiteral("The attached Pellix disks; the update and the reset act on the one chosen")},
         {ui.statusPB, QStringLiteral("Progress"), QStringLiteral("Progress of the running update or reset")},
-        {ui.label, QStringLiteral("Notice"), QStringLiteral("Remarks on the package and the chosen disk")},
+        // The footer is named by the words it shows, as plain text.
+        {ui.label, QStringLiteral("Back up your data before you update your Pellix."),
+         QStringLiteral("Remarks on the package and the chosen disk")},
+        // The action buttons are described by their tooltips' words, not their markup.
+        {ui.updateBtn, QStringLiteral("Update now"), QStringLiteral("Update the Pellix firmware")},
+        {ui.resetBtn, QStringLiteral("Reset settings"), QStringLiteral("Reset Pellix's settings to factory default")},
+        // The pictures of the header, and its subtitle drawn as text.
+        {ui.logoLabel, QStringLiteral("Pellix logo"), QString()},
+        {ui.lineLabel, QStringLiteral("Separator"), QString()},
+        {ui.subtitleLabel, QStringLiteral("FIRMWARE UPDATER"), QString()},
     };
     for (const Case& c : cases) {
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(c.widget);

@@ -98,7 +98,8 @@ TEST_P(DriverVersions, ComparedAsCaseInsensitiveText)
 
     ScriptedUser user({2});
     EXPECT_EQ(CheckForScsiDriver(tree.settings), c.current);
-    EXPECT_EQ(user.seen.size(), c.current ? 0u : 1u);
+    // Asked, and told what was not installed when declined.
+    EXPECT_EQ(user.seen.size(), c.current ? 0u : 2u);
     EXPECT_TRUE(tree.launched.empty());
 }
 
@@ -173,10 +174,13 @@ TEST(DriverCheck, MissingRulesAskEvenWithoutInstaller)
     EXPECT_FALSE(CheckForScsiDriver(tree.settings));
     QCoreApplication::removeTranslator(&translator);
 
-    ASSERT_EQ(user.seen.size(), 1u);
+    // The question, then what was not installed (the installer is missing here: reinstall).
+    ASSERT_EQ(user.seen.size(), 2u);
     const SeenBox& box = user.seen[0];
     EXPECT_EQ(box.icon, QMessageBox::Warning);
     EXPECT_EQ(box.text, QStringLiteral("[QObject]This is the first time you use Pellix drive with this computer."));
+    EXPECT_EQ(user.seen[1].text, QStringLiteral("[QObject]The system components were not installed."));
+    EXPECT_TRUE(user.seen[1].informative.contains(QStringLiteral("Please reinstall the updater.")));
     EXPECT_EQ(box.informative,
               QStringLiteral("[QObject]The use of the Pellix drive requires the installation of new system "
                              "components.\nPlease click on the 'Install' button to authorize "
@@ -186,6 +190,52 @@ TEST(DriverCheck, MissingRulesAskEvenWithoutInstaller)
     EXPECT_EQ(box.defaultPosition, 1);
     EXPECT_EQ(box.cancelPosition, 2);
     EXPECT_TRUE(tree.launched.empty());
+}
+
+// Cancel ends the program with a word: the rule that was not installed, and the command that
+// installs it later, the installer's path quoted as a shell reads it back.
+TEST(DriverCheck, CancelSaysWhatWasNotInstalledAndTheCommandForLater)
+{
+    testApp();
+    struct Case {
+        const char* name;
+        QString component;
+        QString command; // after the helper's folder; empty: the installer is missing
+    };
+    const Case cases[] = {
+        {"plain path", QStringLiteral("varno-component"), QStringLiteral("/install-varno-component")},
+        {"path with quotes and spaces", QStringLiteral("my 'odd' dir"), QStringLiteral("/install-varno-component'")},
+        {"installer missing", QStringLiteral("varno-component"), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DriverTree tree(c.component);
+        tree.package("# version: 1.0");
+        if (!c.command.isEmpty())
+            tree.addHelper();
+        ScriptedUser user({2, 1});
+        EXPECT_FALSE(CheckForScsiDriver(tree.settings));
+        EXPECT_TRUE(tree.launched.empty());
+        ASSERT_EQ(user.seen.size(), 2u);
+        const SeenBox& notice = user.seen[1];
+        EXPECT_EQ(notice.icon, QMessageBox::Information);
+        EXPECT_EQ(notice.text, QStringLiteral("The system components were not installed."));
+        EXPECT_EQ(notice.captions, (std::vector<QString>{QStringLiteral("OK"), QString(), QString()}));
+        EXPECT_TRUE(notice.plainText);
+        EXPECT_TRUE(notice.informative.startsWith(QStringLiteral("Without the udev rule ") + tree.settings.installedRules))
+            << notice.informative.toStdString();
+        const QStringList lines = notice.informative.split(QLatin1Char('\n'));
+        if (c.command.isEmpty()) {
+            EXPECT_TRUE(notice.informative.endsWith(QStringLiteral("Please reinstall the updater.")));
+        } else {
+            const QString helper = tree.helper();
+            const QString quoted = helper.contains(QLatin1Char('\''))
+                                       ? QStringLiteral("'") + QString(helper).replace(QStringLiteral("'"), QStringLiteral("'\\''")) + QStringLiteral("'")
+                                       : helper;
+            EXPECT_EQ(lines.constLast(), QStringLiteral("pkexec ") + quoted);
+            EXPECT_TRUE(lines.constLast().endsWith(c.command));
+        }
+    }
 }
 
 TEST(DriverCheck, InstallStartsPkexecWithTheHelperPathUnchanged)

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QTimer>
+#include <QWindow>
+
 #include "support/window_fixture.h"
 
 namespace {
@@ -100,6 +106,82 @@ TEST(MessageBox, TextsFromOutsideAreShownAsWritten)
         EXPECT_EQ(user.seen[0].informative, QStringLiteral("About ") + text);
         EXPECT_TRUE(user.seen[0].plainText) << "a text of the box is read as markup";
     }
+}
+
+// A box belongs to the window it speaks for: transient for it, modal to it alone, titled with
+// its caption, with no minimise or maximise button; a box shown before any window belongs to
+// none and is modal to the application. Shown for real, the window system sees the same.
+TEST(MessageBox, ABoxBelongsToItsWindowAndCarriesItsCaption)
+{
+    testApp();
+    QWidget window;
+    window.show();
+    struct Case {
+        const char* name;
+        QWidget* parent;
+        Qt::WindowModality modality;
+    };
+    const Case cases[] = {{"the window's", &window, Qt::WindowModal}, {"before any window", nullptr, Qt::ApplicationModal}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedUser user;
+        QVarnoMessageBox::messagebox(c.parent, QStringLiteral("Update Pellix..."), QStringLiteral("Operation complete"),
+                                     QString(), QMessageBox::Information, 1);
+        ASSERT_EQ(user.seen.size(), 1u);
+        EXPECT_EQ(user.seen[0].title, QStringLiteral("Update Pellix..."));
+        EXPECT_EQ(user.seen[0].owner, c.parent);
+        EXPECT_EQ(user.seen[0].modality, c.modality);
+        EXPECT_FALSE(user.seen[0].flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    }
+    // The documented form, without a window, is the box before any window.
+    ScriptedUser user;
+    QVarnoMessageBox::messagebox(QStringLiteral("Pellix updater"), QStringLiteral("text"), QString(),
+                                 QMessageBox::Warning, 1);
+    ASSERT_EQ(user.seen.size(), 1u);
+    EXPECT_EQ(user.seen[0].title, QStringLiteral("Pellix updater"));
+    EXPECT_EQ(user.seen[0].owner, nullptr);
+
+    // Run for real: the box on screen is transient for the window's own window.
+    QWindow* transientFor = nullptr;
+    QString shownTitle;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        transientFor = box->windowHandle()->transientParent();
+        shownTitle = box->windowTitle();
+        box->defaultButton()->click();
+    });
+    EXPECT_EQ(QVarnoMessageBox::messagebox(&window, QStringLiteral("Reset settings..."), QStringLiteral("Operation complete"),
+                                           QString(), QMessageBox::Information, 1),
+              1);
+    EXPECT_EQ(transientFor, window.windowHandle());
+    EXPECT_EQ(shownTitle, QStringLiteral("Reset settings..."));
+}
+
+// A box with only its explanation shows no empty label, and its icon has a name a screen reader
+// says.
+TEST(MessageBox, NoNamelessPartForAScreenReader)
+{
+    testApp();
+    QStringList hidden;
+    QString iconName;
+    QString rowName;
+    QVarnoMessageBox::ScopedResponder scope([&](QMessageBox& box) -> QAbstractButton* {
+        for (QLabel* label : box.findChildren<QLabel*>()) {
+            if (!label->pixmap().isNull())
+                iconName = label->accessibleName();
+            else if (label->text().isEmpty() && !label->isHidden())
+                hidden << label->objectName();
+        }
+        rowName = box.findChild<QDialogButtonBox*>()->accessibleName();
+        return box.defaultButton();
+    });
+    QVarnoMessageBox::messagebox(QStringLiteral("Reset settings..."), QString(),
+                                 QStringLiteral("Do you really want to reset settings to factory default?"),
+                                 QMessageBox::Question, 0x103, 0x204);
+    EXPECT_TRUE(hidden.isEmpty()) << hidden.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(iconName, QStringLiteral("Information")); // a question shows as a note
+    EXPECT_EQ(rowName, QStringLiteral("Answers"));
 }
 
 TEST(MessageBox, StandardCaptionsTranslatedInQObject)

@@ -146,28 +146,48 @@ TEST_F(PackageChooser, TheDialogOpensInTheRememberedFolderElseDownloadsElseHome)
     }
 }
 
+// A file the user chose (in the dialog or with --package) is said to be broken, with what is
+// wrong with it, and to be downloaded again; only the package beside the program keeps the
+// advice to reinstall the updater.
 TEST_F(PackageChooser, AChosenFileThatDoesNotLoadIsNamedAndTheDialogOfferedAgain)
 {
+    const QString notAPackage = QStringLiteral("The file is not a Pellix update package, or it is incomplete.");
+    const QString unreadable = QStringLiteral("The file cannot be read.");
+    const QString noVersion = QStringLiteral("The file names no firmware version.");
+    const QString downloadAgain =
+        QStringLiteral("The file may have been damaged while it was downloaded: please download it again.");
+    const QString reinstall = QStringLiteral("The package seems to be corrupted. Please reinstall the updater.");
+    struct Named {
+        QString file;
+        QString what; // empty: the words for the package beside the program
+    };
     struct Case {
         const char* name;
         QString given;              // --package, or a broken package in the working directory
         std::vector<QString> answers;
-        std::vector<QString> named; // files named by error boxes, in turn
+        std::vector<Named> named;   // files named by error boxes, in turn
         bool found;
     };
     const QString junk = makeJunk("elsewhere/broken.cab");
     const QString good = makePackage("elsewhere/good.cab");
     const QString missing = path("elsewhere/missing.cab");
+    const QString versionless = path("elsewhere/versionless.cab");
+    ASSERT_TRUE(writePackage(versionless, {-1, 0, {}, {makeImage(QStringLiteral("LogOn"), 0x13, 512, 512, 1)}}));
     // A file's name is shown as written, whatever markup it holds.
     const QString marked = makeJunk("elsewhere/<b style=\"color:green\">signed &amp; safe<br>.cab");
+    // A chosen file under the shipped name, but not beside the program, is still the user's.
+    const QString chosenUnderTheShippedName = makeJunk("elsewhere/pellixupdate.cab");
     const Case cases[] = {
-        {"a name with markup, then cancelled", QString(), {marked, QString()}, {marked}, false},
-        {"junk, then a package", QString(), {junk, good}, {junk}, true},
-        {"junk, then cancelled", QString(), {junk, QString()}, {junk}, false},
-        {"missing, junk, package", QString(), {missing, junk, good}, {missing, junk}, true},
-        {"--package unreadable, then a package", junk, {good}, {junk}, true},
-        {"working directory's package broken", path("work/pellixupdate.cab"), {QString()},
-         {path("work/pellixupdate.cab")}, false},
+        {"a name with markup, then cancelled", QString(), {marked, QString()}, {{marked, notAPackage}}, false},
+        {"junk, then a package", QString(), {junk, good}, {{junk, notAPackage}}, true},
+        {"junk, then cancelled", QString(), {junk, QString()}, {{junk, notAPackage}}, false},
+        {"missing, junk, package", QString(), {missing, junk, good}, {{missing, unreadable}, {junk, notAPackage}}, true},
+        {"no version, then a package", QString(), {versionless, good}, {{versionless, noVersion}}, true},
+        {"the shipped name elsewhere", QString(), {chosenUnderTheShippedName, good},
+         {{chosenUnderTheShippedName, notAPackage}}, true},
+        {"--package unreadable, then a package", junk, {good}, {{junk, notAPackage}}, true},
+        {"working directory's package broken, then junk", path("work/pellixupdate.cab"), {junk, QString()},
+         {{path("work/pellixupdate.cab"), QString()}, {junk, notAPackage}}, false},
     };
     for (const Case& c : cases) {
         settings->clear();
@@ -188,9 +208,8 @@ TEST_F(PackageChooser, AChosenFileThatDoesNotLoadIsNamedAndTheDialogOfferedAgain
             const SeenBox& box = user.seen[i];
             EXPECT_EQ(box.icon, QMessageBox::Critical);
             EXPECT_EQ(box.text, QStringLiteral("The package cannot be loaded.")) << c.name;
-            EXPECT_EQ(box.informative, QStringLiteral("The package seems to be corrupted. Please reinstall the "
-                                                      "updater.\n\n") + c.named[i])
-                << c.name;
+            const QString words = c.named[i].what.isEmpty() ? reinstall : c.named[i].what + QLatin1Char(' ') + downloadAgain;
+            EXPECT_EQ(box.informative, words + QStringLiteral("\n\n") + c.named[i].file) << c.name;
             EXPECT_TRUE(box.plainText) << c.name;
         }
         // Only a package that loaded is remembered.

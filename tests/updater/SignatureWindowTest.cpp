@@ -361,7 +361,7 @@ TEST(SignatureOptions, TheWindowTakesTrustFoldersAndTheRequirement)
             EXPECT_EQ(options.requireSignature, c.require);
         }
     }
-    EXPECT_TRUE(updaterUsage().contains(QStringLiteral("--trust-dir DIR")));
+    EXPECT_TRUE(updaterUsage().contains(QStringLiteral("--trust-dir <DIR>")));
     EXPECT_TRUE(updaterUsage().contains(QStringLiteral("--require-signature")));
 }
 

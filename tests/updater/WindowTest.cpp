@@ -213,25 +213,30 @@ TEST_F(Window, LayoutTextsFontsAndPlace)
     auto window = openWindow();
     QCoreApplication::removeTranslator(&translator);
     ASSERT_TRUE(window->isPackageLoaded());
-
-    EXPECT_EQ(window->objectName(), QStringLiteral("cPellixUpdaterClass"));
-    EXPECT_EQ(window->size(), QSize(329, 312));
-    EXPECT_EQ(window->minimumSize(), QSize(329, 312));
-    EXPECT_EQ(window->maximumSize(), QSize(329, 312));
-    EXPECT_EQ(window->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
-    EXPECT_EQ(window->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("[cPellixUpdater]Pellix updater - package 1.3"));
+    // The texts marked with their contexts are longer than any English one, and the window grows
+    // for them; the layout as drawn is that of the English texts.
+    auto plain = openWindow();
 
+    EXPECT_EQ(plain->objectName(), QStringLiteral("cPellixUpdaterClass"));
+    EXPECT_EQ(plain->size(), QSize(329, 312));
+    EXPECT_EQ(plain->minimumSize(), QSize(329, 312));
+    EXPECT_EQ(plain->maximumSize(), QSize(329, 312));
+    EXPECT_EQ(plain->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+    EXPECT_EQ(plain->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+
+    // As drawn, but for the action buttons: 3 pixels higher, so that the box's frame no longer
+    // cuts their foot.
     struct Geometry { const char* name; const char* parent; QRect rect; };
     const Geometry geometries[] = {
         {"widget", "cPellixUpdaterClass", {0, 0, 329, 99}},   {"label", "cPellixUpdaterClass", {0, 290, 329, 22}},
         {"quitBtn", "cPellixUpdaterClass", {113, 252, 103, 32}}, {"infoGRP", "cPellixUpdaterClass", {8, 105, 311, 141}},
         {"versionLBL", "infoGRP", {15, 57, 281, 22}},         {"statusPB", "infoGRP", {15, 82, 281, 20}},
-        {"pellixListCB", "infoGRP", {15, 32, 281, 26}},       {"updateBtn", "infoGRP", {20, 110, 131, 32}},
-        {"resetBtn", "infoGRP", {160, 110, 131, 32}},
+        {"pellixListCB", "infoGRP", {15, 32, 281, 26}},       {"updateBtn", "infoGRP", {20, 107, 131, 32}},
+        {"resetBtn", "infoGRP", {160, 107, 131, 32}},
     };
     for (const Geometry& g : geometries) {
-        auto* widget = window->findChild<QWidget*>(g.name);
+        auto* widget = plain->findChild<QWidget*>(g.name);
         ASSERT_NE(widget, nullptr) << g.name;
         EXPECT_EQ(widget->geometry(), g.rect) << g.name;
         EXPECT_EQ(widget->parentWidget()->objectName(), QString::fromLatin1(g.parent)) << g.name;
@@ -269,7 +274,7 @@ TEST_F(Window, LayoutTextsFontsAndPlace)
     for (const FontCase& f : {FontCase{"label", 10}, FontCase{"infoGRP", 11}, FontCase{"pellixListCB", 12},
                               FontCase{"versionLBL", 12}, FontCase{"updateBtn", 12}, FontCase{"resetBtn", 12},
                               FontCase{"quitBtn", 12}}) {
-        const QFont font = window->findChild<QWidget*>(f.name)->font();
+        const QFont font = plain->findChild<QWidget*>(f.name)->font();
         EXPECT_EQ(font.family(), QStringLiteral("Lucida Grande")) << f.name;
         EXPECT_EQ(font.pixelSize(), f.points) << f.name; // a point of the layout is a pixel
         EXPECT_FALSE(font.italic()) << f.name;
@@ -278,7 +283,7 @@ TEST_F(Window, LayoutTextsFontsAndPlace)
         EXPECT_EQ(window->palette().color(group, QPalette::Window), QColor(Qt::white));
 
     const QSize available = QGuiApplication::primaryScreen()->availableGeometry().size();
-    EXPECT_EQ(window->pos(), cPellixUpdater::centredPosition(available, QSize(329, 312)));
+    EXPECT_EQ(plain->pos(), cPellixUpdater::centredPosition(available, QSize(329, 312)));
     EXPECT_EQ(cPellixUpdater::centredPosition(QSize(1280, 778), QSize(329, 312)), QPoint(475, 233));
 }
 
@@ -299,6 +304,8 @@ TEST_F(Window, PackageLoading)
         {"OEM title", {0x13, 0x40000000, {attr("OEMPkgTitle", "Acme NAS %1.%2 firmware")}, {}}, true, "Acme NAS 1.3 firmware", 0},
         {"OEM title without markers", {0x21, 0x40000000, {attr("OEMPkgTitle", "Acme firmware")}, {}}, true, "Acme firmware", 0},
         {"OEM without title", {0x13, 0x40000000, {}, {}}, true, "Pellix updater - OEM package 1.3", 0},
+        {"OEM title with markup characters", {0x13, 0x40000000, {attr("OEMPkgTitle", "Acme & Co <NAS> \"%1.%2\"")}, {}},
+         true, "Acme & Co <NAS> \"1.3\"", 0},
         {"title attribute ignored without OEM flag", {0x13, 0, {attr("OEMPkgTitle", "Acme")}, {}}, true, "Pellix updater - package 1.3", 0},
         {"reset until 1.2", {0x13, 1, {attr("ResetUntilVersion", "18")}, {}}, true, "Pellix updater - package 1.3", 0x12},
         {"reset until missing", {0x13, 1, {}, {}}, true, "Pellix updater - package 1.3", 255},
@@ -321,8 +328,10 @@ TEST_F(Window, PackageLoading)
             ASSERT_EQ(user.seen.size(), 1u);
             EXPECT_EQ(user.seen[0].icon, QMessageBox::Critical);
             EXPECT_EQ(user.seen[0].text, QStringLiteral("The package cannot be loaded."));
+            // A file the user names is one to download again, not a reason to reinstall.
             EXPECT_EQ(user.seen[0].informative,
-                      QStringLiteral("The package seems to be corrupted. Please reinstall the updater."));
+                      QStringLiteral("The file names no firmware version. The file may have been damaged while it "
+                                     "was downloaded: please download it again."));
             EXPECT_EQ(user.seen[0].captions, (std::vector<QString>{QStringLiteral("OK"), QString(), QString()}));
             EXPECT_EQ(window->findChild<QComboBox*>("pellixListCB"), nullptr) << "layout built";
         }
@@ -357,7 +366,12 @@ TEST_F(Window, PackageFileNamesInTheWorkingDirectory)
         if (window.isPackageLoaded()) {
             EXPECT_TRUE(waitForDeviceList(window));
         }
-        EXPECT_EQ(user.seen.size(), c.loads ? 0u : 1u);
+        ASSERT_EQ(user.seen.size(), c.loads ? 0u : 1u);
+        // The package that ships beside the program: the updater itself is damaged.
+        if (!c.loads) {
+            EXPECT_EQ(user.seen[0].informative,
+                      QStringLiteral("The package seems to be corrupted. Please reinstall the updater."));
+        }
         QDir::setCurrent(previous);
     }
 }
@@ -466,6 +480,16 @@ TEST_F(Window, UpdateFlowWithQuestionsProgressAndResult)
     EXPECT_EQ(user.seen[2].informative,
               QStringLiteral("Pellix's version is now 1.3.\n\nN.B.: In order to finalize update, you need to reset settings."));
     EXPECT_EQ(user.seen[2].captions, (std::vector<QString>{"OK", "", ""}));
+    // Every box belongs to the window, modal to it alone, titled with its caption, and has no
+    // minimise or maximise button of its own.
+    const QString titles[] = {QStringLiteral("Update Pellix ..."), QStringLiteral("Update Pellix..."),
+                              QStringLiteral("Update Pellix...")};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(user.seen[i].owner, window.get()) << i;
+        EXPECT_EQ(user.seen[i].modality, Qt::WindowModal) << i;
+        EXPECT_EQ(user.seen[i].title, titles[i]) << i;
+        EXPECT_FALSE(user.seen[i].flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)) << i;
+    }
 
     EXPECT_EQ(recorded.progress, (std::vector<int>{0, 16, 33, 33, 49, 66, 66, 82, 99, 100}));
     EXPECT_EQ(recorded.messages.size(), 6u);

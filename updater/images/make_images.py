@@ -119,7 +119,8 @@ def banner(s=1):
                 pixels[y][x] = (214, 222, 232) if y < 54 * s else (150, 160, 175)
     fill(pixels, 50, 48, 55, 51, (60, 210, 90), s)
     end = draw_text(pixels, "PELLIX", 74 * s, 18 * s, 4 * s, (255, 255, 255))
-    draw_text(pixels, "FIRMWARE UPDATER", 76 * s, 54 * s, 2 * s, (170, 200, 240))
+    # The subtitle under the name ("FIRMWARE UPDATER") is not drawn here: the window draws it as
+    # text over the banner, in the user's language.
     assert end < 329 * s, "the banner's words must fit in the window's width"
     return pixels
 

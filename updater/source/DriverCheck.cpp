@@ -194,6 +194,23 @@ QString installFailureText(const DriverCheckSettings& settings, const QString& h
            + shellWord(helper);
 }
 
+QString declinedInstallText(const DriverCheckSettings& settings, const QString& helper)
+{
+    const QString what =
+        QCoreApplication::translate("QObject",
+                                    "Without the udev rule %1, which lets your account reach a Pellix disk, the updater "
+                                    "cannot work and ends now.")
+            .arg(QDir::toNativeSeparators(settings.installedRules));
+    if (helper.isEmpty())
+        return what + QStringLiteral("\n\n")
+               + QCoreApplication::translate("QObject", "The installer of the system components is missing from %1. Please reinstall the updater.")
+                     .arg(QDir::toNativeSeparators(settings.componentDirectory));
+    return what + QStringLiteral("\n\n")
+           + QCoreApplication::translate("QObject",
+                                         "To install it later, start the updater again and choose Install, or run this command:")
+           + QStringLiteral("\n") + settings.elevator + QLatin1Char(' ') + shellWord(helper);
+}
+
 bool CheckForScsiDriver(const DriverCheckSettings& settings)
 {
     if (isKernelExtensionInstalled(settings))
@@ -208,8 +225,14 @@ bool CheckForScsiDriver(const DriverCheckSettings& settings)
             "The use of the Pellix drive requires the installation of new system components.\n"
             "Please click on the 'Install' button to authorize installation of these components."),
         QMessageBox::Warning, 0x101, 0x202, 0, QCoreApplication::translate("QObject", "Install"));
-    if (answer != 1)
+    if (answer != 1) {
+        // Declined: the program cannot reach a disk and ends, saying what is missing and how to
+        // install it when the user wants it.
+        QVarnoMessageBox::messagebox(QStringLiteral("Pellix updater"),
+                                     QCoreApplication::translate("QObject", "The system components were not installed."),
+                                     declinedInstallText(settings, locateHelper(settings)), QMessageBox::Information, 1);
         return false;
+    }
 
     const QString helper = locateHelper(settings);
     InstallerRun run;

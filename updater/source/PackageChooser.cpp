@@ -11,23 +11,32 @@
 
 namespace {
 
-bool packageLoads(const QString& path)
+// Why the file does not load as an update package; None when it does.
+packageError_t packageProblem(const QString& path, bool& noVersion)
 {
     cPellixPkg package;
     UpdatePackageInfo info;
+    noVersion = false;
     // Only a look at the file: the window makes its private copy of the one chosen.
-    return package.Open(QFile::encodeName(path).constData()) && readUpdatePackageInfo(package, info);
+    if (const packageResult_t opened = package.Open(QFile::encodeName(path).constData()); !opened)
+        return opened.error;
+    noVersion = !readUpdatePackageInfo(package, info);
+    return packageError_t::None;
 }
 
-// The window's own package error, naming the file that did not load.
-void reportUnloadable(const QString& path)
+// The window's own package error, naming the file that did not load. The package that ships
+// beside the program keeps the window's words (the updater's own files are damaged); a file
+// the user chose is said to be broken, with what is wrong with it.
+void reportUnloadable(const QString& path, const QString& workingDirectory, packageError_t error, bool noVersion)
 {
+    const QString informative = isShippedPackage(path, workingDirectory)
+                                    ? QCoreApplication::translate("cPellixUpdater",
+                                          "The package seems to be corrupted. Please reinstall the updater.")
+                                    : chosenPackageProblem(error, noVersion);
     QVarnoMessageBox::messagebox(
         QCoreApplication::translate("cPellixUpdater", "Pellix updater error..."),
         QCoreApplication::translate("cPellixUpdater", "The package cannot be loaded."),
-        QCoreApplication::translate("cPellixUpdater",
-                                    "The package seems to be corrupted. Please reinstall the updater.")
-            + QStringLiteral("\n\n") + QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()),
+        informative + QStringLiteral("\n\n") + QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()),
         QMessageBox::Critical, 1);
 }
 
@@ -43,6 +52,45 @@ QString inWorkingDirectory(const QString& directory)
 }
 
 } // namespace
+
+bool isShippedPackage(const QString& path, const QString& workingDirectory)
+{
+    const QFileInfo file(path);
+    if (file.fileName() != QLatin1String("pellixupdate.cab") && file.fileName() != QLatin1String(".pellixupdate.cab"))
+        return false;
+    return QDir::cleanPath(file.absolutePath()) == QDir::cleanPath(QDir(workingDirectory).absolutePath());
+}
+
+QString chosenPackageProblem(packageError_t error, bool noVersion)
+{
+    QString what;
+    switch (error) {
+    case packageError_t::None:
+        what = noVersion ? QCoreApplication::translate("cPellixUpdater", "The file names no firmware version.")
+                         : QString();
+        break;
+    case packageError_t::FileOpenFailed:
+        what = QCoreApplication::translate("cPellixUpdater", "The file cannot be read.");
+        break;
+    case packageError_t::HeaderShort:
+    case packageError_t::MagicMismatch:
+        what = QCoreApplication::translate("cPellixUpdater",
+                                           "The file is not a Pellix update package, or it is incomplete.");
+        break;
+    case packageError_t::TocNotAtEnd:
+    case packageError_t::TocOverlapsHeader:
+    case packageError_t::TocReadFailed:
+        what = QCoreApplication::translate("cPellixUpdater",
+                                           "The file is incomplete or has been altered: it does not end where the package ends.");
+        break;
+    default:
+        what = QCoreApplication::translate("cPellixUpdater", "The table of contents of the package is damaged.");
+        break;
+    }
+    return what + QLatin1Char(' ')
+           + QCoreApplication::translate("cPellixUpdater",
+                                         "The file may have been damaged while it was downloaded: please download it again.");
+}
 
 QString packageDialogFolder(const PackageSearch& search)
 {
@@ -62,7 +110,9 @@ std::optional<QString> findUpdatePackage(const PackageSearch& search)
     bool chosen = false;
     for (;;) {
         if (!candidate.isEmpty()) {
-            if (packageLoads(candidate)) {
+            bool noVersion = false;
+            const packageError_t problem = packageProblem(candidate, noVersion);
+            if (problem == packageError_t::None && !noVersion) {
                 if (chosen && search.settings) {
                     search.settings->setValue(QLatin1String(kPackageFolderKey),
                                               QFileInfo(candidate).absolutePath());
@@ -70,7 +120,7 @@ std::optional<QString> findUpdatePackage(const PackageSearch& search)
                 }
                 return candidate;
             }
-            reportUnloadable(candidate);
+            reportUnloadable(candidate, search.workingDirectory, problem, noVersion);
         }
         if (search.endRequested && search.endRequested())
             return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
 
@@ -49,6 +50,17 @@ QMessageBox::Icon QVarnoMessageBox::alertIcon(QMessageBox::Icon icon)
     }
 }
 
+QString QVarnoMessageBox::iconName(QMessageBox::Icon icon)
+{
+    switch (icon) {
+    case QMessageBox::Warning: return QCoreApplication::translate("QVarnoMessageBox", "Warning");
+    case QMessageBox::Critical: return QCoreApplication::translate("QVarnoMessageBox", "Error");
+    case QMessageBox::Question: return QCoreApplication::translate("QVarnoMessageBox", "Question");
+    case QMessageBox::Information: return QCoreApplication::translate("QVarnoMessageBox", "Information");
+    default: return QString();
+    }
+}
+
 int QVarnoMessageBox::buttonPosition(const QAbstractButton* button)
 {
     return button ? button->property(kPositionProperty).toInt() : 0;
@@ -70,7 +82,16 @@ QVarnoMessageBox::ScopedResponder::~ScopedResponder()
     QVarnoMessageBox::responder() = std::move(mPrevious);
 }
 
-int QVarnoMessageBox::messagebox(const QString& /*caption*/, const QString& text,
+int QVarnoMessageBox::messagebox(const QString& caption, const QString& text,
+                                 const QString& informativeText, QMessageBox::Icon icon,
+                                 int button0, int button1, int button2, QString button0Text,
+                                 QString button1Text, QString button2Text)
+{
+    return messagebox(nullptr, caption, text, informativeText, icon, button0, button1, button2,
+                      std::move(button0Text), std::move(button1Text), std::move(button2Text));
+}
+
+int QVarnoMessageBox::messagebox(QWidget* parent, const QString& caption, const QString& text,
                                  const QString& informativeText, QMessageBox::Icon icon,
                                  int button0, int button1, int button2, QString button0Text,
                                  QString button1Text, QString button2Text)
@@ -78,7 +99,13 @@ int QVarnoMessageBox::messagebox(const QString& /*caption*/, const QString& text
     const int buttons[3] = {button0, button1, button2};
     const QString captions[3] = {button0Text, button1Text, button2Text};
 
-    QMessageBox box;
+    // A box belongs to the window it speaks for: the window manager keeps it above that window,
+    // centred on it and modal to it alone, and the box carries its own caption as its title. It
+    // is neither minimised nor maximised on its own.
+    QMessageBox box(parent);
+    box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    box.setWindowTitle(caption);
     box.setIcon(alertIcon(icon));
     // The texts carry names from outside (a disk's, a file's, a certificate's): markup in them
     // is shown as written, never obeyed. QMessageBox guesses the format of each text from the
@@ -90,8 +117,19 @@ int QVarnoMessageBox::messagebox(const QString& /*caption*/, const QString& text
         if (label->pixmap().isNull()) {
             label->setTextFormat(Qt::PlainText);
             label->setWordWrap(true);
+            // A box with only the explanatory text shows no empty line above it, and a screen
+            // reader meets no nameless label.
+            if (label->text().isEmpty())
+                label->hide();
+        } else {
+            // The icon says what kind of message this is: a screen reader says it too.
+            label->setAccessibleName(iconName(box.icon()));
         }
     }
+
+    // The row of buttons is a group of its own to a screen reader: it is named too.
+    if (auto* row = box.findChild<QDialogButtonBox*>())
+        row->setAccessibleName(QCoreApplication::translate("QVarnoMessageBox", "Answers"));
 
     QPushButton* made[3] = {nullptr, nullptr, nullptr};
     for (int i = 0; i < 3; ++i) {

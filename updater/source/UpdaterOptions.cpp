@@ -3,79 +3,135 @@
 #include <QDir>
 #include <QFile>
 
+#include <cstdio>
 #include <cstring>
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
 
 #include "updater/demo/DemoFiles.h"
 #include "emulator/EmulatedPlatform.h"
+#include "updater/core/Translations.h"
+
+namespace {
+
+// The options, described once for the parser and for --help.
+struct OptionSet {
+    QCommandLineOption package{QStringLiteral("package"),
+                               QCoreApplication::translate("pellix-updater",
+                                   "Update package (default: pellixupdate.cab, then .pellixupdate.cab, in the working directory)."),
+                               QStringLiteral("FILE")};
+    QCommandLineOption emulate{QStringLiteral("emulate"),
+                               QCoreApplication::translate("pellix-updater",
+                                   "Attach a disk image as an emulated Pellix drive (repeatable; PELLIX_EMULATE=IMAGE[:IMAGE...] adds more, and the images linked into the folder PELLIX_EMULATE_DIR are plugged in and out at run time)."),
+                               QStringLiteral("IMAGE")};
+    QCommandLineOption demo{QStringLiteral("demo"),
+                            QCoreApplication::translate("pellix-updater",
+                                "Run on a temporary demo disk (firmware 1.2) and package (1.3).")};
+    QCommandLineOption trustDir{QStringLiteral("trust-dir"),
+                                QCoreApplication::translate("pellix-updater",
+                                    "Trusted certificates (PEM) for the package's signature, instead of /etc/pellix-updater/trusted and ~/.config/pellix-updater/trusted (repeatable; PELLIX_TRUST_DIR=DIR[:DIR...] does the same)."),
+                                QStringLiteral("DIR")};
+    QCommandLineOption requireSignature{QStringLiteral("require-signature"),
+                                        QCoreApplication::translate("pellix-updater",
+                                            "Refuse a package without a valid signature (as RequireSignature=true in /etc/pellix-updater/updater.conf does).")};
+};
+
+void describe(QCommandLineParser& parser, OptionSet& options)
+{
+    parser.setApplicationDescription(QCoreApplication::translate(
+        "pellix-updater", "Updates the firmware of an attached Pellix disk and resets its settings."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOptions({options.package, options.emulate, options.demo, options.trustDir, options.requireSignature});
+}
+
+} // namespace
 
 bool parseUpdaterOptions(const QStringList& arguments, UpdaterOptions& options, QString& problem)
 {
-    for (int i = 1; i < arguments.size(); ++i) {
-        const QString& argument = arguments[i];
-        auto value = [&](QString& into) {
-            if (i + 1 >= arguments.size()) {
-                problem = QStringLiteral("%1 needs a value").arg(argument);
-                return false;
-            }
-            into = arguments[++i];
-            return true;
-        };
-        if (argument.startsWith(QLatin1String("-psn_"))) {
+    QStringList kept;
+    for (int i = 0; i < arguments.size(); ++i) {
+        // The Finder's own argument.
+        if (i > 0 && arguments[i].startsWith(QLatin1String("-psn_")))
             continue;
-        } else if (argument == QLatin1String("--package")) {
-            // A desktop entry's "--package %f" started without a file leaves the option last,
-            // alone: no package given.
-            if (i + 1 == arguments.size())
-                break;
-            if (!value(options.package))
-                return false;
-        } else if (argument.startsWith(QLatin1String("--package="))) {
-            options.package = argument.mid(10);
-        } else if (argument == QLatin1String("--emulate")) {
-            QString image;
-            if (!value(image))
-                return false;
-            options.emulate << image;
-        } else if (argument.startsWith(QLatin1String("--emulate="))) {
-            options.emulate << argument.mid(10);
-        } else if (argument == QLatin1String("--trust-dir")) {
-            QString directory;
-            if (!value(directory))
-                return false;
-            options.trustDirectories << directory;
-        } else if (argument.startsWith(QLatin1String("--trust-dir="))) {
-            options.trustDirectories << argument.mid(12);
-        } else if (argument == QLatin1String("--require-signature")) {
-            options.requireSignature = true;
-        } else if (argument == QLatin1String("--demo")) {
-            options.demo = true;
-        } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
-            options.help = true;
-        } else {
-            problem = QStringLiteral("unknown option %1").arg(argument);
-            return false;
-        }
+        // A desktop entry's "--package %f" started without a file leaves the option last,
+        // alone: no package given.
+        if (i > 0 && i + 1 == arguments.size() && arguments[i] == QLatin1String("--package"))
+            continue;
+        kept << arguments[i];
     }
+    QCommandLineParser parser;
+    OptionSet set;
+    describe(parser, set);
+    if (!parser.parse(kept)) {
+        problem = parser.errorText();
+        return false;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        problem = QCoreApplication::translate("pellix-updater", "unexpected argument %1")
+                      .arg(parser.positionalArguments().constFirst());
+        return false;
+    }
+    const QStringList packages = parser.values(set.package);
+    options.package = packages.isEmpty() ? QString() : packages.constLast();
+    options.emulate = parser.values(set.emulate);
+    options.trustDirectories = parser.values(set.trustDir);
+    options.requireSignature = parser.isSet(set.requireSignature);
+    options.demo = parser.isSet(set.demo);
+    options.help = parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"));
+    options.version = parser.isSet(QStringLiteral("version"));
     return true;
 }
 
 QString updaterUsage()
 {
-    return QStringLiteral(
-        "Usage: pellix-updater [--package FILE] [--emulate IMAGE]... [--demo] [--trust-dir DIR]...\n"
-        "                      [--require-signature]\n"
-        "Updates the firmware of an attached Pellix disk and resets its settings.\n\n"
-        "  --package FILE   update package (default: pellixupdate.cab, then .pellixupdate.cab,\n"
-        "                   in the working directory)\n"
-        "  --emulate IMAGE  attach a disk image as an emulated Pellix drive (repeatable;\n"
-        "                   PELLIX_EMULATE=IMAGE[:IMAGE...] adds more; the images linked into\n"
-        "                   the folder PELLIX_EMULATE_DIR are plugged in and out at run time)\n"
-        "  --demo           run on a temporary demo disk (firmware 1.2) and package (1.3)\n"
-        "  --trust-dir DIR  trusted certificates (PEM) for the package's signature, instead of\n"
-        "                   /etc/pellix-updater/trusted and ~/.config/pellix-updater/trusted\n"
-        "                   (repeatable; PELLIX_TRUST_DIR=DIR[:DIR...] does the same)\n"
-        "  --require-signature  refuse a package without a valid signature (as\n"
-        "                   RequireSignature=true in /etc/pellix-updater/updater.conf does)\n");
+    QCommandLineParser parser;
+    OptionSet set;
+    describe(parser, set);
+    return parser.helpText();
+}
+
+QString updaterVersion()
+{
+    return QStringLiteral("pellix-updater %1\n").arg(QStringLiteral(PELLIX_UPDATER_VERSION));
+}
+
+int answerWithoutDisplay(int argc, char** argv)
+{
+    QStringList arguments;
+    bool wanted = false;
+    for (int i = 0; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        arguments << argument;
+        if (i > 0 && (argument == QLatin1String("--help") || argument == QLatin1String("-h")
+                      || argument == QLatin1String("--help-all") || argument == QLatin1String("-?")
+                      || argument == QLatin1String("--version") || argument == QLatin1String("-v")))
+            wanted = true;
+    }
+    if (!wanted)
+        return -1;
+    // Only the help's words need the application object (for the translations); it needs no
+    // display.
+    QCoreApplication core(argc, argv);
+    core.setApplicationName(QStringLiteral("pellix-updater"));
+    core.setApplicationVersion(QStringLiteral(PELLIX_UPDATER_VERSION));
+    installTranslations(core);
+    UpdaterOptions options;
+    QString problem;
+    if (!parseUpdaterOptions(arguments, options, problem)) {
+        std::fprintf(stderr, "pellix-updater: %s\n\n%s", qPrintable(problem), qPrintable(updaterUsage()));
+        return 2;
+    }
+    if (options.help)
+        std::fputs(qPrintable(updaterUsage()), stdout);
+    else if (options.version)
+        std::fputs(qPrintable(updaterVersion()), stdout);
+    else
+        return -1; // the word was an option's value ("--package --help" names a file)
+    std::fflush(stdout);
+    return 0;
 }
 
 std::optional<QString> finderStartDirectory(const QStringList& arguments, const QString& workingDirectory,

@@ -4,9 +4,13 @@
 #include <thread>
 #include <utility>
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
+#include <QFontMetrics>
 #include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
@@ -16,6 +20,7 @@
 
 #include "updater/core/DiskInventory.h"
 #include "updater/window/DiskInventoryRunner.h"
+#include "updater/window/PackageChooser.h"
 #include "updater/core/DiskLock.h"
 #include "updater/core/DriveWatcher.h"
 #include "updater/core/OperationHistory.h"
@@ -49,6 +54,14 @@ QString literalToolTip(const QString& text)
     return text.isEmpty() ? QString() : Qt::convertFromPlainText(text, Qt::WhiteSpacePre);
 }
 
+// The window is a window to a screen reader: a plain widget would be announced as a filler.
+QAccessibleInterface* windowAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("cPellixUpdater") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    return nullptr;
+}
+
 void registerDriveInfoType()
 {
     static const int id = qRegisterMetaType<VarnoScsiLib::spDriveInfo>("VarnoScsiLib::spDriveInfo");
@@ -62,10 +75,16 @@ cPellixUpdater::cPellixUpdater(QWidget* parent, const QString& packagePath,
     : QWidget(parent), ui(), mRegistry(registry)
 {
     registerDriveInfoType();
+    static const bool accessibleWindow = (QAccessible::installFactory(&windowAccessible), true);
+    (void)accessibleWindow;
 
     if (!LoadPackage(packagePath)) {
-        // A package that could not be copied is not a damaged one: the box says what failed.
+        // A package that could not be copied is not a damaged one: the box says what failed. A
+        // damaged file the user chose is to be downloaded again; only the package that ships
+        // beside the program calls for reinstalling the updater.
         QString informative = tr("The package seems to be corrupted. Please reinstall the updater.");
+        if (mLoadProblem.isEmpty() && !packagePath.isEmpty() && !isShippedPackage(packagePath, QDir::currentPath()))
+            informative = chosenPackageProblem(mLoadError, mLoadError == packageError_t::None);
         if (!mLoadProblem.isEmpty()) {
             informative = mLoadProblem;
             informative[0] = informative[0].toUpper();
@@ -91,18 +110,14 @@ cPellixUpdater::cPellixUpdater(QWidget* parent, const QString& packagePath,
         title += tr(" - signed by %1").arg(signerText(mPackageTrust.check.signer));
     // The template comes from the package and the signer's name from its certificate.
     setWindowTitle(literalTitle(title));
+    // A window of fixed size is not maximised: its title bar offers only what applies.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     if (mPackageTrust.isUnsigned())
-        ui.label->setText(Ui_cPellixUpdaterClass::richText(
+        ui.showNotice(Ui_cPellixUpdaterClass::richText(
             QT_TRANSLATE_NOOP("cPellixUpdaterClass", "Unsigned package - back up your data before you update."),
             false));
     ui.statusPB->setValue(0);
-
-    ui.label->setFont(windowFont(10));
-    ui.infoGRP->setFont(windowFont(11));
-    for (QWidget* widget : {static_cast<QWidget*>(ui.pellixListCB), static_cast<QWidget*>(ui.versionLBL),
-                            static_cast<QWidget*>(ui.updateBtn), static_cast<QWidget*>(ui.resetBtn),
-                            static_cast<QWidget*>(ui.quitBtn)})
-        widget->setFont(windowFont(12));
 
     QPalette white = palette();
     white.setBrush(QPalette::Window, QBrush(Qt::white));
@@ -113,6 +128,7 @@ cPellixUpdater::cPellixUpdater(QWidget* parent, const QString& packagePath,
     auto* watcher = new DriveWatcher(mRegistry, this);
     connect(watcher, &DriveWatcher::drivesChanged, this, &cPellixUpdater::onDrivesChanged);
     UpdateDeviceList();
+    fitToContents();
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(centredPosition(screen->availableGeometry().size(), size()));
@@ -135,12 +151,27 @@ void cPellixUpdater::ReleaseWorker()
 
 QFont cPellixUpdater::windowFont(int points)
 {
-    // The window's fixed geometry was laid out where a point is a pixel (72 dpi). Sized in
-    // points on a 96-dpi desktop the texts would grow by a third and be cut off by their
-    // widgets, so the size is given in pixels: the texts look as they were laid out.
-    QFont font(QStringLiteral("Lucida Grande"));
-    font.setPixelSize(points);
-    return font;
+    return Ui_cPellixUpdaterClass::windowFont(points);
+}
+
+int cPellixUpdater::titleWidth(const QString& title)
+{
+    // The title bar is drawn by the window manager, or, on Wayland, by the toolkit's own
+    // decoration in the application's font, centred over the whole window and clipped at the
+    // three buttons on its right: there the title needs the buttons' room on both sides. A
+    // window manager leaves less room to its buttons.
+    const bool ownDecoration = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    const int buttons = ownDecoration ? 2 * 80 : 2 * 50;
+    return QFontMetrics(QGuiApplication::font()).horizontalAdvance(title) + buttons;
+}
+
+void cPellixUpdater::fitToContents()
+{
+    int need = titleWidth(windowTitle());
+    // A title longer than the screen is wide does not widen the window past the screen.
+    if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
+        need = std::min(need, screen->availableGeometry().width());
+    ui.fitToContents(this, need);
 }
 
 QPoint cPellixUpdater::centredPosition(const QSize& available, const QSize& window)
@@ -156,6 +187,7 @@ bool cPellixUpdater::LoadPackage(const QString& packagePath)
         if (opened != packageCopyError_t::NotAPackage && opened != packageCopyError_t::CannotOpen
             && opened != packageCopyError_t::NotAFile)
             mLoadProblem = packageCopyErrorText(opened, why);
+        mLoadError = opened == packageCopyError_t::NotAPackage ? why.packageError : packageError_t::FileOpenFailed;
         return false;
     }
     UpdatePackageInfo info;
@@ -235,11 +267,12 @@ bool cPellixUpdater::UpdateDeviceList()
     ui.pellixListCB->clear();
     mDrives.clear();
     ui.pellixListCB->addItem(tr("Looking for Pellix disks…"));
-    ui.versionLBL->clear();
+    ui.showVersion(QString(), Qt::PlainText);
     ui.versionLBL->setToolTip(QString());
     ui.pellixListCB->setEnabled(false);
     ui.updateBtn->setEnabled(false);
     ui.resetBtn->setEnabled(false);
+    fitToContents();
     mInventory->start();
     return true;
 }
@@ -310,6 +343,7 @@ void cPellixUpdater::fillDeviceList(const DiskInventory& inventory)
     }
     if (std::exchange(mEnableAfterFill, false))
         EnableControls(true);
+    fitToContents();
     emit deviceListUpdated();
 }
 
@@ -333,19 +367,20 @@ void cPellixUpdater::leaveOperation()
 void cPellixUpdater::on_pellixListCB_activated(int index)
 {
     if (index < 0 || ui.pellixListCB->count() == 0) {
-        ui.versionLBL->clear();
+        ui.showVersion(QString(), Qt::PlainText);
         ui.updateBtn->setEnabled(false);
+        fitToContents();
         return;
     }
 
     mDeviceIsNewer = false;
     const QString blocked = ui.pellixListCB->itemData(index, kBusyRole).toString();
     if (!blocked.isEmpty()) {
-        ui.versionLBL->setTextFormat(Qt::RichText);
-        ui.versionLBL->setText(QStringLiteral("<b><font color=red>%1</font></b>").arg(blocked.toHtmlEscaped()));
+        ui.showVersion(QStringLiteral("<b><font color=red>%1</font></b>").arg(blocked.toHtmlEscaped()), Qt::RichText);
         ui.versionLBL->setToolTip(QString());
         ui.updateBtn->setEnabled(false);
         ui.resetBtn->setEnabled(false);
+        fitToContents();
         return;
     }
     // The version the inventory read a moment ago: no command reaches the disk from this
@@ -369,11 +404,11 @@ void cPellixUpdater::on_pellixListCB_activated(int index)
     if (!remark.isEmpty())
         label += QStringLiteral("<br><b><font color=red>%1</font></b>").arg(remark.toHtmlEscaped());
     ui.versionLBL->setToolTip(literalToolTip(remark));
-    ui.versionLBL->setTextFormat(Qt::RichText);
-    ui.versionLBL->setText(label);
+    ui.showVersion(label, Qt::RichText);
     ui.updateBtn->setText(verbText(updateVerb(version, mPackageVersion)));
     ui.updateBtn->setEnabled(true);
     ui.resetBtn->setEnabled(ui.pellixListCB->isEnabled());
+    fitToContents();
 }
 
 QString cPellixUpdater::currentVerb() const
@@ -400,7 +435,7 @@ Worker* cPellixUpdater::buildWorker(void (cPellixUpdater::*finished)())
         const AlertTexts refusal = locked == DiskLock::Result::Busy
                                        ? busyRefusal()
                                        : unlockableRefusal(QString::fromStdString(lock->problem()));
-        QVarnoMessageBox::messagebox(refusal.caption, refusal.text, refusal.informative, QMessageBox::Critical, 1);
+        QVarnoMessageBox::messagebox(this, refusal.caption, refusal.text, refusal.informative, QMessageBox::Critical, 1);
         mOperating = false;
         mChangedMeanwhile = false;
         UpdateDeviceList();
@@ -423,7 +458,7 @@ Worker* cPellixUpdater::buildWorker(void (cPellixUpdater::*finished)())
     if (worker->LayoutDamage().problem != VarnoPellix::layoutDamage_t::ldNone) {
         // Nothing is written: the owner is told which two areas collide.
         const AlertTexts refusal = layoutRefusal(worker->LayoutDamage());
-        QVarnoMessageBox::messagebox(refusal.caption, refusal.text, refusal.informative, QMessageBox::Critical, 1);
+        QVarnoMessageBox::messagebox(this, refusal.caption, refusal.text, refusal.informative, QMessageBox::Critical, 1);
         ReleaseWorker();
         leaveOperation();
         return nullptr;
@@ -460,10 +495,10 @@ void cPellixUpdater::askAndStart(cPellixThread* worker, const AlertTexts& questi
 {
     // A box ended by the session's end counts as declined, whatever it answers.
     const bool agreed = !mEnding
-                        && QVarnoMessageBox::messagebox(question.caption, question.text, question.informative,
+                        && QVarnoMessageBox::messagebox(this, question.caption, question.text, question.informative,
                                                         QMessageBox::Question, 0x103, 0x204) == 3
                         && !mEnding
-                        && QVarnoMessageBox::messagebox(confirmation.caption, confirmation.text,
+                        && QVarnoMessageBox::messagebox(this, confirmation.caption, confirmation.text,
                                                         confirmation.informative, QMessageBox::Warning, 0x101, 0x202) == 1
                         && !mEnding;
     if (!agreed) {
@@ -512,11 +547,11 @@ void cPellixUpdater::reportUpdate(cPellixUpdateThread& worker)
         ui.statusPB->setValue(100);
         const AlertTexts success =
             updateSuccess(verb, worker.mCurrentVersion, worker.mInitialVersion, mResetUntilVersion);
-        QVarnoMessageBox::messagebox(success.caption, success.text, success.informative,
+        QVarnoMessageBox::messagebox(this, success.caption, success.text, success.informative,
                                      QMessageBox::Information, 1);
     } else if (worker.mError < 0) {
         const AlertTexts failure = updateFailure(verb, worker.mError);
-        QVarnoMessageBox::messagebox(failure.caption, failure.text, failure.informative,
+        QVarnoMessageBox::messagebox(this, failure.caption, failure.text, failure.informative,
                                      QMessageBox::Critical, 1);
     }
 }
@@ -526,11 +561,11 @@ void cPellixUpdater::reportReset(cPellixResetThread& worker)
     if (worker.mError == 0) {
         ui.statusPB->setValue(100);
         const AlertTexts success = resetSuccess();
-        QVarnoMessageBox::messagebox(success.caption, success.text, success.informative,
+        QVarnoMessageBox::messagebox(this, success.caption, success.text, success.informative,
                                      QMessageBox::Information, 1);
     } else if (worker.mError < 0) {
         const AlertTexts failure = resetFailure(worker.mError);
-        QVarnoMessageBox::messagebox(failure.caption, failure.text, failure.informative,
+        QVarnoMessageBox::messagebox(this, failure.caption, failure.text, failure.informative,
                                      QMessageBox::Critical, 1);
     }
 }
@@ -585,8 +620,8 @@ void cPellixUpdater::on_set_message(QString text)
     if (mQuitPending)
         text = tr("%1 (quitting when done)").arg(text);
     // Statuses are sentences, shown as written and never read as markup.
-    ui.versionLBL->setTextFormat(Qt::PlainText);
-    ui.versionLBL->setText(text);
+    ui.showVersion(text, Qt::PlainText);
+    fitToContents();
 }
 
 void cPellixUpdater::on_set_progess(int value)
@@ -598,8 +633,8 @@ void cPellixUpdater::requestQuitAfterWorker()
 {
     mQuitPending = true;
     ui.quitBtn->setEnabled(false);
-    ui.versionLBL->setTextFormat(Qt::PlainText);
-    ui.versionLBL->setText(tr("Quitting when the operation ends..."));
+    ui.showVersion(tr("Quitting when the operation ends..."), Qt::PlainText);
+    fitToContents();
 }
 
 void cPellixUpdater::endSession()

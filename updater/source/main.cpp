@@ -16,6 +16,10 @@
 
 int main(int argc, char** argv)
 {
+    // A terminal's questions need no display: they are answered before the window's toolkit
+    // looks for one.
+    if (const int answered = answerWithoutDisplay(argc, argv); answered >= 0)
+        return answered;
     QApplication app(argc, argv);
     installTranslations(app);
     // The window's slots for its workers follow the on_object_signal naming without being
@@ -47,8 +51,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "pellix-updater: %s\n\n%s", qPrintable(problem), qPrintable(updaterUsage()));
         return 2;
     }
-    if (options.help) {
-        std::fputs(qPrintable(updaterUsage()), stdout);
+    if (options.help || options.version) {
+        std::fputs(qPrintable(options.help ? updaterUsage() : updaterVersion()), stdout);
         return 0;
     }
 

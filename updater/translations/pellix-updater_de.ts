@@ -4,6 +4,18 @@
 <context>
     <name>QObject</name>
     <message>
+        <source>To install it later, start the updater again and choose Install, or run this command:</source>
+        <translation>Um sie später zu installieren, starten Sie das Aktualisierungsprogramm erneut und wählen Sie „Installieren“, oder führen Sie diesen Befehl aus:</translation>
+    </message>
+    <message>
+        <source>Without the udev rule %1, which lets your account reach a Pellix disk, the updater cannot work and ends now.</source>
+        <translation>Ohne die udev-Regel %1, über die Ihr Benutzerkonto eine Pellix-Platte erreicht, kann das Aktualisierungsprogramm nicht arbeiten und wird jetzt beendet.</translation>
+    </message>
+    <message>
+        <source>The system components were not installed.</source>
+        <translation>Die Systemkomponenten wurden nicht installiert.</translation>
+    </message>
+    <message>
         <source>The installer of the system components is missing from %1. Please reinstall the updater.</source>
         <translation>Das Installationsprogramm der Systemkomponenten fehlt in %1. Bitte installieren Sie das Aktualisierungsprogramm neu.</translation>
     </message>
@@ -107,6 +119,30 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
 </context>
 <context>
     <name>cPellixUpdater</name>
+    <message>
+        <source>The file may have been damaged while it was downloaded: please download it again.</source>
+        <translation>Die Datei wurde vielleicht beim Herunterladen beschädigt: Bitte laden Sie sie erneut herunter.</translation>
+    </message>
+    <message>
+        <source>The table of contents of the package is damaged.</source>
+        <translation>Das Inhaltsverzeichnis des Pakets ist beschädigt.</translation>
+    </message>
+    <message>
+        <source>The file is incomplete or has been altered: it does not end where the package ends.</source>
+        <translation>Die Datei ist unvollständig oder wurde verändert: Sie endet nicht dort, wo das Paket endet.</translation>
+    </message>
+    <message>
+        <source>The file is not a Pellix update package, or it is incomplete.</source>
+        <translation>Die Datei ist kein Pellix-Aktualisierungspaket, oder sie ist unvollständig.</translation>
+    </message>
+    <message>
+        <source>The file cannot be read.</source>
+        <translation>Die Datei kann nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>The file names no firmware version.</source>
+        <translation>Die Datei nennt keine Firmware-Version.</translation>
+    </message>
     <message>
         <source>the signature is valid</source>
         <translation>die Signatur ist gültig</translation>
@@ -487,6 +523,22 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
 <context>
     <name>cPellixUpdaterClass</name>
     <message>
+        <source>Separator</source>
+        <translation>Trennlinie</translation>
+    </message>
+    <message>
+        <source>Pellix logo</source>
+        <translation>Pellix-Logo</translation>
+    </message>
+    <message>
+        <source>Header</source>
+        <translation>Kopfbereich</translation>
+    </message>
+    <message>
+        <source>FIRMWARE UPDATER</source>
+        <translation>FIRMWARE-AKTUALISIERUNG</translation>
+    </message>
+    <message>
         <source>Pellix updater</source>
         <translation>Pellix-Aktualisierung</translation>
     </message>
@@ -543,12 +595,62 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
         <translation>Fortschritt der laufenden Aktualisierung oder des Zurücksetzens</translation>
     </message>
     <message>
-        <source>Notice</source>
-        <translation>Hinweis</translation>
-    </message>
-    <message>
         <source>Remarks on the package and the chosen disk</source>
         <translation>Hinweise zum Paket und zur ausgewählten Platte</translation>
+    </message>
+</context>
+<context>
+    <name>QVarnoMessageBox</name>
+    <message>
+        <source>Answers</source>
+        <translation>Antworten</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>Question</source>
+        <translation>Frage</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warnung</translation>
+    </message>
+</context>
+<context>
+    <name>pellix-updater</name>
+    <message>
+        <source>unexpected argument %1</source>
+        <translation>unerwartetes Argument %1</translation>
+    </message>
+    <message>
+        <source>Updates the firmware of an attached Pellix disk and resets its settings.</source>
+        <translation>Aktualisiert die Firmware einer angeschlossenen Pellix-Platte und setzt ihre Einstellungen zurück.</translation>
+    </message>
+    <message>
+        <source>Refuse a package without a valid signature (as RequireSignature=true in /etc/pellix-updater/updater.conf does).</source>
+        <translation>Ein Paket ohne gültige Signatur ablehnen (wie RequireSignature=true in /etc/pellix-updater/updater.conf).</translation>
+    </message>
+    <message>
+        <source>Trusted certificates (PEM) for the package&apos;s signature, instead of /etc/pellix-updater/trusted and ~/.config/pellix-updater/trusted (repeatable; PELLIX_TRUST_DIR=DIR[:DIR...] does the same).</source>
+        <translation>Vertrauenswürdige Zertifikate (PEM) für die Signatur des Pakets, anstelle von /etc/pellix-updater/trusted und ~/.config/pellix-updater/trusted (wiederholbar; PELLIX_TRUST_DIR=ORDNER[:ORDNER...] bewirkt dasselbe).</translation>
+    </message>
+    <message>
+        <source>Run on a temporary demo disk (firmware 1.2) and package (1.3).</source>
+        <translation>Mit einer vorübergehenden Demo-Platte (Firmware 1.2) und einem Demo-Paket (1.3) arbeiten.</translation>
+    </message>
+    <message>
+        <source>Attach a disk image as an emulated Pellix drive (repeatable; PELLIX_EMULATE=IMAGE[:IMAGE...] adds more, and the images linked into the folder PELLIX_EMULATE_DIR are plugged in and out at run time).</source>
+        <translation>Ein Plattenabbild als emuliertes Pellix-Laufwerk anschließen (wiederholbar; PELLIX_EMULATE=ABBILD[:ABBILD...] fügt weitere hinzu, und die im Ordner PELLIX_EMULATE_DIR verlinkten Abbilder werden zur Laufzeit an- und abgesteckt).</translation>
+    </message>
+    <message>
+        <source>Update package (default: pellixupdate.cab, then .pellixupdate.cab, in the working directory).</source>
+        <translation>Aktualisierungspaket (Vorgabe: pellixupdate.cab, sonst .pellixupdate.cab, im Arbeitsverzeichnis).</translation>
     </message>
 </context>
 </TS>

@@ -4,6 +4,18 @@
 <context>
     <name>QObject</name>
     <message>
+        <source>To install it later, start the updater again and choose Install, or run this command:</source>
+        <translation>Pour l&apos;installer plus tard, relancez le programme de mise à jour et choisissez « Installer », ou exécutez cette commande :</translation>
+    </message>
+    <message>
+        <source>Without the udev rule %1, which lets your account reach a Pellix disk, the updater cannot work and ends now.</source>
+        <translation>Sans la règle udev %1, qui permet à votre compte d&apos;accéder à un disque Pellix, le programme de mise à jour ne peut pas fonctionner et se ferme maintenant.</translation>
+    </message>
+    <message>
+        <source>The system components were not installed.</source>
+        <translation>Les composants système n&apos;ont pas été installés.</translation>
+    </message>
+    <message>
         <source>The installer of the system components is missing from %1. Please reinstall the updater.</source>
         <translation>Le programme d&apos;installation des composants système est absent de %1. Veuillez réinstaller le programme de mise à jour.</translation>
     </message>
@@ -107,6 +119,30 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installatio
 </context>
 <context>
     <name>cPellixUpdater</name>
+    <message>
+        <source>The file may have been damaged while it was downloaded: please download it again.</source>
+        <translation>Le fichier a peut-être été endommagé lors du téléchargement : veuillez le télécharger à nouveau.</translation>
+    </message>
+    <message>
+        <source>The table of contents of the package is damaged.</source>
+        <translation>La table des matières du paquet est endommagée.</translation>
+    </message>
+    <message>
+        <source>The file is incomplete or has been altered: it does not end where the package ends.</source>
+        <translation>Le fichier est incomplet ou a été modifié : il ne se termine pas là où le paquet se termine.</translation>
+    </message>
+    <message>
+        <source>The file is not a Pellix update package, or it is incomplete.</source>
+        <translation>Le fichier n&apos;est pas un paquet de mise à jour Pellix, ou il est incomplet.</translation>
+    </message>
+    <message>
+        <source>The file cannot be read.</source>
+        <translation>Le fichier ne peut pas être lu.</translation>
+    </message>
+    <message>
+        <source>The file names no firmware version.</source>
+        <translation>Le fichier n&apos;indique aucune version de micrologiciel.</translation>
+    </message>
     <message>
         <source>the signature is valid</source>
         <translation>la signature est valide</translation>
@@ -487,6 +523,22 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installatio
 <context>
     <name>cPellixUpdaterClass</name>
     <message>
+        <source>Separator</source>
+        <translation>Séparateur</translation>
+    </message>
+    <message>
+        <source>Pellix logo</source>
+        <translation>Logo Pellix</translation>
+    </message>
+    <message>
+        <source>Header</source>
+        <translation>En-tête</translation>
+    </message>
+    <message>
+        <source>FIRMWARE UPDATER</source>
+        <translation>MISE À JOUR DU MICROLOGICIEL</translation>
+    </message>
+    <message>
         <source>Pellix updater</source>
         <translation>Mise à jour Pellix</translation>
     </message>
@@ -543,12 +595,62 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installatio
         <translation>Progression de la mise à jour ou de la réinitialisation en cours</translation>
     </message>
     <message>
-        <source>Notice</source>
-        <translation>Remarque</translation>
-    </message>
-    <message>
         <source>Remarks on the package and the chosen disk</source>
         <translation>Remarques sur le paquet et le disque choisi</translation>
+    </message>
+</context>
+<context>
+    <name>QVarnoMessageBox</name>
+    <message>
+        <source>Answers</source>
+        <translation>Réponses</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>Question</source>
+        <translation>Question</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Erreur</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Avertissement</translation>
+    </message>
+</context>
+<context>
+    <name>pellix-updater</name>
+    <message>
+        <source>unexpected argument %1</source>
+        <translation>argument inattendu %1</translation>
+    </message>
+    <message>
+        <source>Updates the firmware of an attached Pellix disk and resets its settings.</source>
+        <translation>Met à jour le micrologiciel d&apos;un disque Pellix branché et réinitialise ses réglages.</translation>
+    </message>
+    <message>
+        <source>Refuse a package without a valid signature (as RequireSignature=true in /etc/pellix-updater/updater.conf does).</source>
+        <translation>Refuser un paquet sans signature valide (comme RequireSignature=true dans /etc/pellix-updater/updater.conf).</translation>
+    </message>
+    <message>
+        <source>Trusted certificates (PEM) for the package&apos;s signature, instead of /etc/pellix-updater/trusted and ~/.config/pellix-updater/trusted (repeatable; PELLIX_TRUST_DIR=DIR[:DIR...] does the same).</source>
+        <translation>Certificats de confiance (PEM) pour la signature du paquet, au lieu de /etc/pellix-updater/trusted et ~/.config/pellix-updater/trusted (répétable ; PELLIX_TRUST_DIR=DOSSIER[:DOSSIER...] fait de même).</translation>
+    </message>
+    <message>
+        <source>Run on a temporary demo disk (firmware 1.2) and package (1.3).</source>
+        <translation>Fonctionner sur un disque de démonstration temporaire (micrologiciel 1.2) et un paquet (1.3).</translation>
+    </message>
+    <message>
+        <source>Attach a disk image as an emulated Pellix drive (repeatable; PELLIX_EMULATE=IMAGE[:IMAGE...] adds more, and the images linked into the folder PELLIX_EMULATE_DIR are plugged in and out at run time).</source>
+        <translation>Brancher une image de disque comme lecteur Pellix émulé (répétable ; PELLIX_EMULATE=IMAGE[:IMAGE...] en ajoute d&apos;autres, et les images liées dans le dossier PELLIX_EMULATE_DIR sont branchées et débranchées en cours d&apos;exécution).</translation>
+    </message>
+    <message>
+        <source>Update package (default: pellixupdate.cab, then .pellixupdate.cab, in the working directory).</source>
+        <translation>Paquet de mise à jour (par défaut : pellixupdate.cab, sinon .pellixupdate.cab, dans le répertoire de travail).</translation>
     </message>
 </context>
 </TS>

@@ -110,8 +110,10 @@ inline bool writePackage(const QString& path, const TestPackage& package)
                    .arg(offset)
                    .arg(image.version);
     }
+    // A value is XML text: "&", "<" and quotes in it are written as references, as the package
+    // writer does, so that the table of contents stays well-formed whatever a title holds.
     for (const auto& [name, value] : package.attributes)
-        toc += QStringLiteral(" <Attribute_%1 value=\"%2\"/>\n").arg(name, value);
+        toc += QStringLiteral(" <Attribute_%1 value=\"%2\"/>\n").arg(name, value.toHtmlEscaped());
     toc += QStringLiteral("</PellixPackage>\n");
 
     QByteArray file = buffer.buffer();

@@ -46,6 +46,10 @@ struct SeenBox {
     int defaultPosition = 0;
     int cancelPosition = 0;
     bool plainText = false; // every text of the box is shown as written, none read as markup
+    QString title;          // the box's window title
+    const QWidget* owner = nullptr; // the window the box belongs to; none for a free box
+    Qt::WindowModality modality = Qt::NonModal;
+    Qt::WindowFlags flags;
 };
 
 // Answers every box by alert position (1 default, 2 cancel, 3 other, 0: closed without a
@@ -83,6 +87,10 @@ private:
             if (!label->text().isEmpty() && label->textFormat() != Qt::PlainText)
                 record.plainText = false;
         }
+        record.title = box.windowTitle();
+        record.owner = box.parentWidget() ? box.parentWidget()->window() : nullptr;
+        record.modality = box.windowModality();
+        record.flags = box.windowFlags();
         record.defaultPosition = QVarnoMessageBox::buttonPosition(box.defaultButton());
         record.cancelPosition = QVarnoMessageBox::buttonPosition(box.escapeButton());
         seen.push_back(record);

@@ -69,7 +69,12 @@ InstallerRun runInstaller(const QString& program, const QStringList& arguments, 
 QString installFailureText(const DriverCheckSettings& settings, const QString& helper,
                            const InstallerRun& run);
 
+// What the user is told after declining the installation: the rule that was not installed, and
+// the command that installs it later (the elevator and the installer's absolute path `helper`,
+// quoted for a shell), or, when the installer is missing, to reinstall the updater.
+QString declinedInstallText(const DriverCheckSettings& settings, const QString& helper);
+
 // True when the window may be shown. Otherwise asks the user, runs the installer through the
-// elevator when asked to, says why when it could not install the component, and returns false:
-// the application then ends.
+// elevator when asked to, says why when it could not install the component or what is missing
+// when the user declined, and returns false: the application then ends.
 bool CheckForScsiDriver(const DriverCheckSettings& settings);

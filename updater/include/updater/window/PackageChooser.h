@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include "package/PackageError.h"
+
 class QSettings;
 class QWidget;
 
@@ -27,8 +29,19 @@ inline constexpr const char* kPackageFolderKey = "packageFolder";
 
 // The package for the window: a file that loads as an update package, or nothing when the user
 // gives up (closes the dialog) or an end is requested. A file that does not load is named in
-// the window's package error box and the dialog is offered again.
+// the window's package error box and the dialog is offered again: the package beside the
+// program is said to be corrupted (reinstall the updater), any other file is said to be broken,
+// with what is wrong with it (download it again).
 std::optional<QString> findUpdatePackage(const PackageSearch& search);
+
+// Whether `path` is the package that ships beside the program: "pellixupdate.cab" or
+// ".pellixupdate.cab" directly in `workingDirectory`. Any other file is one the user chose.
+bool isShippedPackage(const QString& path, const QString& workingDirectory);
+
+// What is wrong with a package file the user chose, as sentences for the package error box,
+// ending with the advice to download it again: `error` from opening it, `noVersion` for a
+// package that opens but names no version.
+QString chosenPackageProblem(packageError_t error, bool noVersion);
 
 // The folder the dialog opens in.
 QString packageDialogFolder(const PackageSearch& search);

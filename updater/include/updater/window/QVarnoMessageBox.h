@@ -6,6 +6,7 @@
 #include <QString>
 
 class QAbstractButton;
+class QWidget;
 
 // Standard caption of a button code (low byte: 1 OK, 2 Cancel, 3 Yes, 4 No), translated in the
 // context "QObject"; any other code gives "error: untranslated button text N".
@@ -20,12 +21,23 @@ public:
     // `text` and `informativeText` are plain text, shown character for character: markup in
     // them is not interpreted, so they may carry any name from outside. A box ended without a
     // button (its event loop ended, as at the session's end) returns the code of `button1`.
-    // `caption` is accepted for the callers' sake and not shown. An empty button caption selects
-    // the code's standard caption; a given caption is used verbatim.
+    // `caption` is the box's title. An empty button caption selects the code's standard
+    // caption; a given caption is used verbatim. This box belongs to no window (it is modal to
+    // the application): for the boxes shown before any window is.
     static int messagebox(const QString& caption, const QString& text,
                           const QString& informativeText, QMessageBox::Icon icon, int button0,
                           int button1 = 0, int button2 = 0, QString button0Text = QString(),
                           QString button1Text = QString(), QString button2Text = QString());
+    // The same box belonging to `parent`'s window: transient for it and modal to it alone (null:
+    // as above).
+    static int messagebox(QWidget* parent, const QString& caption, const QString& text,
+                          const QString& informativeText, QMessageBox::Icon icon, int button0,
+                          int button1 = 0, int button2 = 0, QString button0Text = QString(),
+                          QString button1Text = QString(), QString button2Text = QString());
+
+    // What a screen reader calls the icon of a box of that class ("Warning", "Error"...); empty
+    // for NoIcon.
+    static QString iconName(QMessageBox::Icon icon);
 
     // The icon that an icon class is shown with: a question shows as a note, like any value
     // outside the known classes.

@@ -25,12 +25,21 @@ struct UpdaterOptions {
     bool requireSignature = false;
     bool demo = false;
     bool help = false;
+    bool version = false;
 };
 
-// False with `problem` set for an unknown option or a missing value. "-psn_..." arguments are
-// the Finder's and are ignored.
+// False with `problem` set for an unknown option, a missing value or a stray argument.
+// "-psn_..." arguments are the Finder's and are ignored.
 bool parseUpdaterOptions(const QStringList& arguments, UpdaterOptions& options, QString& problem);
+// What --help prints: the usage line, the description and every option, in the user's language.
 QString updaterUsage();
+// What --version prints: "pellix-updater X.Y.Z" and a line end.
+QString updaterVersion();
+
+// --help and --version, answered before any application object that needs a display exists:
+// the answer goes to standard output and the status to return from main (0; 2 for a command
+// line that does not parse) is returned. -1 when neither is asked for: the program goes on.
+int answerWithoutDisplay(int argc, char** argv);
 
 // The Finder start-up rule: started by the Finder ("-psn_" argument) with "/" as working
 // directory, the application works in the folder that holds its bundle, when `bundlePath`

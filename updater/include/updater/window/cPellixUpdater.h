@@ -58,8 +58,10 @@ public:
     // Where a window of `window` size is centred in an available area of `available` size
     // (the area's origin is not added).
     static QPoint centredPosition(const QSize& available, const QSize& window);
-    // The window's font, family "Lucida Grande", at `points` as laid out (see the source).
+    // The window's font, family "Lucida Grande", at `points` as laid out (see the layout).
     static QFont windowFont(int points);
+    // The width a window needs for `title` to show whole in its title bar.
+    static int titleWidth(const QString& title);
 
     // Rebuilds the device list and the state of the controls; always true. The inventory is
     // taken on a thread of its own: meanwhile the list says "Looking for Pellix disks…" and
@@ -94,6 +96,8 @@ private slots:
     void on_reset_finished();
 
 private:
+    // Lays the window out for its present texts and title, growing it where they need room.
+    void fitToContents();
     // Fills the list from a fresh inventory.
     void fillDeviceList(const DiskInventory& inventory);
     // A disk came or went: the list is taken afresh, at once or, during an operation, once it
@@ -144,6 +148,7 @@ private:
     QString mTitleTemplate;
     QString mPackageFile; // the file the package was opened from
     QString mLoadProblem; // why the package's private copy could not be made; empty otherwise
+    packageError_t mLoadError = packageError_t::None; // why the file is no package; None: it names no version
     PackageTrust mPackageTrust;
     cPellixThread* mThread = nullptr;
     std::unique_ptr<DiskLock> mLock; // the disk of mThread, held while the worker lives

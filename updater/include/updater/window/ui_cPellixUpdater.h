@@ -2,6 +2,8 @@
 // name, geometry and text sits in one place.
 #pragma once
 
+#include <algorithm>
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMetaObject>
 #include <QtCore/QVariant>
@@ -9,6 +11,9 @@
 #include <QtCore/QFile>
 #include <QtGui/QIcon>
 #include <QtGui/QPixmap>
+#include <QtGui/QFontMetrics>
+#include <QtGui/QTextDocument>
+#include <QtWidgets/QStyle>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QGroupBox>
@@ -32,6 +37,27 @@ public:
     QComboBox* pellixListCB;
     QPushButton* updateBtn;
     QPushButton* resetBtn;
+    // The banner's subtitle, drawn as text over the banner picture so that it speaks the user's
+    // language and a screen reader reads it.
+    QLabel* subtitleLabel;
+    // The size the window has grown to: it never shrinks while it lives (a long status that
+    // comes and goes does not make it jump twice), nor below the size it was laid out at.
+    QSize grownSize;
+
+    // The layout as drawn, at a scale of 1 with the English texts: the window is exactly this,
+    // and grows from it only where a text needs more room.
+    static constexpr int kWindowWidth = 329;
+    static constexpr int kWindowHeight = 312;
+    static constexpr int kBannerHeight = 99;
+    static constexpr int kBoxLeft = 8, kBoxRightMargin = 10, kBoxTop = 105;
+    static constexpr int kInnerMargin = 15;       // list, version and progress bar inside the box
+    static constexpr int kButtonMargin = 20, kButtonGap = 9; // the two action buttons inside the box
+    static constexpr int kListTop = 32, kListHeight = 26;
+    static constexpr int kVersionHeight = 22, kProgressHeight = 20, kButtonHeight = 32;
+    static constexpr int kBottomMargin = 2;       // under the action buttons: the box's frame
+    static constexpr int kQuitWidth = 103, kFooterHeight = 22, kGap = 6;
+    static constexpr int kFooterPadding = 4;      // either side of the footer's text
+    static constexpr int kSubtitleLeft = 76, kSubtitleMiddle = 61;
 
     void setupUi(QWidget* cPellixUpdaterClass)
     {
@@ -62,6 +88,17 @@ public:
         lineLabel->setObjectName("lineLabel");
         lineLabel->setPixmap(sharpPixmap(QString::fromUtf8(":/images/Resources/bg_horizontal.bmp")));
         vboxLayout->addWidget(lineLabel);
+        subtitleLabel = new QLabel(logoLabel);
+        subtitleLabel->setObjectName("subtitleLabel");
+        subtitleLabel->setTextFormat(Qt::PlainText);
+        QFont subtitleFont = subtitleLabel->font();
+        subtitleFont.setPixelSize(13);
+        subtitleFont.setBold(true);
+        subtitleFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.0);
+        subtitleLabel->setFont(subtitleFont);
+        QPalette subtitlePalette = subtitleLabel->palette();
+        subtitlePalette.setColor(QPalette::WindowText, QColor(170, 200, 240));
+        subtitleLabel->setPalette(subtitlePalette);
 
         label = new QLabel(cPellixUpdaterClass);
         label->setObjectName("label");
@@ -94,13 +131,15 @@ public:
         listPolicy.setVerticalStretch(0);
         listPolicy.setHeightForWidth(pellixListCB->sizePolicy().hasHeightForWidth());
         pellixListCB->setSizePolicy(listPolicy);
+        // Its size hint follows its entries, so that the window can make room for the longest.
+        pellixListCB->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         updateBtn = new QPushButton(infoGRP);
         updateBtn->setObjectName("updateBtn");
-        updateBtn->setGeometry(QRect(20, 110, 131, 32));
+        updateBtn->setGeometry(QRect(20, 107, 131, 32));
         updateBtn->setFocusPolicy(Qt::StrongFocus);
         resetBtn = new QPushButton(infoGRP);
         resetBtn->setObjectName("resetBtn");
-        resetBtn->setGeometry(QRect(160, 110, 131, 32));
+        resetBtn->setGeometry(QRect(160, 107, 131, 32));
         resetBtn->setFocusPolicy(Qt::StrongFocus);
 
         // Tab goes down the window as it reads: the list, its two actions, then Quit.
@@ -108,9 +147,28 @@ public:
         QWidget::setTabOrder(updateBtn, resetBtn);
         QWidget::setTabOrder(resetBtn, quitBtn);
 
+        // Fonts, all "Lucida Grande": 10 for the footer, 11 for the group box, 12 for the rest.
+        label->setFont(windowFont(10));
+        infoGRP->setFont(windowFont(11));
+        for (QWidget* control : {static_cast<QWidget*>(pellixListCB), static_cast<QWidget*>(versionLBL),
+                                 static_cast<QWidget*>(updateBtn), static_cast<QWidget*>(resetBtn),
+                                 static_cast<QWidget*>(quitBtn)})
+            control->setFont(windowFont(12));
+
         retranslateUi(cPellixUpdaterClass);
 
         QMetaObject::connectSlotsByName(cPellixUpdaterClass);
+    }
+
+    // The window's font, family "Lucida Grande", at `points` as laid out. The window's geometry
+    // was laid out where a point is a pixel (72 dpi). Sized in points on a 96-dpi desktop the
+    // texts would grow by a third, so the size is given in pixels: the texts look as they were
+    // laid out, and the window grows where a language's words still need more room.
+    static QFont windowFont(int points)
+    {
+        QFont font(QStringLiteral("Lucida Grande"));
+        font.setPixelSize(points);
+        return font;
     }
 
     // The picture at `path`, or on a screen scaled by 2 or more its "@2x" twin drawn at twice the
@@ -180,9 +238,105 @@ public:
         statusPB->setAccessibleName(QCoreApplication::translate("cPellixUpdaterClass", "Progress"));
         statusPB->setAccessibleDescription(
             QCoreApplication::translate("cPellixUpdaterClass", "Progress of the running update or reset"));
-        label->setAccessibleName(QCoreApplication::translate("cPellixUpdaterClass", "Notice"));
         label->setAccessibleDescription(
             QCoreApplication::translate("cPellixUpdaterClass", "Remarks on the package and the chosen disk"));
+        subtitleLabel->setText(QCoreApplication::translate("cPellixUpdaterClass", "FIRMWARE UPDATER"));
+        // The pictures and their frame have names of their own; every text a control shows is
+        // also its accessible name or description, as plain text: a screen reader reads neither
+        // markup nor a name without the words on screen.
+        widget->setAccessibleName(QCoreApplication::translate("cPellixUpdaterClass", "Header"));
+        logoLabel->setAccessibleName(QCoreApplication::translate("cPellixUpdaterClass", "Pellix logo"));
+        lineLabel->setAccessibleName(QCoreApplication::translate("cPellixUpdaterClass", "Separator"));
+        updateBtn->setAccessibleDescription(plainText(updateBtn->toolTip()));
+        resetBtn->setAccessibleDescription(plainText(resetBtn->toolTip()));
+        showNotice(label->text());
+        fitToContents(cPellixUpdaterClass);
+    }
+
+    // A text as a screen reader is to read it: rich text without its markup, plain text as it is.
+    static QString plainText(const QString& text)
+    {
+        if (!Qt::mightBeRichText(text))
+            return text;
+        QTextDocument document;
+        document.setHtml(text);
+        return document.toPlainText().replace(QChar::Nbsp, QLatin1Char(' ')).trimmed();
+    }
+
+    // The footer's notice (rich text), named by its own words.
+    void showNotice(const QString& richNotice)
+    {
+        label->setText(richNotice);
+        label->setAccessibleName(plainText(richNotice));
+    }
+
+    // The version label's text in the given format, named by its own words; an empty label is
+    // hidden, so that nothing nameless is left on screen.
+    void showVersion(const QString& text, Qt::TextFormat format)
+    {
+        versionLBL->setTextFormat(format);
+        versionLBL->setText(text);
+        versionLBL->setAccessibleName(format == Qt::PlainText ? text : plainText(text));
+        versionLBL->setVisible(!text.isEmpty());
+    }
+
+    // Lays the window out as drawn, grown wherever a text needs more room than the drawing gives
+    // it: the widgets take their size from their content (in whatever language, font and scale)
+    // and the window grows around them, by at least `minimumWidth` for its title.
+    void fitToContents(QWidget* window, int minimumWidth = 0)
+    {
+        const QSize update = updateBtn->sizeHint(), reset = resetBtn->sizeHint(), quit = quitBtn->sizeHint();
+        const int buttonWidth = std::max({131, update.width(), reset.width()});
+        const int buttonHeight = std::max({kButtonHeight, update.height(), reset.height()});
+        const int quitWidth = std::max(kQuitWidth, quit.width());
+        const int quitHeight = std::max(kButtonHeight, quit.height());
+        const QSize list = pellixListCB->sizeHint();
+        const QSize version = versionLBL->sizeHint();
+        const QSize footer = label->sizeHint();
+        // A label's hint is its text's advance; the glyphs may reach a pixel past it either side.
+        const int innerNeed = std::max({kWindowWidth - kBoxLeft - kBoxRightMargin - 2 * kInnerMargin, list.width(),
+                                        version.width() + 2});
+        // The group box's title with the room its frame takes either side.
+        const int titleNeed = infoGRP->fontMetrics().horizontalAdvance(infoGRP->title()) + 4 * kInnerMargin;
+        const int subtitleNeed = kSubtitleLeft + subtitleLabel->sizeHint().width() + kInnerMargin;
+
+        int width = std::max({kWindowWidth, grownSize.width(), minimumWidth, subtitleNeed,
+                              footer.width() + 2 * kFooterPadding, quitWidth + 2 * kInnerMargin});
+        const int boxChrome = kBoxLeft + kBoxRightMargin;
+        width = std::max({width, innerNeed + 2 * kInnerMargin + boxChrome,
+                          2 * buttonWidth + kButtonGap + 2 * kButtonMargin + boxChrome, titleNeed + boxChrome});
+        const int boxWidth = width - boxChrome;
+        const int inner = boxWidth - 2 * kInnerMargin;
+        const int actionWidth = (boxWidth - kButtonGap - 2 * kButtonMargin) / 2;
+
+        const int listHeight = std::max(kListHeight, list.height());
+        const int versionHeight = std::max(kVersionHeight, version.height());
+        const int versionTop = kListTop + listHeight - 1; // as drawn: it tucks under the list by a pixel
+        const int progressTop = versionTop + versionHeight + 3;
+        const int buttonTop = progressTop + kProgressHeight + 5;
+        const int boxHeight = buttonTop + buttonHeight + kBottomMargin;
+        const int quitTop = kBoxTop + boxHeight + kGap;
+        const int footerHeight = std::max(kFooterHeight, footer.height());
+        const int footerTop = quitTop + quitHeight + kGap;
+        const int height = std::max({kWindowHeight, grownSize.height(), footerTop + footerHeight});
+
+        widget->setGeometry(QRect(0, 0, width, kBannerHeight));
+        const QSize subtitle = subtitleLabel->sizeHint();
+        subtitleLabel->setGeometry(QRect(kSubtitleLeft, kSubtitleMiddle - subtitle.height() / 2, subtitle.width(),
+                                         subtitle.height()));
+        infoGRP->setGeometry(QRect(kBoxLeft, kBoxTop, boxWidth, boxHeight));
+        pellixListCB->setGeometry(QRect(kInnerMargin, kListTop, inner, listHeight));
+        versionLBL->setGeometry(QRect(kInnerMargin, versionTop, inner, versionHeight));
+        statusPB->setGeometry(QRect(kInnerMargin, progressTop, inner, kProgressHeight));
+        updateBtn->setGeometry(QRect(kButtonMargin, buttonTop, actionWidth, buttonHeight));
+        resetBtn->setGeometry(QRect(kButtonMargin + actionWidth + kButtonGap, buttonTop, actionWidth, buttonHeight));
+        quitBtn->setGeometry(QRect((width - quitWidth) / 2, quitTop, quitWidth, quitHeight));
+        label->setGeometry(QRect(0, footerTop + (height - footerTop - footerHeight), width, footerHeight));
+
+        grownSize = QSize(width, height);
+        window->setMinimumSize(grownSize);
+        window->setMaximumSize(grownSize);
+        window->resize(grownSize);
     }
 };
 
