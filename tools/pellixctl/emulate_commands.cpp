@@ -223,7 +223,7 @@ int serve(const ServeArgs& args)
     DiskLock lock;
     const DiskLock::Result locked = lock.acquire(args.image);
     if (locked == DiskLock::Result::Busy) {
-        report(pellixctl::kBusyWords);
+        report(pellixctl::busyWords());
         return kExitBusy;
     }
 
