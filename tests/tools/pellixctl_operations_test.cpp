@@ -240,8 +240,9 @@ TEST_F(PellixctlOperations, UpdateWritesTheThreeImagesThenTheVersion)
     EXPECT_FALSE(contains(r.out, "N.B.")) << r.out;
     // Not a terminal: plain progress lines in the worker's words, no bar redrawn in place.
     EXPECT_TRUE(contains(r.out, "] Updating LinuxKernel (93%)\n")) << r.out;
-    EXPECT_TRUE(contains(r.out, "[ 33%] Updating LinuxKernel (100%)\n")) << r.out;
-    EXPECT_TRUE(contains(r.out, "[ 66%] Updating RootFS (100%)\n")) << r.out;
+    // The whole operation's value weighs each image by its bytes (70000, 20480, 3000 of 93480).
+    EXPECT_TRUE(contains(r.out, "[ 74%] Updating LinuxKernel (100%)\n")) << r.out;
+    EXPECT_TRUE(contains(r.out, "[ 95%] Updating RootFS (100%)\n")) << r.out;
     EXPECT_TRUE(contains(r.out, "[ 99%] Updating LogOn (100%)\n")) << r.out;
     EXPECT_FALSE(contains(r.out, "\r"));
     EXPECT_FALSE(contains(r.out, "ConfLog"));
