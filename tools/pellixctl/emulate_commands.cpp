@@ -228,7 +228,8 @@ int serve(const ServeArgs& args)
     }
 
     VarnoEmulator::spEmulatedDrive drive(
-        new VarnoEmulator::EmulatedDrive(args.image, args.usb ? args.serial : std::string("PLXEMU0000")));
+        new VarnoEmulator::EmulatedDrive(args.image,
+                                         args.usb ? args.serial : VarnoEmulator::EmulatedDrive::serialFor(args.image)));
     int sysError = 0;
     if (!drive->attach(sysError)) {
         report("cannot serve " + pellixctl::printable(args.image) + ": " +
