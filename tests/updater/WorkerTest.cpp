@@ -175,11 +175,13 @@ TEST_F(Workers, UpdateSkipsMissingAndOlderImages)
         bool written;
         std::vector<int> progress;
     };
+    // By bytes: a skipped RootFS weighs nothing (1000 + 1000 share the scale), a written one
+    // 3000 of 5000.
     const Case cases[] = {
-        {"missing image", 0x12, -1, false, false, {0, 33, 33, 66, 99, 100}},
-        {"older image skipped", 0x13, 0x12, false, false, {0, 33, 33, 66, 99, 100}},
-        {"older image forced", 0x13, 0x12, true, true, {0, 33, 33, 66, 66, 99, 100}},
-        {"same version written", 0x13, 0x13, false, true, {0, 33, 33, 66, 66, 99, 100}},
+        {"missing image", 0x12, -1, false, false, {0, 49, 50, 50, 99, 100}},
+        {"older image skipped", 0x13, 0x12, false, false, {0, 49, 50, 50, 99, 100}},
+        {"older image forced", 0x13, 0x12, true, true, {0, 19, 20, 79, 80, 99, 100}},
+        {"same version written", 0x13, 0x13, false, true, {0, 19, 20, 79, 80, 99, 100}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
