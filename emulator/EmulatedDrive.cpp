@@ -1,7 +1,9 @@
 #include "emulator/EmulatedDrive.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/prctl.h>
@@ -10,6 +12,7 @@
 #include <unistd.h>
 
 #include "fs/PartitionManager.h"
+#include "sdk/md5.h"
 #include "scsilib/ScsiConstants.h"
 #include "scsilib/ScsiVarnoVendor.h"
 #include "emulator/Sense.h"
@@ -45,6 +48,22 @@ size_t cdbLengthOf(uint8_t opcode)
 }
 
 } // namespace
+
+std::string EmulatedDrive::serialFor(const std::string& imagePath)
+{
+    // The canonical path: "./a.img", "a.img" and a link to it are one image. A path that does
+    // not resolve (yet) is taken as written.
+    std::string identity = imagePath;
+    if (char* resolved = ::realpath(imagePath.c_str(), nullptr)) {
+        identity = resolved;
+        std::free(resolved);
+    }
+    std::string hex;
+    VarnoSDK::md5_sum(identity, hex);
+    std::string serial = "PLXEMU" + hex.substr(0, 14);
+    std::transform(serial.begin(), serial.end(), serial.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    return serial;
+}
 
 EmulatedDrive::EmulatedDrive(const std::string& imagePath, const std::string& serialNumber)
     : mImagePath(imagePath),

@@ -186,12 +186,9 @@ bool EmulatorRegistry::attachImage(const std::string& imagePath, int& sysError)
 
 bool EmulatorRegistry::attachLocked(const std::string& imagePath, const std::string& folderEntry, int& sysError)
 {
-    char serial[32];
-    std::snprintf(serial, sizeof serial, "PLXEMU%04zu", mAttachCount);
-    spEmulatedDrive drive(new EmulatedDrive(imagePath, serial));
+    spEmulatedDrive drive(new EmulatedDrive(imagePath, EmulatedDrive::serialFor(imagePath)));
     if (!drive->attach(sysError))
         return false;
-    ++mAttachCount;
     if (mNewDrivePlan)
         drive->setFaultPlan(*mNewDrivePlan);
     insertLocked(drive, folderEntry);
@@ -216,7 +213,6 @@ void EmulatorRegistry::addDrive(const spEmulatedDrive& drive)
 {
     {
         std::lock_guard<std::mutex> lock(mMutex);
-        ++mAttachCount;
         insertLocked(drive, std::string());
     }
     mChanges->notify();

@@ -74,31 +74,28 @@ BulkOnlyDevice::BulkOnlyDevice(const spEmulatedDrive& drive, const std::string& 
 {
 }
 
+// The descriptors are written out whole, byte by byte: growing a vector by pushes and inserts
+// makes GCC 12 at -O3 see reads past a buffer that are not there (-Wstringop-overread,
+// -Warray-bounds), and the release build keeps warnings as errors.
 std::vector<uint8_t> BulkOnlyDevice::deviceDescriptor()
 {
-    std::vector<uint8_t> d = {18, 1};
-    storeLE16(d, 0x0200);                // USB 2.0
-    d.insert(d.end(), {0x00, 0x00, 0x00}); // class given by the interface
-    d.push_back(64);                     // endpoint 0 packet size
-    storeLE16(d, kUsbVendorId);
-    storeLE16(d, kUsbProductId);
-    storeLE16(d, 0x0100);
-    d.insert(d.end(), {1, 2, 3, 1}); // manufacturer, product, serial number; one configuration
-    return d;
+    return {18, 1,
+            0x00, 0x02,             // USB 2.0
+            0x00, 0x00, 0x00,       // class given by the interface
+            64,                     // endpoint 0 packet size
+            uint8_t(kUsbVendorId), uint8_t(kUsbVendorId >> 8),
+            uint8_t(kUsbProductId), uint8_t(kUsbProductId >> 8),
+            0x00, 0x01,             // device release 1.0
+            1, 2, 3, 1};            // manufacturer, product, serial number; one configuration
 }
 
 std::vector<uint8_t> BulkOnlyDevice::configurationDescriptor()
 {
-    std::vector<uint8_t> d = {9, 2, 32, 0, 1, 1, 0, 0x80, 250};
-    // One interface: mass storage, SCSI transparent command set, Bulk-Only Transport.
-    d.insert(d.end(), {9, 4, 0, 0, 2, 0x08, 0x06, 0x50, 0});
-    d.insert(d.end(), {7, 5, kBulkInEndpoint, 0x02});
-    storeLE16(d, kBulkMaxPacket);
-    d.push_back(0);
-    d.insert(d.end(), {7, 5, kBulkOutEndpoint, 0x02});
-    storeLE16(d, kBulkMaxPacket);
-    d.push_back(0);
-    return d;
+    return {9, 2, 32, 0, 1, 1, 0, 0x80, 250,
+            // One interface: mass storage, SCSI transparent command set, Bulk-Only Transport.
+            9, 4, 0, 0, 2, 0x08, 0x06, 0x50, 0,
+            7, 5, kBulkInEndpoint, 0x02, uint8_t(kBulkMaxPacket), uint8_t(kBulkMaxPacket >> 8), 0,
+            7, 5, kBulkOutEndpoint, 0x02, uint8_t(kBulkMaxPacket), uint8_t(kBulkMaxPacket >> 8), 0};
 }
 
 std::vector<uint8_t> BulkOnlyDevice::stringDescriptor(uint8_t index) const

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <unistd.h>
 #include <fstream>
 
 #include "iodevice/FileIODevice.h"
@@ -37,7 +39,9 @@ TEST_F(EmulatedDriveTest, DiscoveryIdentifiesTheEmulatedPellix)
     EXPECT_EQ(drive->vendor, "Varno   ");
     EXPECT_EQ(drive->product, "Pel lix         ");
     EXPECT_EQ(drive->entry->GetDeviceName(), "emu0");
-    EXPECT_EQ(drive->uniqueID, "PLXEMU0000");
+    EXPECT_EQ(drive->uniqueID, EmulatedDrive::serialFor(image));
+    EXPECT_EQ(drive->uniqueID.size(), 20u);
+    EXPECT_EQ(drive->uniqueID.rfind("PLXEMU", 0), 0u);
     EXPECT_EQ(drive->blockCount, data.nbBlocks);
     EXPECT_EQ(drive->blockSize, 512u);
     EXPECT_EQ(drive->capacity, uint64_t(data.nbBlocks) * 512);
@@ -499,6 +503,41 @@ TEST(EmulatorPlatform, TheEnvironmentAndTheCommandLineAttachDrives)
     }
     ::unsetenv("PELLIX_EMULATE");
     SetPlatformRegistry(spScsiRegistry());
+}
+
+// An emulated disk's unique ID is its image's, whatever was attached before it and in whatever
+// order, so that the history never takes one image for another.
+TEST(EmulatorPlatform, EachImageKeepsItsOwnUniqueIDInAnyOrder)
+{
+    TempDir dir;
+    const std::string first = dir.file("one.img"), second = dir.file("two.img"), link = dir.file("link.img");
+    ASSERT_EQ(makeFactoryImage(first, FactorySettings()), frOk);
+    ASSERT_EQ(makeFactoryImage(second, FactorySettings()), frOk);
+    ASSERT_EQ(::symlink(first.c_str(), link.c_str()), 0);
+
+    auto discovered = [](const std::vector<std::string>& images) {
+        SetPlatformRegistry(spScsiRegistry());
+        ::unsetenv("PELLIX_EMULATE");
+        AttachFailure failure;
+        EXPECT_TRUE(installPlatformFromEnvironment(images, &failure));
+        ScsiDrivesManager manager;
+        EXPECT_TRUE(manager.Enumerate());
+        std::vector<std::string> ids;
+        for (const auto& drive : manager.GetDrivesList(kPellixVendor, kPellixProduct))
+            ids.push_back(drive->uniqueID);
+        std::sort(ids.begin(), ids.end());
+        SetPlatformRegistry(spScsiRegistry());
+        return ids;
+    };
+    std::vector<std::string> expected{EmulatedDrive::serialFor(first), EmulatedDrive::serialFor(second)};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_NE(expected[0], expected[1]);
+    EXPECT_EQ(discovered({first, second}), expected);
+    EXPECT_EQ(discovered({second, first}), expected);
+    EXPECT_EQ(discovered({second}), std::vector<std::string>{EmulatedDrive::serialFor(second)});
+    // One file under another name is one image.
+    EXPECT_EQ(EmulatedDrive::serialFor(link), EmulatedDrive::serialFor(first));
+    EXPECT_EQ(EmulatedDrive::serialFor(dir.path() + "/./one.img"), EmulatedDrive::serialFor(first));
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <sys/stat.h>
 
 #include "support/processes.h"
@@ -112,6 +115,74 @@ TEST_F(Installed, TheInstalledToolRunsAndTheManualPagesRender)
                                                         (root() / "share/man/man1" / page).string()});
         EXPECT_EQ(r.status, 0) << page;
         EXPECT_EQ(r.err, "") << page; // every warning is a mistake in the page
+    }
+}
+
+// The synopsis as a terminal shows it: an option is never hyphenated nor parted from its argument
+// at the end of a line, however narrow the terminal.
+TEST_F(Installed, TheSynopsisKeepsEveryOptionWhole)
+{
+    if (!isExecutable("/usr/bin/groff"))
+        GTEST_SKIP() << "groff is not installed";
+    for (const char* page : {"pellixctl.1", "pellix-updater.1"}) {
+        for (const char* width : {"-rLL=50n", "-rLL=60n", "-rLL=80n"}) {
+            const RunResult r = runProgram(prefix->path(), {"/usr/bin/groff", "-man", "-Tutf8", width, "-P-cbou",
+                                                            (root() / "share/man/man1" / page).string()});
+            ASSERT_EQ(r.status, 0) << page;
+            const size_t from = r.out.find("SYNOPSIS");
+            const size_t to = r.out.find("DESCRIPTION");
+            ASSERT_TRUE(from != std::string::npos && to != std::string::npos && from < to) << page;
+            std::istringstream synopsis(r.out.substr(from, to - from));
+            for (std::string line; std::getline(synopsis, line);) {
+                EXPECT_EQ(std::count(line.begin(), line.end(), '['), std::count(line.begin(), line.end(), ']'))
+                    << page << " " << width << ": " << line;
+                EXPECT_FALSE(line.size() >= 3 && line.compare(line.size() - 3, 3, "\u2010") == 0)
+                    << page << " " << width << ": " << line;
+            }
+        }
+    }
+}
+
+// The Debian package's maintainer scripts, run as dpkg runs them for an installation into another
+// root (DPKG_ROOT): the component's copies in /etc that the helper installed go on purge, and only
+// those; the running system is never touched from there.
+TEST_F(Installed, PurgeRemovesTheHelpersCopiesAndNothingElse)
+{
+    const std::string scripts = SOURCE_DIR "/data/debian/";
+    const std::string helper = (root() / "libexec/pellix-updater/varno-component/install-varno-component").string();
+    const char* rules = "etc/udev/rules.d/60-varno-scsi.rules";
+    const char* modules = "etc/modules-load.d/varno-sg.conf";
+    struct Case {
+        const char* what;
+        const char* action;
+        bool byHelper;  // the files come from the helper, else they are the administrator's own
+        bool removed;
+    };
+    const Case cases[] = {
+        {"purge after the helper", "purge", true, true},
+        {"remove keeps them for a reinstallation", "remove", true, false},
+        {"purge keeps the administrator's own", "purge", false, false},
+    };
+    for (const Case& c : cases) {
+        TempDir target;
+        const fs::path at(target.path());
+        if (c.byHelper) {
+            const RunResult installed = runProgram(target.path(), {helper, "--destdir", target.path()});
+            ASSERT_EQ(installed.status, 0) << c.what << installed.err;
+        } else {
+            for (const char* file : {rules, modules}) {
+                fs::create_directories((at / file).parent_path());
+                std::ofstream(at / file) << "# written by the administrator\nsg\n";
+            }
+        }
+        ASSERT_TRUE(fs::exists(at / rules) && fs::exists(at / modules)) << c.what;
+        const RunOptions inRoot{{"DPKG_ROOT=" + target.path()}, ""};
+        const RunResult configured = runProgram(target.path(), {"/bin/sh", scripts + "postinst", "configure"}, inRoot);
+        EXPECT_EQ(configured.status, 0) << c.what << configured.err;
+        const RunResult r = runProgram(target.path(), {"/bin/sh", scripts + "postrm", c.action}, inRoot);
+        EXPECT_EQ(r.status, 0) << c.what << r.err;
+        for (const char* file : {rules, modules})
+            EXPECT_EQ(fs::exists(at / file), !c.removed) << c.what << ": " << file;
     }
 }
 

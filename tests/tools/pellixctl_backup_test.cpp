@@ -13,6 +13,7 @@
 
 #include "support/temp_dir.h"
 #include "support/test_packages.h"
+#include "emulator/EmulatedDrive.h"
 #include "pellix/PellixDrive.h"
 #include "pellix/PellixFactory.h"
 #include "sdk/byteorder.h"
@@ -138,7 +139,7 @@ TEST_F(PellixctlBackup, TheDefaultBackupHoldsTheSystemAreasInASparseImage)
     const RunResult info = run({"--image", backup, "info"});
     EXPECT_TRUE(contains(info.out, "Backup of:    'Office NAS', MAC 02:50:4c:58:00:01, firmware 1.2")) << info.out;
     const RunResult json = run({"--image", backup, "--json", "info"});
-    EXPECT_EQ(nlohmann::json::parse(json.out)["backup"]["uniqueID"], "PLXEMU0000");
+    EXPECT_EQ(nlohmann::json::parse(json.out)["backup"]["uniqueID"], VarnoEmulator::EmulatedDrive::serialFor(disk));
 
     const RunResult whole = run({"--emulate", disk, "backup", "--output", dir.file("whole.img"), "--whole-disk"});
     ASSERT_EQ(whole.status, 0) << whole.err;

@@ -240,8 +240,9 @@ TEST_F(PellixctlOperations, UpdateWritesTheThreeImagesThenTheVersion)
     EXPECT_FALSE(contains(r.out, "N.B.")) << r.out;
     // Not a terminal: plain progress lines in the worker's words, no bar redrawn in place.
     EXPECT_TRUE(contains(r.out, "] Updating LinuxKernel (93%)\n")) << r.out;
-    EXPECT_TRUE(contains(r.out, "[ 33%] Updating LinuxKernel (100%)\n")) << r.out;
-    EXPECT_TRUE(contains(r.out, "[ 66%] Updating RootFS (100%)\n")) << r.out;
+    // The whole operation's value weighs each image by its bytes (70000, 20480, 3000 of 93480).
+    EXPECT_TRUE(contains(r.out, "[ 74%] Updating LinuxKernel (100%)\n")) << r.out;
+    EXPECT_TRUE(contains(r.out, "[ 95%] Updating RootFS (100%)\n")) << r.out;
     EXPECT_TRUE(contains(r.out, "[ 99%] Updating LogOn (100%)\n")) << r.out;
     EXPECT_FALSE(contains(r.out, "\r"));
     EXPECT_FALSE(contains(r.out, "ConfLog"));
@@ -629,6 +630,85 @@ TEST_F(PellixctlOperations, OnATerminalTheWindowsTwoQuestionsDecide)
             EXPECT_EQ(diskDigest(disk), before);
         }
     }
+}
+
+// The questions in the user's language are answered in it: the hint shows the language's letters,
+// its words go on, English ones always do, and another language's do not. The lines around them
+// (the disk, the unsigned package, the sleep inhibitor with its reason, the refusal) are in the
+// language too, never half English.
+TEST_F(PellixctlOperations, QuestionsAreAnsweredInTheUsersLanguage)
+{
+    struct Case {
+        const char* language;
+        std::string typed;
+        int status;
+    };
+    const Case cases[] = {
+        {"de", "j\nok\n", 0},   {"de", "JA\nja\n", 0},  {"de", "y\nyes\n", 0}, {"de", "nein\n", 3},
+        {"de", "o\n", 3},       {"fr", "o\nok\n", 0},   {"fr", "Oui\noui\n", 0}, {"fr", "yes\nok\n", 0},
+        {"fr", "non\n", 3},     {"fr", "j\n", 3},       {"en", "ja\n", 3},
+    };
+    struct Words {
+        const char* yes;
+        const char* ok;
+        const char* diskLine;
+        const char* unsigned_;
+        const char* awake;
+        const char* declined;
+    };
+    const std::map<std::string, Words> words = {
+        {"de", {"? [j/N]", ". [OK/Abbrechen]", ": \xe2\x80\x9e" "Office NAS\xe2\x80\x9c, Firmware 1.2; Paket ",
+                "pellixctl: Warnung: ", "nicht wach gehalten: der Systembus ist nicht erreichbar (",
+                "Es wurde nichts ge\xc3\xa4ndert."}},
+        {"fr", {"? [o/N]", ". [OK/Annuler]", " : \xc2\xab Office NAS \xc2\xbb, micrologiciel 1.2 ; paquet ",
+                "pellixctl: avertissement : ", "pas maintenu \xc3\xa9veill\xc3\xa9 pendant l'\xc3\xa9" "criture : le bus syst\xc3\xa8me est injoignable (",
+                "Rien n'a \xc3\xa9t\xc3\xa9 modifi\xc3\xa9."}},
+        {"en", {"? [y/N]", ". [ok/Cancel]", ": 'Office NAS', firmware 1.2; package ",
+                "pellixctl: warning: ", "not kept awake during the write: the system bus cannot be reached (",
+                "Nothing was changed."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.typed);
+        makeDisk(0x12);
+        makePackage(standardPackage());
+        const QByteArray before = diskDigest(disk);
+        const Words& w = words.at(c.language);
+        const RunResult r = runOnTerminal(onDisk("update"), c.typed, RunOptions{{std::string("LANGUAGE=") + c.language}, ""});
+        EXPECT_EQ(r.status, c.status) << r.out;
+        EXPECT_TRUE(contains(r.out, w.yes)) << r.out;
+        EXPECT_TRUE(contains(r.out, w.diskLine)) << r.out;
+        EXPECT_TRUE(contains(r.out, w.unsigned_)) << r.out;
+        if (c.status == 0) {
+            EXPECT_TRUE(contains(r.out, w.ok)) << r.out;
+            EXPECT_TRUE(contains(r.out, w.awake)) << r.out;
+            EXPECT_NE(diskDigest(disk), before);
+        } else {
+            EXPECT_TRUE(contains(r.out, w.declined)) << r.out;
+            EXPECT_EQ(diskDigest(disk), before);
+        }
+        if (std::string(c.language) != "en") {
+            for (const char* english : {"Nothing was changed", "warning:", "firmware 1.2; package", "[y/N]",
+                                        "the system bus cannot be reached"})
+                EXPECT_FALSE(contains(r.out, english)) << english << "\n" << r.out;
+        }
+    }
+}
+
+// A note during the write (here: the computer cannot be kept awake) never lands on the bar's
+// line: the bar is ended first and drawn again below it.
+TEST_F(PellixctlOperations, ANoteDuringTheWriteHasALineOfItsOwn)
+{
+    makeDisk(0x12);
+    makePackage(standardPackage());
+    const RunResult r = runOnTerminal(onDisk("update", {"--yes"}), "");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const size_t note = r.out.find("pellixctl: The computer is not kept awake during the write");
+    ASSERT_NE(note, std::string::npos) << r.out;
+    // The note starts a line: what comes before it on the screen is a line's end.
+    EXPECT_TRUE(note >= 1 && r.out[note - 1] == '\n') << r.out;
+    // And the bar goes on below it, to its end.
+    EXPECT_NE(r.out.find("\r[", note), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("] 100%", note), std::string::npos) << r.out;
 }
 
 TEST_F(PellixctlOperations, ADiskNameCannotDriveTheTerminal)

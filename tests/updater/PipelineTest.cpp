@@ -65,12 +65,17 @@ protected:
 
     QByteArray rootfsBytes() const { return readRange(disk, rootfsOffset, uint64_t(kLength)); }
 
-    // What a copy of the first `chunks` chunks of RootFS (step 2, 33 points from 33) emits.
+    // The package has no kernel: RootFS and LogOn share the scale by their bytes, RootFS from 0
+    // with its share of 99 points.
+    static constexpr uint64_t kTotal = uint64_t(kLength) + 3 * kChunk;
+    static uint64_t share(uint64_t bytes) { return 99 * bytes / kTotal; }
+
+    // What a copy of the first `chunks` chunks of RootFS emits.
     std::vector<int> rootfsProgress(int chunks) const
     {
         std::vector<int> values;
         for (int i = 1; i <= chunks; ++i)
-            values.push_back(33 + int(uint64_t(std::min(i * kChunk, kLength)) * 33 / uint64_t(kLength)));
+            values.push_back(int(uint64_t(std::min(i * kChunk, kLength)) * share(kLength) / uint64_t(kLength)));
         return values;
     }
     std::vector<QString> rootfsMessages(int chunks) const
@@ -98,11 +103,14 @@ TEST_F(Pipeline, EveryChunkLandsInOrderWithItsProgressAndText)
     const Emitted emitted = runWorker(worker);
     EXPECT_EQ(worker.mError, 0);
 
-    std::vector<int> progress{0, 33};
+    std::vector<int> progress{0, 0}; // the start, the kernel's step (no kernel: nothing weighed)
     for (int value : rootfsProgress(kChunks))
         progress.push_back(value);
-    for (int value : {66, 77, 88, 99, 100}) // LogOn's three chunks from 66, then the step's end
-        progress.push_back(value);
+    const int afterRootfs = int(100 * uint64_t(kLength) / kTotal);
+    progress.push_back(afterRootfs);
+    for (int j = 1; j <= 3; ++j) // LogOn's three chunks from there, then the step's end
+        progress.push_back(afterRootfs + int(uint64_t(j) * kChunk * share(3 * kChunk) / (3 * kChunk)));
+    progress.push_back(100);
     EXPECT_EQ(emitted.progress, progress);
     std::vector<QString> messages = rootfsMessages(kChunks);
     for (int percent : {33, 66, 100})
@@ -136,7 +144,7 @@ TEST_F(Pipeline, AFailureMidImageStopsTheCopyAtThatChunk)
         const Emitted emitted = runWorker(worker);
         EXPECT_EQ(worker.mError, -4) << c.what;
 
-        std::vector<int> progress{0, 33};
+        std::vector<int> progress{0, 0};
         for (int value : rootfsProgress(c.chunk))
             progress.push_back(value);
         EXPECT_EQ(emitted.progress, progress) << c.what;

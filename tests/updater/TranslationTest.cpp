@@ -96,11 +96,12 @@ TEST(Translations, EveryTextHasAFinishedTranslationWithTheSamePlaceholders)
     const Catalogue texts = sourceTexts();
     ASSERT_GT(texts.size(), 40u) << "lupdate found almost nothing";
     for (const char* language : {"de", "fr"}) {
+        // The window's catalogue and pellixctl's own together.
         Catalogue catalogue;
-        ASSERT_TRUE(readCatalogue(QStringLiteral(SOURCE_DIR "/updater/translations/pellix-updater_%1.ts")
-                                      .arg(QLatin1String(language)),
-                                  catalogue))
-            << language;
+        for (const char* file : {"/updater/translations/pellix-updater_%1.ts", "/tools/pellixctl/translations/pellixctl_%1.ts"})
+            ASSERT_TRUE(readCatalogue(QLatin1String(SOURCE_DIR) + QString::fromLatin1(file).arg(QLatin1String(language)),
+                                      catalogue))
+                << language << file;
         for (const auto& [key, unused] : texts) {
             const auto found = catalogue.find(key);
             const std::string where = std::string(language) + " [" + key.first.toStdString() + "] \"" +

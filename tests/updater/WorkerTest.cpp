@@ -3,6 +3,8 @@
 // damaged package or a lying disk from being reported as a success.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
@@ -93,6 +95,39 @@ QString updating(const char* tag, int percent)
     return QStringLiteral("Updating %1 (%2%)").arg(QString::fromLatin1(tag)).arg(percent);
 }
 
+// Progress follows the bytes written, not the images counted: a small kernel, a root file system
+// eight times its size and a small LogOn. A skipped image (older than the disk) weighs nothing.
+TEST_F(Workers, ProgressIsWeightedByTheBytesOfEachImage)
+{
+    struct Case {
+        const char* what;
+        int logonVersion;
+        std::vector<int> progress;
+    };
+    const int chunk = 100000;
+    const Case cases[] = {
+        // 1 + 8 + 1 chunks: the kernel's chunk is a tenth, each of RootFS's a tenth more.
+        {"three images", 0x13, {0, 9, 10, 19, 29, 39, 49, 59, 69, 79, 89, 90, 99, 100}},
+        // LogOn older than the disk is skipped: kernel and RootFS share the scale, 1 + 8.
+        {"one skipped", 0x11, {0, 11, 11, 22, 33, 44, 55, 66, 77, 88, 99, 100, 100}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        makeDisk(0x12);
+        const TestImage kernel = makeImage("LinuxKernel", 0x13, chunk, chunk, 1);
+        const TestImage rootfs = makeImage("RootFS", 0x13, 8 * chunk, chunk, 2);
+        const TestImage logon = makeImage("LogOn", c.logonVersion, chunk, chunk, 3);
+        makePackage({0x13, 0, {}, {kernel, rootfs, logon}});
+        cPellixUpdateThread worker(nullptr, device(), package);
+        ASSERT_EQ(worker.mError, 0);
+        const Emitted emitted = runWorker(worker);
+        EXPECT_EQ(worker.mError, 0);
+        EXPECT_EQ(emitted.progress, c.progress);
+        // Whatever the sizes, the scale only grows.
+        EXPECT_TRUE(std::is_sorted(emitted.progress.begin(), emitted.progress.end()));
+    }
+}
+
 TEST_F(Workers, UpdateWritesThreeImagesWithProgressAndVersion)
 {
     makeDisk(0x12);
@@ -140,11 +175,13 @@ TEST_F(Workers, UpdateSkipsMissingAndOlderImages)
         bool written;
         std::vector<int> progress;
     };
+    // By bytes: a skipped RootFS weighs nothing (1000 + 1000 share the scale), a written one
+    // 3000 of 5000.
     const Case cases[] = {
-        {"missing image", 0x12, -1, false, false, {0, 33, 33, 66, 99, 100}},
-        {"older image skipped", 0x13, 0x12, false, false, {0, 33, 33, 66, 99, 100}},
-        {"older image forced", 0x13, 0x12, true, true, {0, 33, 33, 66, 66, 99, 100}},
-        {"same version written", 0x13, 0x13, false, true, {0, 33, 33, 66, 66, 99, 100}},
+        {"missing image", 0x12, -1, false, false, {0, 49, 50, 50, 99, 100}},
+        {"older image skipped", 0x13, 0x12, false, false, {0, 49, 50, 50, 99, 100}},
+        {"older image forced", 0x13, 0x12, true, true, {0, 19, 20, 79, 80, 99, 100}},
+        {"same version written", 0x13, 0x13, false, true, {0, 19, 20, 79, 80, 99, 100}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

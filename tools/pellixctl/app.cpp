@@ -8,6 +8,7 @@
 #include "pellixctl/commands.h"
 #include "pellixctl/exit_status.h"
 #include "pellixctl/output.h"
+#include "pellixctl/words.h"
 
 namespace {
 
@@ -37,8 +38,9 @@ bool reportUnknownCommand(const CLI::App& app)
     for (const CLI::App* sub : level->get_subcommands([](const CLI::App*) { return true; }))
         commands += (commands.empty() ? "" : ", ") + sub->get_name();
     const std::string where = level == &app ? "pellixctl" : "pellixctl " + level->get_name();
-    pellixctl::report(pellixctl::inQuotes(word) + " is not a command of " + where + "; the commands are: "
-                      + commands + " (" + where + " --help)");
+    pellixctl::report(pellixctl::say(
+        pellixctl::Words::tr("%1 is not a command of %2; the commands are: %3 (%2 --help)"),
+        pellixctl::inQuotes(word), where, commands));
     return true;
 }
 
@@ -46,6 +48,8 @@ bool reportUnknownCommand(const CLI::App& app)
 
 int runPellixctl(int argc, char** argv)
 {
+    // Every sentence pellixctl says is in the user's language, from the start.
+    const std::unique_ptr<QCoreApplication> application = pellixctl::makeApplication();
     CLI::App app{"Pellix disk and update package tool", "pellixctl"};
     app.require_subcommand(1);
     app.set_version_flag("--version", "pellixctl " PELLIXCTL_VERSION);

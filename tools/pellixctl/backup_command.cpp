@@ -2,6 +2,7 @@
 // size that opens with --image and --emulate, and its description beside it.
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -63,14 +64,14 @@ bool copyAreas(VarnoIODevice::BaseIODevice& raw, OutputFile& file, const std::ve
             const size_t bytes = size_t(count) * 512;
             uint32_t got = 0;
             if (!raw.readBlocks(at, count, buffer.data(), &got) || got != count) {
-                why = "the disk could not be read at block " + std::to_string(at);
+                why = say(Words::tr("the disk could not be read at block %1"), std::to_string(at));
                 return false;
             }
             hash.addData(QByteArrayView(buffer.data(), qsizetype(bytes)));
             if (!allZero(buffer.data(), bytes)) {
                 const ssize_t written = ::pwrite(file.descriptor(), buffer.data(), bytes, off_t(at * 512));
                 if (written != ssize_t(bytes)) {
-                    why = std::string("the copy could not be written: ") + std::strerror(written < 0 ? errno : ENOSPC);
+                    why = say(Words::tr("the copy could not be written: %1"), std::strerror(written < 0 ? errno : ENOSPC));
                     return false;
                 }
             }
@@ -79,8 +80,8 @@ bool copyAreas(VarnoIODevice::BaseIODevice& raw, OutputFile& file, const std::ve
             const int percent = int(done * 100 / std::max<uint64_t>(total, 1));
             display.setProgress(percent);
             if (display.drawsBar())
-                display.setStatus(what + ": " + std::to_string(done * 512 / kMiB) + " of "
-                                  + std::to_string((total * 512 + kMiB - 1) / kMiB) + " MiB");
+                display.setStatus(say(Words::tr("%1: %2 of %3 MiB"), what, std::to_string(done * 512 / kMiB),
+                                      std::to_string((total * 512 + kMiB - 1) / kMiB)));
             else if (percent / 10 != lastTenth) {
                 lastTenth = percent / 10;
                 display.setStatus(what);
@@ -98,16 +99,16 @@ int backupDisk(const GlobalOptions& options, const std::string& diskName, const 
                bool wholeDisk, bool force)
 {
     if (!options.image.empty()) {
-        report("backup copies an attached disk; an image given with --image is a file already");
+        report(say(Words::tr("backup copies an attached disk; an image given with --image is a file already")));
         return kExitUsage;
     }
     const std::string descriptionFile = descriptionPath(output);
     if (!force && (exists(output) || exists(descriptionFile))) {
-        report(printable(exists(output) ? output : descriptionFile) + " exists: give --force to replace it");
+        report(say(Words::tr("%1 exists: give --force to replace it"), printable(exists(output) ? output : descriptionFile)));
         return kExitOutputExists;
     }
     WholeDisk source;
-    if (const int status = source.open(options, diskName, "read", kExitFailure))
+    if (const int status = source.open(options, diskName, Words::tr("%1 cannot be read: %2"), kExitFailure))
         return status;
     const AttachedDisk& disk = source.disk();
     const std::string& label = source.label();
@@ -119,7 +120,7 @@ int backupDisk(const GlobalOptions& options, const std::string& diskName, const 
 
     uint64_t size = 0;
     if (!raw.getSize(size) || size == 0 || size % 512 != 0) {
-        report(label + " cannot be read: its size is unknown");
+        report(say(Words::tr("%1 cannot be read: its size is unknown"), label));
         return kExitFailure;
     }
     const uint64_t diskBlocks = size / 512;
@@ -135,8 +136,8 @@ int backupDisk(const GlobalOptions& options, const std::string& diskName, const 
         description.dataPartition = dataPartitionOf(model.getLayoutFacts());
     } else {
         wholeDisk = true;
-        report("warning: the disk's layout cannot be read (" + describeDriveOpenFailure(layoutRead.error)
-               + "): the whole disk is copied");
+        report(say(Words::tr("warning: the disk's layout cannot be read (%1): the whole disk is copied"),
+                   describeDriveOpenFailure(layoutRead.error)));
     }
     description.wholeDisk = wholeDisk;
     description.areas = wholeDisk ? std::vector<VarnoPellix::blockRange_t>{{0, diskBlocks}}
@@ -151,31 +152,33 @@ int backupDisk(const GlobalOptions& options, const std::string& diskName, const 
     }
     struct statvfs space {};
     if (::fstatvfs(file.descriptor(), &space) == 0 && uint64_t(space.f_bavail) * space.f_frsize < toRead) {
-        report("not enough space for " + printable(output) + ": the copy needs up to " + mib(toRead) + ", "
-               + mib(uint64_t(space.f_bavail) * space.f_frsize) + " are free");
+        report(say(Words::tr("not enough space for %1: the copy needs up to %2, %3 are free"), printable(output),
+                   mib(toRead), mib(uint64_t(space.f_bavail) * space.f_frsize)));
         return kExitFailure;
     }
     // An image of the disk's full size: what is not copied stays a hole.
     if (::ftruncate(file.descriptor(), off_t(size)) != 0) {
-        report("cannot size " + printable(output) + ": " + std::strerror(errno));
+        report(say(Words::tr("cannot size %1: %2"), printable(output), std::strerror(errno)));
         return kExitFailure;
     }
 
-    const double seconds = double(toRead) / kUsb2BytesPerSecond;
+    const std::string seconds = std::to_string(std::llround(std::max(1.0, double(toRead) / kUsb2BytesPerSecond)));
     if (wholeDisk)
-        std::printf("Reading the whole disk, %s: about %.0f s at USB 2.0 speed (35 MB/s)\n", mib(toRead).c_str(),
-                    std::max(1.0, seconds));
+        std::printf("%s\n", say(Words::tr("Reading the whole disk, %1: about %2 s at USB 2.0 speed (35 MB/s)"),
+                                mib(toRead), seconds)
+                                .c_str());
     else
-        std::printf("Reading %s of %s, the system areas (the data partition, %s with the owner's files, is left "
-                    "out): about %.0f s at USB 2.0 speed (35 MB/s)\n",
-                    mib(toRead).c_str(), mib(size).c_str(), mib(description.dataPartition.nbBlocks * 512).c_str(),
-                    std::max(1.0, seconds));
+        std::printf("%s\n", say(Words::tr("Reading %1 of %2, the system areas (the data partition, %3 with the owner's "
+                                          "files, is left out): about %4 s at USB 2.0 speed (35 MB/s)"),
+                                mib(toRead), mib(size), mib(description.dataPartition.nbBlocks * 512), seconds)
+                                .c_str());
     std::fflush(stdout);
 
     ProgressDisplay display(stdout, false);
-    if (!copyAreas(raw, file, description.areas, display, "Backing up " + label, description.sha256, why)) {
+    if (!copyAreas(raw, file, description.areas, display, say(Words::tr("Backing up %1"), label), description.sha256,
+                   why)) {
         const std::string access = describeAccessProblem(disk.drive);
-        report("backup of " + label + " failed: " + (access.empty() ? why : access) + "; no file was left behind");
+        report(say(Words::tr("backup of %1 failed: %2; no file was left behind"), label, access.empty() ? why : access));
         return kExitFailure;
     }
     // The copy holds the users' passwords: readable by its owner only.
@@ -189,18 +192,19 @@ int backupDisk(const GlobalOptions& options, const std::string& diskName, const 
     OutputFile json;
     const std::string text = descriptionJson(description).dump(2) + "\n";
     if (!json.begin(descriptionFile, why) || !json.write(text.data(), text.size(), why) || !json.commit(why, true, 0600)) {
-        report(why + "; the image " + printable(output) + " is there but without its description it cannot be "
-               "restored");
+        report(say(Words::tr("%1; the image %2 is there but without its description it cannot be restored"), why,
+                   printable(output)));
         return kExitFailure;
     }
 
     struct stat st {};
     ::stat(output.c_str(), &st);
-    std::printf("Backed up %s to %s: %llu bytes copied; the file's apparent size is %llu bytes, %s allocated\n"
-                "Its description: %s\n",
-                label.c_str(), printable(output).c_str(), static_cast<unsigned long long>(toRead),
-                static_cast<unsigned long long>(st.st_size), mib(uint64_t(st.st_blocks) * 512).c_str(),
-                printable(descriptionFile).c_str());
+    std::printf("%s\n%s\n",
+                say(Words::tr("Backed up %1 to %2: %3 bytes copied; the file's apparent size is %4 bytes, %5 allocated"),
+                    label, printable(output), std::to_string(toRead), std::to_string(st.st_size),
+                    mib(uint64_t(st.st_blocks) * 512))
+                    .c_str(),
+                say(Words::tr("Its description: %1"), printable(descriptionFile)).c_str());
     return kExitSuccess;
 }
 

@@ -14,6 +14,7 @@
 #include "package/cPellixPkg.h"
 #include "pellixctl/disk_report.h"
 #include "pellixctl/package_messages.h"
+#include "pellixctl/words.h"
 
 namespace pellixctl {
 
@@ -41,19 +42,19 @@ std::string describeAccessProblem(const spDriveInfo& drive)
     case ScsiAccessError::None:
         return "";
     case ScsiAccessError::NotADrive:
-        return "it is not a SCSI drive that can be opened";
+        return say(Words::tr("it is not a SCSI drive that can be opened"));
     case ScsiAccessError::PermissionDenied:
-        return "permission denied opening " + node +
-               ": install the Pellix access rule (the updater offers it at start) or use an "
-               "account allowed to write to the drive";
+        return say(Words::tr("permission denied opening %1: install the Pellix access rule (the updater offers it "
+                             "at start) or use an account allowed to write to the drive"),
+                   node);
     case ScsiAccessError::NoDevice:
-        return node + " is gone (was the disk unplugged?)";
+        return say(Words::tr("%1 is gone (was the disk unplugged?)"), node);
     case ScsiAccessError::Busy:
-        return node + " is in use by another program";
+        return say(Words::tr("%1 is in use by another program"), node);
     case ScsiAccessError::Other:
         break;
     }
-    return "cannot open " + node + ": " + std::strerror(error.sysError);
+    return say(Words::tr("cannot open %1: %2"), node, std::strerror(error.sysError));
 }
 
 std::string describeCommandFailure(const spDriveInfo& drive)
@@ -61,11 +62,11 @@ std::string describeCommandFailure(const spDriveInfo& drive)
     const ScsiCommandFailure failure = GetLastCommandFailure(drive);
     switch (failure.code) {
     case ScsiCommandFailure::Unplugged:
-        return "the disk was unplugged";
+        return say(Words::tr("the disk was unplugged"));
     case ScsiCommandFailure::NotAnswering:
-        return "the disk stopped answering";
+        return say(Words::tr("the disk stopped answering"));
     case ScsiCommandFailure::Rejected:
-        return std::string("the system refused a command to the disk: ") + std::strerror(failure.sysError);
+        return say(Words::tr("the system refused a command to the disk: %1"), std::strerror(failure.sysError));
     case ScsiCommandFailure::None:
     case ScsiCommandFailure::Other:
         break;
@@ -105,14 +106,14 @@ bool findDisks(std::vector<AttachedDisk>& disks, std::string& why)
         if (!found.identified) {
             disk.problem = describeAccessProblem(found.drive);
             if (disk.problem.empty())
-                disk.problem = "the drive did not answer the identification (INQUIRY)";
+                disk.problem = say(Words::tr("the drive did not answer the identification (INQUIRY)"));
         } else if (found.busy) {
             // Its commands would interleave with those of the program that holds it.
             disk.busy = true;
-            disk.problem = "busy: another program is updating it";
+            disk.problem = say(Words::tr("busy: another program is updating it"));
         } else if (!found.opened && found.openFailure == VarnoPellix::openFailure_e::None) {
             disk.layoutDamaged = !found.layoutSound;
-            disk.problem = "its name or MAC address cannot be read";
+            disk.problem = say(Words::tr("its name or MAC address cannot be read"));
         } else if (!found.opened) {
             disk.problem = describeAccessProblem(found.drive);
             if (disk.problem.empty())
@@ -161,7 +162,7 @@ bool selectDisk(const std::vector<AttachedDisk>& disks, const std::string& disk,
                 std::string& why)
 {
     if (disks.empty()) {
-        why = "no Pellix disk is attached";
+        why = say(Words::tr("no Pellix disk is attached"));
         return false;
     }
     if (disk.empty()) {
@@ -169,7 +170,7 @@ bool selectDisk(const std::vector<AttachedDisk>& disks, const std::string& disk,
             which = 0;
             return true;
         }
-        why = std::to_string(disks.size()) + " disks are attached: name one (see pellixctl list)";
+        why = say(Words::tr("%1 disks are attached: name one (see pellixctl list)"), std::to_string(disks.size()));
         return false;
     }
     if (isIndex(disk)) {
@@ -178,7 +179,7 @@ bool selectDisk(const std::vector<AttachedDisk>& disks, const std::string& disk,
             which = index;
             return true;
         }
-        why = "there is no disk " + printable(disk) + " (see pellixctl list)";
+        why = say(Words::tr("there is no disk %1 (see pellixctl list)"), printable(disk));
         return false;
     }
     const std::string node = disk.rfind("/dev/", 0) == 0 ? disk.substr(5) : disk;
@@ -194,8 +195,8 @@ bool selectDisk(const std::vector<AttachedDisk>& disks, const std::string& disk,
         which = matches.front();
         return true;
     }
-    why = matches.empty() ? "no attached disk is called " + printable(disk) + " (see pellixctl list)"
-                          : "more than one disk matches " + printable(disk) + ": use its index";
+    why = matches.empty() ? say(Words::tr("no attached disk is called %1 (see pellixctl list)"), printable(disk))
+                          : say(Words::tr("more than one disk matches %1: use its index"), printable(disk));
     return false;
 }
 
@@ -221,7 +222,7 @@ bool findPackage(const std::string& explicitPath, PackageChoice& package, std::s
     package.version = reader.GetVersion();
     (void)reader.Close(true); // closing a package open for reading cannot fail
     if (package.version == 255) {
-        why = printable(path) + ": the package has no version";
+        why = say(Words::tr("%1: the package has no version"), printable(path));
         return false;
     }
     package.present = true;

@@ -223,12 +223,13 @@ int serve(const ServeArgs& args)
     DiskLock lock;
     const DiskLock::Result locked = lock.acquire(args.image);
     if (locked == DiskLock::Result::Busy) {
-        report(pellixctl::kBusyWords);
+        report(pellixctl::busyWords());
         return kExitBusy;
     }
 
     VarnoEmulator::spEmulatedDrive drive(
-        new VarnoEmulator::EmulatedDrive(args.image, args.usb ? args.serial : std::string("PLXEMU0000")));
+        new VarnoEmulator::EmulatedDrive(args.image,
+                                         args.usb ? args.serial : VarnoEmulator::EmulatedDrive::serialFor(args.image)));
     int sysError = 0;
     if (!drive->attach(sysError)) {
         report("cannot serve " + pellixctl::printable(args.image) + ": " +

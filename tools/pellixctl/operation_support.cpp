@@ -8,47 +8,29 @@
 #include <cstdio>
 #include <iostream>
 
-#include "updater/core/Translations.h"
 #include "pellixctl/exit_status.h"
 #include "pellixctl/output.h"
+#include "sdk/printable.h"
 
 namespace pellixctl {
 
-// The workers talk through queued signals, which need an application object's event loop; it
-// lives for the command only, so that it is gone before the process's static objects go.
-std::unique_ptr<QCoreApplication> makeApplication()
-{
-    static int argc = 1;
-    static char name[] = "pellixctl";
-    static char* argv[] = {name, nullptr};
-    if (QCoreApplication::instance())
-        return nullptr;
-    auto application = std::make_unique<QCoreApplication>(argc, argv);
-    // The window's questions, status texts and result words in the user's language.
-    installTranslations(*application);
-    return application;
-}
-
-// One of the window's confirmation boxes as a question on the terminal. Only an answer in
-// `accepted` (any case) goes on; an empty answer or the end of input declines, so that a stray
-// Return never starts an operation.
-bool ask(const AlertTexts& box, const char* choices, std::initializer_list<const char*> accepted)
+bool ask(const AlertTexts& box, const Answers& answers)
 {
     if (!box.text.isEmpty())
         std::fprintf(stderr, "%s\n", box.text.toStdString().c_str());
-    std::fprintf(stderr, "%s %s ", box.informative.toStdString().c_str(), choices);
+    std::fprintf(stderr, "%s %s ", box.informative.toStdString().c_str(), answers.hint.c_str());
     std::fflush(stderr);
     std::string answer;
     if (!std::getline(std::cin, answer)) {
         std::fputc('\n', stderr);
         return false;
     }
-    answer.erase(0, answer.find_first_not_of(" \t\r"));
-    answer.erase(answer.find_last_not_of(" \t\r") + 1);
-    std::transform(answer.begin(), answer.end(), answer.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    return std::any_of(accepted.begin(), accepted.end(),
-                       [&answer](const char* word) { return answer == word; });
+    return answers.accepts(answer);
+}
+
+std::string busyWords()
+{
+    return say(Words::tr("the disk is busy: another program is updating it"));
 }
 
 int lockDisk(DiskLock& lock, const std::string& path)
@@ -57,20 +39,22 @@ int lockDisk(DiskLock& lock, const std::string& path)
     case DiskLock::Result::Locked:
         return kExitSuccess;
     case DiskLock::Result::Busy:
-        report(kBusyWords);
+        report(busyWords());
         return kExitBusy;
-    case DiskLock::Result::Unlockable:
+    case DiskLock::Result::Unlockable: {
         // Without the lock another program could write at the same time: no lock, no operation.
-        report("the disk cannot be locked against other programs ("
-               + (path.empty() ? std::string("nothing stands for it") : printable(path) + ": " + lock.problem())
-               + ")"
-               // Denied on a drive's node is the missing access rule, not a lock problem of its own.
-               + (lock.lastError() == EACCES || lock.lastError() == EPERM
-                      ? "; install the Pellix access rule (the updater offers it at start) or use an "
-                        "account allowed to write to the drive"
-                      : std::string())
-               + "; nothing was changed");
+        const std::string why = path.empty() ? say(Words::tr("nothing stands for it"))
+                                             : printable(path) + ": " + VarnoSDK::printableUtf8Text(lock.problem());
+        // Denied on a drive's node is the missing access rule, not a lock problem of its own.
+        if (lock.lastError() == EACCES || lock.lastError() == EPERM)
+            report(say(Words::tr("the disk cannot be locked against other programs (%1); install the Pellix "
+                                 "access rule (the updater offers it at start) or use an account allowed to "
+                                 "write to the drive; nothing was changed"),
+                       why));
+        else
+            report(say(Words::tr("the disk cannot be locked against other programs (%1); nothing was changed"), why));
         return kExitBusy;
+    }
     }
     return kExitFailure;
 }
@@ -110,10 +94,10 @@ int pickDisk(const GlobalOptions& options, const std::string& name, AttachedDisk
 
 std::string diskLabel(const AttachedDisk& disk)
 {
-    return "disk " + std::to_string(disk.index) + " (" + printable(disk.node) + ")";
+    return say(Words::tr("disk %1 (%2)"), std::to_string(disk.index), printable(disk.node));
 }
 
-int WholeDisk::open(const GlobalOptions& options, const std::string& name, const char* verb, int unopened)
+int WholeDisk::open(const GlobalOptions& options, const std::string& name, const QString& refusal, int unopened)
 {
     if (const int status = pickDisk(options, name, mDisk))
         return status;
@@ -123,7 +107,7 @@ int WholeDisk::open(const GlobalOptions& options, const std::string& name, const
     mOpened = std::make_unique<RawDisk>(mDisk.drive);
     if (!mOpened->rawOpen()) {
         const std::string problem = describeAccessProblem(mDisk.drive);
-        report(mLabel + " cannot be " + verb + ": " + (problem.empty() ? "its raw device does not open" : problem));
+        report(say(refusal, mLabel, problem.empty() ? say(Words::tr("its raw device does not open")) : problem));
         return unopened;
     }
     return kExitSuccess;

@@ -24,6 +24,7 @@
 #include "pellixctl/parse.h"
 #include "pellixctl/progress_display.h"
 #include "pellixctl/output.h"
+#include "sdk/printable.h"
 
 namespace pellixctl {
 
@@ -107,7 +108,7 @@ int restoreDisk(const GlobalOptions& options, const std::string& diskName, const
     const std::unique_ptr<QCoreApplication> application = makeApplication();
 
     // The backup first: nothing is locked or asked before it is known to be whole.
-    const std::string label = "backup " + printable(from);
+    const std::string label = say(Words::tr("backup %1"), printable(from));
     BackupDescription backup;
     std::string why;
     switch (readDescription(from, backup, why)) {
@@ -152,7 +153,7 @@ int restoreDisk(const GlobalOptions& options, const std::string& diskName, const
     }
 
     WholeDisk target;
-    if (const int status = target.open(options, diskName, "written", exitStatusForResult(-1)))
+    if (const int status = target.open(options, diskName, Words::tr("%1 cannot be written: %2"), exitStatusForResult(-1)))
         return status;
     const AttachedDisk& disk = target.disk();
     const std::string& diskLabel = target.label();
@@ -218,25 +219,25 @@ int restoreDisk(const GlobalOptions& options, const std::string& diskName, const
     // left out.
     const std::vector<blockRange_t> areas = areasLess(backup.areas, dataArea.kept);
     const uint64_t bytes = blocksIn(areas) * 512;
-    std::printf("%s: '%s'; %s, made %s of '%s' (%s, firmware %s): %llu bytes of system areas to write, the data "
-                "partition left as it is\n",
-                diskLabel.c_str(), printable(name).c_str(), label.c_str(), printable(backup.time).c_str(),
-                printable(backup.name).c_str(), printable(backup.mac).c_str(), formatVersion(backup.firmware).c_str(),
-                static_cast<unsigned long long>(bytes));
+    std::printf("%s\n", say(Words::tr("%1: '%2'; %3, made %4 of '%5' (%6, firmware %7): %8 bytes of system areas "
+                                      "to write, the data partition left as it is"),
+                            diskLabel, printable(name), label, printable(backup.time), printable(backup.name),
+                            printable(backup.mac), formatVersion(backup.firmware), std::to_string(bytes))
+                            .c_str());
     std::fflush(stdout);
     if (!yes) {
         const AlertTexts question{QString(), QString(),
-                                  QStringLiteral("Do you really want to restore the system areas of this disk from "
-                                                 "the backup made %1?")
+                                  Words::tr("Do you really want to restore the system areas of this disk from "
+                                            "the backup made %1?")
                                       .arg(QString::fromStdString(printable(backup.time)))};
         const AlertTexts confirmation{
             QString(),
-            QStringLiteral("You are about to overwrite the firmware, settings and partition table of '%1' with "
-                           "those of the backup %2.")
+            Words::tr("You are about to overwrite the firmware, settings and partition table of '%1' with "
+                      "those of the backup %2.")
                 .arg(QString::fromStdString(printable(name)), QString::fromStdString(printable(from))),
-            QStringLiteral("Press OK if you are sure you want to proceed.")};
-        if (!ask(question, "[y/N]", {"y", "yes"}) || !ask(confirmation, "[ok/Cancel]", {"ok", "o", "y", "yes"})) {
-            std::fprintf(stderr, "Nothing was changed.\n");
+            Words::tr("Press OK if you are sure you want to proceed.")};
+        if (!ask(question, yesAnswers()) || !ask(confirmation, okAnswers())) {
+            std::fprintf(stderr, "%s\n", say(Words::tr("Nothing was changed.")).c_str());
             return kExitDeclined;
         }
     }
@@ -247,7 +248,8 @@ int restoreDisk(const GlobalOptions& options, const std::string& diskName, const
     const SleepInhibitor inhibitor(QStringLiteral("Restoring the Pellix disk '%1' (%2) from a backup")
                                        .arg(identity.name, identity.device));
     if (!inhibitor.held())
-        report("The computer is not kept awake during the write: " + inhibitor.problem().toStdString());
+        report(say(Words::tr("The computer is not kept awake during the write: %1"),
+                   VarnoSDK::printableUtf8Text(inhibitor.problem().toStdString())));
     OperationHistory::Start start;
     start.program = QStringLiteral("pellixctl");
     start.disk = identity;
@@ -261,7 +263,8 @@ int restoreDisk(const GlobalOptions& options, const std::string& diskName, const
     QString historyProblem;
     const QString id = OperationHistory::recordStart(start, &historyProblem);
     if (id.isEmpty() && !historyProblem.isEmpty())
-        report("warning: the restore is not recorded in the history: " + printable(historyProblem.toStdString()));
+        report(say(Words::tr("warning: the restore is not recorded in the history: %1"),
+                   VarnoSDK::printableUtf8Text(historyProblem.toStdString())));
 
     VarnoIODevice::DeviceOpener imageOpen(*image);
     ProgressDisplay display(stdout, false);
@@ -274,13 +277,15 @@ int restoreDisk(const GlobalOptions& options, const std::string& diskName, const
     OperationHistory::recordEnd(id, end);
     if (!ok) {
         display.finish();
-        std::fprintf(stderr, "Restore failed\n");
-        report(diskLabel + " did not take the backup after " + std::to_string(written)
-               + " bytes: it may hold part of it; run the restore again");
+        std::fprintf(stderr, "%s\n", say(Words::tr("Restore failed")).c_str());
+        report(say(Words::tr("%1 did not take the backup after %2 bytes: it may hold part of it; run the restore again"),
+                   diskLabel, std::to_string(written)));
         return kExitFailure;
     }
-    std::printf("Restore complete\n%llu bytes written and read back; the data partition was left as it was.\n",
-                static_cast<unsigned long long>(written));
+    std::printf("%s\n%s\n", say(Words::tr("Restore complete")).c_str(),
+                say(Words::tr("%1 bytes written and read back; the data partition was left as it was."),
+                    std::to_string(written))
+                    .c_str());
     return kExitSuccess;
 }
 

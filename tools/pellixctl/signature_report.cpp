@@ -7,6 +7,8 @@
 #include "pellixctl/disk_report.h"
 #include "pellixctl/exit_status.h"
 #include "pellixctl/output.h"
+#include "pellixctl/words.h"
+#include "sdk/printable.h"
 
 using PackageSignature::signatureStatus_t;
 
@@ -19,6 +21,12 @@ namespace {
 std::string shown(const QString& text)
 {
     return printable(text.toStdString());
+}
+
+// A translated sentence that may hold a file's name: its letters as they are, controls escaped.
+std::string utf8(const QString& text)
+{
+    return VarnoSDK::printableUtf8Text(text.toStdString());
 }
 
 const char* statusKeyword(signatureStatus_t status)
@@ -80,19 +88,19 @@ SignaturePolicy signaturePolicy(const TrustOptions& options)
 PackageTrust checkSignature(const cQPackage& package, const std::string& path, const SignaturePolicy& policy)
 {
     if (policy.policyDirectorySetAside)
-        report("warning: PELLIX_POLICY_DIR is not used: " + shown(administratorPolicyText(policy)));
+        report(say(Words::tr("warning: PELLIX_POLICY_DIR is not used: %1"), utf8(administratorPolicyText(policy))));
     if (policy.administratorOnly) {
-        const std::string rule = shown(administratorPolicyText(policy));
+        const std::string rule = utf8(administratorPolicyText(policy));
         for (const QString& source : policy.setAside)
-            report("warning: " + shown(source) + " is not used: " + rule);
+            report(say(Words::tr("warning: %1 is not used: %2"), shown(source), rule));
         if (policy.setAside.isEmpty() && policy.configUnreadable)
-            report("warning: " + rule);
+            report(say(Words::tr("warning: %1"), rule));
         if (policy.storeCheck.problem != trustStoreProblem_t::None)
-            report("warning: " + shown(trustStoreProblemText(policy)) + "; no signer is trusted");
+            report(say(Words::tr("warning: %1; no signer is trusted"), utf8(trustStoreProblemText(policy))));
     }
     const PackageTrust trust = checkPackageTrust(package, QFile::decodeName(path.c_str()), policy);
     for (const QString& file : trust.unreadableTrustFiles)
-        report("warning: trusted certificate file " + shown(file) + " holds no certificate; skipped");
+        report(say(Words::tr("warning: trusted certificate file %1 holds no certificate; skipped"), shown(file)));
     return trust;
 }
 
@@ -137,19 +145,21 @@ std::string refusalText(const PackageTrust& trust, const SignaturePolicy& policy
         return std::string();
     std::string text;
     if (trust.isUnsigned()) {
-        text = "the package is not signed and signatures are required";
-        if (!policy.administratorOnly)
-            text += " (--require-signature)";
+        text = policy.administratorOnly
+                   ? say(Words::tr("the package is not signed and signatures are required"))
+                   : say(Words::tr("the package is not signed and signatures are required (--require-signature)"));
+    } else if (trust.check.signer.known) {
+        text = say(Words::tr("signature refused: %1 (signer: %2)"), utf8(signatureReasonText(trust.check.status)),
+                   signerWords(trust.check.signer));
     } else {
-        text = "signature refused: " + signatureReasonText(trust.check.status).toStdString();
-        if (trust.check.signer.known)
-            text += " (signer: " + signerWords(trust.check.signer) + ")";
+        text = say(Words::tr("signature refused: %1"), utf8(signatureReasonText(trust.check.status)));
     }
     // Under the administrator's rule the refusal says whose rule it is and where the trust is.
     if (policy.administratorOnly) {
-        text += ": " + shown(administratorPolicyText(policy));
-        if (policy.storeCheck.problem != trustStoreProblem_t::None)
-            text += ", and " + shown(trustStoreProblemText(policy));
+        text = policy.storeCheck.problem != trustStoreProblem_t::None
+                   ? say(Words::tr("%1: %2, and %3"), text, utf8(administratorPolicyText(policy)),
+                         utf8(trustStoreProblemText(policy)))
+                   : say(Words::tr("%1: %2"), text, utf8(administratorPolicyText(policy)));
     }
     return text;
 }
@@ -157,14 +167,14 @@ std::string refusalText(const PackageTrust& trust, const SignaturePolicy& policy
 int enforceSignature(const PackageTrust& trust, const SignaturePolicy& policy, const std::string& path)
 {
     if (!trust.accepted) {
-        report(printable(path) + ": " + refusalText(trust, policy) + "; nothing was written");
+        report(say(Words::tr("%1: %2; nothing was written"), printable(path), refusalText(trust, policy)));
         return kExitSignature;
     }
     if (trust.isSigned()) {
-        std::printf("package signed by %s\n", signerWords(trust.check.signer).c_str());
+        std::printf("%s\n", say(Words::tr("package signed by %1"), signerWords(trust.check.signer)).c_str());
         std::fflush(stdout);
     } else {
-        report("warning: " + printable(path) + " is an unsigned package: who made it cannot be confirmed");
+        report(say(Words::tr("warning: %1 is an unsigned package: who made it cannot be confirmed"), printable(path)));
     }
     return kExitSuccess;
 }

@@ -31,6 +31,7 @@
 #include "pellixctl/output.h"
 #include "sdk/printable.h"
 #include "pellixctl/package_messages.h"
+#include "pellixctl/words.h"
 
 namespace pellixctl {
 
@@ -126,10 +127,15 @@ void runWorker(cPellixThread& worker, ProgressDisplay& display)
         },
         Qt::DirectConnection);
     QObject::connect(&worker, &QThread::finished, &loop, &QEventLoop::quit);
-    // Said once, before the first byte is written.
-    QObject::connect(&worker, &cPellixThread::signal_Note, &loop,
-                     [](const QString& note) { report(VarnoSDK::printableUtf8Text(note.toStdString())); },
-                     Qt::DirectConnection);
+    // Said once, before the first byte is written, on a line of its own: a bar already drawn is
+    // ended first and starts again below it.
+    QObject::connect(
+        &worker, &cPellixThread::signal_Note, &loop,
+        [&display](const QString& note) {
+            display.finish();
+            report(VarnoSDK::printableUtf8Text(note.toStdString()));
+        },
+        Qt::DirectConnection);
 
     SignalShield shield;
     worker.start(QThread::InheritPriority);
@@ -144,14 +150,14 @@ std::string causeOf(Operation operation, int code)
     if (operation == Operation::Update) {
         switch (code) {
         case cPellixUpdateThread::kVersionFailed:
-            return "the images were written, but the new version could not be recorded on the disk";
+            return say(Words::tr("the images were written, but the new version could not be recorded on the disk"));
         case cPellixUpdateThread::stepError(1):
         case cPellixUpdateThread::stepError(2):
         case cPellixUpdateThread::stepError(3): {
             const char* tag = cPellixUpdateThread::kSteps[cPellixUpdateThread::stepError(1) - code].tag;
-            return std::string("image \"") + tag +
-                   "\" could not be written: it is damaged or larger than its partition, or the "
-                   "disk did not store it";
+            return say(Words::tr("image \"%1\" could not be written: it is damaged or larger than its "
+                                 "partition, or the disk did not store it"),
+                       tag);
         }
         default:
             return "";
@@ -159,14 +165,15 @@ std::string causeOf(Operation operation, int code)
     }
     switch (code) {
     case cPellixResetThread::kUsersFailed:
-        return "the users list could not be cleared";
+        return say(Words::tr("the users list could not be cleared"));
     case cPellixResetThread::kNetworkFailed:
-        return "the network settings could not be written";
+        return say(Words::tr("the network settings could not be written"));
     case cPellixResetThread::kNameFailed:
-        return "the device name could not be written";
+        return say(Words::tr("the device name could not be written"));
     case cPellixResetThread::kConfLogFailed:
-        return "image \"ConfLog\" could not be written: it is damaged or larger than its "
-               "partition, or the disk did not store it";
+        return say(Words::tr("image \"%1\" could not be written: it is damaged or larger than its "
+                             "partition, or the disk did not store it"),
+                   "ConfLog");
     default:
         return "";
     }
@@ -215,8 +222,8 @@ int openPackage(const std::string& given, cPellixPkg& package, UpdatePackageInfo
         return kExitPackage;
     }
     if (!choice.present) {
-        report("no update package: give --package FILE, or put pellixupdate.cab in the working "
-               "directory");
+        report(say(Words::tr("no update package: give --package FILE, or put pellixupdate.cab in the "
+                             "working directory")));
         return kExitPackage;
     }
     // A private copy: what the signature check reads is what the worker writes. Without one
@@ -227,11 +234,12 @@ int openPackage(const std::string& given, cPellixPkg& package, UpdatePackageInfo
         const std::string reason = copied == packageCopyError_t::NotAPackage
                                        ? describePackageError(failure.packageError)
                                        : packageCopyErrorText(copied, failure).toStdString();
-        report(printable(choice.path) + ": " + printable(reason) + "; nothing was written");
+        report(say(Words::tr("%1: %2; nothing was written"),
+                   printable(choice.path), VarnoSDK::printableUtf8Text(reason)));
         return kExitPackage;
     }
     if (!readUpdatePackageInfo(package, info)) {
-        report(printable(choice.path) + ": cannot be read as an update package");
+        report(say(Words::tr("%1: cannot be read as an update package"), printable(choice.path)));
         return kExitPackage;
     }
     path = choice.path;
@@ -244,14 +252,13 @@ int runOperation(Operation operation, const GlobalOptions& options, const Operat
     const bool update = operation == Operation::Update;
     const std::string command = update ? "update" : "reset";
     if (!args.yes && ::isatty(STDIN_FILENO) != 1) {
-        report(command + " asks for confirmation on a terminal and standard input is not one: "
-                         "add --yes to go ahead without questions");
+        report(say(Words::tr("%1 asks for confirmation on a terminal and standard input is not one: "
+                             "add --yes to go ahead without questions"),
+                   command));
         return kExitUsage;
     }
     // A reader that goes away (pellixctl update | head) must not end the process mid-write.
     std::signal(SIGPIPE, SIG_IGN);
-    const std::unique_ptr<QCoreApplication> application = makeApplication();
-
     cPellixPkg package;
     UpdatePackageInfo info;
     std::string packagePath;
@@ -270,12 +277,12 @@ int runOperation(Operation operation, const GlobalOptions& options, const Operat
     VarnoIODevice::FileIODevice* imageFile = nullptr; // owned by the worker's disk model
     if (!options.image.empty()) {
         if (!args.disk.empty()) {
-            report("DISK cannot be given with --image: the image is the disk");
+            report(say(Words::tr("DISK cannot be given with --image: the image is the disk")));
             return kExitUsage;
         }
         struct stat st {};
         if (::stat(options.image.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-            report(printable(options.image) + " is not an image file");
+            report(say(Words::tr("%1 is not an image file"), printable(options.image)));
             return kExitNoDisk;
         }
         if (const int status = lockDisk(lock, options.image))
@@ -286,7 +293,7 @@ int runOperation(Operation operation, const GlobalOptions& options, const Operat
             worker.reset(new cPellixUpdateThread(nullptr, device, package, options.image, cPellixThread::OpenLater()));
         else
             worker.reset(new cPellixResetThread(nullptr, device, package, options.image, cPellixThread::OpenLater()));
-        label = "image " + printable(options.image);
+        label = say(Words::tr("image %1"), printable(options.image));
     } else {
         AttachedDisk disk;
         if (const int status = pickDisk(options, args.disk, disk))
@@ -318,7 +325,7 @@ int runOperation(Operation operation, const GlobalOptions& options, const Operat
         const int code = worker->mError;
         result = {true, code, update ? updateFailure(verb, code) : resetFailure(code)};
         printOutcome(result.box, stderr);
-        report(label + " does not open: " + why);
+        report(say(Words::tr("%1 does not open: %2"), label, why));
         return exitStatusForResult(code);
     }
     if (update)
@@ -336,9 +343,10 @@ int runOperation(Operation operation, const GlobalOptions& options, const Operat
         line["package_version"] = formatVersion(info.version);
         std::printf("%s\n", jsonLine(line).c_str());
     } else {
-        std::printf("%s: '%s', firmware %s; package %s, version %s\n", label.c_str(),
-                    shownName.c_str(), formatVersion(worker->mInitialVersion).c_str(),
-                    printable(packagePath).c_str(), formatVersion(info.version).c_str());
+        std::printf("%s\n", say(Words::tr("%1: '%2', firmware %3; package %4, version %5"),
+                                label, shownName, formatVersion(worker->mInitialVersion), printable(packagePath),
+                                 formatVersion(info.version))
+                                .c_str());
     }
     std::fflush(stdout);
 
@@ -346,8 +354,8 @@ int runOperation(Operation operation, const GlobalOptions& options, const Operat
         const QString name = QString::fromStdString(shownName);
         const AlertTexts question = update ? updateQuestion(verb) : resetQuestion();
         const AlertTexts confirmation = update ? updateConfirmation(verb, name) : resetConfirmation(name);
-        if (!ask(question, "[y/N]", {"y", "yes"}) || !ask(confirmation, "[ok/Cancel]", {"ok", "o", "y", "yes"})) {
-            std::fprintf(stderr, "Nothing was changed.\n");
+        if (!ask(question, yesAnswers()) || !ask(confirmation, okAnswers())) {
+            std::fprintf(stderr, "%s\n", say(Words::tr("Nothing was changed.")).c_str());
             return kExitDeclined;
         }
     }

@@ -653,4 +653,23 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
         <translation>Aktualisierungspaket (Vorgabe: pellixupdate.cab, sonst .pellixupdate.cab, im Arbeitsverzeichnis).</translation>
     </message>
 </context>
+<context>
+    <name>SleepInhibitor</name>
+    <message>
+        <source>the system bus cannot be reached (%1)</source>
+        <translation>der Systembus ist nicht erreichbar (%1)</translation>
+    </message>
+    <message>
+        <source>logind did not grant an inhibitor lock (%1)</source>
+        <translation>logind hat keine Sperre gegen den Ruhezustand gewährt (%1)</translation>
+    </message>
+    <message>
+        <source>logind answered without an inhibitor descriptor</source>
+        <translation>logind hat ohne Sperrdeskriptor geantwortet</translation>
+    </message>
+    <message>
+        <source>the inhibitor descriptor could not be kept</source>
+        <translation>der Sperrdeskriptor konnte nicht behalten werden</translation>
+    </message>
+</context>
 </TS>

@@ -653,4 +653,23 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installatio
         <translation>Paquet de mise à jour (par défaut : pellixupdate.cab, sinon .pellixupdate.cab, dans le répertoire de travail).</translation>
     </message>
 </context>
+<context>
+    <name>SleepInhibitor</name>
+    <message>
+        <source>the system bus cannot be reached (%1)</source>
+        <translation>le bus système est injoignable (%1)</translation>
+    </message>
+    <message>
+        <source>logind did not grant an inhibitor lock (%1)</source>
+        <translation>logind n&apos;a pas accordé de verrou contre la mise en veille (%1)</translation>
+    </message>
+    <message>
+        <source>logind answered without an inhibitor descriptor</source>
+        <translation>logind a répondu sans descripteur de verrou</translation>
+    </message>
+    <message>
+        <source>the inhibitor descriptor could not be kept</source>
+        <translation>le descripteur de verrou n&apos;a pas pu être conservé</translation>
+    </message>
+</context>
 </TS>

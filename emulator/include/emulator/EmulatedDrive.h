@@ -85,6 +85,12 @@ public:
     EmulatedDrive(const std::string& imagePath, const std::string& serialNumber);
     ~EmulatedDrive();
 
+    // The serial number (and so the unique ID) an image's emulated disk carries: "PLXEMU" and 14
+    // hexadecimal digits of the digest of the image's canonical path. The same image file has the
+    // same one in every run and whatever else is attached; two image files have two, so that the
+    // history of operations never takes one image for another.
+    static std::string serialFor(const std::string& imagePath);
+
     EmulatedDrive(const EmulatedDrive&) = delete;
     EmulatedDrive& operator=(const EmulatedDrive&) = delete;
 

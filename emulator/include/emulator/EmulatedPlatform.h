@@ -87,7 +87,6 @@ private:
 
     mutable std::mutex mMutex;
     std::vector<Slot> mSlots;   // by number
-    size_t mAttachCount = 0;    // drives attached so far, for their serial numbers
     std::optional<FaultPlan> mNewDrivePlan;
     std::string mFolder;
     std::shared_ptr<EmulatedChangeSignal> mChanges;

@@ -184,6 +184,7 @@ bool cPellixThread::CheckImage(_partType role, const char* tag, bool force)
     unsigned long long total = 0;
     if (!aheadVerdict(tag, ok, total))
         return CopyImage(role, tag, force, 0, false);
+    mCheckedBytes[tag] = total;
     // Read through already; what is left is whether it fits its partition.
     spPellixPartition partition;
     uint64_t size = 0;
@@ -212,8 +213,10 @@ bool cPellixThread::CopyImage(_partType role, const char* tag, bool force, int s
     const unsigned long long total = stream.GetSize();
     if (total > size)
         return false;
-    if (!write)
+    if (!write) {
+        mCheckedBytes[tag] = total;
         return readImageThrough(stream, [](const QByteArray&) { return true; });
+    }
     mImagesWritten << QString::fromLatin1(tag);
 
     // On a drive, the decompressed chunks are gathered into writes that each fill one command on
@@ -264,6 +267,12 @@ bool cPellixThread::CopyImage(_partType role, const char* tag, bool force, int s
         return true;
     });
     return read && (pending.isEmpty() || flush(uint32_t(pending.size())));
+}
+
+uint64_t cPellixThread::CheckedBytes(const char* tag) const
+{
+    const auto found = mCheckedBytes.find(tag);
+    return found == mCheckedBytes.end() ? 0 : found->second;
 }
 
 template <typename Take>

@@ -45,9 +45,22 @@ void cPellixUpdateThread::run()
             mError = stepError(k);
     }
 
+    // Each image weighs its size on the progress scale, as it weighs in the time taken: a kernel
+    // of a few megabytes must not take a third of the bar while the root file system takes the
+    // rest of the minutes. Images of one size keep a third each (33, 66, 100).
+    uint64_t total = 0;
+    uint64_t done = 0;
+    for (const Step& step : kSteps) {
+        if (mError == 0 && WillWrite(step.tag, mForce))
+            total += CheckedBytes(step.tag);
+    }
     for (int k = 1; k <= kStepCount && mError == 0; ++k) {
-        if (UpdatePellix(kSteps[k - 1].role, kSteps[k - 1].tag, mForce, 33)) {
-            mProgress = (100 * k) / 3;
+        const char* tag = kSteps[k - 1].tag;
+        const uint64_t bytes = WillWrite(tag, mForce) ? CheckedBytes(tag) : 0;
+        const int share = total > 0 ? int((99 * bytes) / total) : 33;
+        if (UpdatePellix(kSteps[k - 1].role, tag, mForce, share)) {
+            done += bytes;
+            mProgress = total > 0 ? int((100 * done) / total) : (100 * k) / 3;
             emit signal_SetProgress(mProgress);
         } else {
             mError = stepError(k);

@@ -4,7 +4,6 @@
 // restore, list --watch): the application object, the window's questions asked on the terminal,
 // and picking, locking and opening the disk.
 
-#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -15,6 +14,7 @@
 #include "updater/core/UpdaterRules.h"
 #include "pellixctl/commands.h"
 #include "pellixctl/drives.h"
+#include "pellixctl/words.h"
 
 namespace pellixctl {
 
@@ -23,18 +23,17 @@ namespace pellixctl {
 int pickDisk(const GlobalOptions& options, const std::string& disk, AttachedDisk& chosen);
 
 // The words of a refusal because another program holds the disk.
-constexpr const char* kBusyWords = "the disk is busy: another program is updating it";
+std::string busyWords();
 
 // Takes the disk's lock for a command that reads or changes the whole disk: kExitSuccess with
 // the lock held; kExitBusy with the refusal reported when another program holds it or when it
 // cannot be taken at all (the reason said).
 int lockDisk(DiskLock& lock, const std::string& path);
 
-// An application object for the command's length, unless there is one already.
-std::unique_ptr<QCoreApplication> makeApplication();
-// Asks one of the window's confirmation boxes on the terminal; true only for an answer in
-// `accepted` (any case).
-bool ask(const AlertTexts& box, const char* choices, std::initializer_list<const char*> accepted);
+// Asks one of the window's confirmation boxes on the terminal with the hint of `answers`; true
+// only for an answer it accepts. An empty answer or the end of input declines, so that a stray
+// Return never starts an operation.
+bool ask(const AlertTexts& box, const Answers& answers);
 
 // "disk N (NODE)", as the commands name an attached disk in their messages.
 std::string diskLabel(const AttachedDisk& disk);
@@ -69,9 +68,9 @@ private:
 class WholeDisk {
 public:
     // kExitSuccess with the disk open; otherwise the status to end with, the reason reported:
-    // pickDisk's, kExitBusy, or `unopened` when the raw device does not open ("disk N (NODE)
-    // cannot be `verb`: ...").
-    int open(const GlobalOptions& options, const std::string& name, const char* verb, int unopened);
+    // pickDisk's, kExitBusy, or `unopened` when the raw device does not open (`refusal`, a
+    // translated sentence, with the disk's label for %1 and the reason for %2).
+    int open(const GlobalOptions& options, const std::string& name, const QString& refusal, int unopened);
 
     const AttachedDisk& disk() const { return mDisk; }
     const std::string& label() const { return mLabel; }

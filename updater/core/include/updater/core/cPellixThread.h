@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -117,6 +118,9 @@ protected:
     // Whether UpdatePellix would write the image rather than skip it.
     bool WillWrite(const char* tag, bool force) const;
 
+    // The size an image announced when CheckImage read it through; 0 when it was not checked.
+    uint64_t CheckedBytes(const char* tag) const;
+
     // The tags of the images run() may write, checked ahead by OpenDisk().
     virtual std::vector<const char*> CheckedTags() const { return {}; }
 
@@ -155,5 +159,6 @@ private:
     VarnoPellix::pellixResult_t mOpened;
     std::unique_ptr<SleepInhibitor> mInhibitor; // held while run() writes
     std::unique_ptr<AheadCheck> mAhead;          // from OpenDisk() until the first image is checked
+    std::map<std::string, uint64_t> mCheckedBytes; // size of each image CheckImage read through
     QString mHistoryId;
 };

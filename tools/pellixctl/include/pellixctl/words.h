@@ -1,0 +1,60 @@
+#pragma once
+
+// pellixctl's own sentences in the user's language. A sentence is written in English in the
+// sources as Words::tr("..."), which lupdate finds (context "Words"), and is filled with say():
+// the catalogues under :/i18n hold its German and French forms. Text from outside (a disk, a
+// package, a file name) is made printable before it is filled in; a translated sentence itself
+// is never escaped, so that its letters reach the terminal as they are.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QString>
+
+namespace pellixctl {
+
+class Words {
+    Q_DECLARE_TR_FUNCTIONS(Words)
+};
+
+inline QString wordsArgument(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+inline QString wordsArgument(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+// `text` (a translated sentence) with %1, %2, ... replaced by `args` (UTF-8) in one pass, so that
+// a "%2" inside an argument stays as it is; as UTF-8.
+template <class... Args>
+std::string say(const QString& text, const Args&... args)
+{
+    if constexpr (sizeof...(Args) == 0)
+        return text.toStdString();
+    else
+        return text.arg(wordsArgument(args)...).toStdString();
+}
+
+// The application object for the whole run, with the window's and pellixctl's catalogues of the
+// user's language installed; none when one exists already.
+std::unique_ptr<QCoreApplication> makeApplication();
+
+// The hint after a question and the answers that go on, in the user's language. English answers
+// are always accepted besides the language's own, so that a habit or a script typed in English
+// never turns into a refusal.
+struct Answers {
+    std::string hint;                  // "[y/N]" in English, "[j/N]" in German, "[o/N]" in French
+    std::vector<std::string> accepted; // lower case
+    // True for one of the accepted words, in any case, blanks around it ignored.
+    bool accepts(const std::string& answer) const;
+};
+// Yes to the first question of an update or a reset (a refusal is the default).
+Answers yesAnswers();
+// OK to the second, the confirmation (Cancel is the default).
+Answers okAnswers();
+
+} // namespace pellixctl

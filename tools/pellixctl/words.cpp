@@ -1,0 +1,66 @@
+#include "pellixctl/words.h"
+
+#include <algorithm>
+
+#include <QTranslator>
+
+#include "updater/core/Translations.h"
+
+namespace pellixctl {
+
+// The workers talk through queued signals, which need an application object's event loop, and
+// the catalogues are installed on it; it lives for the run only, so that it is gone before the
+// process's static objects go.
+std::unique_ptr<QCoreApplication> makeApplication()
+{
+    static int argc = 1;
+    static char name[] = "pellixctl";
+    static char* argv[] = {name, nullptr};
+    if (QCoreApplication::instance())
+        return nullptr;
+    auto application = std::make_unique<QCoreApplication>(argc, argv);
+    // The window's questions, status texts and result words, then pellixctl's own sentences.
+    const QString language = installTranslations(*application);
+    if (!language.isEmpty()) {
+        auto* own = new QTranslator(application.get());
+        if (own->load(QStringLiteral(":/i18n/pellixctl_%1.qm").arg(language)))
+            application->installTranslator(own);
+        else
+            delete own;
+    }
+    return application;
+}
+
+namespace {
+
+Answers answers(const QString& hint, std::vector<std::string> english, const QString& translated)
+{
+    Answers result{hint.toStdString(), std::move(english)};
+    for (const QString& word : translated.split(QLatin1Char('|'), Qt::SkipEmptyParts))
+        result.accepted.push_back(word.trimmed().toLower().toStdString());
+    return result;
+}
+
+} // namespace
+
+bool Answers::accepts(const std::string& answer) const
+{
+    const std::string word = QString::fromStdString(answer).trimmed().toLower().toStdString();
+    return !word.empty() && std::find(accepted.begin(), accepted.end(), word) != accepted.end();
+}
+
+Answers yesAnswers()
+{
+    return answers(Words::tr("[y/N]", "the hint after a yes-or-no question: the letter for yes, N for no (the default)"),
+                   {"y", "yes"},
+                   Words::tr("y|yes", "the answers that mean yes, lower case, separated by |"));
+}
+
+Answers okAnswers()
+{
+    return answers(Words::tr("[ok/Cancel]", "the hint after the confirmation: the window's OK and Cancel buttons"),
+                   {"ok", "o", "y", "yes"},
+                   Words::tr("ok|y|yes", "the answers that mean OK (go on), lower case, separated by |"));
+}
+
+} // namespace pellixctl
