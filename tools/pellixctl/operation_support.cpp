@@ -11,6 +11,7 @@
 #include "updater/core/Translations.h"
 #include "pellixctl/exit_status.h"
 #include "pellixctl/output.h"
+#include "sdk/printable.h"
 
 namespace pellixctl {
 
@@ -51,15 +52,28 @@ bool ask(const AlertTexts& box, const char* choices, std::initializer_list<const
                        [&answer](const char* word) { return answer == word; });
 }
 
-int lockDisk(DiskLock& lock, const std::string& path)
+void printFailure(operationKind_e kind, const operationFailure_t& failure)
+{
+    if (!failure.failed())
+        return;
+    std::fprintf(stderr, "%s\n", VarnoSDK::printableUtf8Text(failureSentence(kind, failure).toStdString()).c_str());
+    std::fflush(stderr);
+}
+
+int lockDisk(DiskLock& lock, const std::string& path, operationFailure_t* failure)
 {
     switch (lock.acquire(path)) {
     case DiskLock::Result::Locked:
         return kExitSuccess;
     case DiskLock::Result::Busy:
         report(kBusyWords);
+        if (failure)
+            *failure = {failureStep::kLock, failureCause_e::Busy, QString()};
         return kExitBusy;
     case DiskLock::Result::Unlockable:
+        if (failure)
+            *failure = {failureStep::kLock, failureCause_e::Unlockable,
+                        QString::fromStdString(path.empty() ? std::string("nothing stands for it") : lock.problem())};
         // Without the lock another program could write at the same time: no lock, no operation.
         report("the disk cannot be locked against other programs ("
                + (path.empty() ? std::string("nothing stands for it") : printable(path) + ": " + lock.problem())
@@ -118,10 +132,12 @@ int WholeDisk::open(const GlobalOptions& options, const std::string& name, const
     if (const int status = pickDisk(options, name, mDisk))
         return status;
     mLabel = diskLabel(mDisk);
-    if (const int status = lockDisk(mLock, DiskLock::pathFor(mDisk.drive)))
+    if (const int status = lockDisk(mLock, DiskLock::pathFor(mDisk.drive), &mFailure))
         return status;
+    mFailureMark = commandFailureMark(mDisk.drive);
     mOpened = std::make_unique<RawDisk>(mDisk.drive);
     if (!mOpened->rawOpen()) {
+        mFailure = diskFailure(failureStep::kOpen, mDisk.drive, mFailureMark);
         const std::string problem = describeAccessProblem(mDisk.drive);
         report(mLabel + " cannot be " + verb + ": " + (problem.empty() ? "its raw device does not open" : problem));
         return unopened;

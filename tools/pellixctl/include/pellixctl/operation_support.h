@@ -12,6 +12,7 @@
 
 #include "updater/core/DiskLock.h"
 #include "pellix/PellixDrive.h"
+#include "updater/core/OperationFailure.h"
 #include "updater/core/UpdaterRules.h"
 #include "pellixctl/commands.h"
 #include "pellixctl/drives.h"
@@ -27,8 +28,12 @@ constexpr const char* kBusyWords = "the disk is busy: another program is updatin
 
 // Takes the disk's lock for a command that reads or changes the whole disk: kExitSuccess with
 // the lock held; kExitBusy with the refusal reported when another program holds it or when it
-// cannot be taken at all (the reason said).
-int lockDisk(DiskLock& lock, const std::string& path);
+// cannot be taken at all (the reason said), and the failure in `failure` when one is given.
+int lockDisk(DiskLock& lock, const std::string& path, operationFailure_t* failure = nullptr);
+
+// The failure record in pellixctl's words, the command's last line on standard error: the
+// step and the cause in one sentence with what to do, escaped. Nothing when nothing failed.
+void printFailure(operationKind_e kind, const operationFailure_t& failure);
 
 // An application object for the command's length, unless there is one already.
 std::unique_ptr<QCoreApplication> makeApplication();
@@ -73,11 +78,18 @@ public:
     // cannot be `verb`: ...").
     int open(const GlobalOptions& options, const std::string& name, const char* verb, int unopened);
 
+    // Why open() did not succeed, once the disk was picked: its lock, or its raw device.
+    const operationFailure_t& failure() const { return mFailure; }
+    // The drive's failed commands before it was opened (see commandFailureMark).
+    uint64_t failureMark() const { return mFailureMark; }
+
     const AttachedDisk& disk() const { return mDisk; }
     const std::string& label() const { return mLabel; }
     RawDisk& opened() { return *mOpened; }
 
 private:
+    operationFailure_t mFailure;
+    uint64_t mFailureMark = 0;
     AttachedDisk mDisk;
     std::string mLabel;
     DiskLock mLock;
