@@ -344,7 +344,8 @@ int runOperation(Operation operation, const GlobalOptions& options, const Operat
         result = {true, code,
                   update ? updateSuccess(verb, worker->mCurrentVersion, worker->mInitialVersion,
                                          info.resetUntilVersion)
-                         : resetSuccess()};
+                         : resetSuccess(),
+                  operationFailure_t()};
         // With JSON the words travel in the result object.
         if (!options.json)
             printOutcome(result.box, stdout);
@@ -392,6 +393,8 @@ void addUpdateCommands(CLI::App& app, GlobalOptions& options, int& exitStatus)
     // Both commands end the same way: the status, and with --json the final result object.
     auto runAndReport = [&options, &exitStatus](Operation operation, std::shared_ptr<OperationArgs> args) {
         return [operation, args, &options, &exitStatus] {
+            // Lives until the last line is worded, so that its translations still apply.
+            const std::unique_ptr<QCoreApplication> application = makeApplication();
             OperationResult result;
             exitStatus = runOperation(operation, options, *args, result);
             // Whatever stopped it, the last line says where and why.
