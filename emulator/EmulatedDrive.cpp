@@ -155,6 +155,7 @@ void EmulatedDrive::setFaultPlan(const FaultPlan& plan)
     mPlan = plan;
     mPlanCommands = 0;
     mPlanOpcodeCommands.clear();
+    mPlanWrites = 0;
     if (mPlan.unplugAfter && *mPlan.unplugAfter == 0)
         mUnplugged = true;
     if (mPlan.stopAnsweringAfter && *mPlan.stopAnsweringAfter == 0)
@@ -353,6 +354,7 @@ CdbAnswer EmulatedDrive::executeCdb(const uint8_t* cdb, size_t cdbLength, DataDi
     if (mUnplugged || !mImage)
         return checkCondition(kSenseNotReady, kAscMediumNotPresent);
     if (mSilent) {
+        ++mCounters.unansweredCommands;
         CdbAnswer silence;
         silence.answered = false;
         return silence;
@@ -376,6 +378,7 @@ CdbAnswer EmulatedDrive::executeCdb(const uint8_t* cdb, size_t cdbLength, DataDi
     if (mPlan.silentOpcodeOccurrence != 0 && opcode == mPlan.silentOpcode &&
         mPlanOpcodeCommands[opcode] == mPlan.silentOpcodeOccurrence) {
         mSilent = true;
+        ++mCounters.unansweredCommands;
         CdbAnswer silence;
         silence.answered = false;
         return silence;
@@ -524,7 +527,9 @@ CdbAnswer EmulatedDrive::transfer(const Window& window, bool write, const uint8_
         uint32_t moved = 0;
         const uint64_t first = window.first + lba;
         if (write) {
-            if (!mImage->writeBlocks(first, blocks, data, &moved) || moved != blocks)
+            // A drive whose cache lies: the write is acknowledged and the medium keeps its bytes.
+            const bool dropped = mPlan.dropWrite != 0 && ++mPlanWrites == mPlan.dropWrite;
+            if (!dropped && (!mImage->writeBlocks(first, blocks, data, &moved) || moved != blocks))
                 return checkCondition(kSenseMediumError, kAscWriteError);
             mCounters.bytesWritten += uint64_t(blocks) * kBlockSize;
         } else {

@@ -397,6 +397,9 @@ bool parseFaultPlan(const std::string& text, FaultPlan& plan, std::string& error
         } else if (name == "unplug-after") {
             ok = hasValue && parseCount(value, number);
             parsed.unplugAfter = number;
+        } else if (name == "drop-write") {
+            ok = hasValue && parseCount(value, number) && number > 0;
+            parsed.dropWrite = number;
         } else if (name == "max-transfer") {
             ok = hasValue && parseCount(value, number);
             parsed.maxTransferLength = number;

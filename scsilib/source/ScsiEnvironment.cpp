@@ -86,6 +86,15 @@ bool ScsiEnvironment::MaxTransferLength(uint32_t blockSize, uint64_t& bytes) con
 
 bool ScsiEnvironment::SendCommand(_ScsiCommand& command, _ScsiStatus& status)
 {
+    // A drive that let the last commands in a row run out their whole timeout is taken as not
+    // answering: every later command would cost one more timeout, and nothing says it would
+    // be the one to be answered.
+    if (mSilentInARow >= kSilencesBeforeGivingUp) {
+        ScsiCommandFailure failure;
+        failure.code = ScsiCommandFailure::NotAnswering;
+        noteCommandOutcome(failure);
+        return false;
+    }
     if (!mConnection && !Open()) {
         // A node that vanished between two commands is a drive pulled out mid-operation.
         if (mLastAccessError.code == ScsiAccessError::NoDevice) {
@@ -105,10 +114,17 @@ bool ScsiEnvironment::SendCommand(_ScsiCommand& command, _ScsiStatus& status)
         executed = mConnection && mConnection->Execute(record, command.data, result);
         if (mConnection) {
             ScsiCommandFailure failure;
+            if (executed)
+                mSilentInARow = 0;
             if (!executed) {
                 failure = mConnection->LastFailure();
                 if (failure.code == ScsiCommandFailure::None)
                     failure.code = ScsiCommandFailure::Other;
+                // A drive that answered CHECK CONDITION said why; the result carries its sense.
+                if (failure.code == ScsiCommandFailure::Other && result.bytes[0] == kStatusCheckCondition)
+                    failure.hasSense = DecodeSense(result.bytes + 4, kSenseSize, failure.senseKey, failure.asc,
+                                                   failure.ascq);
+                mSilentInARow = failure.code == ScsiCommandFailure::NotAnswering ? mSilentInARow + 1 : 0;
             }
             noteCommandOutcome(failure);
         }

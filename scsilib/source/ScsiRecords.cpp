@@ -144,4 +144,28 @@ void BuildFixedSense(uint8_t senseKey, uint8_t asc, uint8_t ascq, uint8_t (&sens
     sense[13] = ascq;
 }
 
+bool DecodeSense(const uint8_t* sense, size_t length, uint8_t& senseKey, uint8_t& asc, uint8_t& ascq)
+{
+    if (sense == nullptr || length < 4)
+        return false;
+    switch (sense[0] & 0x7F) {
+    case 0x70:
+    case 0x71:
+        if (length < 14)
+            return false;
+        senseKey = sense[2] & 0x0F;
+        asc = sense[12];
+        ascq = sense[13];
+        return true;
+    case 0x72:
+    case 0x73:
+        senseKey = sense[1] & 0x0F;
+        asc = sense[2];
+        ascq = sense[3];
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace VarnoScsiLib

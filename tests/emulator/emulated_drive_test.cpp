@@ -430,6 +430,38 @@ TEST_F(EmulatedDriveTest, AGoneDriveASilentOneAndAnErrorAreToldApart)
     EXPECT_FALSE(emulated->isUnplugged());
 }
 
+// A drive that fell silent costs a command set at most two timeouts: the commands after them
+// are not sent and fail at once as not answering.
+TEST_F(EmulatedDriveTest, ASilentDriveIsAskedAtMostTwiceInARow)
+{
+    struct Case {
+        const char* name;
+        FaultPlan plan;
+        uint64_t unanswered; // commands that met the silent drive
+    };
+    FaultPlan silent;
+    silent.stopAnsweringAfter = 1;
+    FaultPlan once;
+    once.silentOpcode = Opcode::Read10;
+    once.silentOpcodeOccurrence = 2;
+    const Case cases[] = {{"silent for good", silent, 2}, {"silent at the second read", once, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        emulated->replug();
+        emulated->setFaultPlan(c.plan);
+        emulated->resetCounters();
+        ScsiGeneric generic(drive);
+        uint8_t data[512];
+        EXPECT_TRUE(generic.Read10(0, 1, data, sizeof data));
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_FALSE(generic.Read10(0, 1, data, sizeof data)) << i;
+            EXPECT_EQ(generic.LastCommandFailure().code, ScsiCommandFailure::NotAnswering) << i;
+        }
+        EXPECT_EQ(emulated->counters().unansweredCommands, c.unanswered);
+    }
+    emulated->replug();
+}
+
 // A slow disk: every command is held for the delay before it answers, and answers as before.
 TEST_F(EmulatedDriveTest, ADelayHoldsEveryCommandAndChangesNoAnswer)
 {

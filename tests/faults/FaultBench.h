@@ -20,6 +20,7 @@
 #include "ImageDiff.h"
 #include "scsilib/ScsiDrivesManager.h"
 #include "support/core_application.h"
+#include "support/qstring_printer.h"
 #include "support/test_packages.h"
 #include "updater/core/cPellixResetThread.h"
 #include "updater/core/cPellixUpdateThread.h"
@@ -50,13 +51,14 @@ struct CommandMarks {
 
 struct Outcome {
     int code = 1;
+    operationFailure_t failure; // the worker's record of why it stopped
     bool started = false;
     CommandMarks marks;
     std::vector<ByteRange> changed; // against the disk as it left the factory
     bool compared = false;
     uint8_t version = 0;
     bool diskOpens = false;
-    VarnoScsiLib::ScsiCommandFailure failure; // the drive's last failed command, as recorded
+    VarnoScsiLib::ScsiCommandFailure commandFailure; // the drive's last failed command, as recorded
     VarnoEmulator::DriveCounters counters;    // what the drive saw
 };
 
@@ -185,9 +187,10 @@ public:
                               std::chrono::seconds(60));
             }
             outcome.code = worker->mError;
+            outcome.failure = worker->Failure();
         }
         outcome.marks.total = commands();
-        outcome.failure = VarnoScsiLib::GetLastCommandFailure(mDrive);
+        outcome.commandFailure = VarnoScsiLib::GetLastCommandFailure(mDrive);
         outcome.counters = drive().counters();
         mRegistry = VarnoEmulator::spEmulatorRegistry();
         mDrive = VarnoScsiLib::spDriveInfo();
@@ -219,6 +222,24 @@ public:
             if (k <= end)
                 return code;
         return 0;
+    }
+
+    // The step an operation that ended with `code` names in its failure record.
+    static QString expectedStep(Operation op, int code)
+    {
+        if (code == -1)
+            return QStringLiteral("open");
+        if (op == Operation::Update) {
+            if (code == -2)
+                return QStringLiteral("version");
+            return QStringLiteral("write:") + QString::fromLatin1(cPellixUpdateThread::kSteps[-3 - code].tag);
+        }
+        switch (code) {
+        case -2: return QStringLiteral("users");
+        case -3: return QStringLiteral("network");
+        case -4: return QStringLiteral("name");
+        default: return QStringLiteral("write:ConfLog");
+        }
     }
 
     // The bytes an operation that ended with `code` may have changed: what its steps up to

@@ -72,6 +72,19 @@ TEST_P(FaultMatrix, EveryCommandFailsCleanly)
         const int expected = FaultBench::expectedCode(op, marks, k);
         EXPECT_EQ(outcome.code, expected);
         codesSeen.insert(outcome.code);
+        // The record names the step of the code and what the drive did: its sense for a failed
+        // command (hardware error, internal target failure), or its absence.
+        if (expected == 0) {
+            EXPECT_FALSE(outcome.failure.failed()) << outcome.failure.step.toStdString();
+        } else {
+            EXPECT_EQ(outcome.failure.step, FaultBench::expectedStep(op, expected));
+            if (kind == FaultKind::Unplug) {
+                EXPECT_EQ(causeName(outcome.failure.cause), QStringLiteral("unplugged"));
+            } else {
+                EXPECT_EQ(causeName(outcome.failure.cause), QStringLiteral("command-failed"));
+                EXPECT_EQ(outcome.failure.detail, QStringLiteral("sense key 0x04, ASC 0x44, ASCQ 0x00"));
+            }
+        }
         EXPECT_EQ(outcome.started, k > marks.opened);
 
         ASSERT_TRUE(outcome.compared);

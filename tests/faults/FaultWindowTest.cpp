@@ -127,7 +127,18 @@ TEST_F(FaultWindow, FaultInEachStepReportedAndIdleAgain)
                 ASSERT_LT(expected, -1);
                 ASSERT_EQ(faulty.boxes.size(), 3u);
                 EXPECT_EQ(faulty.boxes.back().text, QStringLiteral("Operation failed"));
-                EXPECT_EQ(faulty.boxes.back().informative, failureText(op, expected));
+                // The code's words, then the step and the cause the worker recorded.
+                const QString informative = faulty.boxes.back().informative;
+                EXPECT_TRUE(informative.startsWith(failureText(op, expected) + QStringLiteral("\n\n")))
+                    << informative.toStdString();
+                const QString step = FaultBench::expectedStep(op, expected);
+                const QString stepWords = step.startsWith(QLatin1String("write:"))
+                                              ? QStringLiteral("while writing ") + step.mid(6)
+                                              : QString();
+                EXPECT_TRUE(stepWords.isEmpty() || informative.contains(stepWords)) << informative.toStdString();
+                EXPECT_TRUE(informative.contains(kind == FaultKind::Unplug ? QStringLiteral("the disk was unplugged")
+                                                                           : QStringLiteral("the disk refused a command")))
+                    << informative.toStdString();
                 EXPECT_TRUE(faulty.idle);
                 EXPECT_TRUE(faulty.controlsEnabled);
                 EXPECT_EQ(faulty.progress, 0);

@@ -120,6 +120,7 @@ TEST_F(PathLimit, AGoneOrSilentDiskIsReportedWithTheStepsCode)
         const char* name;
         VarnoEmulator::FaultPlan plan;
         ScsiCommandFailure::Code failure;
+        failureCause_e cause; // the worker's record
     };
     VarnoEmulator::FaultPlan unplugged;
     unplugged.unplugAfter = intoRootFs - 1;
@@ -127,13 +128,18 @@ TEST_F(PathLimit, AGoneOrSilentDiskIsReportedWithTheStepsCode)
     silent.stopAnsweringAfter = intoRootFs - 1;
     VarnoEmulator::FaultPlan failing;
     failing.failCommand = intoRootFs;
-    const Case cases[] = {{"unplugged", unplugged, ScsiCommandFailure::Unplugged},
-                          {"stops answering", silent, ScsiCommandFailure::NotAnswering},
-                          {"answers with an error", failing, ScsiCommandFailure::Other}};
+    const Case cases[] = {{"unplugged", unplugged, ScsiCommandFailure::Unplugged, failureCause_e::Unplugged},
+                          {"stops answering", silent, ScsiCommandFailure::NotAnswering, failureCause_e::NotAnswering},
+                          {"answers with an error", failing, ScsiCommandFailure::Other, failureCause_e::CommandFailed}};
     for (const Case& c : cases) {
         const Outcome outcome = bench.run(Operation::Update, c.plan);
         EXPECT_EQ(outcome.code, -4) << c.name;
-        EXPECT_EQ(outcome.failure.code, c.failure) << c.name;
+        EXPECT_EQ(outcome.commandFailure.code, c.failure) << c.name;
+        EXPECT_EQ(outcome.failure.step, QStringLiteral("write:RootFS")) << c.name;
+        EXPECT_EQ(outcome.failure.cause, c.cause) << c.name;
+        // A drive that fell silent costs the whole operation, its close included, at most two
+        // timeouts: what follows is not sent.
+        EXPECT_LE(outcome.counters.unansweredCommands, 2u) << c.name;
         EXPECT_EQ(outcome.version, FaultBench::kDiskVersion) << c.name;
     }
 }

@@ -492,18 +492,23 @@ TEST_F(PellixctlOperations, AFailureInEachStepExitsWithItsStatusAndWords)
     }
 
     // A disk that goes away or falls silent in the middle of an image is said to have done so,
-    // with the step's status; never "Operation complete", never a hang.
+    // in the step it was in, on the last line, with the step's status; never "Operation
+    // complete", never a hang.
     const Case lost[] = {
-        {"update", "unplug-at=" + kWriteV + ":2", 14, "the disk was unplugged", 0x12},
-        {"update", "stop-answering-at=" + kWriteV + ":2", 14, "the disk stopped answering", 0x12},
-        {"reset", "unplug-at=" + kWriteV + ":3", 14, "the disk was unplugged", 0x12},
+        {"update", "unplug-at=" + kWriteV + ":2", 14, "The update stopped while writing RootFS: the disk was unplugged.", 0x12},
+        {"update", "stop-answering-at=" + kWriteV + ":2", 14,
+         "The update stopped while writing RootFS: the disk stopped answering.", 0x12},
+        {"reset", "unplug-at=" + kWriteV + ":3", 14,
+         "The reset stopped while writing the device name: the disk was unplugged.", 0x12},
     };
     for (const Case& c : lost) {
         makeDisk(0x12);
         makePackage(oneWritePerImage());
         const RunResult r = run(onDisk(c.command, {"--yes"}), faults(c.plan));
         EXPECT_EQ(r.status, c.status) << c.plan << "\n" << r.err;
-        EXPECT_TRUE(contains(r.err, std::string("pellixctl: ") + c.words + "\n")) << c.plan << "\n" << r.err;
+        const size_t sentence = r.err.rfind(c.words);
+        ASSERT_NE(sentence, std::string::npos) << c.plan << "\n" << r.err;
+        EXPECT_EQ(r.err.find('\n', sentence), r.err.size() - 1) << "not the last line:\n" << r.err;
         EXPECT_FALSE(contains(r.out, "Operation complete"));
         EXPECT_EQ(readDisk(disk).version, c.versionAfter) << c.plan;
     }
@@ -1066,3 +1071,29 @@ TEST_F(PellixctlOperations, AMalformedFaultPlanIsRefusedByName)
 }
 
 } // namespace
+
+// The last line of a failure is in the user's language too.
+TEST_F(PellixctlOperations, TheFailureSentenceFollowsTheUsersLanguage)
+{
+    struct Case {
+        const char* language;
+        const char* sentence;
+    };
+    const Case cases[] = {
+        {"en", "The update stopped while writing RootFS: the disk was unplugged. Plug the disk in and run the update again.\n"},
+        {"de", "Die Aktualisierung wurde beim Schreiben von RootFS abgebrochen: die Platte wurde getrennt. Schlie\xc3\x9f"
+               "en Sie die Platte an und starten Sie die Aktualisierung erneut.\n"},
+        {"fr", "La mise \xc3\xa0 jour s'est arr\xc3\xaat\xc3\xa9""e pendant l'\xc3\xa9""criture de RootFS : le disque a "
+               "\xc3\xa9t\xc3\xa9 d\xc3\xa9""branch\xc3\xa9. Branchez le disque et relancez la mise \xc3\xa0 jour.\n"},
+    };
+    for (const Case& c : cases) {
+        makeDisk(0x12);
+        makePackage(oneWritePerImage());
+        RunOptions options = faults("unplug-at=" + kWriteV + ":2");
+        options.env.push_back(std::string("LANGUAGE=") + c.language);
+        const RunResult r = run(onDisk("update", {"--yes"}), options);
+        EXPECT_EQ(r.status, 14) << c.language << r.err;
+        ASSERT_GE(r.err.size(), std::string(c.sentence).size());
+        EXPECT_EQ(r.err.substr(r.err.size() - std::string(c.sentence).size()), c.sentence) << c.language << "\n" << r.err;
+    }
+}

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sstream>
 #include <thread>
 #include <unistd.h>
 
@@ -668,3 +669,177 @@ TEST_F(PellixctlSafety, WithoutLogindTheOperationGoesOnAndSaysSo)
 }
 
 } // namespace
+
+namespace {
+
+// The last line of a program's output that holds anything.
+std::string lastLine(const std::string& text)
+{
+    size_t end = text.find_last_not_of('\n');
+    if (end == std::string::npos)
+        return std::string();
+    const size_t start = text.rfind('\n', end);
+    return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
+}
+
+// The history's lines of one event, in order.
+std::vector<nlohmann::json> historyLines(const std::string& text, const std::string& event)
+{
+    std::vector<nlohmann::json> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        const nlohmann::json parsed = nlohmann::json::parse(line, nullptr, false);
+        if (parsed.is_object() && parsed.value("event", "") == event)
+            lines.push_back(parsed);
+    }
+    return lines;
+}
+
+} // namespace
+
+// Whatever stops an update or a reset, the last line says in which step and why, --json
+// carries the step and the cause beside the code, and the history's end line keeps them when
+// the operation had begun to write; where nothing was to be written the disk is unchanged.
+TEST_F(PellixctlSafety, EveryFailureNamesItsStepAndCause)
+{
+    VarnoPellix::FactoryLayout layout;
+    ASSERT_TRUE(VarnoPellix::factoryLayout(64 * VarnoPellix::kFactoryMiB, layout));
+    const auto withImage = [this](size_t index, const std::function<void(TestImage&)>& change) {
+        TestPackage content;
+        content.version = 0x13;
+        content.images = {makeImage(QStringLiteral("LinuxKernel"), 0x13, 70000, 65536, 1),
+                          makeImage(QStringLiteral("RootFS"), 0x13, 3 << 20, 65536, 2),
+                          makeImage(QStringLiteral("LogOn"), 0x13, 3000, 65536, 3),
+                          makeImage(QStringLiteral("ConfLog"), 0x13, 1536, 65536, 4)};
+        change(content.images[index]);
+        ASSERT_TRUE(writePackage(QString::fromStdString(package), content));
+    };
+    struct Case {
+        const char* name;
+        const char* command;
+        std::string plan;                      // the drive's faults
+        std::function<void()> prepare;         // damages the package or the disk
+        std::vector<std::string> more;         // further arguments
+        bool hold = false;                     // another program holds the disk
+        int status;
+        std::string step;
+        std::string cause;
+        std::string words;                     // in the last line of standard error
+        bool untouched;                        // nothing was to be written
+        bool recorded;                         // the history has the operation
+    };
+    // RootFS takes some 26 writes of 120 KiB after the one or two of LinuxKernel: the fifth
+    // vendor write is one of its.
+    const std::vector<Case> cases = {
+        {"unplugged", "update", "unplug-at=0xda:5", {}, {}, false, 14, "write:RootFS", "unplugged",
+         "The update stopped while writing RootFS: the disk was unplugged. Plug the disk in and run the update again.",
+         false, true},
+        {"not answering", "update", "stop-answering-at=0xda:5", {}, {}, false, 14, "write:RootFS", "not-answering",
+         "while writing RootFS: the disk stopped answering. Unplug the disk, plug it in again", false, true},
+        {"read-back differs", "update", "drop-write=5", {}, {}, false, 14, "write:RootFS", "read-back-differs",
+         "while writing RootFS: the disk did not keep what was written (block ", false, true},
+        {"command failed", "update", "fail-opcode=0xda:5", {}, {}, false, 14, "write:RootFS", "command-failed",
+         "the disk refused a command (sense key 0x04, ASC 0x44, ASCQ 0x00)", false, true},
+        {"unplugged in a reset", "reset", "unplug-at=0xda:1", {}, {}, false, 12, "users", "unplugged",
+         "The reset stopped while clearing the users list: the disk was unplugged.", false, true},
+        {"damaged image", "update", "", [&] { withImage(1, [](TestImage& image) { image.corruptData = true; }); }, {},
+         false, 14, "check:RootFS", "image-damaged",
+         "while checking the image RootFS: the image is damaged (the chunk's data does not decompress", true, true},
+        {"image too large", "update", "",
+         [&] {
+             withImage(2, [&](TestImage& image) {
+                 image = makeImage(QStringLiteral("LogOn"), 0x13, int(layout.partitions[4].nbBlocks * 512) + 1, 1 << 20, 9);
+             });
+         },
+         {}, false, 15, "check:LogOn", "image-too-large", "the image is larger than its partition", true, true},
+        {"busy", "update", "", {}, {}, true, 7, "lock", "busy", "another program is updating the disk", true, false},
+        {"damaged layout", "update", "", [&] { patchEntry(disk, 0, 1, 12, layout.partitions[1].nbBlocks + 8); }, {},
+         false, 11, "layout", "layout-damaged", "the disk's layout is damaged (the kernel partition", true, false},
+        {"refused signature", "update", "", {}, {"--require-signature"}, false, 8, "signature", "signature-refused",
+         "the package's signature was refused", true, false},
+    };
+    const std::string originalPackage = readWholeFile(package);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(makeDiskImage(disk, 0x12, "Office NAS", {{"alice", "wonderland", false}}));
+        {
+            std::ofstream restore(package, std::ios::binary | std::ios::trunc);
+            restore << originalPackage;
+        }
+        if (c.prepare)
+            c.prepare();
+        const QByteArray before = diskDigest(disk);
+        const size_t endsBefore = historyLines(historyText(), "end").size();
+        const size_t startsBefore = historyLines(historyText(), "start").size();
+        int holder = -1;
+        if (c.hold) {
+            holder = ::open(disk.c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(holder, 0);
+            ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+        }
+        std::vector<std::string> args{"--emulate", disk, "--json", c.command, "--yes", "--package", package};
+        args.insert(args.end(), c.more.begin(), c.more.end());
+        const RunResult r = run(args, c.plan.empty() ? std::vector<std::string>{}
+                                                     : std::vector<std::string>{"PELLIX_EMULATE_FAULTS=" + c.plan});
+        if (holder >= 0)
+            ::close(holder);
+        EXPECT_EQ(r.status, c.status) << r.err;
+
+        // The words: the last line, in one sentence.
+        EXPECT_TRUE(contains(lastLine(r.err), c.words)) << lastLine(r.err);
+        // The result object, the last of --json.
+        const nlohmann::json result = nlohmann::json::parse(lastLine(r.out), nullptr, false);
+        ASSERT_TRUE(result.is_object()) << r.out;
+        EXPECT_EQ(result.value("result", ""), "failure");
+        EXPECT_EQ(result.value("step", ""), c.step) << result.dump();
+        EXPECT_EQ(result.value("cause", ""), c.cause) << result.dump();
+        EXPECT_TRUE(result.contains("detail")) << result.dump();
+        EXPECT_EQ(result.value("exit_status", -1), c.status);
+
+        // The history: the end line carries the same three, or nothing was begun.
+        const std::vector<nlohmann::json> ends = historyLines(historyText(), "end");
+        if (c.recorded) {
+            ASSERT_EQ(ends.size(), endsBefore + 1);
+            EXPECT_EQ(ends.back().value("step", ""), c.step);
+            EXPECT_EQ(ends.back().value("cause", ""), c.cause);
+            EXPECT_EQ(ends.back().value("detail", ""), result.value("detail", ""));
+        } else {
+            EXPECT_EQ(ends.size(), endsBefore);
+            EXPECT_EQ(historyLines(historyText(), "start").size(), startsBefore);
+        }
+        if (c.untouched) {
+            EXPECT_EQ(diskDigest(disk), before);
+        }
+    }
+
+    // history shows what the end lines keep, in names and in words.
+    const RunResult shown = run({"history"});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    EXPECT_TRUE(contains(shown.out, "stopped at write:RootFS: unplugged\n")) << shown.out;
+    EXPECT_TRUE(contains(shown.out, "The update stopped while writing RootFS: the disk was unplugged.")) << shown.out;
+    EXPECT_TRUE(contains(shown.out, "stopped at check:LogOn: image-too-large (")) << shown.out;
+}
+
+// A history written before the end lines kept the step and the cause still reads: the entry is
+// shown, ended, with its words and nothing made up about why.
+TEST_F(PellixctlSafety, AnOlderHistoryWithoutStepAndCauseStillReads)
+{
+    std::filesystem::create_directories(state + "/pellix-updater");
+    ::chmod((state + "/pellix-updater").c_str(), 0700);
+    {
+        std::ofstream history(state + "/pellix-updater/history.jsonl");
+        history << R"({"event":"start","id":"a1","time":"2026-12-01T10:00:00.000Z","program":"pellixctl","operation":"update","diskVersion":18,"packageVersion":19,"mac":"00:11:22:33:44:55","name":"Old NAS","device":"emu0","kind":"emulated"})" "\n"
+                << R"({"event":"end","id":"a1","time":"2026-12-01T10:01:00.000Z","result":-4,"words":"Operation failed: The error -4 occured during the Update operation","images":["LinuxKernel"],"diskVersion":18})" "\n";
+    }
+    const RunResult text = run({"history"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_TRUE(contains(text.out, "The error -4 occured during the Update operation")) << text.out;
+    EXPECT_FALSE(contains(text.out, "stopped at")) << text.out;
+    EXPECT_FALSE(contains(text.out, "never ended")) << text.out;
+    const RunResult json = run({"--json", "history"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const nlohmann::json entries = nlohmann::json::parse(json.out);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_TRUE(entries[0]["ended"].get<bool>());
+    EXPECT_FALSE(entries[0]["end"].contains("cause"));
+}

@@ -4,6 +4,12 @@
 
 #include "support/window_fixture.h"
 #include "updater/core/UpdaterRules.h"
+#include "updater/core/OperationFailure.h"
+#include "scsilib/ScsiRecords.h"
+
+#include <cerrno>
+#include <cstring>
+#include <set>
 
 namespace {
 
@@ -62,6 +68,106 @@ TEST(UpdaterRules, TextsGoThroughTheWindowsContext)
     // A device name is put in as it stands, markers and quotes included.
     EXPECT_EQ(question.text, QStringLiteral("[cPellixUpdater]You are about to Update device 'NAS %1 '%2''"));
     EXPECT_EQ(reset.informative, QStringLiteral("[cPellixUpdater]An error -3 occured during the reset operation"));
+}
+
+} // namespace
+
+namespace {
+
+// What the drive's path said of a failed command becomes the record's cause, with the sense a
+// drive answered with as its detail; every cause has a name that reads back as itself.
+TEST(FailureRecord, CommandFailuresBecomeCausesAndNamesRoundTrip)
+{
+    using F = VarnoScsiLib::ScsiCommandFailure;
+    F checkCondition;
+    checkCondition.code = F::Other;
+    checkCondition.hasSense = true;
+    checkCondition.senseKey = 0x03;
+    checkCondition.asc = 0x11;
+    checkCondition.ascq = 0x00;
+    F gone;
+    gone.code = F::Unplugged;
+    F silent;
+    silent.code = F::NotAnswering;
+    F rejected;
+    rejected.code = F::Rejected;
+    rejected.sysError = EINVAL;
+    F bare;
+    bare.code = F::Other;
+    struct Case { const char* name; F failure; failureCause_e cause; QString detail; };
+    const Case cases[] = {
+        {"sense", checkCondition, failureCause_e::CommandFailed, QStringLiteral("sense key 0x03, ASC 0x11, ASCQ 0x00")},
+        {"unplugged", gone, failureCause_e::Unplugged, QString()},
+        {"silent", silent, failureCause_e::NotAnswering, QString()},
+        {"rejected", rejected, failureCause_e::CommandFailed, QString::fromLocal8Bit(std::strerror(EINVAL))},
+        {"no sense", bare, failureCause_e::CommandFailed, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const operationFailure_t record = commandFailure(QStringLiteral("write:RootFS"), c.failure);
+        EXPECT_EQ(record.step, QStringLiteral("write:RootFS"));
+        EXPECT_EQ(record.cause, c.cause);
+        EXPECT_EQ(record.detail, c.detail);
+    }
+
+    std::set<QString> names;
+    for (int i = 1; i <= int(failureCause_e::DiskError); ++i) {
+        const auto cause = failureCause_e(i);
+        const QString name = causeName(cause);
+        EXPECT_FALSE(name.isEmpty()) << i;
+        EXPECT_EQ(causeFromName(name), cause) << name.toStdString();
+        EXPECT_TRUE(names.insert(name).second) << "two causes named " << name.toStdString();
+        // Every cause is worded, and the sentence names it.
+        const operationFailure_t record{QStringLiteral("write:RootFS"), cause, QString()};
+        EXPECT_TRUE(failureSentence(operationKind_e::Update, record).contains(causeText(record)))
+            << name.toStdString();
+        EXPECT_FALSE(causeText(record).isEmpty()) << name.toStdString();
+    }
+    EXPECT_EQ(causeFromName(QStringLiteral("a-cause-of-a-later-version")), failureCause_e::None);
+    EXPECT_EQ(causeName(failureCause_e::None), QString());
+}
+
+// The sentence: the operation, the step in words, the cause with its detail, and what to do;
+// a failure before the first write says that nothing was written.
+TEST(FailureRecord, OneSentenceNamesStepCauseAndAdvice)
+{
+    const QString unplugged =
+        failureSentence(operationKind_e::Update, {QStringLiteral("write:RootFS"), failureCause_e::Unplugged, QString()});
+    EXPECT_FALSE(unplugged.isEmpty());
+    EXPECT_TRUE(unplugged.contains(QStringLiteral("RootFS")));
+    const QString damaged = failureSentence(
+        operationKind_e::Reset, {QStringLiteral("check:ConfLog"), failureCause_e::ImageDamaged, QStringLiteral("why")});
+    EXPECT_TRUE(damaged.contains(QStringLiteral("ConfLog")));
+    EXPECT_TRUE(damaged.contains(QStringLiteral("why")));
+    EXPECT_TRUE(damaged.contains(QStringLiteral("Nothing was written to the disk.")));
+    const QString version = failureSentence(
+        operationKind_e::Update, {QStringLiteral("version"), failureCause_e::CommandFailed, QString()});
+    EXPECT_FALSE(version.contains(QStringLiteral("Nothing was written to the disk.")));
+    EXPECT_EQ(failureSentence(operationKind_e::Update, operationFailure_t()), QString());
+}
+
+// Sense data in either format gives its key, code and qualifier; anything else none.
+TEST(FailureRecord, SenseInBothFormats)
+{
+    uint8_t fixed[VarnoScsiLib::kSenseSize];
+    VarnoScsiLib::BuildFixedSense(0x04, 0x44, 0x01, fixed);
+    const uint8_t descriptor[8] = {0x72, 0x03, 0x11, 0x02, 0, 0, 0, 0};
+    const uint8_t other[18] = {0x00};
+    struct Case { const char* name; const uint8_t* data; size_t length; bool decoded; uint8_t key, asc, ascq; };
+    const Case cases[] = {
+        {"fixed", fixed, sizeof fixed, true, 0x04, 0x44, 0x01},
+        {"descriptor", descriptor, sizeof descriptor, true, 0x03, 0x11, 0x02},
+        {"no sense", other, sizeof other, false, 0, 0, 0},
+        {"fixed, cut short", fixed, 8, false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint8_t key = 0, asc = 0, ascq = 0;
+        EXPECT_EQ(VarnoScsiLib::DecodeSense(c.data, c.length, key, asc, ascq), c.decoded);
+        EXPECT_EQ(key, c.key);
+        EXPECT_EQ(asc, c.asc);
+        EXPECT_EQ(ascq, c.ascq);
+    }
 }
 
 } // namespace

@@ -90,7 +90,7 @@ TEST_F(HistoryFile, InterruptedUntilAnOperationEndsWell)
 
     const QString cut = recordStart(start(mine));
     ASSERT_FALSE(cut.isEmpty());
-    recordEnd(recordStart(start(other)), End{0, "Operation complete", {"RootFS"}, 0x13});
+    recordEnd(recordStart(start(other)), End{0, "Operation complete", {"RootFS"}, 0x13, {}});
     auto interrupted = interruptedOperation(readAll(), mine);
     ASSERT_TRUE(interrupted);
     EXPECT_EQ(interrupted->id, cut);
@@ -99,9 +99,9 @@ TEST_F(HistoryFile, InterruptedUntilAnOperationEndsWell)
     EXPECT_FALSE(interruptedOperation(readAll(), other));
 
     // A failed operation ended, but the firmware may still be half written.
-    recordEnd(recordStart(start(mine, "reset")), End{-3, "Operation failed", {}, 0x12});
+    recordEnd(recordStart(start(mine, "reset")), End{-3, "Operation failed", {}, 0x12, {}});
     EXPECT_TRUE(interruptedOperation(readAll(), mine));
-    recordEnd(recordStart(start(mine)), End{0, "Operation complete", {"LinuxKernel", "RootFS", "LogOn"}, 0x13});
+    recordEnd(recordStart(start(mine)), End{0, "Operation complete", {"LinuxKernel", "RootFS", "LogOn"}, 0x13, {}});
     EXPECT_FALSE(interruptedOperation(readAll(), mine));
 
     // A reset cut short reads as one.
@@ -126,7 +126,7 @@ TEST_F(HistoryFile, DamagedLinesArePassedOver)
         out << "not json\n{\"event\":\"end\",\"id\":\"nobody\"}\n[1,2]\n{\"event\":\"start\"}\n{\"event\":\"start\",\"id\":\"cut";
     }
     const QString id = recordStart(start(other));
-    recordEnd(id, End{0, "ok", {}, 0x13});
+    recordEnd(id, End{0, "ok", {}, 0x13, {}});
     const std::vector<Entry> entries = readAll();
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[1].id, id);

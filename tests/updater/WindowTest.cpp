@@ -613,8 +613,8 @@ TEST_F(Window, ResetFlow)
     check.closeDevice();
 }
 
-// Failures injected through the emulated drive, each reported with its code and verb, then
-// the list rebuilt.
+// Failures injected through the emulated drive, each reported with its code and verb, and
+// after them the step and the cause in the informative text; then the list rebuilt.
 TEST_F(Window, FailuresReportedWithTheirCodes)
 {
     struct Case {
@@ -624,6 +624,7 @@ TEST_F(Window, FailuresReportedWithTheirCodes)
         bool unplugBeforeClick;
         size_t questions;
         QString message;
+        QString cause; // the failure record's sentence, after the words with the code
     };
     // Whole-block chunks go to the disk as one vendor WRITE each: two kernel chunks, then the
     // first RootFS chunk.
@@ -636,11 +637,18 @@ TEST_F(Window, FailuresReportedWithTheirCodes)
     VarnoEmulator::FaultPlan networkWrite = usersWrite;
     networkWrite.failOpcodeOccurrence = 2;
     const Case cases[] = {
-        {"update, disk gone", true, {}, true, 0, QStringLiteral("The error -1 occured during the Update operation")},
-        {"reset, disk gone", false, {}, true, 0, QStringLiteral("An error -1 occured during the reset operation")},
-        {"update, RootFS write fails", true, rootfsWrite, false, 2, QStringLiteral("The error -4 occured during the Update operation")},
-        {"reset, users not clearable", false, usersWrite, false, 2, QStringLiteral("An error -2 occured during the reset operation")},
-        {"reset, network settings fail", false, networkWrite, false, 2, QStringLiteral("An error -3 occured during the reset operation")},
+        {"update, disk gone", true, {}, true, 0, QStringLiteral("The error -1 occured during the Update operation"),
+         QStringLiteral("The update stopped while opening the disk: the disk was unplugged. Nothing was written to "
+                        "the disk. Plug the disk in and run the update again.")},
+        {"reset, disk gone", false, {}, true, 0, QStringLiteral("An error -1 occured during the reset operation"),
+         QStringLiteral("The reset stopped while opening the disk: the disk was unplugged.")},
+        {"update, RootFS write fails", true, rootfsWrite, false, 2, QStringLiteral("The error -4 occured during the Update operation"),
+         QStringLiteral("The update stopped while writing RootFS: the disk refused a command (sense key 0x04, ASC "
+                        "0x44, ASCQ 0x00). Run the update again; should it fail again, the disk may be failing.")},
+        {"reset, users not clearable", false, usersWrite, false, 2, QStringLiteral("An error -2 occured during the reset operation"),
+         QStringLiteral("The reset stopped while clearing the users list: the disk refused a command")},
+        {"reset, network settings fail", false, networkWrite, false, 2, QStringLiteral("An error -3 occured during the reset operation"),
+         QStringLiteral("The reset stopped while writing the network settings: the disk refused a command")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -670,7 +678,9 @@ TEST_F(Window, FailuresReportedWithTheirCodes)
         const SeenBox& result = user.seen.back();
         EXPECT_EQ(result.icon, QMessageBox::Critical);
         EXPECT_EQ(result.text, QStringLiteral("Operation failed"));
-        EXPECT_EQ(result.informative, c.message);
+        // The words with the code as ever, then the cause.
+        EXPECT_TRUE(result.informative.startsWith(c.message + QStringLiteral("\n\n"))) << result.informative.toStdString();
+        EXPECT_TRUE(result.informative.mid(c.message.size() + 2).startsWith(c.cause)) << result.informative.toStdString();
         EXPECT_EQ(result.captions, (std::vector<QString>{"OK", "", ""}));
         EXPECT_TRUE(progressBack);
         EXPECT_EQ(w.progress->value(), 0);
@@ -692,15 +702,20 @@ TEST_F(Window, FailuresReportedWithTheirCodes)
 // every byte: the images are checked before anything is written.
 TEST_F(Window, DamagedPackageChangesNothingOnTheDisk)
 {
-    struct Case { const char* name; bool update; std::function<void(TestPackage&)> damage; QString message; };
+    struct Case { const char* name; bool update; std::function<void(TestPackage&)> damage; QString message; QString cause; };
     const Case cases[] = {
         {"corrupt RootFS", true, [](TestPackage& p) { p.images[1].corruptData = true; },
-         QStringLiteral("The error -4 occured during the Update operation")},
+         QStringLiteral("The error -4 occured during the Update operation"),
+         QStringLiteral("The update stopped while checking the image RootFS: the image is damaged (the chunk's data "
+                        "does not decompress (damaged zlib data)). Nothing was written to the disk.")},
         {"LogOn announcing no data", true, [](TestPackage& p) { p.images[2].announcedTotal = 0; },
-         QStringLiteral("The error -5 occured during the Update operation")},
+         QStringLiteral("The error -5 occured during the Update operation"),
+         QStringLiteral("The update stopped while checking the image LogOn: the image is damaged")},
         {"oversized ConfLog", false,
          [](TestPackage& p) { p.images[3] = makeImage("ConfLog", 0x13, 4 * 1024 * 1024 + 512, 65536, 8); },
-         QStringLiteral("An error -5 occured during the reset operation")},
+         QStringLiteral("An error -5 occured during the reset operation"),
+         QStringLiteral("The reset stopped while checking the image ConfLog: the image is larger than its partition "
+                        "(4194816 bytes for a partition of")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -719,7 +734,8 @@ TEST_F(Window, DamagedPackageChangesNothingOnTheDisk)
         act(*window, c.update ? w.update : w.reset, user);
         ASSERT_EQ(user.seen.size(), 3u);
         EXPECT_EQ(user.seen[2].text, QStringLiteral("Operation failed"));
-        EXPECT_EQ(user.seen[2].informative, c.message);
+        EXPECT_TRUE(user.seen[2].informative.startsWith(c.message + QStringLiteral("\n\n") + c.cause))
+            << user.seen[2].informative.toStdString();
         EXPECT_EQ(drive(0).counters().commandsByOpcode[VarnoScsiLib::Opcode::WriteV], writesBefore);
         EXPECT_EQ(diskDigest(disks[0]), before) << "the disk changed";
         EXPECT_TRUE(w.version->text().startsWith(QStringLiteral("Version: 1.2")));

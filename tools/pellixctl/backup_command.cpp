@@ -49,9 +49,11 @@ bool allZero(const char* data, size_t size)
 // Copies the areas of the open raw device into the open file at the same offsets. Chunks of
 // zeros are not written, so that they stay holes; the digest covers every byte copied.
 bool copyAreas(VarnoIODevice::BaseIODevice& raw, OutputFile& file, const std::vector<VarnoPellix::blockRange_t>& areas,
-               ProgressDisplay& display, const std::string& what, std::string& sha256, std::string& why)
+               ProgressDisplay& display, const std::string& what, std::string& sha256, std::string& why,
+               const VarnoScsiLib::spDriveInfo& drive, operationFailure_t& failure)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
+    const uint64_t mark = commandFailureMark(drive);
     const uint64_t total = blocksIn(areas);
     std::vector<char> buffer(size_t(kBackupChunkBlocks) * 512);
     uint64_t done = 0;
@@ -65,6 +67,7 @@ bool copyAreas(VarnoIODevice::BaseIODevice& raw, OutputFile& file, const std::ve
             uint32_t got = 0;
             if (!raw.readBlocks(at, count, buffer.data(), &got) || got != count) {
                 why = say(Words::tr("the disk could not be read at block %1"), std::to_string(at));
+                failure = diskFailure(failureStep::kBackup, drive, mark);
                 return false;
             }
             hash.addData(QByteArrayView(buffer.data(), qsizetype(bytes)));
@@ -108,8 +111,10 @@ int backupDisk(const GlobalOptions& options, const std::string& diskName, const 
         return kExitOutputExists;
     }
     WholeDisk source;
-    if (const int status = source.open(options, diskName, Words::tr("%1 cannot be read: %2"), kExitFailure))
+    if (const int status = source.open(options, diskName, Words::tr("%1 cannot be read: %2"), kExitFailure)) {
+        printFailure(operationKind_e::Backup, source.failure());
         return status;
+    }
     const AttachedDisk& disk = source.disk();
     const std::string& label = source.label();
     // The disk model makes the raw device (raw mode, whole disk) of the drive. A disk whose
@@ -175,10 +180,12 @@ int backupDisk(const GlobalOptions& options, const std::string& diskName, const 
     std::fflush(stdout);
 
     ProgressDisplay display(stdout, false);
+    operationFailure_t failure;
     if (!copyAreas(raw, file, description.areas, display, say(Words::tr("Backing up %1"), label), description.sha256,
-                   why)) {
+                   why, disk.drive, failure)) {
         const std::string access = describeAccessProblem(disk.drive);
         report(say(Words::tr("backup of %1 failed: %2; no file was left behind"), label, access.empty() ? why : access));
+        printFailure(operationKind_e::Backup, failure);
         return kExitFailure;
     }
     // The copy holds the users' passwords: readable by its owner only.

@@ -270,6 +270,15 @@ nlohmann::json jsonOf(const QJsonValue& value)
     return nullptr;
 }
 
+// The operation a history line names; an unknown one is worded as an update.
+operationKind_e operationKindOf(const QString& name)
+{
+    for (const operationKind_e kind : {operationKind_e::Reset, operationKind_e::Restore, operationKind_e::Backup})
+        if (name == operationName(kind))
+            return kind;
+    return operationKind_e::Update;
+}
+
 // Text of the history file, which anyone who could write the file chose: escaped.
 std::string shown(const QString& text)
 {
@@ -315,6 +324,18 @@ int showHistory(const GlobalOptions& options, const std::string& disk)
         std::printf("%s\n", line.c_str());
         if (!s.packageFile.isEmpty())
             std::printf("    package %s\n", shown(s.packageFile).c_str());
+        // Why it stopped, as the end line says: the names as written (a later version may know
+        // causes this one does not), then the sentence when the cause is known.
+        if (entry.end && entry.endLine.contains(QStringLiteral("cause"))) {
+            std::string why = "    stopped at " + shown(entry.endLine.value(QStringLiteral("step")).toString()) + ": "
+                              + shown(entry.endLine.value(QStringLiteral("cause")).toString());
+            const QString detail = entry.endLine.value(QStringLiteral("detail")).toString();
+            if (!detail.isEmpty())
+                why += " (" + shown(detail) + ")";
+            std::printf("%s\n", why.c_str());
+            if (entry.end->failure.failed())
+                std::printf("    %s\n", shown(failureSentence(operationKindOf(s.operation), entry.end->failure)).c_str());
+        }
         if (entry.end && !entry.end->images.isEmpty()) {
             std::string images;
             for (const QString& image : entry.end->images)

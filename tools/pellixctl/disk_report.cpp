@@ -141,36 +141,6 @@ const char* roleName(_partType role)
     return role >= 0 && role < kPellixRoleCount ? names[role] : "unknown";
 }
 
-std::string describeOpenFailure(openFailure_e why)
-{
-    switch (why) {
-    case openFailure_e::None:
-        return "it could not be opened";
-    case openFailure_e::NoDevice:
-        return "there is no device to open";
-    case openFailure_e::DeviceOpen:
-        return "the device could not be opened";
-    case openFailure_e::BlockSize:
-        return "its block size is not 512 bytes";
-    case openFailure_e::MapUnreadable:
-        return "block 1 (the map sector) cannot be read";
-    case openFailure_e::MapSignature:
-        return "block 1 has no map signature (00 00 6a a6 at byte 508): not a Pellix disk";
-    case openFailure_e::PartitionTable:
-        return "block 0 holds no valid DOS partition table";
-    case openFailure_e::TooFewPartitions:
-        return "the partition table holds fewer than six partitions";
-    case openFailure_e::ConfigurationArea:
-        return "a configuration area cannot be opened";
-    case openFailure_e::NetworkRecord:
-        return "the network configuration record cannot be read (the map places it beyond the disk, or "
-               "its block is unreadable)";
-    case openFailure_e::UserDB:
-        return "the user database cannot be read (an unreadable block, or no end of the list inside its area)";
-    }
-    return "it could not be opened";
-}
-
 std::string describeDriveOpenFailure(openFailure_e why)
 {
     if (why == openFailure_e::DeviceOpen)

@@ -33,15 +33,28 @@ std::string busyWords()
     return say(Words::tr("the disk is busy: another program is updating it"));
 }
 
-int lockDisk(DiskLock& lock, const std::string& path)
+void printFailure(operationKind_e kind, const operationFailure_t& failure)
+{
+    if (!failure.failed())
+        return;
+    std::fprintf(stderr, "%s\n", VarnoSDK::printableUtf8Text(failureSentence(kind, failure).toStdString()).c_str());
+    std::fflush(stderr);
+}
+
+int lockDisk(DiskLock& lock, const std::string& path, operationFailure_t* failure)
 {
     switch (lock.acquire(path)) {
     case DiskLock::Result::Locked:
         return kExitSuccess;
     case DiskLock::Result::Busy:
         report(busyWords());
+        if (failure)
+            *failure = {failureStep::kLock, failureCause_e::Busy, QString()};
         return kExitBusy;
     case DiskLock::Result::Unlockable: {
+        if (failure)
+            *failure = {failureStep::kLock, failureCause_e::Unlockable,
+                        QString::fromStdString(path.empty() ? std::string("nothing stands for it") : lock.problem())};
         // Without the lock another program could write at the same time: no lock, no operation.
         const std::string why = path.empty() ? say(Words::tr("nothing stands for it"))
                                              : printable(path) + ": " + VarnoSDK::printableUtf8Text(lock.problem());
@@ -102,10 +115,12 @@ int WholeDisk::open(const GlobalOptions& options, const std::string& name, const
     if (const int status = pickDisk(options, name, mDisk))
         return status;
     mLabel = diskLabel(mDisk);
-    if (const int status = lockDisk(mLock, DiskLock::pathFor(mDisk.drive)))
+    if (const int status = lockDisk(mLock, DiskLock::pathFor(mDisk.drive), &mFailure))
         return status;
+    mFailureMark = commandFailureMark(mDisk.drive);
     mOpened = std::make_unique<RawDisk>(mDisk.drive);
     if (!mOpened->rawOpen()) {
+        mFailure = diskFailure(failureStep::kOpen, mDisk.drive, mFailureMark);
         const std::string problem = describeAccessProblem(mDisk.drive);
         report(say(refusal, mLabel, problem.empty() ? say(Words::tr("its raw device does not open")) : problem));
         return unopened;

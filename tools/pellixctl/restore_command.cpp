@@ -15,7 +15,7 @@
 #include "iodevice/FileIODevice.h"
 #include "updater/core/OperationHistory.h"
 #include "pellix/PellixDrive.h"
-#include "updater/core/SleepInhibitor.h"
+#include "updater/core/OperationRecord.h"
 #include "updater/core/UpdaterRules.h"
 #include "pellixctl/backup_file.h"
 #include "pellixctl/operation_support.h"
@@ -55,10 +55,13 @@ std::string lowerMac(std::string mac)
 }
 
 // Copies the areas from the backup image onto the disk's raw device, every chunk read back and
-// compared. False at the first chunk that fails.
-bool writeAreas(VarnoIODevice::BaseIODevice& image, VarnoIODevice::BaseIODevice& disk,
-                const std::vector<blockRange_t>& areas, ProgressDisplay& display, uint64_t& written)
+// compared. Stops at the first chunk that fails, with why (nothing failed otherwise).
+operationFailure_t writeAreas(VarnoIODevice::BaseIODevice& image, VarnoIODevice::BaseIODevice& disk,
+                              const VarnoScsiLib::spDriveInfo& drive, const std::vector<blockRange_t>& areas,
+                              ProgressDisplay& display, uint64_t& written)
 {
+    const uint64_t mark = commandFailureMark(drive);
+    const QString step = failureStep::kRestore;
     const uint64_t total = blocksIn(areas);
     std::vector<char> data(size_t(kBackupChunkBlocks) * 512);
     std::vector<char> back(data.size());
@@ -71,12 +74,16 @@ bool writeAreas(VarnoIODevice::BaseIODevice& image, VarnoIODevice::BaseIODevice&
             const uint32_t count = uint32_t(std::min<uint64_t>(kBackupChunkBlocks, area.startBlock + area.nbBlocks - at));
             uint32_t moved = 0;
             if (!image.readBlocks(at, count, data.data(), &moved) || moved != count)
-                return false;
+                return {step, failureCause_e::DiskError, QStringLiteral("the backup could not be read at block %1").arg(at)};
             if (!disk.writeBlocks(at, count, data.data(), &moved) || moved != count)
-                return false;
-            if (!disk.readBlocks(at, count, back.data(), &moved) || moved != count
-                || std::memcmp(data.data(), back.data(), size_t(count) * 512) != 0)
-                return false;
+                return diskFailure(step, drive, mark);
+            if (!disk.readBlocks(at, count, back.data(), &moved) || moved != count)
+                return diskFailure(step, drive, mark);
+            if (std::memcmp(data.data(), back.data(), size_t(count) * 512) != 0) {
+                const auto differs = std::mismatch(data.begin(), data.begin() + ptrdiff_t(count) * 512, back.begin());
+                return {step, failureCause_e::ReadBackDiffers,
+                        QStringLiteral("block %1").arg(at + uint64_t(differs.first - data.begin()) / 512)};
+            }
             at += count;
             done += count;
             written = done * 512;
@@ -89,7 +96,7 @@ bool writeAreas(VarnoIODevice::BaseIODevice& image, VarnoIODevice::BaseIODevice&
         }
     }
     display.finish();
-    return true;
+    return {};
 }
 
 // pellixctl restore: the system areas of the backup `from` onto the disk.
@@ -153,8 +160,10 @@ int restoreDisk(const GlobalOptions& options, const std::string& diskName, const
     }
 
     WholeDisk target;
-    if (const int status = target.open(options, diskName, Words::tr("%1 cannot be written: %2"), exitStatusForResult(-1)))
+    if (const int status = target.open(options, diskName, Words::tr("%1 cannot be written: %2"), exitStatusForResult(-1))) {
+        printFailure(operationKind_e::Restore, target.failure());
         return status;
+    }
     const AttachedDisk& disk = target.disk();
     const std::string& diskLabel = target.label();
     const VarnoPellix::pellixResult_t diskOpened = target.opened().layoutRead();
@@ -245,11 +254,6 @@ int restoreDisk(const GlobalOptions& options, const std::string& diskName, const
     OperationHistory::DiskIdentity identity = OperationHistory::driveIdentity(disk.drive);
     identity.name = QString::fromStdString(name);
     identity.mac = QString::fromStdString(mac);
-    const SleepInhibitor inhibitor(QStringLiteral("Restoring the Pellix disk '%1' (%2) from a backup")
-                                       .arg(identity.name, identity.device));
-    if (!inhibitor.held())
-        report(say(Words::tr("The computer is not kept awake during the write: %1"),
-                   VarnoSDK::printableUtf8Text(inhibitor.problem().toStdString())));
     OperationHistory::Start start;
     start.program = QStringLiteral("pellixctl");
     start.disk = identity;
@@ -260,26 +264,34 @@ int restoreDisk(const GlobalOptions& options, const std::string& diskName, const
     start.diskVersion = version;
     start.packageFile = QFileInfo(QString::fromStdString(from)).absoluteFilePath();
     start.packageVersion = backup.firmware;
-    QString historyProblem;
-    const QString id = OperationHistory::recordStart(start, &historyProblem);
-    if (id.isEmpty() && !historyProblem.isEmpty())
-        report(say(Words::tr("warning: the restore is not recorded in the history: %1"),
-                   VarnoSDK::printableUtf8Text(historyProblem.toStdString())));
+    // The same inhibitor and history as an update's, around the writes.
+    QStringList notes;
+    OperationRecord record(start,
+                           QStringLiteral("Restoring the Pellix disk '%1' (%2) from a backup").arg(identity.name, identity.device),
+                           notes);
+    for (const QString& note : notes)
+        report(VarnoSDK::printableUtf8Text(note.toStdString()));
 
     VarnoIODevice::DeviceOpener imageOpen(*image);
     ProgressDisplay display(stdout, false);
     uint64_t written = 0;
-    const bool ok = imageOpen.opened() && writeAreas(*image, raw, areas, display, written);
+    const operationFailure_t failure =
+        imageOpen.opened() ? writeAreas(*image, raw, disk.drive, areas, display, written)
+                           : operationFailure_t{failureStep::kRestore, failureCause_e::DiskError,
+                                                QStringLiteral("the backup could not be opened")};
+    const bool ok = !failure.failed();
     OperationHistory::End end;
     end.result = ok ? 0 : -1;
     end.words = ok ? QStringLiteral("Restore complete") : QStringLiteral("Restore failed");
     end.diskVersion = backup.firmware;
-    OperationHistory::recordEnd(id, end);
+    end.failure = failure;
+    record.end(end);
     if (!ok) {
         display.finish();
         std::fprintf(stderr, "%s\n", say(Words::tr("Restore failed")).c_str());
         report(say(Words::tr("%1 did not take the backup after %2 bytes: it may hold part of it; run the restore again"),
                    diskLabel, std::to_string(written)));
+        printFailure(operationKind_e::Restore, failure);
         return kExitFailure;
     }
     std::printf("%s\n%s\n", say(Words::tr("Restore complete")).c_str(),

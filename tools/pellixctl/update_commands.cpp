@@ -144,47 +144,13 @@ void runWorker(cPellixThread& worker, ProgressDisplay& display)
     display.finish();
 }
 
-// What a result code means, in pellixctl's words (the window shows only the number).
-std::string causeOf(Operation operation, int code)
-{
-    if (operation == Operation::Update) {
-        switch (code) {
-        case cPellixUpdateThread::kVersionFailed:
-            return say(Words::tr("the images were written, but the new version could not be recorded on the disk"));
-        case cPellixUpdateThread::stepError(1):
-        case cPellixUpdateThread::stepError(2):
-        case cPellixUpdateThread::stepError(3): {
-            const char* tag = cPellixUpdateThread::kSteps[cPellixUpdateThread::stepError(1) - code].tag;
-            return say(Words::tr("image \"%1\" could not be written: it is damaged or larger than its "
-                                 "partition, or the disk did not store it"),
-                       tag);
-        }
-        default:
-            return "";
-        }
-    }
-    switch (code) {
-    case cPellixResetThread::kUsersFailed:
-        return say(Words::tr("the users list could not be cleared"));
-    case cPellixResetThread::kNetworkFailed:
-        return say(Words::tr("the network settings could not be written"));
-    case cPellixResetThread::kNameFailed:
-        return say(Words::tr("the device name could not be written"));
-    case cPellixResetThread::kConfLogFailed:
-        return say(Words::tr("image \"%1\" could not be written: it is damaged or larger than its "
-                             "partition, or the disk did not store it"),
-                   "ConfLog");
-    default:
-        return "";
-    }
-}
-
 // What the last object of `--json` output tells besides the exit status: the worker's result
-// code and the window's words for it, once the disk was opened.
+// code and the window's words for it, once the disk was opened, and why it stopped.
 struct OperationResult {
     bool known = false;
     int code = 0;
     AlertTexts box;
+    operationFailure_t failure;
 };
 
 void printResult(const OperationResult& result, int exitStatus)
@@ -195,6 +161,11 @@ void printResult(const OperationResult& result, int exitStatus)
         line["code"] = result.code;
         line["outcome"] = result.box.text.toStdString();
         line["message"] = result.box.informative.toStdString();
+    }
+    if (result.failure.failed()) {
+        line["step"] = result.failure.step.toStdString();
+        line["cause"] = causeName(result.failure.cause).toStdString();
+        line["detail"] = result.failure.detail.toStdString();
     }
     line["exit_status"] = exitStatus;
     std::printf("%s\n", jsonLine(line).c_str());
@@ -213,17 +184,20 @@ namespace {
 
 // The package given, or the one the window would find in the working directory.
 int openPackage(const std::string& given, cPellixPkg& package, UpdatePackageInfo& info,
-                std::string& path)
+                std::string& path, operationFailure_t& refusal)
 {
     PackageChoice choice;
     std::string why;
+    refusal = {failureStep::kPackage, failureCause_e::PackageMissing, QString()};
     if (!findPackage(given, choice, why)) {
         report(why);
+        refusal.detail = QString::fromStdString(why);
         return kExitPackage;
     }
     if (!choice.present) {
         report(say(Words::tr("no update package: give --package FILE, or put pellixupdate.cab in the "
                              "working directory")));
+        refusal.detail = QStringLiteral("no package file");
         return kExitPackage;
     }
     // A private copy: what the signature check reads is what the worker writes. Without one
@@ -236,13 +210,16 @@ int openPackage(const std::string& given, cPellixPkg& package, UpdatePackageInfo
                                        : packageCopyErrorText(copied, failure).toStdString();
         report(say(Words::tr("%1: %2; nothing was written"),
                    printable(choice.path), VarnoSDK::printableUtf8Text(reason)));
+        refusal.detail = QString::fromStdString(reason);
         return kExitPackage;
     }
     if (!readUpdatePackageInfo(package, info)) {
         report(say(Words::tr("%1: cannot be read as an update package"), printable(choice.path)));
+        refusal.detail = QStringLiteral("not an update package");
         return kExitPackage;
     }
     path = choice.path;
+    refusal = {};
     return kExitSuccess;
 }
 
@@ -262,12 +239,16 @@ int runOperation(Operation operation, const GlobalOptions& options, const Operat
     cPellixPkg package;
     UpdatePackageInfo info;
     std::string packagePath;
-    if (const int status = openPackage(args.package, package, info, packagePath))
+    if (const int status = openPackage(args.package, package, info, packagePath, result.failure))
         return status;
     // Checked through the package's open file, which is what the worker writes from.
     const SignaturePolicy policy = signaturePolicy(args.trust);
-    if (const int status = enforceSignature(checkSignature(package, packagePath, policy), policy, packagePath))
+    const PackageTrust trust = checkSignature(package, packagePath, policy);
+    if (const int status = enforceSignature(trust, policy, packagePath)) {
+        result.failure = {failureStep::kSignature, failureCause_e::SignatureRefused,
+                          QString::fromStdString(refusalText(trust, policy))};
         return status;
+    }
 
     // Held from before the disk is first opened for the operation until the worker is gone.
     DiskLock lock;
@@ -285,7 +266,7 @@ int runOperation(Operation operation, const GlobalOptions& options, const Operat
             report(say(Words::tr("%1 is not an image file"), printable(options.image)));
             return kExitNoDisk;
         }
-        if (const int status = lockDisk(lock, options.image))
+        if (const int status = lockDisk(lock, options.image, &result.failure))
             return status;
         imageFile = new VarnoIODevice::FileIODevice(options.image, 512);
         const VarnoIODevice::spBaseIODevice device(imageFile);
@@ -299,7 +280,7 @@ int runOperation(Operation operation, const GlobalOptions& options, const Operat
         if (const int status = pickDisk(options, args.disk, disk))
             return status;
         drive = disk.drive;
-        if (const int status = lockDisk(lock, DiskLock::pathFor(drive)))
+        if (const int status = lockDisk(lock, DiskLock::pathFor(drive), &result.failure))
             return status;
         if (update)
             worker.reset(new cPellixUpdateThread(nullptr, drive, package, cPellixThread::OpenLater()));
@@ -315,6 +296,7 @@ int runOperation(Operation operation, const GlobalOptions& options, const Operat
     if (worker->LayoutDamage().problem != VarnoPellix::layoutDamage_t::ldNone) {
         const AlertTexts refusal = layoutRefusal(worker->LayoutDamage());
         report(label + ": " + refusal.informative.toStdString());
+        result.failure = worker->Failure();
         return exitStatusForResult(worker->mError);
     }
     if (!worker->IsDiskOpen()) {
@@ -323,7 +305,7 @@ int runOperation(Operation operation, const GlobalOptions& options, const Operat
             why = drive ? describeDriveOpenFailure(worker->OpenResult().error)
                         : describeImageOpenFailure(worker->OpenResult().error, imageFile->lastError());
         const int code = worker->mError;
-        result = {true, code, update ? updateFailure(verb, code) : resetFailure(code)};
+        result = {true, code, update ? updateFailure(verb, code) : resetFailure(code), worker->Failure()};
         printOutcome(result.box, stderr);
         report(say(Words::tr("%1 does not open: %2"), label, why));
         return exitStatusForResult(code);
@@ -356,6 +338,7 @@ int runOperation(Operation operation, const GlobalOptions& options, const Operat
         const AlertTexts confirmation = update ? updateConfirmation(verb, name) : resetConfirmation(name);
         if (!ask(question, yesAnswers()) || !ask(confirmation, okAnswers())) {
             std::fprintf(stderr, "%s\n", say(Words::tr("Nothing was changed.")).c_str());
+            result.failure = {failureStep::kConfirm, failureCause_e::Declined, QString()};
             return kExitDeclined;
         }
     }
@@ -368,20 +351,14 @@ int runOperation(Operation operation, const GlobalOptions& options, const Operat
         result = {true, code,
                   update ? updateSuccess(verb, worker->mCurrentVersion, worker->mInitialVersion,
                                          info.resetUntilVersion)
-                         : resetSuccess()};
+                         : resetSuccess(),
+                  operationFailure_t()};
         // With JSON the words travel in the result object.
         if (!options.json)
             printOutcome(result.box, stdout);
     } else {
-        result = {true, code, update ? updateFailure(verb, code) : resetFailure(code)};
+        result = {true, code, update ? updateFailure(verb, code) : resetFailure(code), worker->Failure()};
         printOutcome(result.box, stderr);
-        // A disk that went away or fell silent is said to have done so, whatever step it was in.
-        const std::string lost = drive ? describeCommandFailure(drive) : std::string();
-        const std::string cause = causeOf(operation, code);
-        if (!lost.empty())
-            report(lost);
-        else if (!cause.empty())
-            report(cause);
     }
     return exitStatusForResult(code);
 }
@@ -423,8 +400,14 @@ void addUpdateCommands(CLI::App& app, GlobalOptions& options, int& exitStatus)
     // Both commands end the same way: the status, and with --json the final result object.
     auto runAndReport = [&options, &exitStatus](Operation operation, std::shared_ptr<OperationArgs> args) {
         return [operation, args, &options, &exitStatus] {
+            // Lives until the last line is worded, so that its translations still apply.
+            const std::unique_ptr<QCoreApplication> application = makeApplication();
             OperationResult result;
             exitStatus = runOperation(operation, options, *args, result);
+            // Whatever stopped it, the last line says where and why.
+            if (result.failure.cause != failureCause_e::Declined)
+                printFailure(operation == Operation::Update ? operationKind_e::Update : operationKind_e::Reset,
+                             result.failure);
             if (options.json)
                 printResult(result, exitStatus);
         };

@@ -62,6 +62,17 @@ QAccessibleInterface* windowAccessible(const QString& className, QObject* object
     return nullptr;
 }
 
+// The window's words for the failure record: the result box keeps its sentence with the code,
+// and the step and cause follow it in the informative text, which the box shows as plain text
+// (the detail may come from a package or a certificate).
+AlertTexts withCause(AlertTexts box, operationKind_e kind, const operationFailure_t& failure)
+{
+    const QString cause = failureSentence(kind, failure);
+    if (!cause.isEmpty())
+        box.informative += QStringLiteral("\n\n") + cause;
+    return box;
+}
+
 void registerDriveInfoType()
 {
     static const int id = qRegisterMetaType<VarnoScsiLib::spDriveInfo>("VarnoScsiLib::spDriveInfo");
@@ -550,7 +561,7 @@ void cPellixUpdater::reportUpdate(cPellixUpdateThread& worker)
         QVarnoMessageBox::messagebox(this, success.caption, success.text, success.informative,
                                      QMessageBox::Information, 1);
     } else if (worker.mError < 0) {
-        const AlertTexts failure = updateFailure(verb, worker.mError);
+        const AlertTexts failure = withCause(updateFailure(verb, worker.mError), operationKind_e::Update, worker.Failure());
         QVarnoMessageBox::messagebox(this, failure.caption, failure.text, failure.informative,
                                      QMessageBox::Critical, 1);
     }
@@ -564,7 +575,7 @@ void cPellixUpdater::reportReset(cPellixResetThread& worker)
         QVarnoMessageBox::messagebox(this, success.caption, success.text, success.informative,
                                      QMessageBox::Information, 1);
     } else if (worker.mError < 0) {
-        const AlertTexts failure = resetFailure(worker.mError);
+        const AlertTexts failure = withCause(resetFailure(worker.mError), operationKind_e::Reset, worker.Failure());
         QVarnoMessageBox::messagebox(this, failure.caption, failure.text, failure.informative,
                                      QMessageBox::Critical, 1);
     }

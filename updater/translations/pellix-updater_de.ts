@@ -519,6 +519,222 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
         <source>Nothing will be written to the disk.</source>
         <translation>Es wird nichts auf die Festplatte geschrieben.</translation>
     </message>
+    <message>
+        <source>while checking the image %1</source>
+        <translation>beim Prüfen des Abbilds %1</translation>
+    </message>
+    <message>
+        <source>while writing %1</source>
+        <translation>beim Schreiben von %1</translation>
+    </message>
+    <message>
+        <source>before it began, at the disk&apos;s lock</source>
+        <translation>vor dem Beginn, bei der Sperre der Platte</translation>
+    </message>
+    <message>
+        <source>before it began, at the update package</source>
+        <translation>vor dem Beginn, beim Aktualisierungspaket</translation>
+    </message>
+    <message>
+        <source>before it began, at the package&apos;s signature</source>
+        <translation>vor dem Beginn, bei der Signatur des Pakets</translation>
+    </message>
+    <message>
+        <source>while opening the disk</source>
+        <translation>beim Öffnen der Platte</translation>
+    </message>
+    <message>
+        <source>while checking the disk&apos;s layout</source>
+        <translation>beim Prüfen der Aufteilung der Platte</translation>
+    </message>
+    <message>
+        <source>before it began, at the confirmation</source>
+        <translation>vor dem Beginn, bei der Bestätigung</translation>
+    </message>
+    <message>
+        <source>while recording the new version</source>
+        <translation>beim Speichern der neuen Version</translation>
+    </message>
+    <message>
+        <source>while clearing the users list</source>
+        <translation>beim Leeren der Benutzerliste</translation>
+    </message>
+    <message>
+        <source>while writing the network settings</source>
+        <translation>beim Schreiben der Netzwerkeinstellungen</translation>
+    </message>
+    <message>
+        <source>while writing the device name</source>
+        <translation>beim Schreiben des Gerätenamens</translation>
+    </message>
+    <message>
+        <source>while writing the backup to the disk</source>
+        <translation>beim Schreiben der Sicherung auf die Platte</translation>
+    </message>
+    <message>
+        <source>while reading the disk</source>
+        <translation>beim Lesen der Platte</translation>
+    </message>
+    <message>
+        <source>at the step %1</source>
+        <translation>im Schritt %1</translation>
+    </message>
+    <message>
+        <source>the update</source>
+        <translation>die Aktualisierung</translation>
+    </message>
+    <message>
+        <source>the reset</source>
+        <translation>das Zurücksetzen</translation>
+    </message>
+    <message>
+        <source>the restore</source>
+        <translation>die Wiederherstellung</translation>
+    </message>
+    <message>
+        <source>the backup</source>
+        <translation>die Sicherung</translation>
+    </message>
+    <message>
+        <source>Plug the disk in and run %1 again.</source>
+        <translation>Schließen Sie die Platte an und starten Sie %1 erneut.</translation>
+    </message>
+    <message>
+        <source>Unplug the disk, plug it in again and run %1 again.</source>
+        <translation>Trennen Sie die Platte, schließen Sie sie wieder an und starten Sie %1 erneut.</translation>
+    </message>
+    <message>
+        <source>Run %1 again; should it fail again, the disk may be failing.</source>
+        <translation>Starten Sie %1 erneut; schlägt der Vorgang wieder fehl, ist die Platte womöglich defekt.</translation>
+    </message>
+    <message>
+        <source>Get the update package again: this copy is damaged.</source>
+        <translation>Laden Sie das Aktualisierungspaket erneut: diese Kopie ist beschädigt.</translation>
+    </message>
+    <message>
+        <source>This package is not made for this disk.</source>
+        <translation>Dieses Paket ist nicht für diese Platte gemacht.</translation>
+    </message>
+    <message>
+        <source>Wait until the other program has finished, then try again.</source>
+        <translation>Warten Sie, bis das andere Programm fertig ist, und versuchen Sie es dann erneut.</translation>
+    </message>
+    <message>
+        <source>Without its lock another program could write to the disk at the same time.</source>
+        <translation>Ohne ihre Sperre könnte ein anderes Programm gleichzeitig auf die Platte schreiben.</translation>
+    </message>
+    <message>
+        <source>Use a package signed by a trusted signer.</source>
+        <translation>Verwenden Sie ein Paket, das ein vertrauenswürdiger Unterzeichner signiert hat.</translation>
+    </message>
+    <message>
+        <source>Give an update package that opens.</source>
+        <translation>Geben Sie ein Aktualisierungspaket an, das sich öffnen lässt.</translation>
+    </message>
+    <message>
+        <source>Check that it is a Pellix disk.</source>
+        <translation>Prüfen Sie, ob es eine Pellix-Platte ist.</translation>
+    </message>
+    <message>
+        <source>Install the Pellix access rule or use an account allowed to write to the disk.</source>
+        <translation>Installieren Sie die Pellix-Zugriffsregel oder verwenden Sie ein Konto, das auf die Platte schreiben darf.</translation>
+    </message>
+    <message>
+        <source>Nothing was changed.</source>
+        <translation>Es wurde nichts geändert.</translation>
+    </message>
+    <message>
+        <source>the disk was unplugged</source>
+        <translation>die Platte wurde getrennt</translation>
+    </message>
+    <message>
+        <source>the disk stopped answering</source>
+        <translation>die Platte antwortet nicht mehr</translation>
+    </message>
+    <message>
+        <source>the disk refused a command</source>
+        <translation>die Platte hat einen Befehl abgelehnt</translation>
+    </message>
+    <message>
+        <source>the disk did not keep what was written</source>
+        <translation>die Platte hat das Geschriebene nicht behalten</translation>
+    </message>
+    <message>
+        <source>the image is damaged</source>
+        <translation>das Abbild ist beschädigt</translation>
+    </message>
+    <message>
+        <source>the image is larger than its partition</source>
+        <translation>das Abbild ist größer als seine Partition</translation>
+    </message>
+    <message>
+        <source>another program is updating the disk</source>
+        <translation>ein anderes Programm aktualisiert die Platte</translation>
+    </message>
+    <message>
+        <source>the disk cannot be locked</source>
+        <translation>die Platte kann nicht gesperrt werden</translation>
+    </message>
+    <message>
+        <source>the disk&apos;s layout is damaged</source>
+        <translation>die Aufteilung der Platte ist beschädigt</translation>
+    </message>
+    <message>
+        <source>the package&apos;s signature was refused</source>
+        <translation>die Signatur des Pakets wurde abgelehnt</translation>
+    </message>
+    <message>
+        <source>there is no usable update package</source>
+        <translation>es gibt kein verwendbares Aktualisierungspaket</translation>
+    </message>
+    <message>
+        <source>the question was declined</source>
+        <translation>die Frage wurde verneint</translation>
+    </message>
+    <message>
+        <source>the disk does not read as a Pellix disk</source>
+        <translation>die Platte lässt sich nicht als Pellix-Platte lesen</translation>
+    </message>
+    <message>
+        <source>this user may not write to the disk</source>
+        <translation>dieser Benutzer darf nicht auf die Platte schreiben</translation>
+    </message>
+    <message>
+        <source>the disk could not be read or written</source>
+        <translation>die Platte konnte nicht gelesen oder beschrieben werden</translation>
+    </message>
+    <message>
+        <source>The update</source>
+        <translation>Die Aktualisierung</translation>
+    </message>
+    <message>
+        <source>The reset</source>
+        <translation>Das Zurücksetzen</translation>
+    </message>
+    <message>
+        <source>The restore</source>
+        <translation>Die Wiederherstellung</translation>
+    </message>
+    <message>
+        <source>The backup</source>
+        <translation>Die Sicherung</translation>
+    </message>
+    <message>
+        <source>%1 stopped %2: %3.</source>
+        <translation>%1 wurde %2 abgebrochen: %3.</translation>
+    </message>
+    <message>
+        <source>%1 is empty</source>
+        <translation>%1 ist leer</translation>
+    </message>
+    <message>
+        <source>%1 reaches past the end of the disk (%2 blocks)</source>
+        <translation>%1 reicht über das Ende der Platte hinaus (%2 Blöcke)</translation>
+    </message>
+    <message>
+        <source>%1 overlaps %2</source>
+        <translation>%1 überschneidet sich mit %2</translation>
+    </message>
 </context>
 <context>
     <name>cPellixUpdaterClass</name>
@@ -597,6 +813,10 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
     <message>
         <source>Remarks on the package and the chosen disk</source>
         <translation>Hinweise zum Paket und zur ausgewählten Platte</translation>
+    </message>
+    <message>
+        <source>Notice</source>
+        <translation>Hinweis</translation>
     </message>
 </context>
 <context>

@@ -519,6 +519,222 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installatio
         <source>Nothing will be written to the disk.</source>
         <translation>Rien ne sera écrit sur le disque.</translation>
     </message>
+    <message>
+        <source>while checking the image %1</source>
+        <translation>pendant la vérification de l&apos;image %1</translation>
+    </message>
+    <message>
+        <source>while writing %1</source>
+        <translation>pendant l&apos;écriture de %1</translation>
+    </message>
+    <message>
+        <source>before it began, at the disk&apos;s lock</source>
+        <translation>avant de commencer, au verrou du disque</translation>
+    </message>
+    <message>
+        <source>before it began, at the update package</source>
+        <translation>avant de commencer, au paquet de mise à jour</translation>
+    </message>
+    <message>
+        <source>before it began, at the package&apos;s signature</source>
+        <translation>avant de commencer, à la signature du paquet</translation>
+    </message>
+    <message>
+        <source>while opening the disk</source>
+        <translation>pendant l&apos;ouverture du disque</translation>
+    </message>
+    <message>
+        <source>while checking the disk&apos;s layout</source>
+        <translation>pendant la vérification de l&apos;organisation du disque</translation>
+    </message>
+    <message>
+        <source>before it began, at the confirmation</source>
+        <translation>avant de commencer, à la confirmation</translation>
+    </message>
+    <message>
+        <source>while recording the new version</source>
+        <translation>pendant l&apos;enregistrement de la nouvelle version</translation>
+    </message>
+    <message>
+        <source>while clearing the users list</source>
+        <translation>pendant l&apos;effacement de la liste des utilisateurs</translation>
+    </message>
+    <message>
+        <source>while writing the network settings</source>
+        <translation>pendant l&apos;écriture des réglages réseau</translation>
+    </message>
+    <message>
+        <source>while writing the device name</source>
+        <translation>pendant l&apos;écriture du nom de l&apos;appareil</translation>
+    </message>
+    <message>
+        <source>while writing the backup to the disk</source>
+        <translation>pendant l&apos;écriture de la sauvegarde sur le disque</translation>
+    </message>
+    <message>
+        <source>while reading the disk</source>
+        <translation>pendant la lecture du disque</translation>
+    </message>
+    <message>
+        <source>at the step %1</source>
+        <translation>à l&apos;étape %1</translation>
+    </message>
+    <message>
+        <source>the update</source>
+        <translation>la mise à jour</translation>
+    </message>
+    <message>
+        <source>the reset</source>
+        <translation>la réinitialisation</translation>
+    </message>
+    <message>
+        <source>the restore</source>
+        <translation>la restauration</translation>
+    </message>
+    <message>
+        <source>the backup</source>
+        <translation>la sauvegarde</translation>
+    </message>
+    <message>
+        <source>Plug the disk in and run %1 again.</source>
+        <translation>Branchez le disque et relancez %1.</translation>
+    </message>
+    <message>
+        <source>Unplug the disk, plug it in again and run %1 again.</source>
+        <translation>Débranchez le disque, rebranchez-le et relancez %1.</translation>
+    </message>
+    <message>
+        <source>Run %1 again; should it fail again, the disk may be failing.</source>
+        <translation>Relancez %1 ; si l&apos;opération échoue encore, le disque est peut-être défaillant.</translation>
+    </message>
+    <message>
+        <source>Get the update package again: this copy is damaged.</source>
+        <translation>Procurez-vous à nouveau le paquet de mise à jour : cette copie est endommagée.</translation>
+    </message>
+    <message>
+        <source>This package is not made for this disk.</source>
+        <translation>Ce paquet n&apos;est pas fait pour ce disque.</translation>
+    </message>
+    <message>
+        <source>Wait until the other program has finished, then try again.</source>
+        <translation>Attendez que l&apos;autre programme ait terminé, puis réessayez.</translation>
+    </message>
+    <message>
+        <source>Without its lock another program could write to the disk at the same time.</source>
+        <translation>Sans son verrou, un autre programme pourrait écrire sur le disque en même temps.</translation>
+    </message>
+    <message>
+        <source>Use a package signed by a trusted signer.</source>
+        <translation>Utilisez un paquet signé par un signataire de confiance.</translation>
+    </message>
+    <message>
+        <source>Give an update package that opens.</source>
+        <translation>Indiquez un paquet de mise à jour qui s&apos;ouvre.</translation>
+    </message>
+    <message>
+        <source>Check that it is a Pellix disk.</source>
+        <translation>Vérifiez qu&apos;il s&apos;agit d&apos;un disque Pellix.</translation>
+    </message>
+    <message>
+        <source>Install the Pellix access rule or use an account allowed to write to the disk.</source>
+        <translation>Installez la règle d&apos;accès Pellix ou utilisez un compte autorisé à écrire sur le disque.</translation>
+    </message>
+    <message>
+        <source>Nothing was changed.</source>
+        <translation>Rien n&apos;a été modifié.</translation>
+    </message>
+    <message>
+        <source>the disk was unplugged</source>
+        <translation>le disque a été débranché</translation>
+    </message>
+    <message>
+        <source>the disk stopped answering</source>
+        <translation>le disque ne répond plus</translation>
+    </message>
+    <message>
+        <source>the disk refused a command</source>
+        <translation>le disque a refusé une commande</translation>
+    </message>
+    <message>
+        <source>the disk did not keep what was written</source>
+        <translation>le disque n&apos;a pas conservé ce qui a été écrit</translation>
+    </message>
+    <message>
+        <source>the image is damaged</source>
+        <translation>l&apos;image est endommagée</translation>
+    </message>
+    <message>
+        <source>the image is larger than its partition</source>
+        <translation>l&apos;image est plus grande que sa partition</translation>
+    </message>
+    <message>
+        <source>another program is updating the disk</source>
+        <translation>un autre programme met à jour le disque</translation>
+    </message>
+    <message>
+        <source>the disk cannot be locked</source>
+        <translation>le disque ne peut pas être verrouillé</translation>
+    </message>
+    <message>
+        <source>the disk&apos;s layout is damaged</source>
+        <translation>l&apos;organisation du disque est endommagée</translation>
+    </message>
+    <message>
+        <source>the package&apos;s signature was refused</source>
+        <translation>la signature du paquet a été refusée</translation>
+    </message>
+    <message>
+        <source>there is no usable update package</source>
+        <translation>il n&apos;y a pas de paquet de mise à jour utilisable</translation>
+    </message>
+    <message>
+        <source>the question was declined</source>
+        <translation>la question a été déclinée</translation>
+    </message>
+    <message>
+        <source>the disk does not read as a Pellix disk</source>
+        <translation>le disque ne se lit pas comme un disque Pellix</translation>
+    </message>
+    <message>
+        <source>this user may not write to the disk</source>
+        <translation>cet utilisateur n&apos;a pas le droit d&apos;écrire sur le disque</translation>
+    </message>
+    <message>
+        <source>the disk could not be read or written</source>
+        <translation>le disque n&apos;a pas pu être lu ou écrit</translation>
+    </message>
+    <message>
+        <source>The update</source>
+        <translation>La mise à jour</translation>
+    </message>
+    <message>
+        <source>The reset</source>
+        <translation>La réinitialisation</translation>
+    </message>
+    <message>
+        <source>The restore</source>
+        <translation>La restauration</translation>
+    </message>
+    <message>
+        <source>The backup</source>
+        <translation>La sauvegarde</translation>
+    </message>
+    <message>
+        <source>%1 stopped %2: %3.</source>
+        <translation>%1 s&apos;est arrêtée %2 : %3.</translation>
+    </message>
+    <message>
+        <source>%1 is empty</source>
+        <translation>%1 est vide</translation>
+    </message>
+    <message>
+        <source>%1 reaches past the end of the disk (%2 blocks)</source>
+        <translation>%1 dépasse la fin du disque (%2 blocs)</translation>
+    </message>
+    <message>
+        <source>%1 overlaps %2</source>
+        <translation>%1 empiète sur %2</translation>
+    </message>
 </context>
 <context>
     <name>cPellixUpdaterClass</name>
@@ -597,6 +813,10 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installatio
     <message>
         <source>Remarks on the package and the chosen disk</source>
         <translation>Remarques sur le paquet et le disque choisi</translation>
+    </message>
+    <message>
+        <source>Notice</source>
+        <translation>Remarque</translation>
     </message>
 </context>
 <context>

@@ -38,6 +38,8 @@ struct FaultPlan {
                                                             //   0: no limit
     bool shortAnswers = false;           // data commands move only half their length
     bool corruptReadData = false;        // read answers come back with one byte changed
+    uint64_t dropWrite = 0;              // the Nth data write (WRITE(10) or WRITE V) is
+                                         //   acknowledged and never stored; 0: none
     bool refuseRawMode = false;          // switching raw mode on is refused
     uint64_t bandwidth = 0;              // bytes per second through the bus, read and
                                          //   written bytes on one budget
@@ -59,6 +61,7 @@ struct DriveCounters {
     uint64_t releases = 0;
     uint64_t commands = 0;        // commands that reached the drive
     uint64_t refusedCommands = 0; // commands a connection refused (opcode not registered, bad record)
+    uint64_t unansweredCommands = 0; // commands that met a silent drive: each costs the host a timeout
     std::map<uint8_t, uint64_t> commandsByOpcode;
     uint64_t bytesRead = 0;
     uint64_t bytesWritten = 0;
@@ -175,6 +178,7 @@ private:
     bool mSilent;
     FaultPlan mPlan;
     uint64_t mPlanCommands;
+    uint64_t mPlanWrites = 0; // data writes since the plan was set (FaultPlan::dropWrite)
     std::map<uint8_t, uint64_t> mPlanOpcodeCommands;
     DriveCounters mCounters;
     std::chrono::steady_clock::time_point mBusFreeAt;

@@ -39,7 +39,10 @@ public:
     bool HoldsConnection() const { return mHoldConnection; }
 
     // Executes one command, opening the connection first when needed and closing it after
-    // (unless the connection is held).
+    // (unless the connection is held). After kSilencesBeforeGivingUp commands in a row that the
+    // drive did not answer in time, no command is sent any more: each fails at once as not
+    // answering, so that a drive that fell silent costs an operation at most that many
+    // timeouts, however many commands it still had to send (its close included).
     // A command whose buffer and length disagree, or whose CDB is longer than 16 bytes, is not
     // sent (the connection is still closed). `status` is filled only when the execute call
     // succeeds. True when sent, executed and closed.
@@ -74,8 +77,11 @@ protected:
     ScsiAccessError mLastAccessError;
     ScsiCommandFailure mLastCommandFailure;
 
+    static constexpr unsigned kSilencesBeforeGivingUp = 2;
+
 private:
     bool mHoldConnection = false;
+    unsigned mSilentInARow = 0; // commands in a row that ran out their timeout
 
     void noteCommandOutcome(const ScsiCommandFailure& failure);
 };

@@ -42,6 +42,12 @@ struct ScsiCommandFailure {
     Code code = None;
     int sysError = 0;        // errno of the failed call, 0 when none
     unsigned hostStatus = 0; // the host adapter's verdict (SG_IO host_status), 0 when none
+    // What the drive said when it answered with CHECK CONDITION (code Other): its sense key,
+    // additional sense code and qualifier, decoded from fixed or descriptor sense data.
+    bool hasSense = false;
+    uint8_t senseKey = 0;
+    uint8_t asc = 0;
+    uint8_t ascq = 0;
 };
 
 // An open connection to one drive: the three calls of the user client and the close.
@@ -118,11 +124,25 @@ public:
     {
         std::lock_guard<std::mutex> lock(mFailureMutex);
         mLastFailure = failure;
+        if (failure.code != ScsiCommandFailure::None) {
+            mLatestFailure = failure;
+            ++mFailureCount;
+        }
     }
     ScsiCommandFailure LastCommandFailure() const
     {
         std::lock_guard<std::mutex> lock(mFailureMutex);
         return mLastFailure;
+    }
+    // How many commands have failed so far, and the latest of them, which later successes do
+    // not clear: an operation that marks the count when it begins knows whether the failure it
+    // meets came from a command of its own (closing a disk after a failed read sends commands).
+    uint64_t CommandFailureCount(ScsiCommandFailure* latest = nullptr) const
+    {
+        std::lock_guard<std::mutex> lock(mFailureMutex);
+        if (latest)
+            *latest = mLatestFailure;
+        return mFailureCount;
     }
 
     // The file that stands for the drive when programs take turns with it (an flock on it
@@ -137,6 +157,8 @@ public:
 private:
     mutable std::mutex mFailureMutex;
     ScsiCommandFailure mLastFailure;
+    ScsiCommandFailure mLatestFailure;
+    uint64_t mFailureCount = 0;
 };
 
 // A partition as a registry object: a device name, and no connection to open.

@@ -127,4 +127,10 @@ constexpr uint8_t kStatusCheckCondition = 0x02;
 // Fixed-format sense data (response code 0x70) with a sense key and additional sense code.
 void BuildFixedSense(uint8_t senseKey, uint8_t asc, uint8_t ascq, uint8_t (&sense)[kSenseSize]);
 
+// The sense key, additional sense code and qualifier of sense data in fixed (0x70, 0x71) or
+// descriptor (0x72, 0x73) format. False, with the three left untouched, for any other
+// response code, or fixed data too short to hold them.
+[[nodiscard]] bool DecodeSense(const uint8_t* sense, size_t length, uint8_t& senseKey, uint8_t& asc,
+                               uint8_t& ascq);
+
 } // namespace VarnoScsiLib

@@ -249,13 +249,18 @@ void recordEnd(const QString& id, const End& end)
 {
     if (id.isEmpty())
         return;
-    const QJsonObject line{{"event", "end"},
-                           {"id", id},
-                           {"time", now()},
-                           {"result", end.result},
-                           {"words", end.words},
-                           {"images", QJsonArray::fromStringList(end.images)},
-                           {"diskVersion", end.diskVersion}};
+    QJsonObject line{{"event", "end"},
+                     {"id", id},
+                     {"time", now()},
+                     {"result", end.result},
+                     {"words", end.words},
+                     {"images", QJsonArray::fromStringList(end.images)},
+                     {"diskVersion", end.diskVersion}};
+    if (end.failure.failed()) {
+        line.insert(QStringLiteral("step"), end.failure.step);
+        line.insert(QStringLiteral("cause"), causeName(end.failure.cause));
+        line.insert(QStringLiteral("detail"), end.failure.detail);
+    }
     // The start line was written, so the place was sound: an end line that cannot follow leaves
     // an interrupted operation to see, which is the truth of what the history knows.
     QString ignored;
@@ -309,6 +314,11 @@ std::vector<Entry> readAll(QString* problem)
             for (const QJsonValue& image : line.value("images").toArray())
                 end.images << image.toString();
             end.diskVersion = line.value("diskVersion").toInt(255);
+            end.failure.cause = causeFromName(line.value("cause").toString());
+            if (end.failure.failed()) {
+                end.failure.step = line.value("step").toString();
+                end.failure.detail = line.value("detail").toString();
+            }
             entry.end = end;
             entry.ended = QDateTime::fromString(line.value("time").toString(), Qt::ISODateWithMs);
             entry.endLine = line;

@@ -137,6 +137,24 @@ QString describeLayoutDamage(const VarnoPellix::layoutDamage_t& damage)
     return QCoreApplication::translate("cPellixUpdater", "The disk's layout is damaged: %1 overlaps %2.").arg(areaText(damage.area), areaText(damage.other));
 }
 
+QString describeLayoutCollision(const VarnoPellix::layoutDamage_t& damage)
+{
+    using VarnoPellix::layoutDamage_t;
+    switch (damage.problem) {
+    case layoutDamage_t::ldNone:
+        return QString();
+    case layoutDamage_t::ldEmpty:
+        return QCoreApplication::translate("cPellixUpdater", "%1 is empty").arg(areaText(damage.area));
+    case layoutDamage_t::ldOutsideDisk:
+        return QCoreApplication::translate("cPellixUpdater", "%1 reaches past the end of the disk (%2 blocks)")
+            .arg(areaText(damage.area))
+            .arg(damage.other.range.startBlock);
+    case layoutDamage_t::ldOverlap:
+        break;
+    }
+    return QCoreApplication::translate("cPellixUpdater", "%1 overlaps %2").arg(areaText(damage.area), areaText(damage.other));
+}
+
 AlertTexts layoutRefusal(const VarnoPellix::layoutDamage_t& damage)
 {
     return {QCoreApplication::translate("cPellixUpdater", "Pellix updater error..."), QCoreApplication::translate("cPellixUpdater", "This disk cannot be written safely."),

@@ -32,7 +32,7 @@ void cPellixResetThread::run()
             mProgress = 30;
             emit signal_SetProgress(30);
         } else {
-            mError = kUsersFailed;
+            Fail(kUsersFailed, DiskFailure(failureStep::kUsers));
         }
     }
 
@@ -43,7 +43,7 @@ void cPellixResetThread::run()
             mProgress = 60;
             emit signal_SetProgress(60);
         } else {
-            mError = kNetworkFailed;
+            Fail(kNetworkFailed, DiskFailure(failureStep::kNetwork));
         }
     }
 
@@ -53,7 +53,7 @@ void cPellixResetThread::run()
             mProgress = 70;
             emit signal_SetProgress(70);
         } else {
-            mError = kNameFailed;
+            Fail(kNameFailed, DiskFailure(failureStep::kName));
         }
     }
 

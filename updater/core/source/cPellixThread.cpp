@@ -10,7 +10,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-#include "updater/core/SleepInhibitor.h"
+#include "updater/core/OperationRecord.h"
 
 #include "package/cQCompressedStream.h"
 #include "package/cQStreamReader.h"
@@ -35,7 +35,8 @@ constexpr uint64_t kLargestWrite = 1024 * 1024;
 
 cPellixThread::cPellixThread(QObject* parent, const VarnoScsiLib::spDriveInfo& drive,
                              cPellixPkg& package)
-    : QThread(parent), mDrive(drive), mPackage(package), mDisk(OperationHistory::driveIdentity(drive))
+    : QThread(parent), mDrive(drive), mPackage(package), mDisk(OperationHistory::driveIdentity(drive)),
+      mDriveRecord(drive)
 {
     watchRunEnd();
     openDisk();
@@ -43,7 +44,8 @@ cPellixThread::cPellixThread(QObject* parent, const VarnoScsiLib::spDriveInfo& d
 
 cPellixThread::cPellixThread(QObject* parent, const VarnoScsiLib::spDriveInfo& drive, cPellixPkg& package,
                              OpenLater)
-    : QThread(parent), mDrive(drive), mPackage(package), mDisk(OperationHistory::driveIdentity(drive))
+    : QThread(parent), mDrive(drive), mPackage(package), mDisk(OperationHistory::driveIdentity(drive)),
+      mDriveRecord(drive)
 {
     watchRunEnd();
 }
@@ -89,8 +91,13 @@ void cPellixThread::openDisk()
     mPackageVersion = mPackage.GetVersion();
     mOpened = {};
     mError = -1;
-    if (mPackageVersion == 255)
+    mFailure = {};
+    mFailureMark = commandFailureMark(mDriveRecord);
+    if (mPackageVersion == 255) {
+        mFailure = {failureStep::kPackage, failureCause_e::PackageMissing,
+                    QStringLiteral("the package carries no version")};
         return;
+    }
     // The few dozen commands of the opening share one connection; it is let go at the end, so
     // nothing stays open while the owner asks its questions.
     struct Hold {
@@ -99,10 +106,13 @@ void cPellixThread::openDisk()
         ~Hold() { drive.holdConnection(false); }
     } hold(mDrive);
     mOpened = mDrive.openDevice();
-    if (!mOpened)
+    if (!mOpened) {
+        mFailure = openFailure(mDriveRecord, mOpened.error, mFailureMark);
         return;
+    }
     // An open disk always tells its record; one that does not is no disk to write.
     if (!mDrive.getName(mDeviceName) || !mDrive.getMACAddress(mMACAddress) || !mDrive.getVersion(&mInitialVersion)) {
+        mFailure = DiskFailure(failureStep::kOpen);
         mDrive.closeDevice();
         return;
     }
@@ -112,23 +122,40 @@ void cPellixThread::openDisk()
     if (!mDrive.isLayoutSound()) {
         // Readable, but a write could land on the owner's data or on the table itself.
         mLayoutDamage = mDrive.getLayoutDamage();
+        mFailure = layoutFailure(mLayoutDamage);
         mDrive.closeDevice();
         return;
     }
     mError = 0;
 }
 
+bool cPellixThread::Fail(int code, const operationFailure_t& failure)
+{
+    mError = code;
+    mFailure = failure;
+    return false;
+}
+
+bool cPellixThread::NoteFailure(const operationFailure_t& failure)
+{
+    if (!mFailure.failed())
+        mFailure = failure;
+    return false;
+}
+
+operationFailure_t cPellixThread::DiskFailure(const QString& step) const
+{
+    return diskFailure(step, mDriveRecord, mFailureMark);
+}
+
 void cPellixThread::BeginOperation(const char* operation, const QString& description)
 {
     mImagesWritten.clear();
+    mFailure = {};
+    mFailureMark = commandFailureMark(mDriveRecord);
     // One connection for the whole operation rather than one per command; closing the disk
     // ends it.
     mDrive.holdConnection(true);
-    mInhibitor = std::make_unique<SleepInhibitor>(description);
-    if (!mInhibitor->held())
-        emit signal_Note(QCoreApplication::translate("cPellixThread",
-                                                     "The computer is not kept awake during the write: %1")
-                             .arg(mInhibitor->problem()));
     OperationHistory::Start start;
     start.program = QCoreApplication::applicationName();
     start.disk = mDisk;
@@ -136,12 +163,10 @@ void cPellixThread::BeginOperation(const char* operation, const QString& descrip
     start.diskVersion = mInitialVersion;
     start.packageFile = mPackagePath.isEmpty() ? QString() : QFileInfo(mPackagePath).absoluteFilePath();
     start.packageVersion = mPackageVersion;
-    QString historyProblem;
-    mHistoryId = OperationHistory::recordStart(start, &historyProblem);
-    if (mHistoryId.isEmpty() && !historyProblem.isEmpty())
-        emit signal_Note(QCoreApplication::translate("cPellixThread",
-                                                     "The operation is not recorded in the history: %1")
-                             .arg(historyProblem));
+    QStringList notes;
+    mRecord = std::make_unique<OperationRecord>(start, description, notes);
+    for (const QString& note : notes)
+        emit signal_Note(note);
 }
 
 void cPellixThread::EndOperation(const QString& words)
@@ -151,9 +176,10 @@ void cPellixThread::EndOperation(const QString& words)
     end.words = words;
     end.images = mImagesWritten;
     end.diskVersion = mCurrentVersion;
-    OperationHistory::recordEnd(mHistoryId, end);
-    mHistoryId.clear();
-    mInhibitor.reset();
+    end.failure = mFailure;
+    if (mRecord)
+        mRecord->end(end);
+    mRecord.reset();
     mDrive.holdConnection(false);
 }
 
@@ -180,15 +206,28 @@ bool cPellixThread::CheckImage(_partType role, const char* tag, bool force)
 {
     if (!WillWrite(tag, force))
         return true;
-    bool ok = false;
+    packageResult_t verdict;
     unsigned long long total = 0;
-    if (!aheadVerdict(tag, ok, total))
+    if (!aheadVerdict(tag, verdict, total))
         return CopyImage(role, tag, force, 0, false);
     mCheckedBytes[tag] = total;
     // Read through already; what is left is whether it fits its partition.
+    const QString step = failureStep::check(QString::fromLatin1(tag));
+    if (!verdict)
+        return NoteFailure(imageDamaged(step, verdict.error));
+    return fitsPartition(role, step, total);
+}
+
+bool cPellixThread::fitsPartition(_partType role, const QString& step, unsigned long long total)
+{
     spPellixPartition partition;
     uint64_t size = 0;
-    return ok && mDrive.openPartition(role, partition) && partition && partition->getSize(size) && total <= size;
+    if (!mDrive.openPartition(role, partition) || !partition || !partition->getSize(size))
+        return NoteFailure(DiskFailure(step));
+    if (total > size)
+        return NoteFailure({step, failureCause_e::ImageTooLarge,
+                            QStringLiteral("%1 bytes for a partition of %2").arg(total).arg(size)});
+    return true;
 }
 
 bool cPellixThread::UpdatePellix(_partType role, const char* tag, bool force, int share)
@@ -203,21 +242,26 @@ bool cPellixThread::CopyImage(_partType role, const char* tag, bool force, int s
         return true;
     mAhead.reset(); // whatever was checked ahead, only this thread reads the package from here on
 
+    const QString step = write ? failureStep::write(QString::fromLatin1(tag)) : failureStep::check(QString::fromLatin1(tag));
     cQCompressedStream stream;
     StreamCloser closer{stream};
-    spPellixPartition partition;
-    uint64_t size = 0;
-    if (!mPackage.OpenFileStream(tag, stream) || !mDrive.openPartition(role, partition) || !partition
-        || !partition->getSize(size))
-        return false;
+    if (const packageResult_t opened = mPackage.OpenFileStream(tag, stream); !opened)
+        return NoteFailure(imageDamaged(step, opened.error));
     const unsigned long long total = stream.GetSize();
-    if (total > size)
+    if (!fitsPartition(role, step, total))
         return false;
+    spPellixPartition partition;
+    if (!mDrive.openPartition(role, partition) || !partition)
+        return NoteFailure(DiskFailure(step));
+    bool stopped = false;
     if (!write) {
         mCheckedBytes[tag] = total;
-        return readImageThrough(stream, [](const QByteArray&) { return true; });
+        const packageResult_t read = readImageThrough(stream, [](const QByteArray&) { return true; }, stopped);
+        return read ? true : NoteFailure(imageDamaged(step, read.error));
     }
     mImagesWritten << QString::fromLatin1(tag);
+    VarnoPellix::blockRange_t range;
+    const uint64_t firstBlock = mDrive.getRange(role, range) ? range.startBlock : 0;
 
     // On a drive, the decompressed chunks are gathered into writes that each fill one command on
     // the way to the disk (a chunk is often half of one), each read back whole and compared. A
@@ -233,14 +277,19 @@ bool cPellixThread::CopyImage(_partType role, const char* tag, bool force, int s
     const auto flush = [&](uint32_t length) {
         uint32_t done = 0;
         if (!partition->writeBytes(written, length, pending.constData(), &done) || done != length)
-            return false;
+            return NoteFailure(DiskFailure(step));
         // The disk acknowledged the write; make sure it also holds the bytes.
         if (uint32_t(readBack.size()) < length)
             readBack.resize(qsizetype(length));
         uint32_t got = 0;
-        if (!partition->readBytes(written, length, readBack.data(), &got) || got != length
-            || std::memcmp(readBack.constData(), pending.constData(), length) != 0)
-            return false;
+        if (!partition->readBytes(written, length, readBack.data(), &got) || got != length)
+            return NoteFailure(DiskFailure(step));
+        if (std::memcmp(readBack.constData(), pending.constData(), length) != 0) {
+            const auto differs = std::mismatch(readBack.constData(), readBack.constData() + length, pending.constData());
+            const uint64_t at = written + uint64_t(differs.first - readBack.constData());
+            return NoteFailure({step, failureCause_e::ReadBackDiffers,
+                                QStringLiteral("block %1").arg(firstBlock + at / 512)});
+        }
         pending.remove(0, qsizetype(length));
         written += length;
         // Progress and status as ever, once per chunk, each when the chunk is wholly on the disk.
@@ -254,7 +303,7 @@ bool cPellixThread::CopyImage(_partType role, const char* tag, bool force, int s
         return true;
     };
     uint64_t taken = 0;
-    const bool read = readImageThrough(stream, [&](const QByteArray& chunk) {
+    const packageResult_t read = readImageThrough(stream, [&](const QByteArray& chunk) {
         taken += uint64_t(chunk.size());
         chunkEnds.push_back(taken);
         pending.append(chunk);
@@ -265,8 +314,12 @@ bool cPellixThread::CopyImage(_partType role, const char* tag, bool force, int s
                 return false;
         }
         return true;
-    });
-    return read && (pending.isEmpty() || flush(uint32_t(pending.size())));
+    }, stopped);
+    if (stopped)
+        return false; // the disk failed, and said so
+    if (!read)
+        return NoteFailure(imageDamaged(step, read.error));
+    return pending.isEmpty() || flush(uint32_t(pending.size()));
 }
 
 uint64_t cPellixThread::CheckedBytes(const char* tag) const
@@ -276,8 +329,9 @@ uint64_t cPellixThread::CheckedBytes(const char* tag) const
 }
 
 template <typename Take>
-bool cPellixThread::readImageThrough(cQCompressedStream& stream, Take&& take)
+packageResult_t cPellixThread::readImageThrough(cQCompressedStream& stream, Take&& take, bool& stopped)
 {
+    stopped = false;
     // The next chunks are decompressed on the other cores while the caller takes this one.
     cQStreamReader reader(stream);
     const unsigned long long total = stream.GetSize();
@@ -286,14 +340,22 @@ bool cPellixThread::readImageThrough(cQCompressedStream& stream, Take&& take)
     for (;;) {
         // Every chunk must decompress, and together they must be exactly what the stream
         // announced; the stream reports its end only then.
-        if (const packageResult_t next = reader.ReadData(buffer); !next)
-            return next.error == packageError_t::EndOfStream && read == total;
+        if (const packageResult_t next = reader.ReadData(buffer); !next) {
+            if (next.error != packageError_t::EndOfStream)
+                return next;
+            return read == total ? packageResult_t() : packageResult_t(packageError_t::StreamInconsistent);
+        }
         // A stream that delivers more than it announced (a total of 0 included) is damaged:
         // its data would not fit what was checked against the partition, and the progress
         // arithmetic divides by the total.
         const uint32_t length = static_cast<uint32_t>(buffer.size());
-        if (length > total - read || !take(buffer))
-            return false;
+        if (length > total - read)
+            return packageError_t::StreamInconsistent;
+        if (!take(buffer)) {
+            stopped = true;
+            // Not the stream's fault: `stopped` tells the caller so.
+            return packageError_t::StreamInconsistent;
+        }
         read += length;
     }
 }
@@ -302,8 +364,8 @@ struct cPellixThread::AheadCheck {
     struct Image {
         std::string tag;
         cQCompressedStream stream;
-        bool opened = false;
-        bool ok = false;
+        packageResult_t opened = packageError_t::NotOpen;
+        packageResult_t verdict = packageError_t::NotOpen;
         unsigned long long total = 0;
     };
     std::vector<std::unique_ptr<Image>> images;
@@ -340,7 +402,7 @@ void cPellixThread::startAheadCheck()
             continue; // never written, never checked
         auto image = std::make_unique<AheadCheck::Image>();
         image->tag = tag;
-        image->opened = bool(mPackage.OpenFileStream(tag, image->stream));
+        image->opened = mPackage.OpenFileStream(tag, image->stream);
         ahead->images.push_back(std::move(image));
     }
     if (ahead->images.empty())
@@ -351,23 +413,24 @@ void cPellixThread::startAheadCheck()
             if (!image->opened)
                 continue;
             image->total = image->stream.GetSize();
-            image->ok = readImageThrough(image->stream, [check](const QByteArray&) {
+            bool stopped = false;
+            image->verdict = readImageThrough(image->stream, [check](const QByteArray&) {
                 return !check->cancel.load(std::memory_order_relaxed);
-            });
+            }, stopped);
             (void)image->stream.CloseStream(false); // a stream being read writes nothing: cannot fail
         }
     });
     mAhead = std::move(ahead);
 }
 
-bool cPellixThread::aheadVerdict(const char* tag, bool& ok, unsigned long long& total)
+bool cPellixThread::aheadVerdict(const char* tag, packageResult_t& verdict, unsigned long long& total)
 {
     if (!mAhead)
         return false;
     mAhead->wait();
     for (const std::unique_ptr<AheadCheck::Image>& image : mAhead->images) {
         if (image->tag == tag) {
-            ok = image->opened && image->ok;
+            verdict = image->opened ? image->verdict : image->opened;
             total = image->total;
             return true;
         }

@@ -69,7 +69,7 @@ void cPellixUpdateThread::run()
 
     if (mError == 0) {
         if (!mDrive.setVersion(mPackageVersion) || !mDrive.getVersion(&mCurrentVersion))
-            mError = kVersionFailed;
+            Fail(kVersionFailed, DiskFailure(failureStep::kVersion));
     }
 
     mDrive.closeDevice();

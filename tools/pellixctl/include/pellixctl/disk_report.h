@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+
+#include "updater/core/OperationFailure.h"
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -56,7 +58,7 @@ nlohmann::json diskReportJson(const DiskReport& report);
 // "logon", "dos6".
 const char* roleName(VarnoPellix::_partType role);
 // Why a disk did not open, as a user reads it.
-std::string describeOpenFailure(VarnoPellix::openFailure_e why);
+using ::describeOpenFailure; // the failure record's words, shared with the window
 // The same for a disk image file: when the file itself would not open, the system's reason
 // (`systemError`, an errno; 0 for none) follows in brackets.
 std::string describeImageOpenFailure(VarnoPellix::openFailure_e why, int systemError);

@@ -11,6 +11,7 @@
 
 #include "updater/core/DiskLock.h"
 #include "pellix/PellixDrive.h"
+#include "updater/core/OperationFailure.h"
 #include "updater/core/UpdaterRules.h"
 #include "pellixctl/commands.h"
 #include "pellixctl/drives.h"
@@ -27,8 +28,12 @@ std::string busyWords();
 
 // Takes the disk's lock for a command that reads or changes the whole disk: kExitSuccess with
 // the lock held; kExitBusy with the refusal reported when another program holds it or when it
-// cannot be taken at all (the reason said).
-int lockDisk(DiskLock& lock, const std::string& path);
+// cannot be taken at all (the reason said), and the failure in `failure` when one is given.
+int lockDisk(DiskLock& lock, const std::string& path, operationFailure_t* failure = nullptr);
+
+// The failure record in pellixctl's words, the command's last line on standard error: the
+// step and the cause in one sentence with what to do, escaped. Nothing when nothing failed.
+void printFailure(operationKind_e kind, const operationFailure_t& failure);
 
 // Asks one of the window's confirmation boxes on the terminal with the hint of `answers`; true
 // only for an answer it accepts. An empty answer or the end of input declines, so that a stray
@@ -72,11 +77,18 @@ public:
     // translated sentence, with the disk's label for %1 and the reason for %2).
     int open(const GlobalOptions& options, const std::string& name, const QString& refusal, int unopened);
 
+    // Why open() did not succeed, once the disk was picked: its lock, or its raw device.
+    const operationFailure_t& failure() const { return mFailure; }
+    // The drive's failed commands before it was opened (see commandFailureMark).
+    uint64_t failureMark() const { return mFailureMark; }
+
     const AttachedDisk& disk() const { return mDisk; }
     const std::string& label() const { return mLabel; }
     RawDisk& opened() { return *mOpened; }
 
 private:
+    operationFailure_t mFailure;
+    uint64_t mFailureMark = 0;
     AttachedDisk mDisk;
     std::string mLabel;
     DiskLock mLock;

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "updater/core/OperationFailure.h"
+
 #include "package/PackageError.h"
 
 class cQCompressedStream;
@@ -11,7 +13,7 @@ class cQCompressedStream;
 namespace pellixctl {
 
 // What failed, in a short sentence without the file or image name (callers add those).
-std::string describePackageError(packageError_t error);
+using ::describePackageError; // the failure record's words, shared with the window
 
 // Where in an image's stream a read failed: "chunk K of N (index K-1, at file offset X)" for
 // chunk errors, "stream at file offset X" for the others.

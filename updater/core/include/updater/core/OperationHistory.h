@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include "scsilib/DriveInfo.h"
+#include "updater/core/OperationFailure.h"
 
 // The history of every update and reset: $XDG_STATE_HOME/pellix-updater/history.jsonl (by
 // default ~/.local/state/...), one JSON object per line, a "start" line when an operation
@@ -50,6 +51,9 @@ struct End {
     QString words;
     QStringList images;   // the images written
     int diskVersion = 255; // the version on the disk now
+    // Why it stopped: "step", "cause" and "detail" in the line, left out when nothing failed.
+    // A line written before they were kept reads with none.
+    operationFailure_t failure;
 };
 
 // One operation read back: its start, and its end when there was one.

@@ -51,6 +51,9 @@ AlertTexts resetFailure(int code);
 
 // What is wrong with a disk's layout, in one sentence naming the two areas that collide.
 QString describeLayoutDamage(const VarnoPellix::layoutDamage_t& damage);
+// The same collision as a clause without the sentence around it: "the kernel partition (blocks
+// 40 to 80) overlaps the root file system partition (blocks 70 to 300)".
+QString describeLayoutCollision(const VarnoPellix::layoutDamage_t& damage);
 // The refusal of an update or a reset on such a disk: nothing was written.
 AlertTexts layoutRefusal(const VarnoPellix::layoutDamage_t& damage);
 // The refusal of an operation on a disk that another program holds.

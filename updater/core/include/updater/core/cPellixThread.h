@@ -13,11 +13,12 @@
 
 #include "iodevice/BaseIODevice.h"
 #include "scsilib/DriveInfo.h"
+#include "updater/core/OperationFailure.h"
 #include "updater/core/OperationHistory.h"
 #include "pellix/PellixDrive.h"
 #include "package/cPellixPkg.h"
 
-class SleepInhibitor;
+class OperationRecord;
 class cQCompressedStream;
 
 // The worker base of the update and the reset: the disk model of the chosen drive, opened when
@@ -66,6 +67,10 @@ public:
     // Why the disk model did not open; success when it opened, or when it was not tried (a
     // package without a version).
     const VarnoPellix::pellixResult_t& OpenResult() const { return mOpened; }
+    // Why the operation stopped, beside mError: the step, the cause and its detail, as the code
+    // that saw the failure knew them. Nothing failed while mError is 0. Read as mError is: before
+    // start() and after finished().
+    const operationFailure_t& Failure() const { return mFailure; }
 
     // QThread::wait(), then the end of run() taken from an atomic flag that the worker thread
     // released when it finished: everything run() wrote is then ordered before the caller's
@@ -82,7 +87,8 @@ public:
     // or was skipped: missing from the package (version 255), or older than the disk's firmware
     // unless `force`. False when it cannot be opened, does not fit, delivers more data than it
     // announced, or a chunk cannot be written or does not read back as written; the partition
-    // may then hold part of the image.
+    // may then hold part of the image, and Failure() says which of these, in the step
+    // "write:TAG".
     [[nodiscard]] bool UpdatePellix(VarnoPellix::_partType role, const char* tag, bool force, int share);
 
     int mProgress = 0;          // last progress value sent, 0 to 100
@@ -111,9 +117,17 @@ signals:
 
 protected:
     // Around the writing part of run(): the sleep inhibitor and the history's start line, then
-    // their end. `operation` is "update" or "reset"; `words` the result in the window's words.
+    // their end. `operation` is "update" or "reset"; `words` the result in the window's words;
+    // the end line carries Failure() as well.
     void BeginOperation(const char* operation, const QString& description);
     void EndOperation(const QString& words);
+
+    // Ends the operation with `code` and `failure`; false, so that a step can return it.
+    bool Fail(int code, const operationFailure_t& failure);
+    // Records `failure` unless one is recorded already (the deeper code saw it first); false.
+    bool NoteFailure(const operationFailure_t& failure);
+    // A disk operation of `step` that failed: what the drive's path told of it.
+    operationFailure_t DiskFailure(const QString& step) const;
 
     // Whether UpdatePellix would write the image rather than skip it.
     bool WillWrite(const char* tag, bool force) const;
@@ -127,7 +141,7 @@ protected:
     // Checks, before anything reaches the disk, an image that UpdatePellix would write: the
     // stream opens and reads to its end, its chunks add up to the size it announces, and that
     // size fits the role partition. True as well for an image that would be skipped. Sends no
-    // status and no progress. An image checked ahead by OpenDisk() is not read again: its
+    // status and no progress. False with Failure() in the step "check:TAG". An image checked ahead by OpenDisk() is not read again: its
     // verdict is waited for and used.
     [[nodiscard]] bool CheckImage(VarnoPellix::_partType role, const char* tag, bool force);
 
@@ -138,14 +152,19 @@ private:
     void startAheadCheck();
     // Waits for the check started by OpenDisk(), if any; afterwards only this thread reads the
     // package again. False when there was none or `tag` was not among its images; otherwise
-    // true with whether the image read through whole (`ok`) and the size it announced.
-    bool aheadVerdict(const char* tag, bool& ok, unsigned long long& total);
+    // true with why the image did not read through whole (`verdict`, None when it did) and the
+    // size it announced.
+    bool aheadVerdict(const char* tag, packageResult_t& verdict, unsigned long long& total);
     // Reads an image's stream to its end, handing each decompressed chunk to `take` (false
-    // stops): true when every chunk decompressed and together they are exactly the size the
-    // stream announced. The one walk behind the check and the copy, so that both accept exactly
-    // the same images.
+    // stops, and sets `stopped`): None when every chunk decompressed and together they are
+    // exactly the size the stream announced, otherwise the package library's reason
+    // (StreamInconsistent when the chunks add up to another size). The one walk behind the
+    // check and the copy, so that both accept exactly the same images.
     template <typename Take>
-    static bool readImageThrough(cQCompressedStream& stream, Take&& take);
+    static packageResult_t readImageThrough(cQCompressedStream& stream, Take&& take, bool& stopped);
+    // Whether an image of `total` bytes fits the role partition; false with the failure in
+    // `step` when it does not or the partition cannot be sized.
+    [[nodiscard]] bool fitsPartition(VarnoPellix::_partType role, const QString& step, unsigned long long total);
     // Lets wait() know when run() has ended.
     void watchRunEnd();
     void openDisk();
@@ -155,10 +174,12 @@ private:
     [[nodiscard]] bool CopyImage(VarnoPellix::_partType role, const char* tag, bool force, int share, bool write);
 
     std::atomic<bool> mRunEnded{false}; // set by the worker thread once run() has returned
+    VarnoScsiLib::spDriveInfo mDriveRecord; // the drive, when the disk is one; asked why a command failed
+    uint64_t mFailureMark = 0;              // the drive's failed commands before this operation's
+    operationFailure_t mFailure;
     VarnoPellix::layoutDamage_t mLayoutDamage;
     VarnoPellix::pellixResult_t mOpened;
-    std::unique_ptr<SleepInhibitor> mInhibitor; // held while run() writes
+    std::unique_ptr<OperationRecord> mRecord;   // the inhibitor and the history, while run() writes
     std::unique_ptr<AheadCheck> mAhead;          // from OpenDisk() until the first image is checked
     std::map<std::string, uint64_t> mCheckedBytes; // size of each image CheckImage read through
-    QString mHistoryId;
 };
