@@ -84,6 +84,18 @@ QSize labelTextSize(const QLabel& label)
                                             label.text()).size();
 }
 
+// How the style lays out a group box: its frame and its title.
+QStyleOptionGroupBox groupBoxOption(const QGroupBox& box)
+{
+    QStyleOptionGroupBox option;
+    option.initFrom(&box);
+    option.text = box.title();
+    option.lineWidth = 1;
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    option.textAlignment = box.alignment();
+    return option;
+}
+
 // Every visible text under `root` that does not fit its widget, and every visible widget that
 // its parent (its window, or the frame of its group box) cuts.
 QStringList clippedTexts(QWidget* root)
@@ -98,12 +110,7 @@ QStringList clippedTexts(QWidget* root)
         if (!parent->rect().contains(widget->geometry()))
             problems << QStringLiteral("%1 sticks out of %2").arg(name, describe(parent));
         if (auto* box = qobject_cast<QGroupBox*>(parent)) {
-            QStyleOptionGroupBox option;
-            option.initFrom(box);
-            option.text = box->title();
-            option.lineWidth = 1;
-            option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
-            option.textAlignment = box->alignment();
+            const QStyleOptionGroupBox option = groupBoxOption(*box);
             const QRect frame = box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, box);
             // Inside the frame's line, not over it.
             if (!frame.adjusted(1, 1, -1, -1).contains(widget->geometry()))
@@ -139,12 +146,7 @@ QStringList clippedTexts(QWidget* root)
                                 .arg(metrics.horizontalAdvance(shown))
                                 .arg(room.width());
         } else if (auto* box = qobject_cast<QGroupBox*>(widget)) {
-            QStyleOptionGroupBox option;
-            option.initFrom(box);
-            option.text = box->title();
-            option.lineWidth = 1;
-            option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
-            option.textAlignment = box->alignment();
+            const QStyleOptionGroupBox option = groupBoxOption(*box);
             const QRect title = box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
             if (title.width() < box->fontMetrics().horizontalAdvance(box->title()) || title.right() >= box->width())
                 problems << QStringLiteral("%1's title \"%2\" is cut").arg(name, box->title());
