@@ -149,34 +149,44 @@ CdbAnswer ScsiFront::execute(const uint8_t (&lun)[8], const uint8_t (&cdb)[16],
 CdbAnswer ScsiFront::vitalProductData(uint8_t page, uint32_t allocation, uint8_t* data,
                                       uint32_t length)
 {
-    std::vector<uint8_t> out = {0x00, page, 0x00, 0x00};
+    // A page is at most 4 + 255 bytes; a fixed buffer keeps every length in sight of the compiler.
+    uint8_t out[4 + 255] = {0x00, page, 0x00, 0x00};
+    size_t size = 4;
+    const auto append = [&](const void* bytes, size_t count) {
+        count = std::min(count, sizeof out - size);
+        std::memcpy(out + size, bytes, count);
+        size += count;
+    };
     const std::string& serial = mDrive->serialNumber();
     switch (page) {
-    case 0x00:
-        out.insert(out.end(), {0x00, 0x80, 0x83, 0xB0});
+    case 0x00: {
+        const uint8_t pages[] = {0x00, 0x80, 0x83, 0xB0};
+        append(pages, sizeof pages);
         break;
+    }
     case 0x80:
-        out.insert(out.end(), serial.begin(), serial.end());
+        append(serial.data(), serial.size());
         break;
     case 0x83: {
         // One designator: T10 vendor identification, ASCII, of the logical unit.
         std::string designator = std::string(kPellixVendor) + kPellixProduct + serial;
         designator.resize(std::min<size_t>(designator.size(), 255 - 4));
-        out.insert(out.end(), {0x02, 0x01, 0x00, uint8_t(designator.size())});
-        out.insert(out.end(), designator.begin(), designator.end());
+        const uint8_t header[] = {0x02, 0x01, 0x00, uint8_t(designator.size())};
+        append(header, sizeof header);
+        append(designator.data(), designator.size());
         break;
     }
     case 0xB0:
         // Block limits: the longest transfer is what a 10-byte command can count, or what the
         // path in front of the drive carries when that is less.
-        out.resize(4 + 0x3C, 0);
-        VarnoSDK::storeBE32(out.data() + 8, mMaxTransferBlocks);
+        size = 4 + 0x3C;
+        VarnoSDK::storeBE32(out + 8, mMaxTransferBlocks);
         break;
     default:
         return checkCondition(kSenseIllegalRequest, kAscInvalidField);
     }
-    VarnoSDK::storeBE16(out.data() + 2, uint16_t(out.size() - 4));
-    return answerWith(out.data(), uint32_t(out.size()), allocation, data, length);
+    VarnoSDK::storeBE16(out + 2, uint16_t(size - 4));
+    return answerWith(out, uint32_t(size), allocation, data, length);
 }
 
 bool ScsiFront::capacity(uint64_t& blocks, uint32_t& blockSize, CdbAnswer& failure)
