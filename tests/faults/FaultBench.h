@@ -38,6 +38,12 @@ struct CommandMarks {
     uint64_t total = 0;                             // after the worker was destroyed
     uint64_t closing = 0;                           // what closing an open disk costs
 
+    // The progress an update sends at the end of each of its three images: each image weighs
+    // its bytes on the scale.
+    int updateStepProgress[3] = {33, 66, 100};
+    // The count at the end of an update's image `k` (0, 1, 2).
+    uint64_t updateStepEnd(int k) const { return at(updateStepProgress[k]); }
+
     // The count at the last time `value` was sent; 0 when it never was.
     uint64_t at(int value) const
     {
@@ -110,6 +116,18 @@ public:
     const std::string& diskPath() const { return mDisk; }
     const std::string& originalPath() const { return mOriginal; }
     const TestImage& image(size_t i) const { return mImages[i]; }
+
+    // Where an update of this bench's package stands on the progress scale after each image.
+    void markUpdateSteps(CommandMarks& marks) const
+    {
+        uint64_t total = 0, done = 0;
+        for (size_t i = 0; i < 3 && i < mImages.size(); ++i)
+            total += uint64_t(mImages[i].bytes().size());
+        for (size_t i = 0; i < 3 && i < mImages.size() && total > 0; ++i) {
+            done += uint64_t(mImages[i].bytes().size());
+            marks.updateStepProgress[i] = int((100 * done) / total);
+        }
+    }
     const ByteRange& imageRange(size_t i) const { return mImageRanges[i]; }
 
     // A fresh factory disk attached as the one emulated drive of a new registry, found by
@@ -175,6 +193,7 @@ public:
                 worker = std::make_unique<cPellixResetThread>(nullptr, mDrive, mPackage);
             }
             outcome.marks.opened = commands();
+            markUpdateSteps(outcome.marks);
             CommandMarks* marks = &outcome.marks;
             QObject::connect(worker.get(), &cPellixThread::signal_SetProgress, worker.get(),
                              [this, marks](int value) { marks->progress.emplace_back(value, commands()); },
@@ -214,8 +233,8 @@ public:
         const uint64_t lastStepEnd = clean.total - clean.closing;
         const std::vector<std::pair<uint64_t, int>> ends =
             op == Operation::Update
-                ? std::vector<std::pair<uint64_t, int>>{{clean.at(33), -3}, {clean.at(66), -4},
-                                                        {clean.at(100), -5}, {lastStepEnd, -2}}
+                ? std::vector<std::pair<uint64_t, int>>{{clean.updateStepEnd(0), -3}, {clean.updateStepEnd(1), -4},
+                                                        {clean.updateStepEnd(2), -5}, {lastStepEnd, -2}}
                 : std::vector<std::pair<uint64_t, int>>{{clean.at(30), -2}, {clean.at(60), -3},
                                                         {clean.at(70), -4}, {lastStepEnd, -5}};
         for (const auto& [end, code] : ends)

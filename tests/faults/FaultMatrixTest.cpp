@@ -55,7 +55,8 @@ TEST_P(FaultMatrix, EveryCommandFailsCleanly)
     ASSERT_GT(marks.total, marks.opened + marks.closing);
     if (op == Operation::Update) {
         ASSERT_EQ(clean.version, FaultBench::kPackageVersion);
-        ASSERT_TRUE(marks.opened < marks.at(33) && marks.at(33) < marks.at(66) && marks.at(66) < marks.at(100));
+        ASSERT_TRUE(marks.opened < marks.updateStepEnd(0) && marks.updateStepEnd(0) < marks.updateStepEnd(1) &&
+                    marks.updateStepEnd(1) < marks.updateStepEnd(2));
     } else {
         ASSERT_EQ(clean.version, FaultBench::kDiskVersion);
         ASSERT_TRUE(marks.opened < marks.at(30) && marks.at(30) < marks.at(60) && marks.at(60) < marks.at(70));

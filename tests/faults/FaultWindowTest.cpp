@@ -95,10 +95,11 @@ TEST_F(FaultWindow, FaultInEachStepReportedAndIdleAgain)
         ASSERT_NE(clean.boxes.back().text, QStringLiteral("Operation failed"));
         ASSERT_TRUE(clean.idle && clean.controlsEnabled);
         CommandMarks marks = clean.marks;
+        bench.markUpdateSteps(marks);
 
         // The middle command of each step, by the clean run's marks.
         const std::vector<uint64_t> ends =
-            op == Operation::Update ? std::vector<uint64_t>{marks.at(33), marks.at(66), marks.at(100)}
+            op == Operation::Update ? std::vector<uint64_t>{marks.updateStepEnd(0), marks.updateStepEnd(1), marks.updateStepEnd(2)}
                                     : std::vector<uint64_t>{marks.at(30), marks.at(60), marks.at(70)};
         std::vector<uint64_t> picks;
         uint64_t start = marks.opened;

@@ -113,8 +113,8 @@ TEST_F(PathLimit, AGoneOrSilentDiskIsReportedWithTheStepsCode)
     const Outcome clean = bench.run(Operation::Update, VarnoEmulator::FaultPlan());
     ASSERT_EQ(clean.code, 0);
     // A few commands into RootFS, the second step.
-    const uint64_t intoRootFs = clean.marks.at(33) + 3;
-    ASSERT_LT(intoRootFs, clean.marks.at(66));
+    const uint64_t intoRootFs = clean.marks.updateStepEnd(0) + 3;
+    ASSERT_LT(intoRootFs, clean.marks.updateStepEnd(1));
 
     struct Case {
         const char* name;

@@ -133,13 +133,15 @@ TEST(MessageBox, ABoxBelongsToItsWindowAndCarriesItsCaption)
         EXPECT_EQ(user.seen[0].modality, c.modality);
         EXPECT_FALSE(user.seen[0].flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     }
-    // The documented form, without a window, is the box before any window.
-    ScriptedUser user;
-    QVarnoMessageBox::messagebox(QStringLiteral("Pellix updater"), QStringLiteral("text"), QString(),
-                                 QMessageBox::Warning, 1);
-    ASSERT_EQ(user.seen.size(), 1u);
-    EXPECT_EQ(user.seen[0].title, QStringLiteral("Pellix updater"));
-    EXPECT_EQ(user.seen[0].owner, nullptr);
+    {
+        // The documented form, without a window, is the box before any window.
+        ScriptedUser user;
+        QVarnoMessageBox::messagebox(QStringLiteral("Pellix updater"), QStringLiteral("text"), QString(),
+                                     QMessageBox::Warning, 1);
+        ASSERT_EQ(user.seen.size(), 1u);
+        EXPECT_EQ(user.seen[0].title, QStringLiteral("Pellix updater"));
+        EXPECT_EQ(user.seen[0].owner, nullptr);
+    }
 
     // Run for real: the box on screen is transient for the window's own window.
     QWindow* transientFor = nullptr;

@@ -814,10 +814,6 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
         <source>Remarks on the package and the chosen disk</source>
         <translation>Hinweise zum Paket und zur ausgewählten Platte</translation>
     </message>
-    <message>
-        <source>Notice</source>
-        <translation>Hinweis</translation>
-    </message>
 </context>
 <context>
     <name>QVarnoMessageBox</name>

@@ -814,10 +814,6 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installatio
         <source>Remarks on the package and the chosen disk</source>
         <translation>Remarques sur le paquet et le disque choisi</translation>
     </message>
-    <message>
-        <source>Notice</source>
-        <translation>Remarque</translation>
-    </message>
 </context>
 <context>
     <name>QVarnoMessageBox</name>

@@ -196,14 +196,6 @@
         <translation>Es wurde nichts geändert.</translation>
     </message>
     <message>
-        <source>The computer is not kept awake during the write: %1</source>
-        <translation>Der Computer wird während des Schreibens nicht wach gehalten: %1</translation>
-    </message>
-    <message>
-        <source>warning: the restore is not recorded in the history: %1</source>
-        <translation>Warnung: die Wiederherstellung wird nicht im Verlauf vermerkt: %1</translation>
-    </message>
-    <message>
         <source>Restore failed</source>
         <translation>Wiederherstellung fehlgeschlagen</translation>
     </message>
@@ -274,26 +266,6 @@
     <message>
         <source>warning: %1 is an unsigned package: who made it cannot be confirmed</source>
         <translation>Warnung: %1 ist ein nicht signiertes Paket: wer es erstellt hat, lässt sich nicht bestätigen</translation>
-    </message>
-    <message>
-        <source>the images were written, but the new version could not be recorded on the disk</source>
-        <translation>die Images wurden geschrieben, aber die neue Version konnte nicht auf dem Laufwerk vermerkt werden</translation>
-    </message>
-    <message>
-        <source>image &quot;%1&quot; could not be written: it is damaged or larger than its partition, or the disk did not store it</source>
-        <translation>Das Image „%1“ konnte nicht geschrieben werden: es ist beschädigt oder größer als seine Partition, oder das Laufwerk hat es nicht gespeichert</translation>
-    </message>
-    <message>
-        <source>the users list could not be cleared</source>
-        <translation>die Benutzerliste konnte nicht geleert werden</translation>
-    </message>
-    <message>
-        <source>the network settings could not be written</source>
-        <translation>die Netzwerkeinstellungen konnten nicht geschrieben werden</translation>
-    </message>
-    <message>
-        <source>the device name could not be written</source>
-        <translation>der Gerätename konnte nicht geschrieben werden</translation>
     </message>
     <message>
         <source>no update package: give --package FILE, or put pellixupdate.cab in the working directory</source>

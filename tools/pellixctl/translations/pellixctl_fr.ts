@@ -196,14 +196,6 @@
         <translation>Rien n&apos;a été modifié.</translation>
     </message>
     <message>
-        <source>The computer is not kept awake during the write: %1</source>
-        <translation>L&apos;ordinateur n&apos;est pas maintenu éveillé pendant l&apos;écriture : %1</translation>
-    </message>
-    <message>
-        <source>warning: the restore is not recorded in the history: %1</source>
-        <translation>avertissement : la restauration n&apos;est pas inscrite dans l&apos;historique : %1</translation>
-    </message>
-    <message>
         <source>Restore failed</source>
         <translation>Échec de la restauration</translation>
     </message>
@@ -274,26 +266,6 @@
     <message>
         <source>warning: %1 is an unsigned package: who made it cannot be confirmed</source>
         <translation>avertissement : %1 est un paquet non signé : son auteur ne peut pas être confirmé</translation>
-    </message>
-    <message>
-        <source>the images were written, but the new version could not be recorded on the disk</source>
-        <translation>les images ont été écrites, mais la nouvelle version n&apos;a pas pu être enregistrée sur le disque</translation>
-    </message>
-    <message>
-        <source>image &quot;%1&quot; could not be written: it is damaged or larger than its partition, or the disk did not store it</source>
-        <translation>l&apos;image « %1 » n&apos;a pas pu être écrite : elle est endommagée ou plus grande que sa partition, ou le disque ne l&apos;a pas enregistrée</translation>
-    </message>
-    <message>
-        <source>the users list could not be cleared</source>
-        <translation>la liste des utilisateurs n&apos;a pas pu être vidée</translation>
-    </message>
-    <message>
-        <source>the network settings could not be written</source>
-        <translation>les réglages réseau n&apos;ont pas pu être écrits</translation>
-    </message>
-    <message>
-        <source>the device name could not be written</source>
-        <translation>le nom de l&apos;appareil n&apos;a pas pu être écrit</translation>
     </message>
     <message>
         <source>no update package: give --package FILE, or put pellixupdate.cab in the working directory</source>
