@@ -41,35 +41,46 @@ void printFailure(operationKind_e kind, const operationFailure_t& failure)
     std::fflush(stderr);
 }
 
+void reportLockRefusal(DiskLock::Result result, const std::string& path, int systemError, const std::string& problem)
+{
+    if (result == DiskLock::Result::Busy) {
+        report(busyWords());
+        return;
+    }
+    const std::string why = path.empty() ? say(Words::tr("nothing stands for it"))
+                                         : printable(path) + ": " + VarnoSDK::printableUtf8Text(problem);
+    // Denied on a drive's node is the missing access rule, not a lock problem of its own.
+    if (systemError == EACCES || systemError == EPERM)
+        report(say(Words::tr("the disk cannot be locked against other programs (%1); install the Pellix "
+                             "access rule (the updater offers it at start) or use an account allowed to "
+                             "write to the drive; nothing was changed"),
+                   why));
+    else
+        report(say(Words::tr("the disk cannot be locked against other programs (%1); nothing was changed"), why));
+}
+
+void reportLockRefusal(const DiskOperation& operation)
+{
+    const DiskOperation::Target& target = operation.target();
+    reportLockRefusal(operation.lockResult(), target.drive ? DiskLock::pathFor(target.drive) : target.imagePath,
+                      operation.lockError(), operation.lockProblem());
+}
+
 int lockDisk(DiskLock& lock, const std::string& path, operationFailure_t* failure)
 {
-    switch (lock.acquire(path)) {
-    case DiskLock::Result::Locked:
+    const DiskLock::Result result = lock.acquire(path);
+    if (result == DiskLock::Result::Locked)
         return kExitSuccess;
-    case DiskLock::Result::Busy:
-        report(busyWords());
-        if (failure)
+    if (failure) {
+        if (result == DiskLock::Result::Busy)
             *failure = {failureStep::kLock, failureCause_e::Busy, QString()};
-        return kExitBusy;
-    case DiskLock::Result::Unlockable: {
-        if (failure)
+        else
             *failure = {failureStep::kLock, failureCause_e::Unlockable,
                         QString::fromStdString(path.empty() ? std::string("nothing stands for it") : lock.problem())};
-        // Without the lock another program could write at the same time: no lock, no operation.
-        const std::string why = path.empty() ? say(Words::tr("nothing stands for it"))
-                                             : printable(path) + ": " + VarnoSDK::printableUtf8Text(lock.problem());
-        // Denied on a drive's node is the missing access rule, not a lock problem of its own.
-        if (lock.lastError() == EACCES || lock.lastError() == EPERM)
-            report(say(Words::tr("the disk cannot be locked against other programs (%1); install the Pellix "
-                                 "access rule (the updater offers it at start) or use an account allowed to "
-                                 "write to the drive; nothing was changed"),
-                       why));
-        else
-            report(say(Words::tr("the disk cannot be locked against other programs (%1); nothing was changed"), why));
-        return kExitBusy;
     }
-    }
-    return kExitFailure;
+    // Without the lock another program could write at the same time: no lock, no operation.
+    reportLockRefusal(result, path, lock.lastError(), lock.problem());
+    return kExitBusy;
 }
 
 RawDisk::RawDisk(const VarnoScsiLib::spDriveInfo& drive)

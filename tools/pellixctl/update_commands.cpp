@@ -16,7 +16,7 @@
 #include <QFile>
 #include <nlohmann/json.hpp>
 
-#include "updater/core/DiskLock.h"
+#include "updater/core/DiskOperation.h"
 #include "iodevice/FileIODevice.h"
 #include "updater/core/Translations.h"
 #include "updater/core/UpdatePackage.h"
@@ -250,12 +250,10 @@ int runOperation(Operation operation, const GlobalOptions& options, const Operat
         return status;
     }
 
-    // Held from before the disk is first opened for the operation until the worker is gone.
-    DiskLock lock;
-    std::unique_ptr<cPellixThread> worker;
+    // Lock, open and layout check, one disk's sequence as every front runs it; the operation
+    // holds the lock until its worker is gone.
+    DiskOperation::Target target;
     std::string label;
-    VarnoScsiLib::spDriveInfo drive;
-    VarnoIODevice::FileIODevice* imageFile = nullptr; // owned by the worker's disk model
     if (!options.image.empty()) {
         if (!args.disk.empty()) {
             report(say(Words::tr("DISK cannot be given with --image: the image is the disk")));
@@ -266,46 +264,39 @@ int runOperation(Operation operation, const GlobalOptions& options, const Operat
             report(say(Words::tr("%1 is not an image file"), printable(options.image)));
             return kExitNoDisk;
         }
-        if (const int status = lockDisk(lock, options.image, &result.failure))
-            return status;
-        imageFile = new VarnoIODevice::FileIODevice(options.image, 512);
-        const VarnoIODevice::spBaseIODevice device(imageFile);
-        if (update)
-            worker.reset(new cPellixUpdateThread(nullptr, device, package, options.image, cPellixThread::OpenLater()));
-        else
-            worker.reset(new cPellixResetThread(nullptr, device, package, options.image, cPellixThread::OpenLater()));
+        target.imagePath = options.image;
         label = say(Words::tr("image %1"), printable(options.image));
     } else {
         AttachedDisk disk;
         if (const int status = pickDisk(options, args.disk, disk))
             return status;
-        drive = disk.drive;
-        if (const int status = lockDisk(lock, DiskLock::pathFor(drive), &result.failure))
-            return status;
-        if (update)
-            worker.reset(new cPellixUpdateThread(nullptr, drive, package, cPellixThread::OpenLater()));
-        else
-            worker.reset(new cPellixResetThread(nullptr, drive, package, cPellixThread::OpenLater()));
+        target.drive = disk.drive;
         label = diskLabel(disk);
     }
-    // The package's images are checked on the other cores while the disk opens.
-    worker->OpenDisk();
-
-    worker->mPackagePath = QString::fromStdString(packagePath);
+    const VarnoScsiLib::spDriveInfo drive = target.drive;
+    DiskOperation disk(update ? operationKind_e::Update : operationKind_e::Reset, std::move(target), package,
+                            QString::fromStdString(packagePath));
+    if (!disk.lock()) {
+        reportLockRefusal(disk);
+        result.failure = disk.failure();
+        return kExitBusy;
+    }
+    const bool opened = disk.open();
+    cPellixThread* const worker = &disk.worker();
     const QString verb = verbText(updateVerb(worker->mInitialVersion, info.version));
-    if (worker->LayoutDamage().problem != VarnoPellix::layoutDamage_t::ldNone) {
+    if (!opened && worker->LayoutDamage().problem != VarnoPellix::layoutDamage_t::ldNone) {
         const AlertTexts refusal = layoutRefusal(worker->LayoutDamage());
         report(label + ": " + refusal.informative.toStdString());
-        result.failure = worker->Failure();
+        result.failure = disk.failure();
         return exitStatusForResult(worker->mError);
     }
-    if (!worker->IsDiskOpen()) {
+    if (!opened) {
         std::string why = drive ? describeAccessProblem(drive) : std::string();
         if (why.empty())
             why = drive ? describeDriveOpenFailure(worker->OpenResult().error)
-                        : describeImageOpenFailure(worker->OpenResult().error, imageFile->lastError());
+                        : describeImageOpenFailure(worker->OpenResult().error, disk.imageFile()->lastError());
         const int code = worker->mError;
-        result = {true, code, update ? updateFailure(verb, code) : resetFailure(code), worker->Failure()};
+        result = {true, code, update ? updateFailure(verb, code) : resetFailure(code), disk.failure()};
         printOutcome(result.box, stderr);
         report(say(Words::tr("%1 does not open: %2"), label, why));
         return exitStatusForResult(code);

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 
 #include "updater/core/DiskLock.h"
+#include "updater/core/DiskOperation.h"
 #include "pellix/PellixDrive.h"
 #include "updater/core/OperationFailure.h"
 #include "updater/core/UpdaterRules.h"
@@ -30,6 +31,10 @@ std::string busyWords();
 // the lock held; kExitBusy with the refusal reported when another program holds it or when it
 // cannot be taken at all (the reason said), and the failure in `failure` when one is given.
 int lockDisk(DiskLock& lock, const std::string& path, operationFailure_t* failure = nullptr);
+// Reports why a disk's lock was not taken: another program holds it, or the lock cannot be taken
+// at all (the system's reason, and the access rule when the drive's node is denied).
+void reportLockRefusal(DiskLock::Result result, const std::string& path, int systemError, const std::string& problem);
+void reportLockRefusal(const DiskOperation& operation);
 
 // The failure record in pellixctl's words, the command's last line on standard error: the
 // step and the cause in one sentence with what to do, escaped. Nothing when nothing failed.

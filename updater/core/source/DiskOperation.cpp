@@ -1,0 +1,67 @@
+#include "updater/core/DiskOperation.h"
+
+#include "updater/core/cPellixResetThread.h"
+#include "updater/core/cPellixUpdateThread.h"
+
+DiskOperation::DiskOperation(operationKind_e kind, Target target, cPellixPkg& package, const QString& packagePath)
+    : mKind(kind), mTarget(std::move(target)), mPackage(package), mPackagePath(packagePath)
+{
+    Q_ASSERT(kind == operationKind_e::Update || kind == operationKind_e::Reset);
+}
+
+DiskOperation::~DiskOperation()
+{
+    // The worker waits for its run() and closes the disk; only then may another program have it.
+    mWorker.reset();
+    mLock.release();
+}
+
+bool DiskOperation::lock()
+{
+    const std::string path = mTarget.drive ? DiskLock::pathFor(mTarget.drive) : mTarget.imagePath;
+    mLockResult = mLock.acquire(path);
+    switch (mLockResult) {
+    case DiskLock::Result::Locked:
+        mLockFailure = {};
+        return true;
+    case DiskLock::Result::Busy:
+        mLockFailure = {failureStep::kLock, failureCause_e::Busy, QString()};
+        return false;
+    case DiskLock::Result::Unlockable:
+        // Without the lock another program could write at the same time: no lock, no operation.
+        mLockFailure = {failureStep::kLock, failureCause_e::Unlockable,
+                        QString::fromStdString(path.empty() ? std::string("nothing stands for it") : mLock.problem())};
+        return false;
+    }
+    return false;
+}
+
+bool DiskOperation::open()
+{
+    Q_ASSERT(mLock.holds() && !mWorker);
+    const bool update = mKind == operationKind_e::Update;
+    if (mTarget.drive) {
+        if (update)
+            mWorker.reset(new cPellixUpdateThread(nullptr, mTarget.drive, mPackage, cPellixThread::OpenLater()));
+        else
+            mWorker.reset(new cPellixResetThread(nullptr, mTarget.drive, mPackage, cPellixThread::OpenLater()));
+    } else {
+        mImageFile = new VarnoIODevice::FileIODevice(mTarget.imagePath, 512);
+        const VarnoIODevice::spBaseIODevice device(mImageFile);
+        if (update)
+            mWorker.reset(new cPellixUpdateThread(nullptr, device, mPackage, mTarget.imagePath, cPellixThread::OpenLater()));
+        else
+            mWorker.reset(new cPellixResetThread(nullptr, device, mPackage, mTarget.imagePath, cPellixThread::OpenLater()));
+    }
+    mWorker->mPackagePath = mPackagePath;
+    // The package's images are checked on the other cores while the disk opens.
+    mWorker->OpenDisk();
+    return mWorker->LayoutDamage().problem == VarnoPellix::layoutDamage_t::ldNone && mWorker->IsDiskOpen();
+}
+
+operationFailure_t DiskOperation::failure() const
+{
+    if (mLockFailure.failed() || !mWorker)
+        return mLockFailure;
+    return mWorker->Failure();
+}
