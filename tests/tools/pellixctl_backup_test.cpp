@@ -93,10 +93,13 @@ protected:
         ASSERT_EQ(VarnoEmulator::makeFactoryImage(path.empty() ? disk : path, settings, true), VarnoEmulator::frOk);
     }
 
-    RunResult run(const std::vector<std::string>& args) const
+    // `faults`: the emulated drive's fault plan (PELLIX_EMULATE_FAULTS), none when empty.
+    RunResult run(const std::vector<std::string>& args, const std::string& faults = std::string()) const
     {
         RunOptions o;
         o.env = {"XDG_STATE_HOME=" + dir.file("state"), "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + dir.file("no-bus")};
+        if (!faults.empty())
+            o.env.push_back("PELLIX_EMULATE_FAULTS=" + faults);
         return runPellixctl(dir.path(), args, o);
     }
 
@@ -170,9 +173,12 @@ TEST_F(PellixctlBackup, RestoreBringsBackTheSystemAreasAndLeavesTheDataPartition
 
     const RunResult history = run({"--json", "history"});
     const nlohmann::json entries = nlohmann::json::parse(history.out);
-    ASSERT_EQ(entries.size(), 3u) << history.out;
-    EXPECT_EQ(entries[2]["start"]["operation"], "restore");
-    EXPECT_EQ(entries[2]["end"]["result"], 0);
+    // The backup is in the history as the operations that changed the disk are.
+    ASSERT_EQ(entries.size(), 4u) << history.out;
+    EXPECT_EQ(entries[0]["start"]["operation"], "backup");
+    EXPECT_EQ(entries[0]["end"]["result"], 0);
+    EXPECT_EQ(entries[3]["start"]["operation"], "restore");
+    EXPECT_EQ(entries[3]["end"]["result"], 0);
 
     // A whole-disk backup is restored without its data partition.
     ASSERT_EQ(run({"--emulate", disk, "backup", "--output", dir.file("whole.img"), "--whole-disk"}).status, 0);
@@ -215,6 +221,10 @@ TEST_F(PellixctlBackup, RestoreRefusesWhatIsNotAWholeBackupOfThisDisk)
         const RunResult r = run({"--emulate", disk, "restore", "--from", copy, "--yes", "--force"});
         EXPECT_EQ(r.status, 9) << r.err;
         EXPECT_TRUE(contains(r.err, c.words)) << r.err;
+        // The last line says where the restore stopped and why, as every operation's does.
+        EXPECT_TRUE(contains(r.err, "The restore stopped before it began, at the backup: the backup was refused"))
+            << r.err;
+        EXPECT_TRUE(contains(r.err, "Nothing was written to the disk.")) << r.err;
         EXPECT_EQ(diskDigest(disk), updated);
     }
 
@@ -255,7 +265,58 @@ TEST_F(PellixctlBackup, RestoreRefusesWhatIsNotAWholeBackupOfThisDisk)
                                      "--force"});
     EXPECT_EQ(badLayout.status, 9) << badLayout.err;
     EXPECT_TRUE(contains(badLayout.err, "layout is damaged")) << badLayout.err;
+    EXPECT_TRUE(contains(badLayout.err, "The restore stopped before it began, at the backup: the backup was refused (its layout is damaged"))
+        << badLayout.err;
     EXPECT_EQ(diskDigest(disk), updated);
+}
+
+// A backup or a restore that fails says on its last line where and why, as an update does, and
+// the history's end line carries the same record; a backup leaves no file behind.
+TEST_F(PellixctlBackup, FailuresNameTheirStepAndCause)
+{
+    makeDisk(64 << 20);
+    ASSERT_EQ(run({"--emulate", disk, "backup", "--output", backup}).status, 0);
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string faults;
+        int status;
+        const char* sentence;
+        const char* cause; // in the history's end line; empty: no operation was recorded
+    };
+    const std::string copy = dir.file("copy.img");
+    const std::vector<Case> cases = {
+        {"backup unplugged while reading", {"--emulate", disk, "backup", "--output", copy}, "unplug-at=0xd8:60", 1,
+         "The backup stopped while reading the disk: the disk was unplugged.", "unplugged"},
+        {"backup into a folder that is not there",
+         {"--emulate", disk, "backup", "--output", dir.file("missing/copy.img")}, "", 1,
+         "The backup stopped while reading the disk: the file could not be read or written", ""},
+        {"restore unplugged while writing", {"--emulate", disk, "restore", "--from", backup, "--yes"},
+         "unplug-at=0xda:2", 1, "The restore stopped while writing the backup to the disk: the disk was unplugged.",
+         "unplugged"},
+        {"restore onto a disk that stops answering", {"--emulate", disk, "restore", "--from", backup, "--yes"},
+         "stop-answering-at=0xda:2", 1,
+         "The restore stopped while writing the backup to the disk: the disk stopped answering.", "not-answering"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir.file("state"));
+        const RunResult r = run(c.args, c.faults);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        const size_t sentence = r.err.rfind(c.sentence);
+        ASSERT_NE(sentence, std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find('\n', sentence), r.err.size() - 1) << "not the last line:\n" << r.err;
+        EXPECT_FALSE(std::filesystem::exists(copy));
+        const nlohmann::json entries = nlohmann::json::parse(run({"--json", "history"}).out);
+        if (*c.cause == 0) {
+            EXPECT_TRUE(entries.empty()) << entries.dump();
+            continue;
+        }
+        ASSERT_EQ(entries.size(), 1u) << entries.dump();
+        EXPECT_EQ(entries[0]["end"]["cause"], c.cause) << entries.dump();
+        EXPECT_NE(entries[0]["end"]["result"], 0);
+    }
 }
 
 // One DOS table entry (type 0x83) written into slot `entry` of the table sector `sector`.

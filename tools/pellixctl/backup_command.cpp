@@ -11,9 +11,13 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QFileInfo>
 
 #include "iodevice/BaseIODevice.h"
 #include "pellix/PellixDrive.h"
+#include "updater/core/OperationHistory.h"
+#include "updater/core/OperationRecord.h"
+#include "sdk/printable.h"
 #include "pellixctl/backup_file.h"
 #include "pellixctl/operation_support.h"
 #include "pellixctl/disk_report.h"
@@ -47,10 +51,11 @@ bool allZero(const char* data, size_t size)
 }
 
 // Copies the areas of the open raw device into the open file at the same offsets. Chunks of
-// zeros are not written, so that they stay holes; the digest covers every byte copied.
-bool copyAreas(VarnoIODevice::BaseIODevice& raw, OutputFile& file, const std::vector<VarnoPellix::blockRange_t>& areas,
-               ProgressDisplay& display, const std::string& what, std::string& sha256, std::string& why,
-               const VarnoScsiLib::spDriveInfo& drive, operationFailure_t& failure)
+// zeros are not written, so that they stay holes; the digest covers every byte copied. Stops at
+// the first chunk that fails, with why (nothing failed otherwise).
+operationFailure_t copyAreas(VarnoIODevice::BaseIODevice& raw, OutputFile& file,
+                             const std::vector<VarnoPellix::blockRange_t>& areas, ProgressDisplay& display,
+                             const std::string& what, std::string& sha256, const VarnoScsiLib::spDriveInfo& drive)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     const uint64_t mark = commandFailureMark(drive);
@@ -66,17 +71,17 @@ bool copyAreas(VarnoIODevice::BaseIODevice& raw, OutputFile& file, const std::ve
             const size_t bytes = size_t(count) * 512;
             uint32_t got = 0;
             if (!raw.readBlocks(at, count, buffer.data(), &got) || got != count) {
-                why = say(Words::tr("the disk could not be read at block %1"), std::to_string(at));
-                failure = diskFailure(failureStep::kBackup, drive, mark);
-                return false;
+                operationFailure_t failure = diskFailure(failureStep::kBackup, drive, mark);
+                if (failure.detail.isEmpty())
+                    failure.detail = QStringLiteral("block %1").arg(at);
+                return failure;
             }
             hash.addData(QByteArrayView(buffer.data(), qsizetype(bytes)));
             if (!allZero(buffer.data(), bytes)) {
                 const ssize_t written = ::pwrite(file.descriptor(), buffer.data(), bytes, off_t(at * 512));
-                if (written != ssize_t(bytes)) {
-                    why = say(Words::tr("the copy could not be written: %1"), std::strerror(written < 0 ? errno : ENOSPC));
-                    return false;
-                }
+                if (written != ssize_t(bytes))
+                    return {failureStep::kBackup, failureCause_e::FileError,
+                            QString::fromLocal8Bit(std::strerror(written < 0 ? errno : ENOSPC))};
             }
             at += count;
             done += count;
@@ -93,13 +98,14 @@ bool copyAreas(VarnoIODevice::BaseIODevice& raw, OutputFile& file, const std::ve
     }
     display.finish();
     sha256 = hash.result().toHex().toStdString();
-    return true;
+    return {};
 }
 
 // pellixctl backup: the disk's system areas (or with `wholeDisk` every byte) into `output`,
 // under a temporary name until complete, and the backup's description beside it.
+// Every way out after the usage checks leaves its record in `failure`.
 int backupDisk(const GlobalOptions& options, const std::string& diskName, const std::string& output,
-               bool wholeDisk, bool force)
+               bool wholeDisk, bool force, operationFailure_t& failure)
 {
     if (!options.image.empty()) {
         report(say(Words::tr("backup copies an attached disk; an image given with --image is a file already")));
@@ -112,7 +118,7 @@ int backupDisk(const GlobalOptions& options, const std::string& diskName, const 
     }
     WholeDisk source;
     if (const int status = source.open(options, diskName, Words::tr("%1 cannot be read: %2"), kExitFailure)) {
-        printFailure(operationKind_e::Backup, source.failure());
+        failure = source.failure();
         return status;
     }
     const AttachedDisk& disk = source.disk();
@@ -126,6 +132,7 @@ int backupDisk(const GlobalOptions& options, const std::string& diskName, const 
     uint64_t size = 0;
     if (!raw.getSize(size) || size == 0 || size % 512 != 0) {
         report(say(Words::tr("%1 cannot be read: its size is unknown"), label));
+        failure = diskFailure(failureStep::kBackup, disk.drive, source.failureMark());
         return kExitFailure;
     }
     const uint64_t diskBlocks = size / 512;
@@ -151,19 +158,24 @@ int backupDisk(const GlobalOptions& options, const std::string& diskName, const 
 
     OutputFile file;
     std::string why;
+    // What the file's side of the copy refuses: the reason reported, and recorded.
+    const auto fileFailure = [&failure](const std::string& reason) {
+        report(reason);
+        failure = {failureStep::kBackup, failureCause_e::FileError, QString::fromStdString(reason)};
+    };
     if (!file.begin(output, why)) {
-        report(why);
+        fileFailure(why);
         return kExitFailure;
     }
     struct statvfs space {};
     if (::fstatvfs(file.descriptor(), &space) == 0 && uint64_t(space.f_bavail) * space.f_frsize < toRead) {
-        report(say(Words::tr("not enough space for %1: the copy needs up to %2, %3 are free"), printable(output),
-                   mib(toRead), mib(uint64_t(space.f_bavail) * space.f_frsize)));
+        fileFailure(say(Words::tr("not enough space for %1: the copy needs up to %2, %3 are free"), printable(output),
+                        mib(toRead), mib(uint64_t(space.f_bavail) * space.f_frsize)));
         return kExitFailure;
     }
     // An image of the disk's full size: what is not copied stays a hole.
     if (::ftruncate(file.descriptor(), off_t(size)) != 0) {
-        report(say(Words::tr("cannot size %1: %2"), printable(output), std::strerror(errno)));
+        fileFailure(say(Words::tr("cannot size %1: %2"), printable(output), std::strerror(errno)));
         return kExitFailure;
     }
 
@@ -179,19 +191,44 @@ int backupDisk(const GlobalOptions& options, const std::string& diskName, const 
                                 .c_str());
     std::fflush(stdout);
 
+    // A copy that sleep cuts short is no copy; the history tells when the disk was copied.
+    OperationHistory::DiskIdentity identity = OperationHistory::driveIdentity(disk.drive);
+    identity.name = QString::fromStdString(description.name);
+    identity.mac = QString::fromStdString(description.mac);
+    OperationHistory::Start start;
+    start.program = QStringLiteral("pellixctl");
+    start.disk = identity;
+    start.operation = operationName(operationKind_e::Backup);
+    start.diskVersion = description.name.empty() ? 255 : description.firmware;
+    start.packageFile = QFileInfo(QString::fromStdString(output)).absoluteFilePath();
+    start.packageVersion = 255;
+    QStringList notes;
+    OperationRecord record(start,
+                           QStringLiteral("Backing up the Pellix disk '%1' (%2)").arg(identity.name, identity.device),
+                           notes);
+    for (const QString& note : notes)
+        report(VarnoSDK::printableUtf8Text(note.toStdString()));
+
     ProgressDisplay display(stdout, false);
-    operationFailure_t failure;
-    if (!copyAreas(raw, file, description.areas, display, say(Words::tr("Backing up %1"), label), description.sha256,
-                   why, disk.drive, failure)) {
+    failure = copyAreas(raw, file, description.areas, display, say(Words::tr("Backing up %1"), label),
+                        description.sha256, disk.drive);
+    OperationHistory::End end;
+    end.result = failure.failed() ? -1 : 0;
+    end.words = failure.failed() ? QStringLiteral("Backup failed") : QStringLiteral("Backup complete");
+    end.diskVersion = start.diskVersion;
+    end.failure = failure;
+    record.end(end);
+    if (failure.failed()) {
+        display.finish();
         const std::string access = describeAccessProblem(disk.drive);
-        report(say(Words::tr("backup of %1 failed: %2; no file was left behind"), label, access.empty() ? why : access));
-        printFailure(operationKind_e::Backup, failure);
+        report(say(Words::tr("backup of %1 failed: %2; no file was left behind"), label,
+                   access.empty() ? VarnoSDK::printableUtf8Text(causeText(failure).toStdString()) : access));
         return kExitFailure;
     }
     // The copy holds the users' passwords: readable by its owner only.
     if (!file.commit(why, force, 0600)) {
         const bool appeared = !force && exists(output);
-        report(why);
+        fileFailure(why);
         return appeared ? kExitOutputExists : kExitFailure;
     }
     // The description last: a backup without it is known to be incomplete.
@@ -199,8 +236,8 @@ int backupDisk(const GlobalOptions& options, const std::string& diskName, const 
     OutputFile json;
     const std::string text = descriptionJson(description).dump(2) + "\n";
     if (!json.begin(descriptionFile, why) || !json.write(text.data(), text.size(), why) || !json.commit(why, true, 0600)) {
-        report(say(Words::tr("%1; the image %2 is there but without its description it cannot be restored"), why,
-                   printable(output)));
+        fileFailure(say(Words::tr("%1; the image %2 is there but without its description it cannot be restored"), why,
+                        printable(output)));
         return kExitFailure;
     }
 
@@ -254,6 +291,9 @@ void addBackupCommands(CLI::App& app, GlobalOptions& options, int& exitStatus)
                       "  7  the disk is busy: another program is updating it, or its lock cannot be "
                       "taken\n");
     backupCmd->callback([backup, &options, &exitStatus] {
-        exitStatus = backupDisk(options, backup->disk, backup->output, backup->wholeDisk, backup->force);
+        operationFailure_t failure;
+        exitStatus = backupDisk(options, backup->disk, backup->output, backup->wholeDisk, backup->force, failure);
+        // Whatever stopped it, the last line says where and why.
+        printFailure(operationKind_e::Backup, failure);
     });
 }

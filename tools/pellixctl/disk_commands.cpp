@@ -322,8 +322,10 @@ int showHistory(const GlobalOptions& options, const std::string& disk)
         else
             line += "never ended (interrupted)";
         std::printf("%s\n", line.c_str());
+        // A backup's and a restore's file is the backup, not a package.
+        const bool backupFile = s.operation == QLatin1String("backup") || s.operation == QLatin1String("restore");
         if (!s.packageFile.isEmpty())
-            std::printf("    package %s\n", shown(s.packageFile).c_str());
+            std::printf(backupFile ? "    backup %s\n" : "    package %s\n", shown(s.packageFile).c_str());
         // Why it stopped, as the end line says: the names as written (a later version may know
         // causes this one does not), then the sentence when the cause is known.
         if (entry.end && entry.endLine.contains(QStringLiteral("cause"))) {

@@ -68,13 +68,13 @@ operationFailure_t writeAreas(VarnoIODevice::BaseIODevice& image, VarnoIODevice:
     uint64_t done = 0;
     int lastTenth = 0; // the first line is the status itself
     display.setProgress(0);
-    display.setStatus("Restoring");
+    display.setStatus(say(Words::tr("Restoring")));
     for (const blockRange_t& area : areas) {
         for (uint64_t at = area.startBlock; at < area.startBlock + area.nbBlocks;) {
             const uint32_t count = uint32_t(std::min<uint64_t>(kBackupChunkBlocks, area.startBlock + area.nbBlocks - at));
             uint32_t moved = 0;
             if (!image.readBlocks(at, count, data.data(), &moved) || moved != count)
-                return {step, failureCause_e::DiskError, QStringLiteral("the backup could not be read at block %1").arg(at)};
+                return {step, failureCause_e::FileError, QStringLiteral("the backup could not be read at block %1").arg(at)};
             if (!disk.writeBlocks(at, count, data.data(), &moved) || moved != count)
                 return diskFailure(step, drive, mark);
             if (!disk.readBlocks(at, count, back.data(), &moved) || moved != count)
@@ -91,7 +91,7 @@ operationFailure_t writeAreas(VarnoIODevice::BaseIODevice& image, VarnoIODevice:
             display.setProgress(percent);
             if (display.drawsBar() || percent / 10 != lastTenth) {
                 lastTenth = percent / 10;
-                display.setStatus("Restoring (" + std::to_string(percent) + "%)");
+                display.setStatus(say(Words::tr("Restoring (%1%)"), std::to_string(percent)));
             }
         }
     }
@@ -100,16 +100,23 @@ operationFailure_t writeAreas(VarnoIODevice::BaseIODevice& image, VarnoIODevice:
 }
 
 // pellixctl restore: the system areas of the backup `from` onto the disk.
+// Every way out after the usage checks leaves its record in `failure`.
 int restoreDisk(const GlobalOptions& options, const std::string& diskName, const std::string& from, bool yes,
-                bool force)
+                bool force, operationFailure_t& failure)
 {
+    // The backup refused before anything was written; `why` is the record's detail.
+    const auto refuseBackup = [&failure](const char* why) {
+        failure = {failureStep::kCheckBackup, failureCause_e::BackupRefused, QString::fromLatin1(why)};
+        return kExitBackup;
+    };
     if (!options.image.empty()) {
-        report("restore writes an attached disk; to try it on an image, attach it with --emulate IMAGE");
+        report(say(Words::tr("restore writes an attached disk; to try it on an image, attach it with --emulate IMAGE")));
         return kExitUsage;
     }
     if (!yes && ::isatty(STDIN_FILENO) != 1) {
-        report("restore asks for confirmation on a terminal and standard input is not one: add --yes to go "
-               "ahead without questions");
+        report(say(Words::tr("%1 asks for confirmation on a terminal and standard input is not one: "
+                             "add --yes to go ahead without questions"),
+                   std::string("restore")));
         return kExitUsage;
     }
     const std::unique_ptr<QCoreApplication> application = makeApplication();
@@ -120,48 +127,51 @@ int restoreDisk(const GlobalOptions& options, const std::string& diskName, const
     std::string why;
     switch (readDescription(from, backup, why)) {
     case DescriptionRead::Missing:
-        report(label + " is incomplete: its description " + printable(descriptionPath(from))
-               + " is missing (a backup is the image and that file together); nothing was written");
-        return kExitBackup;
+        report(say(Words::tr("%1 is incomplete: its description %2 is missing (a backup is the image and that "
+                             "file together); nothing was written"),
+                   label, printable(descriptionPath(from))));
+        return refuseBackup("its description is missing");
     case DescriptionRead::Unusable:
-        report(label + ": its description cannot be used: " + why + "; nothing was written");
-        return kExitBackup;
+        report(say(Words::tr("%1: its description cannot be used: %2; nothing was written"), label, why));
+        return refuseBackup("its description cannot be used");
     case DescriptionRead::Read:
         break;
     }
     struct stat st {};
     if (::stat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || uint64_t(st.st_size) != backup.capacity) {
-        report(label + " is truncated or is not the image its description names (" + std::to_string(backup.capacity)
-               + " bytes expected); nothing was written");
-        return kExitBackup;
+        report(say(Words::tr("%1 is truncated or is not the image its description names (%2 bytes expected); "
+                             "nothing was written"),
+                   label, std::to_string(backup.capacity)));
+        return refuseBackup("it is truncated");
     }
     auto* imageFile = new VarnoIODevice::FileIODevice(from, 512);
     const VarnoIODevice::spBaseIODevice image(imageFile);
     VarnoPellix::PellixDrive imageModel(image);
     if (const VarnoPellix::pellixResult_t opened = imageModel.openDevice(); !opened) {
-        report(label + " does not hold a readable Pellix layout: "
-               + describeImageOpenFailure(opened.error, imageFile->lastError())
-               + "; nothing was written");
-        return kExitBackup;
+        report(say(Words::tr("%1 does not hold a readable Pellix layout: %2; nothing was written"), label,
+                   describeImageOpenFailure(opened.error, imageFile->lastError())));
+        return refuseBackup("it holds no readable Pellix layout");
     }
     struct ImageCloser {
         VarnoPellix::PellixDrive& model;
         ~ImageCloser() { model.closeDevice(); }
     } imageCloser{imageModel};
     if (!imageModel.isLayoutSound()) {
-        report(label + ": " + describeLayoutDamage(imageModel.getLayoutDamage()).toStdString()
-               + " Nothing was written.");
+        report(say(Words::tr("%1: %2 Nothing was written."), label,
+                   describeLayoutDamage(imageModel.getLayoutDamage()).toStdString()));
+        failure = {failureStep::kCheckBackup, failureCause_e::BackupRefused,
+                   QStringLiteral("its layout is damaged: ") + describeLayoutCollision(imageModel.getLayoutDamage())};
         return kExitBackup;
     }
     std::string digest;
     if (!digestAreas(*image, backup.areas, digest) || digest != backup.sha256) {
-        report(label + " is damaged: its bytes are not those that were copied; nothing was written");
-        return kExitBackup;
+        report(say(Words::tr("%1 is damaged: its bytes are not those that were copied; nothing was written"), label));
+        return refuseBackup("its bytes are not those that were copied");
     }
 
     WholeDisk target;
     if (const int status = target.open(options, diskName, Words::tr("%1 cannot be written: %2"), exitStatusForResult(-1))) {
-        printFailure(operationKind_e::Restore, target.failure());
+        failure = target.failure();
         return status;
     }
     const AttachedDisk& disk = target.disk();
@@ -171,9 +181,9 @@ int restoreDisk(const GlobalOptions& options, const std::string& diskName, const
     VarnoIODevice::BaseIODevice& raw = target.opened().raw();
     uint64_t size = 0;
     if (!raw.getSize(size) || size != backup.capacity) {
-        report(label + " is of another disk: " + diskLabel + " holds " + std::to_string(size) + " bytes, the backup "
-               + std::to_string(backup.capacity) + "; nothing was written");
-        return kExitBackup;
+        report(say(Words::tr("%1 is of another disk: %2 holds %3 bytes, the backup %4; nothing was written"), label,
+                   diskLabel, std::to_string(size), std::to_string(backup.capacity)));
+        return refuseBackup("it is of a disk of another size");
     }
     // Where the owner's files are is the disk's word as it reads now, never the backup's: a
     // backup's table is a file anyone can write, and its digest anyone can recompute.
@@ -181,21 +191,25 @@ int restoreDisk(const GlobalOptions& options, const std::string& diskName, const
     const bool dataKnown = readDiskDataArea(raw, dataArea);
     if (!dataKnown) {
         if (!force) {
-            report(diskLabel + " has no readable partition table, so nothing says where its data partition "
-                   "lies: give --force to take it from the backup; nothing was written");
+            report(say(Words::tr("%1 has no readable partition table, so nothing says where its data partition "
+                                 "lies: give --force to take it from the backup; nothing was written"),
+                       diskLabel));
+            failure = {failureStep::kLayout, failureCause_e::DiskUnreadable,
+                       QStringLiteral("no readable partition table")};
             return kExitBackup;
         }
         const auto data = imageModel.getLayout().find(VarnoPellix::partDos6);
         if (data != imageModel.getLayout().end())
             dataArea.data = {data->second.startBlock, data->second.nbBlocks};
         dataArea.kept = {dataArea.data};
-        report("warning: " + diskLabel + " has no readable partition table: its data partition is taken to be "
-               "the backup's");
+        report(say(Words::tr("warning: %1 has no readable partition table: its data partition is taken to be "
+                             "the backup's"),
+                   diskLabel));
     }
     if (const std::string refusal = restoreRefusal(imageModel.getLayoutFacts(), dataArea); !refusal.empty()) {
-        report(label + " would write into the data partition of " + diskLabel + ": " + refusal
-               + "; nothing was written");
-        return kExitBackup;
+        report(say(Words::tr("%1 would write into the data partition of %2: %3; nothing was written"), label,
+                   diskLabel, refusal));
+        return refuseBackup("it would write into the disk's data partition");
     }
     // A disk whose layout no longer reads is what a restore is for, but then nothing says it is
     // the disk of the backup.
@@ -203,25 +217,29 @@ int restoreDisk(const GlobalOptions& options, const std::string& diskName, const
     std::string name, mac;
     if (diskOpened) {
         if (!sameRanges(model.getLayout(), imageModel.getLayout())) {
-            report(label + " is of another disk: its partitions lie elsewhere than those of " + diskLabel
-                   + "; nothing was written");
-            return kExitBackup;
+            report(say(Words::tr("%1 is of another disk: its partitions lie elsewhere than those of %2; nothing "
+                                 "was written"),
+                       label, diskLabel));
+            return refuseBackup("its partitions lie elsewhere");
         }
         if (!model.getName(name) || !model.getMACAddress(mac))
-            differences.push_back("the disk's own record cannot be read, so nothing says it is the disk of the backup");
+            differences.push_back(
+                say(Words::tr("the disk's own record cannot be read, so nothing says it is the disk of the backup")));
         else if (lowerMac(mac) != lowerMac(backup.mac))
-            differences.push_back("MAC address " + mac + " on the disk, " + printable(backup.mac) + " in the backup");
+            differences.push_back(say(Words::tr("MAC address %1 on the disk, %2 in the backup"), printable(mac),
+                                      printable(backup.mac)));
     } else {
-        differences.push_back("the disk's own layout cannot be read, so nothing says it is the disk of the backup");
+        differences.push_back(
+            say(Words::tr("the disk's own layout cannot be read, so nothing says it is the disk of the backup")));
     }
     if (!disk.uniqueID.empty() && !backup.uniqueID.empty() && disk.uniqueID != backup.uniqueID)
-        differences.push_back("unique ID " + printable(disk.uniqueID) + " on the disk, " + printable(backup.uniqueID)
-                              + " in the backup");
+        differences.push_back(say(Words::tr("unique ID %1 on the disk, %2 in the backup"), printable(disk.uniqueID),
+                                  printable(backup.uniqueID)));
     for (const std::string& difference : differences)
-        report((force ? "warning: " : "") + difference);
+        report(force ? say(Words::tr("warning: %1"), difference) : difference);
     if (!differences.empty() && !force) {
-        report(label + " may be of another disk: give --force to write it anyway; nothing was written");
-        return kExitBackup;
+        report(say(Words::tr("%1 may be of another disk: give --force to write it anyway; nothing was written"), label));
+        return refuseBackup("it may be of another disk");
     }
 
     // Whatever the backup holds of the data partition (a whole-disk backup holds all of it) is
@@ -247,6 +265,7 @@ int restoreDisk(const GlobalOptions& options, const std::string& diskName, const
             Words::tr("Press OK if you are sure you want to proceed.")};
         if (!ask(question, yesAnswers()) || !ask(confirmation, okAnswers())) {
             std::fprintf(stderr, "%s\n", say(Words::tr("Nothing was changed.")).c_str());
+            failure = {failureStep::kConfirm, failureCause_e::Declined, QString()};
             return kExitDeclined;
         }
     }
@@ -275,9 +294,9 @@ int restoreDisk(const GlobalOptions& options, const std::string& diskName, const
     VarnoIODevice::DeviceOpener imageOpen(*image);
     ProgressDisplay display(stdout, false);
     uint64_t written = 0;
-    const operationFailure_t failure =
+    failure =
         imageOpen.opened() ? writeAreas(*image, raw, disk.drive, areas, display, written)
-                           : operationFailure_t{failureStep::kRestore, failureCause_e::DiskError,
+                           : operationFailure_t{failureStep::kRestore, failureCause_e::FileError,
                                                 QStringLiteral("the backup could not be opened")};
     const bool ok = !failure.failed();
     OperationHistory::End end;
@@ -291,7 +310,6 @@ int restoreDisk(const GlobalOptions& options, const std::string& diskName, const
         std::fprintf(stderr, "%s\n", say(Words::tr("Restore failed")).c_str());
         report(say(Words::tr("%1 did not take the backup after %2 bytes: it may hold part of it; run the restore again"),
                    diskLabel, std::to_string(written)));
-        printFailure(operationKind_e::Restore, failure);
         return kExitFailure;
     }
     std::printf("%s\n%s\n", say(Words::tr("Restore complete")).c_str(),
@@ -342,6 +360,10 @@ void addRestoreCommands(CLI::App& app, GlobalOptions& options, int& exitStatus)
                        "damaged, or it would write into the disk's data partition; nothing was written\n"
                        "  11 the disk could not be opened\n");
     restoreCmd->callback([restore, &options, &exitStatus] {
-        exitStatus = restoreDisk(options, restore->disk, restore->from, restore->yes, restore->force);
+        operationFailure_t failure;
+        exitStatus = restoreDisk(options, restore->disk, restore->from, restore->yes, restore->force, failure);
+        // Whatever stopped it, the last line says where and why.
+        if (failure.cause != failureCause_e::Declined)
+            printFailure(operationKind_e::Restore, failure);
     });
 }

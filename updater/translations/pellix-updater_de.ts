@@ -83,6 +83,48 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
     </message>
 </context>
 <context>
+    <name>QVarnoMessageBox</name>
+    <message>
+        <source>Answers</source>
+        <translation>Antworten</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>Question</source>
+        <translation>Frage</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warnung</translation>
+    </message>
+</context>
+<context>
+    <name>SleepInhibitor</name>
+    <message>
+        <source>the system bus cannot be reached (%1)</source>
+        <translation>der Systembus ist nicht erreichbar (%1)</translation>
+    </message>
+    <message>
+        <source>logind did not grant an inhibitor lock (%1)</source>
+        <translation>logind hat keine Sperre gegen den Ruhezustand gewährt (%1)</translation>
+    </message>
+    <message>
+        <source>logind answered without an inhibitor descriptor</source>
+        <translation>logind hat ohne Sperrdeskriptor geantwortet</translation>
+    </message>
+    <message>
+        <source>the inhibitor descriptor could not be kept</source>
+        <translation>der Sperrdeskriptor konnte nicht behalten werden</translation>
+    </message>
+</context>
+<context>
     <name>cPellixThread</name>
     <message>
         <source>Clearing users list</source>
@@ -735,6 +777,26 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
         <source>%1 overlaps %2</source>
         <translation>%1 überschneidet sich mit %2</translation>
     </message>
+    <message>
+        <source>before it began, at the backup</source>
+        <translation>vor dem Beginn, bei der Sicherung</translation>
+    </message>
+    <message>
+        <source>Restore a whole backup made of this disk.</source>
+        <translation>Stellen Sie eine vollständige Sicherung dieser Festplatte wieder her.</translation>
+    </message>
+    <message>
+        <source>Make room or choose another place for the file, then run %1 again.</source>
+        <translation>Schaffen Sie Platz oder wählen Sie einen anderen Ort für die Datei, dann führen Sie %1 erneut aus.</translation>
+    </message>
+    <message>
+        <source>the backup was refused</source>
+        <translation>die Sicherung wurde abgelehnt</translation>
+    </message>
+    <message>
+        <source>the file could not be read or written</source>
+        <translation>die Datei konnte nicht gelesen oder geschrieben werden</translation>
+    </message>
 </context>
 <context>
     <name>cPellixUpdaterClass</name>
@@ -816,29 +878,6 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
     </message>
 </context>
 <context>
-    <name>QVarnoMessageBox</name>
-    <message>
-        <source>Answers</source>
-        <translation>Antworten</translation>
-    </message>
-    <message>
-        <source>Information</source>
-        <translation>Information</translation>
-    </message>
-    <message>
-        <source>Question</source>
-        <translation>Frage</translation>
-    </message>
-    <message>
-        <source>Error</source>
-        <translation>Fehler</translation>
-    </message>
-    <message>
-        <source>Warning</source>
-        <translation>Warnung</translation>
-    </message>
-</context>
-<context>
     <name>pellix-updater</name>
     <message>
         <source>unexpected argument %1</source>
@@ -867,25 +906,6 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
     <message>
         <source>Update package (default: pellixupdate.cab, then .pellixupdate.cab, in the working directory).</source>
         <translation>Aktualisierungspaket (Vorgabe: pellixupdate.cab, sonst .pellixupdate.cab, im Arbeitsverzeichnis).</translation>
-    </message>
-</context>
-<context>
-    <name>SleepInhibitor</name>
-    <message>
-        <source>the system bus cannot be reached (%1)</source>
-        <translation>der Systembus ist nicht erreichbar (%1)</translation>
-    </message>
-    <message>
-        <source>logind did not grant an inhibitor lock (%1)</source>
-        <translation>logind hat keine Sperre gegen den Ruhezustand gewährt (%1)</translation>
-    </message>
-    <message>
-        <source>logind answered without an inhibitor descriptor</source>
-        <translation>logind hat ohne Sperrdeskriptor geantwortet</translation>
-    </message>
-    <message>
-        <source>the inhibitor descriptor could not be kept</source>
-        <translation>der Sperrdeskriptor konnte nicht behalten werden</translation>
     </message>
 </context>
 </TS>

@@ -83,6 +83,48 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installatio
     </message>
 </context>
 <context>
+    <name>QVarnoMessageBox</name>
+    <message>
+        <source>Answers</source>
+        <translation>Réponses</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>Question</source>
+        <translation>Question</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Erreur</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Avertissement</translation>
+    </message>
+</context>
+<context>
+    <name>SleepInhibitor</name>
+    <message>
+        <source>the system bus cannot be reached (%1)</source>
+        <translation>le bus système est injoignable (%1)</translation>
+    </message>
+    <message>
+        <source>logind did not grant an inhibitor lock (%1)</source>
+        <translation>logind n&apos;a pas accordé de verrou contre la mise en veille (%1)</translation>
+    </message>
+    <message>
+        <source>logind answered without an inhibitor descriptor</source>
+        <translation>logind a répondu sans descripteur de verrou</translation>
+    </message>
+    <message>
+        <source>the inhibitor descriptor could not be kept</source>
+        <translation>le descripteur de verrou n&apos;a pas pu être conservé</translation>
+    </message>
+</context>
+<context>
     <name>cPellixThread</name>
     <message>
         <source>Clearing users list</source>
@@ -735,6 +777,26 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installatio
         <source>%1 overlaps %2</source>
         <translation>%1 empiète sur %2</translation>
     </message>
+    <message>
+        <source>before it began, at the backup</source>
+        <translation>avant de commencer, à la sauvegarde</translation>
+    </message>
+    <message>
+        <source>Restore a whole backup made of this disk.</source>
+        <translation>Restaurez une sauvegarde complète faite de ce disque.</translation>
+    </message>
+    <message>
+        <source>Make room or choose another place for the file, then run %1 again.</source>
+        <translation>Libérez de la place ou choisissez un autre endroit pour le fichier, puis relancez %1.</translation>
+    </message>
+    <message>
+        <source>the backup was refused</source>
+        <translation>la sauvegarde a été refusée</translation>
+    </message>
+    <message>
+        <source>the file could not be read or written</source>
+        <translation>le fichier n’a pas pu être lu ou écrit</translation>
+    </message>
 </context>
 <context>
     <name>cPellixUpdaterClass</name>
@@ -816,29 +878,6 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installatio
     </message>
 </context>
 <context>
-    <name>QVarnoMessageBox</name>
-    <message>
-        <source>Answers</source>
-        <translation>Réponses</translation>
-    </message>
-    <message>
-        <source>Information</source>
-        <translation>Information</translation>
-    </message>
-    <message>
-        <source>Question</source>
-        <translation>Question</translation>
-    </message>
-    <message>
-        <source>Error</source>
-        <translation>Erreur</translation>
-    </message>
-    <message>
-        <source>Warning</source>
-        <translation>Avertissement</translation>
-    </message>
-</context>
-<context>
     <name>pellix-updater</name>
     <message>
         <source>unexpected argument %1</source>
@@ -867,25 +906,6 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installatio
     <message>
         <source>Update package (default: pellixupdate.cab, then .pellixupdate.cab, in the working directory).</source>
         <translation>Paquet de mise à jour (par défaut : pellixupdate.cab, sinon .pellixupdate.cab, dans le répertoire de travail).</translation>
-    </message>
-</context>
-<context>
-    <name>SleepInhibitor</name>
-    <message>
-        <source>the system bus cannot be reached (%1)</source>
-        <translation>le bus système est injoignable (%1)</translation>
-    </message>
-    <message>
-        <source>logind did not grant an inhibitor lock (%1)</source>
-        <translation>logind n&apos;a pas accordé de verrou contre la mise en veille (%1)</translation>
-    </message>
-    <message>
-        <source>logind answered without an inhibitor descriptor</source>
-        <translation>logind a répondu sans descripteur de verrou</translation>
-    </message>
-    <message>
-        <source>the inhibitor descriptor could not be kept</source>
-        <translation>le descripteur de verrou n&apos;a pas pu être conservé</translation>
     </message>
 </context>
 </TS>

@@ -8,14 +8,6 @@
         <translation>%1 ist kein Befehl von %2; die Befehle sind: %3 (%2 --help)</translation>
     </message>
     <message>
-        <source>the disk could not be read at block %1</source>
-        <translation>das Laufwerk konnte bei Block %1 nicht gelesen werden</translation>
-    </message>
-    <message>
-        <source>the copy could not be written: %1</source>
-        <translation>die Kopie konnte nicht geschrieben werden: %1</translation>
-    </message>
-    <message>
         <source>%1: %2 of %3 MiB</source>
         <translation>%1: %2 von %3 MiB</translation>
     </message>
@@ -318,6 +310,82 @@
         <source>ok|y|yes</source>
         <comment>the answers that mean OK (go on), lower case, separated by |</comment>
         <translation>ok|j|ja</translation>
+    </message>
+    <message>
+        <source>Restoring</source>
+        <translation>Wiederherstellung</translation>
+    </message>
+    <message>
+        <source>Restoring (%1%)</source>
+        <translation>Wiederherstellung (%1%)</translation>
+    </message>
+    <message>
+        <source>restore writes an attached disk; to try it on an image, attach it with --emulate IMAGE</source>
+        <translation>restore schreibt auf eine angeschlossene Festplatte; um es an einem Abbild zu erproben, binden Sie es mit --emulate ABBILD an</translation>
+    </message>
+    <message>
+        <source>%1 is incomplete: its description %2 is missing (a backup is the image and that file together); nothing was written</source>
+        <translation>%1 ist unvollständig: seine Beschreibung %2 fehlt (eine Sicherung besteht aus dem Abbild und dieser Datei); es wurde nichts geschrieben</translation>
+    </message>
+    <message>
+        <source>%1: its description cannot be used: %2; nothing was written</source>
+        <translation>%1: seine Beschreibung ist nicht verwendbar: %2; es wurde nichts geschrieben</translation>
+    </message>
+    <message>
+        <source>%1 is truncated or is not the image its description names (%2 bytes expected); nothing was written</source>
+        <translation>%1 ist abgeschnitten oder nicht das Abbild, das seine Beschreibung nennt (%2 Bytes erwartet); es wurde nichts geschrieben</translation>
+    </message>
+    <message>
+        <source>%1 does not hold a readable Pellix layout: %2; nothing was written</source>
+        <translation>%1 enthält keine lesbare Pellix-Aufteilung: %2; es wurde nichts geschrieben</translation>
+    </message>
+    <message>
+        <source>%1: %2 Nothing was written.</source>
+        <translation>%1: %2 Es wurde nichts geschrieben.</translation>
+    </message>
+    <message>
+        <source>%1 is damaged: its bytes are not those that were copied; nothing was written</source>
+        <translation>%1 ist beschädigt: seine Bytes sind nicht die kopierten; es wurde nichts geschrieben</translation>
+    </message>
+    <message>
+        <source>%1 is of another disk: %2 holds %3 bytes, the backup %4; nothing was written</source>
+        <translation>%1 stammt von einer anderen Festplatte: %2 fasst %3 Bytes, die Sicherung %4; es wurde nichts geschrieben</translation>
+    </message>
+    <message>
+        <source>%1 has no readable partition table, so nothing says where its data partition lies: give --force to take it from the backup; nothing was written</source>
+        <translation>%1 hat keine lesbare Partitionstabelle, also sagt nichts, wo ihre Datenpartition liegt: geben Sie --force an, um sie aus der Sicherung zu nehmen; es wurde nichts geschrieben</translation>
+    </message>
+    <message>
+        <source>warning: %1 has no readable partition table: its data partition is taken to be the backup&apos;s</source>
+        <translation>Warnung: %1 hat keine lesbare Partitionstabelle: als ihre Datenpartition gilt die der Sicherung</translation>
+    </message>
+    <message>
+        <source>%1 would write into the data partition of %2: %3; nothing was written</source>
+        <translation>%1 würde in die Datenpartition von %2 schreiben: %3; es wurde nichts geschrieben</translation>
+    </message>
+    <message>
+        <source>%1 is of another disk: its partitions lie elsewhere than those of %2; nothing was written</source>
+        <translation>%1 stammt von einer anderen Festplatte: seine Partitionen liegen anders als die von %2; es wurde nichts geschrieben</translation>
+    </message>
+    <message>
+        <source>the disk&apos;s own record cannot be read, so nothing says it is the disk of the backup</source>
+        <translation>der eigene Datensatz der Festplatte ist nicht lesbar, also sagt nichts, dass es die Festplatte der Sicherung ist</translation>
+    </message>
+    <message>
+        <source>MAC address %1 on the disk, %2 in the backup</source>
+        <translation>MAC-Adresse %1 auf der Festplatte, %2 in der Sicherung</translation>
+    </message>
+    <message>
+        <source>the disk&apos;s own layout cannot be read, so nothing says it is the disk of the backup</source>
+        <translation>die eigene Aufteilung der Festplatte ist nicht lesbar, also sagt nichts, dass es die Festplatte der Sicherung ist</translation>
+    </message>
+    <message>
+        <source>unique ID %1 on the disk, %2 in the backup</source>
+        <translation>eindeutige Kennung %1 auf der Festplatte, %2 in der Sicherung</translation>
+    </message>
+    <message>
+        <source>%1 may be of another disk: give --force to write it anyway; nothing was written</source>
+        <translation>%1 stammt vielleicht von einer anderen Festplatte: geben Sie --force an, um sie dennoch zu schreiben; es wurde nichts geschrieben</translation>
     </message>
 </context>
 </TS>

@@ -8,14 +8,6 @@
         <translation>%1 n&apos;est pas une commande de %2 ; les commandes sont : %3 (%2 --help)</translation>
     </message>
     <message>
-        <source>the disk could not be read at block %1</source>
-        <translation>le disque n&apos;a pas pu être lu au bloc %1</translation>
-    </message>
-    <message>
-        <source>the copy could not be written: %1</source>
-        <translation>la copie n&apos;a pas pu être écrite : %1</translation>
-    </message>
-    <message>
         <source>%1: %2 of %3 MiB</source>
         <translation>%1 : %2 sur %3 Mio</translation>
     </message>
@@ -318,6 +310,82 @@
         <source>ok|y|yes</source>
         <comment>the answers that mean OK (go on), lower case, separated by |</comment>
         <translation>ok|o|oui</translation>
+    </message>
+    <message>
+        <source>Restoring</source>
+        <translation>Restauration</translation>
+    </message>
+    <message>
+        <source>Restoring (%1%)</source>
+        <translation>Restauration (%1%)</translation>
+    </message>
+    <message>
+        <source>restore writes an attached disk; to try it on an image, attach it with --emulate IMAGE</source>
+        <translation>restore écrit sur un disque branché ; pour l’essayer sur une image, branchez-la avec --emulate IMAGE</translation>
+    </message>
+    <message>
+        <source>%1 is incomplete: its description %2 is missing (a backup is the image and that file together); nothing was written</source>
+        <translation>%1 est incomplète : sa description %2 manque (une sauvegarde, c’est l’image et ce fichier ensemble) ; rien n’a été écrit</translation>
+    </message>
+    <message>
+        <source>%1: its description cannot be used: %2; nothing was written</source>
+        <translation>%1 : sa description est inutilisable : %2 ; rien n’a été écrit</translation>
+    </message>
+    <message>
+        <source>%1 is truncated or is not the image its description names (%2 bytes expected); nothing was written</source>
+        <translation>%1 est tronquée ou n’est pas l’image que nomme sa description (%2 octets attendus) ; rien n’a été écrit</translation>
+    </message>
+    <message>
+        <source>%1 does not hold a readable Pellix layout: %2; nothing was written</source>
+        <translation>%1 ne contient pas d’organisation Pellix lisible : %2 ; rien n’a été écrit</translation>
+    </message>
+    <message>
+        <source>%1: %2 Nothing was written.</source>
+        <translation>%1 : %2 Rien n’a été écrit.</translation>
+    </message>
+    <message>
+        <source>%1 is damaged: its bytes are not those that were copied; nothing was written</source>
+        <translation>%1 est endommagée : ses octets ne sont pas ceux qui ont été copiés ; rien n’a été écrit</translation>
+    </message>
+    <message>
+        <source>%1 is of another disk: %2 holds %3 bytes, the backup %4; nothing was written</source>
+        <translation>%1 vient d’un autre disque : %2 contient %3 octets, la sauvegarde %4 ; rien n’a été écrit</translation>
+    </message>
+    <message>
+        <source>%1 has no readable partition table, so nothing says where its data partition lies: give --force to take it from the backup; nothing was written</source>
+        <translation>%1 n’a pas de table de partitions lisible, rien ne dit donc où se trouve sa partition de données : donnez --force pour la prendre de la sauvegarde ; rien n’a été écrit</translation>
+    </message>
+    <message>
+        <source>warning: %1 has no readable partition table: its data partition is taken to be the backup&apos;s</source>
+        <translation>avertissement : %1 n’a pas de table de partitions lisible : sa partition de données est prise pour celle de la sauvegarde</translation>
+    </message>
+    <message>
+        <source>%1 would write into the data partition of %2: %3; nothing was written</source>
+        <translation>%1 écrirait dans la partition de données de %2 : %3 ; rien n’a été écrit</translation>
+    </message>
+    <message>
+        <source>%1 is of another disk: its partitions lie elsewhere than those of %2; nothing was written</source>
+        <translation>%1 vient d’un autre disque : ses partitions ne sont pas placées comme celles de %2 ; rien n’a été écrit</translation>
+    </message>
+    <message>
+        <source>the disk&apos;s own record cannot be read, so nothing says it is the disk of the backup</source>
+        <translation>l’enregistrement propre du disque est illisible, rien ne dit donc que c’est le disque de la sauvegarde</translation>
+    </message>
+    <message>
+        <source>MAC address %1 on the disk, %2 in the backup</source>
+        <translation>adresse MAC %1 sur le disque, %2 dans la sauvegarde</translation>
+    </message>
+    <message>
+        <source>the disk&apos;s own layout cannot be read, so nothing says it is the disk of the backup</source>
+        <translation>l’organisation propre du disque est illisible, rien ne dit donc que c’est le disque de la sauvegarde</translation>
+    </message>
+    <message>
+        <source>unique ID %1 on the disk, %2 in the backup</source>
+        <translation>identifiant unique %1 sur le disque, %2 dans la sauvegarde</translation>
+    </message>
+    <message>
+        <source>%1 may be of another disk: give --force to write it anyway; nothing was written</source>
+        <translation>%1 vient peut-être d’un autre disque : donnez --force pour l’écrire quand même ; rien n’a été écrit</translation>
     </message>
 </context>
 </TS>

@@ -30,6 +30,8 @@ constexpr CauseName kCauseNames[] = {
     {failureCause_e::DiskUnreadable, "disk-unreadable"},
     {failureCause_e::AccessDenied, "access-denied"},
     {failureCause_e::DiskError, "disk-error"},
+    {failureCause_e::BackupRefused, "backup-refused"},
+    {failureCause_e::FileError, "file-error"},
 };
 
 QString hexByte(uint8_t value)
@@ -59,7 +61,7 @@ bool beforeFirstWrite(const QString& step)
 {
     using namespace failureStep;
     return step == kLock || step == kPackage || step == kSignature || step == kOpen || step == kLayout
-           || step == kConfirm || step.startsWith(QLatin1String("check:"));
+           || step == kConfirm || step == kCheckBackup || step.startsWith(QLatin1String("check:"));
 }
 
 operationFailure_t commandFailure(const QString& step, const VarnoScsiLib::ScsiCommandFailure& failure)
@@ -190,6 +192,8 @@ QString stepText(const QString& step)
         return QCoreApplication::translate("cPellixUpdater", "while writing the backup to the disk");
     if (step == kBackup)
         return QCoreApplication::translate("cPellixUpdater", "while reading the disk");
+    if (step == kCheckBackup)
+        return QCoreApplication::translate("cPellixUpdater", "before it began, at the backup");
     return QCoreApplication::translate("cPellixUpdater", "at the step %1").arg(step);
 }
 
@@ -248,6 +252,12 @@ QString adviceText(operationKind_e kind, const operationFailure_t& failure)
     case failureCause_e::AccessDenied:
         advice = QCoreApplication::translate("cPellixUpdater", "Install the Pellix access rule or use an account allowed to write to the disk.");
         break;
+    case failureCause_e::BackupRefused:
+        advice = QCoreApplication::translate("cPellixUpdater", "Restore a whole backup made of this disk.");
+        break;
+    case failureCause_e::FileError:
+        advice = QCoreApplication::translate("cPellixUpdater", "Make room or choose another place for the file, then run %1 again.").arg(again);
+        break;
     case failureCause_e::Declined:
     case failureCause_e::None:
         break;
@@ -284,6 +294,8 @@ QString causeText(const operationFailure_t& failure)
     case failureCause_e::DiskUnreadable: return withDetail(QCoreApplication::translate("cPellixUpdater", "the disk does not read as a Pellix disk"), failure.detail);
     case failureCause_e::AccessDenied: return withDetail(QCoreApplication::translate("cPellixUpdater", "this user may not write to the disk"), failure.detail);
     case failureCause_e::DiskError: return withDetail(QCoreApplication::translate("cPellixUpdater", "the disk could not be read or written"), failure.detail);
+    case failureCause_e::BackupRefused: return withDetail(QCoreApplication::translate("cPellixUpdater", "the backup was refused"), failure.detail);
+    case failureCause_e::FileError: return withDetail(QCoreApplication::translate("cPellixUpdater", "the file could not be read or written"), failure.detail);
     case failureCause_e::None: break;
     }
     return QString();

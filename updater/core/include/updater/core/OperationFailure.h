@@ -36,11 +36,15 @@ enum class failureCause_e : int {
     DiskUnreadable,   // the disk does not read as a Pellix disk (detail: what does not read)
     AccessDenied,     // this user may not send commands to the drive
     DiskError,        // a transfer to a disk reached without commands (an image file) failed
+    BackupRefused,    // a backup that may not be written back: incomplete, damaged, of another
+                      //   disk, or reaching into the data partition (detail: which)
+    FileError,        // a file of the operation other than the disk (a backup's copy) could not
+                      //   be read or written (detail: the system's reason)
 };
 
 // Step names: "open", "layout", "check:TAG", "write:TAG", "version", "users", "network",
 // "name", "restore", "backup", and before the disk is touched "lock", "package",
-// "signature", "confirm".
+// "signature", "check-backup" (a restore's backup), "confirm".
 namespace failureStep {
 inline const QString kLock = QStringLiteral("lock");
 inline const QString kPackage = QStringLiteral("package");
@@ -54,6 +58,7 @@ inline const QString kNetwork = QStringLiteral("network");
 inline const QString kName = QStringLiteral("name");
 inline const QString kRestore = QStringLiteral("restore");
 inline const QString kBackup = QStringLiteral("backup");
+inline const QString kCheckBackup = QStringLiteral("check-backup");
 inline QString check(const QString& tag) { return QStringLiteral("check:") + tag; }
 inline QString write(const QString& tag) { return QStringLiteral("write:") + tag; }
 } // namespace failureStep
