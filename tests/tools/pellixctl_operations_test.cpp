@@ -826,6 +826,10 @@ TEST_F(PellixctlOperations, AMistypedCommandIsNamedWithTheCommandsOfItsLevel)
         {{"--json", "lst"}, "\"lst\" is not a command of pellixctl;", "list"},
         {{"package", "verfy", "x.cab"}, "\"verfy\" is not a command of pellixctl package;", "verify"},
         {{"image", "make"}, "\"make\" is not a command of pellixctl image;", "create"},
+        // An option that takes one image never takes the command after it.
+        {{"--emulate", "disk.img", "lst"}, "\"lst\" is not a command of pellixctl;", "list"},
+        {{"--emulate", "a.img", "--emulate", "b.img", "lst"}, "\"lst\" is not a command of pellixctl;", "list"},
+        {{"--image", "disk.img", "lst"}, "\"lst\" is not a command of pellixctl;", "list"},
         // A word from outside is escaped before it reaches the terminal.
         {{"l\x1b]0;owned\x07st"}, "\"l\\x1b]0;owned\\x07st\" is not a command", "list"},
     };

@@ -57,9 +57,12 @@ int runPellixctl(int argc, char** argv)
                "package verify have more (pellixctl COMMAND --help, pellixctl(1)).");
 
     GlobalOptions options;
+    // One image per --emulate: a word after the image is the command, even a mistyped one, so
+    // that it is named as such instead of being taken for a second image.
     app.add_option("--emulate", options.emulate,
                    "Attach a disk image as an emulated Pellix drive (repeatable)")
-        ->type_name("IMAGE");
+        ->type_name("IMAGE")
+        ->allow_extra_args(false);
     app.add_option("--image", options.image, "Open a disk image directly as a Pellix disk")
         ->type_name("IMAGE");
     app.add_flag("--json", options.json, "Print machine-readable JSON");
