@@ -217,6 +217,9 @@ TEST_F(Window, LayoutTextsFontsAndPlace)
     // The texts marked with their contexts are longer than any English one, and the window grows
     // for them; the layout as drawn is that of the English texts.
     auto plain = openWindow();
+    // The list's filling asks for a new layout through a posted event, which a loaded machine
+    // may not have delivered yet: the geometry compared is the settled one.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 
     EXPECT_EQ(plain->objectName(), QStringLiteral("cPellixUpdaterClass"));
     EXPECT_EQ(plain->size(), QSize(329, 312));

@@ -37,7 +37,10 @@ inline bool runEventsUntil(const std::function<bool()>& done, std::chrono::milli
 }
 
 // Waits for a started thread (a worker) to finish.
-inline void waitForThread(QThread& thread, const char* what, std::chrono::milliseconds limit = kWaitLimit)
+// A template, so that a worker is waited for through its own wait(), which orders what its run()
+// wrote before the caller's reads in a way ThreadSanitizer sees (QThread's own does not).
+template <class Thread>
+void waitForThread(Thread& thread, const char* what, std::chrono::milliseconds limit = kWaitLimit)
 {
     if (!thread.wait(QDeadlineTimer(limit)))
         abortHungTest(what, limit);
