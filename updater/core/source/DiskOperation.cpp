@@ -36,24 +36,31 @@ bool DiskOperation::lock()
     return false;
 }
 
-bool DiskOperation::open()
+void DiskOperation::buildWorker(QObject* parent)
 {
     Q_ASSERT(mLock.holds() && !mWorker);
     const bool update = mKind == operationKind_e::Update;
     if (mTarget.drive) {
         if (update)
-            mWorker.reset(new cPellixUpdateThread(nullptr, mTarget.drive, mPackage, cPellixThread::OpenLater()));
+            mWorker.reset(new cPellixUpdateThread(parent, mTarget.drive, mPackage, cPellixThread::OpenLater()));
         else
-            mWorker.reset(new cPellixResetThread(nullptr, mTarget.drive, mPackage, cPellixThread::OpenLater()));
+            mWorker.reset(new cPellixResetThread(parent, mTarget.drive, mPackage, cPellixThread::OpenLater()));
     } else {
         mImageFile = new VarnoIODevice::FileIODevice(mTarget.imagePath, 512);
         const VarnoIODevice::spBaseIODevice device(mImageFile);
         if (update)
-            mWorker.reset(new cPellixUpdateThread(nullptr, device, mPackage, mTarget.imagePath, cPellixThread::OpenLater()));
+            mWorker.reset(new cPellixUpdateThread(parent, device, mPackage, mTarget.imagePath, cPellixThread::OpenLater()));
         else
-            mWorker.reset(new cPellixResetThread(nullptr, device, mPackage, mTarget.imagePath, cPellixThread::OpenLater()));
+            mWorker.reset(new cPellixResetThread(parent, device, mPackage, mTarget.imagePath, cPellixThread::OpenLater()));
     }
     mWorker->mPackagePath = mPackagePath;
+}
+
+bool DiskOperation::open()
+{
+    Q_ASSERT(mLock.holds());
+    if (!mWorker)
+        buildWorker();
     // The package's images are checked on the other cores while the disk opens.
     mWorker->OpenDisk();
     return mWorker->LayoutDamage().problem == VarnoPellix::layoutDamage_t::ldNone && mWorker->IsDiskOpen();
