@@ -715,10 +715,11 @@ TEST_F(IscsiTargetShortEnd, AConnectionPastTheDeadlineIsWaitedForAndSaidSo)
 {
     Initiator slow;
     connect(slow);
+    drive->resetCounters();
     FaultPlan plan;
     plan.delayMs = 600;
     drive->setFaultPlan(plan);
-    std::thread asking([&slow] { (void)slow.command({0x00, 0, 0, 0, 0, 0}, 0); });
+    std::thread asking([&slow] { (void)slow.command(cdb10(0x28, 0, 1), 512); });
     // Long enough for the command to reach the drive, which holds it for the plan's delay.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     testing::internal::CaptureStderr();
@@ -727,7 +728,7 @@ TEST_F(IscsiTargetShortEnd, AConnectionPastTheDeadlineIsWaitedForAndSaidSo)
     const std::string said = testing::internal::GetCapturedStderr();
     asking.join();
     EXPECT_NE(said.find("still serving a command"), std::string::npos) << said;
-    EXPECT_EQ(drive->counters().commands, 1u) << "serve() returned before the command was served";
+    EXPECT_EQ(drive->counters().commandsByOpcode[0x28], 1u) << "serve() returned before the command was served";
 }
 
 // ---- Slots and the login deadline ---------------------------------------------------------------

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <QFile>
 #include <QPointer>
@@ -16,6 +18,7 @@
 #include "support/test_packages.h"
 #include "updater/core/DiskLock.h"
 #include "updater/core/DiskOperation.h"
+#include "updater/core/WorkerWait.h"
 
 namespace {
 
@@ -218,6 +221,42 @@ TEST_F(Operations, ABusyDriveIsNeverSentACommand)
         }
         EXPECT_EQ(diskDigest(disk), before);
     }
+}
+
+// An owner's wait for its worker: within the deadline it simply returns; past it, it says so in
+// the log and still returns only once the thread has ended. The tests' override shortens the
+// deadline; without it the bound is two command timeouts and a margin.
+TEST(WorkerWait, PastItsDeadlineTheWaitIsSaidAndGoesOn)
+{
+    testCoreApp();
+    EXPECT_EQ(workerEndDeadline(), std::chrono::milliseconds(65000));
+    qputenv("PELLIX_WORKER_END_DEADLINE_MS", "7");
+    EXPECT_EQ(workerEndDeadline(), std::chrono::milliseconds(7));
+    qunsetenv("PELLIX_WORKER_END_DEADLINE_MS");
+
+    static std::atomic<int> overruns{0};
+    overruns = 0;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtWarningMsg && text.contains(QStringLiteral("still running")))
+            ++overruns;
+    });
+    for (const int workMs : {0, 150}) {
+        SCOPED_TRACE(workMs);
+        std::atomic<bool> done{false};
+        std::unique_ptr<QThread> thread(QThread::create([workMs, &done] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(workMs));
+            done = true;
+        }));
+        thread->start();
+        if (workMs == 0)
+            thread->wait();
+        const bool overran = waitForWorkerEnd(*thread, "test", std::chrono::milliseconds(workMs ? 10 : 1000));
+        EXPECT_EQ(overran, workMs != 0);
+        EXPECT_TRUE(done) << "the wait gave up on a running thread";
+        EXPECT_TRUE(thread->isFinished());
+        EXPECT_EQ(overruns, workMs != 0 ? 1 : 0);
+    }
+    qInstallMessageHandler(previous);
 }
 
 } // namespace

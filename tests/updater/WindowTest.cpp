@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 
 #include <QComboBox>
 #include <QDir>
@@ -1534,11 +1535,15 @@ TEST_F(Window, TheDestructorWaitsForAWriteAndSaysSoPastItsDeadline)
     drive(0).setFaultPlan(plan);
     const size_t operationsBefore = historyOf(path).size();
     qputenv("PELLIX_WORKER_END_DEADLINE_MS", "1");
+    // Warnings may come from any thread.
+    static std::mutex warningsMutex;
     static QStringList warnings;
     warnings.clear();
     const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-        if (type == QtWarningMsg)
-            warnings << text;
+        if (type != QtWarningMsg)
+            return;
+        const std::lock_guard<std::mutex> lock(warningsMutex);
+        warnings << text;
     });
 
     auto window = openWindow();
