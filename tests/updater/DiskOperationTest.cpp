@@ -126,7 +126,8 @@ TEST_F(Operations, AStopBeforeTheStepsLeavesTheDiskAsItWas)
                 const operationFailure_t failure = operation.failure();
                 EXPECT_EQ(failure.step, c.step);
                 EXPECT_EQ(failure.cause, c.cause) << causeName(failure.cause).toStdString();
-                if (c.cause == failureCause_e::LayoutDamaged || c.cause == failureCause_e::Unlockable) {
+                if (c.cause == failureCause_e::LayoutDamaged || c.cause == failureCause_e::Unlockable
+                    || c.cause == failureCause_e::DiskError) {
                     EXPECT_FALSE(failure.detail.isEmpty()) << "the detail is lost";
                 }
             }

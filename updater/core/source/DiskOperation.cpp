@@ -1,5 +1,7 @@
 #include "updater/core/DiskOperation.h"
 
+#include <cstring>
+
 #include "updater/core/cPellixResetThread.h"
 #include "updater/core/cPellixUpdateThread.h"
 
@@ -63,6 +65,13 @@ bool DiskOperation::open()
         buildWorker();
     // The package's images are checked on the other cores while the disk opens.
     mWorker->OpenDisk();
+    if (!mWorker->IsDiskOpen() && mImageFile && mImageFile->lastError() != 0
+        && mWorker->OpenResult().error == VarnoPellix::openFailure_e::DeviceOpen) {
+        // The image file itself did not open (its permissions, say): the system's reason is the
+        // cause, not a disk that does not read as a Pellix disk.
+        mOpenFailure = {failureStep::kOpen, failureCause_e::DiskError,
+                        QString::fromLocal8Bit(std::strerror(mImageFile->lastError()))};
+    }
     return mWorker->LayoutDamage().problem == VarnoPellix::layoutDamage_t::ldNone && mWorker->IsDiskOpen();
 }
 
@@ -70,5 +79,7 @@ operationFailure_t DiskOperation::failure() const
 {
     if (mLockFailure.failed() || !mWorker)
         return mLockFailure;
+    if (mOpenFailure.failed())
+        return mOpenFailure;
     return mWorker->Failure();
 }

@@ -81,6 +81,7 @@ private:
     DiskLock mLock;
     DiskLock::Result mLockResult = DiskLock::Result::Unlockable;
     operationFailure_t mLockFailure;
+    operationFailure_t mOpenFailure; // an image file that did not open, with the system's reason
     VarnoIODevice::FileIODevice* mImageFile = nullptr; // owned by the worker's disk model
     std::unique_ptr<cPellixThread> mWorker; // declared after the lock: the disk closes before the lock goes
 };
