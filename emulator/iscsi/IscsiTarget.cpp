@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -47,8 +48,7 @@ IscsiTarget::~IscsiTarget()
 {
     stop();
     for (Session& session : mSessions) {
-        if (session.thread.joinable())
-            session.thread.join();
+        joinSession(session);
         ::close(session.socket);
     }
     if (mListenFd >= 0)
@@ -140,6 +140,21 @@ bool IscsiTarget::admit(Session& session)
     return true;
 }
 
+void IscsiTarget::joinSession(Session& session)
+{
+    if (!session.thread.joinable())
+        return;
+    std::unique_lock<std::mutex> lock(mEndMutex);
+    if (!mSessionEnded.wait_for(lock, mSettings.sessionEndDeadline, [&session] { return session.done.load(); })) {
+        std::fprintf(stderr,
+                     "iSCSI target: a connection is still serving a command %lld ms after the stop; waiting for it "
+                     "to end, since it uses the drive and the target\n",
+                     static_cast<long long>(mSettings.sessionEndDeadline.count()));
+    }
+    lock.unlock();
+    session.thread.join();
+}
+
 void IscsiTarget::reapFinished()
 {
     for (auto it = mSessions.begin(); it != mSessions.end();) {
@@ -220,7 +235,11 @@ bool IscsiTarget::serve(int wakeFd)
             session.ended = true;
             // Tell the peer at once; the descriptor itself is closed when the thread is joined.
             ::shutdown(session.socket, SHUT_RDWR);
-            session.done = true;
+            {
+                std::lock_guard<std::mutex> ended(mEndMutex);
+                session.done = true;
+            }
+            mSessionEnded.notify_all();
         });
     }
 
@@ -229,7 +248,7 @@ bool IscsiTarget::serve(int wakeFd)
     ::close(mListenFd);
     mListenFd = -1;
     for (Session& session : mSessions) {
-        session.thread.join();
+        joinSession(session);
         ::close(session.socket);
     }
     mSessions.clear();

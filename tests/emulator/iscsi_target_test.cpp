@@ -705,6 +705,32 @@ TEST_F(IscsiTargetTest, StopEndsEveryConnection)
     EXPECT_EQ(target->acceptedConnections(), 2u);
 }
 
+// A connection still serving a slow command when the target stops is waited for past the
+// deadline, and that is said: serve() returns only once the command has been served.
+struct IscsiTargetShortEnd : IscsiTargetTest {
+    void adjust(IscsiTargetSettings& s) override { s.sessionEndDeadline = std::chrono::milliseconds(20); }
+};
+
+TEST_F(IscsiTargetShortEnd, AConnectionPastTheDeadlineIsWaitedForAndSaidSo)
+{
+    Initiator slow;
+    connect(slow);
+    drive->resetCounters();
+    FaultPlan plan;
+    plan.delayMs = 600;
+    drive->setFaultPlan(plan);
+    std::thread asking([&slow] { (void)slow.command(cdb10(0x28, 0, 1), 512); });
+    // Long enough for the command to reach the drive, which holds it for the plan's delay.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    testing::internal::CaptureStderr();
+    target->stop();
+    server.join();
+    const std::string said = testing::internal::GetCapturedStderr();
+    asking.join();
+    EXPECT_NE(said.find("still serving a command"), std::string::npos) << said;
+    EXPECT_EQ(drive->counters().commandsByOpcode[0x28], 1u) << "serve() returned before the command was served";
+}
+
 // ---- Slots and the login deadline ---------------------------------------------------------------
 
 // One session slot, one slot for a login in progress, and a short deadline.

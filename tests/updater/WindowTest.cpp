@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 
 #include <QComboBox>
 #include <QDir>
@@ -32,6 +33,7 @@
 #include "scsilib/ScsiConstants.h"
 #include "support/test_packages.h"
 #include "support/window_fixture.h"
+#include "updater/core/DiskLock.h"
 #include "updater/core/OperationHistory.h"
 #include "updater/core/cPellixThread.h"
 #include "updater/window/TerminationSignals.h"
@@ -1430,4 +1432,152 @@ TEST_F(Window, NamesFromOutsideAreShownAsWritten)
     for (const SeenBox& box : user.seen)
         EXPECT_TRUE(box.plainText) << box.text.toStdString() << box.informative.toStdString();
     window->hide();
+}
+
+// The window's phases through an update, as the user meets them: asked in Asking, the worker's
+// statuses in Running, the result in Reporting, and a fresh list after.
+TEST_F(Window, ThePhasesOfAnOperation)
+{
+    addDisk(0x12, "NAS");
+    makePackage(threeImages());
+    auto window = openWindow();
+    Widgets w(*window);
+    EXPECT_EQ(window->phase(), cPellixUpdater::Phase::Idle);
+    std::vector<cPellixUpdater::Phase> atBoxes;
+    bool runningAtStatus = true;
+    bool sawStatus = false;
+    ScriptedUser user({1, 1, 1});
+    user.onBox = [&](const SeenBox& box) {
+        atBoxes.push_back(window->phase());
+        if (!box.text.startsWith(QStringLiteral("You are about")))
+            return;
+        auto* worker = window->findChild<cPellixThread*>();
+        QObject::connect(worker, &cPellixThread::signal_SetMessage, window.get(), [&] {
+            sawStatus = true;
+            runningAtStatus = runningAtStatus && window->phase() == cPellixUpdater::Phase::Running;
+        });
+    };
+    act(*window, w.update, user);
+    ASSERT_EQ(user.seen.size(), 3u);
+    EXPECT_EQ(user.seen[2].text, QStringLiteral("Operation complete"));
+    EXPECT_EQ(atBoxes, (std::vector<cPellixUpdater::Phase>{cPellixUpdater::Phase::Asking, cPellixUpdater::Phase::Asking,
+                                                           cPellixUpdater::Phase::Reporting}));
+    EXPECT_TRUE(sawStatus);
+    EXPECT_TRUE(runningAtStatus);
+    EXPECT_EQ(window->phase(), cPellixUpdater::Phase::Idle);
+    EXPECT_FALSE(window->isQuitPending());
+}
+
+// Quit (here the close box) while a box of an operation is open, before anything is written:
+// whatever the box is answered, nothing more is asked or written and the program quits once the
+// box is gone. Closing at a refusal or a question used to leave the window waiting for an
+// operation that would never come, its Quit button disabled.
+TEST_F(Window, QuitAtABoxBeforeTheWriteQuitsWithoutWriting)
+{
+    struct Case {
+        const char* name;
+        bool damaged;             // a damaged layout: the refusal is the first box
+        bool heldByAnother;       // another program holds the disk: the refusal is the first box
+        std::vector<int> answers; // by position; the close comes at the last box answered
+    };
+    const Case cases[] = {
+        {"question, agreed", false, false, {1}},
+        {"question, declined", false, false, {2}},
+        {"confirmation, agreed", false, false, {1, 1}},
+        {"layout refusal", true, false, {1}},
+        {"busy refusal", false, true, {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        detachAll();
+        const std::string path = addDisk(0x12, "NAS");
+        if (c.damaged) {
+            VarnoPellix::FactoryLayout layout;
+            ASSERT_TRUE(VarnoPellix::factoryLayout(VarnoPellix::kMinFactoryImageSize, layout));
+            patchSectorCount(path, 0, 1, layout.partitions[1].nbBlocks + 8);
+        }
+        makePackage(threeImages());
+        const size_t operationsBefore = historyOf(path).size();
+        auto window = openWindow();
+        window->show();
+        Widgets w(*window);
+        DiskLock another;
+        if (c.heldByAnother) {
+            ASSERT_EQ(another.acquire(path), DiskLock::Result::Locked);
+        }
+        const QByteArray before = diskDigest(path);
+
+        ScriptedUser user(c.answers);
+        user.onBox = [&](const SeenBox&) {
+            if (user.seen.size() == c.answers.size()) {
+                EXPECT_FALSE(window->close()) << "the window closed under an operation";
+            }
+        };
+        QTimer::singleShot(0, w.update, &QPushButton::click);
+        EXPECT_EQ(runUntilQuit(std::chrono::minutes(1)), 0) << "the program did not quit";
+        EXPECT_EQ(user.seen.size(), c.answers.size()) << "a box after the close";
+        EXPECT_TRUE(window->isQuitPending());
+        EXPECT_FALSE(window->isBusy());
+        EXPECT_EQ(window->findChild<cPellixThread*>(), nullptr);
+        EXPECT_EQ(diskDigest(path), before) << "the disk changed";
+        EXPECT_EQ(historyOf(path).size(), operationsBefore) << "an operation was started";
+        another.release();
+        window->hide();
+    }
+}
+
+// The window's destructor waits for a worker that still writes, past its deadline: it says so
+// in the log and the write ends whole, its end line in the history.
+TEST_F(Window, TheDestructorWaitsForAWriteAndSaysSoPastItsDeadline)
+{
+    const std::string path = addDisk(0x12, "NAS");
+    const TestPackage package = threeImages();
+    makePackage(package);
+    VarnoEmulator::FaultPlan plan;
+    plan.delayMs = 5;
+    drive(0).setFaultPlan(plan);
+    const size_t operationsBefore = historyOf(path).size();
+    qputenv("PELLIX_WORKER_END_DEADLINE_MS", "1");
+    // Warnings may come from any thread.
+    static std::mutex warningsMutex;
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type != QtWarningMsg)
+            return;
+        const std::lock_guard<std::mutex> lock(warningsMutex);
+        warnings << text;
+    });
+
+    auto window = openWindow();
+    Widgets w(*window);
+    QObject guard;
+    bool destroyedWhileRunning = false;
+    ScriptedUser user({1, 1});
+    user.onBox = [&](const SeenBox& box) {
+        if (!box.text.startsWith(QStringLiteral("You are about")))
+            return;
+        auto* worker = window->findChild<cPellixThread*>();
+        QObject::connect(worker, &cPellixThread::signal_SetMessage, &guard, [&] {
+            if (!window)
+                return;
+            destroyedWhileRunning = window->isBusy();
+            window.reset();
+            QCoreApplication::quit();
+        });
+    };
+    QTimer::singleShot(0, w.update, &QPushButton::click);
+    EXPECT_EQ(runUntilQuit(std::chrono::minutes(2)), 0);
+    qInstallMessageHandler(previous);
+    qunsetenv("PELLIX_WORKER_END_DEADLINE_MS");
+
+    EXPECT_TRUE(destroyedWhileRunning);
+    EXPECT_EQ(window, nullptr);
+    EXPECT_TRUE(warnings.join(QLatin1Char('\n')).contains(QStringLiteral("the worker is still running")))
+        << warnings.join(QLatin1Char('\n')).toStdString();
+    const std::vector<OperationHistory::Entry> history = historyOf(path);
+    ASSERT_EQ(history.size(), operationsBefore + 1);
+    ASSERT_TRUE(history.back().end.has_value()) << "the write was cut short";
+    EXPECT_EQ(history.back().end->result, 0);
+    EXPECT_EQ(roleBytes(0, partLogOn, 1000000), package.images[2].bytes());
 }

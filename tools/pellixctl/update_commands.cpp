@@ -23,6 +23,7 @@
 #include "updater/core/UpdaterRules.h"
 #include "updater/core/cPellixResetThread.h"
 #include "updater/core/cPellixUpdateThread.h"
+#include "updater/core/WorkerWait.h"
 #include "pellixctl/disk_report.h"
 #include "pellixctl/exit_status.h"
 #include "pellixctl/parse.h"
@@ -140,7 +141,9 @@ void runWorker(cPellixThread& worker, ProgressDisplay& display)
     SignalShield shield;
     worker.start(QThread::InheritPriority);
     loop.exec();
-    worker.wait();
+    // Bounded as every owner's wait for its worker (WorkerWait.h): past the deadline it is said
+    // and goes on, since the worker still uses the display, the package and the disk.
+    (void)waitForWorkerEnd(worker, "pellixctl");
     display.finish();
 }
 

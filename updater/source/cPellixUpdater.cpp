@@ -1,6 +1,6 @@
 #include "updater/window/cPellixUpdater.h"
 
-#include <atomic>
+#include <future>
 #include <thread>
 #include <utility>
 
@@ -22,6 +22,7 @@
 #include "updater/window/DiskInventoryRunner.h"
 #include "updater/window/PackageChooser.h"
 #include "updater/core/DiskLock.h"
+#include "updater/core/DiskOperation.h"
 #include "updater/core/DriveWatcher.h"
 #include "updater/core/OperationHistory.h"
 #include "pellix/PellixDrive.h"
@@ -31,6 +32,7 @@
 #include "updater/core/UpdaterRules.h"
 #include "updater/core/cPellixResetThread.h"
 #include "updater/core/cPellixUpdateThread.h"
+#include "updater/core/WorkerWait.h"
 
 namespace {
 
@@ -147,17 +149,55 @@ cPellixUpdater::cPellixUpdater(QWidget* parent, const QString& packagePath,
 
 cPellixUpdater::~cPellixUpdater()
 {
-    // The worker reads the package and writes the disk: it must end before either goes.
-    if (mThread)
-        mThread->wait();
+    // The worker reads the package and writes the disk: it must end before either goes, however
+    // long past its deadline that takes.
+    if (mOperation && mOperation->hasWorker())
+        (void)waitForWorkerEnd(mOperation->worker(), "pellix-updater");
     ReleaseWorker();
 }
 
 void cPellixUpdater::ReleaseWorker()
 {
-    delete mThread;
-    mThread = nullptr;
-    mLock.reset();
+    mOperation.reset();
+}
+
+bool cPellixUpdater::allowedTransition(Phase from, Phase to)
+{
+    if (to == Phase::Ending)
+        return from != Phase::Running; // a write runs to its end: the session's end waits for it
+    switch (from) {
+    case Phase::Looking:
+        return to == Phase::Idle;
+    case Phase::Idle:
+        return to == Phase::Looking || to == Phase::Opening;
+    case Phase::Opening: // refused, declined on the way, or a disk that did not open (its result)
+        return to == Phase::Asking || to == Phase::Reporting || to == Phase::Looking || to == Phase::Idle;
+    case Phase::Asking:
+        return to == Phase::Running || to == Phase::Looking || to == Phase::Idle;
+    case Phase::Running:
+        return to == Phase::Reporting;
+    case Phase::Reporting:
+        return to == Phase::Looking || to == Phase::Idle;
+    case Phase::Ending:
+        return false;
+    }
+    return false;
+}
+
+void cPellixUpdater::enterPhase(Phase next)
+{
+    // Taking the list again while it is being taken starts the inventory afresh.
+    if (next == mPhase)
+        return;
+    // Nothing leads out of the end: whatever was under way when the session ended winds up
+    // without asking, listing or writing anything more.
+    if (mPhase == Phase::Ending)
+        return;
+    if (!allowedTransition(mPhase, next)) {
+        qWarning("pellix-updater: the window went from phase %d to phase %d", int(mPhase), int(next));
+        Q_ASSERT_X(false, "cPellixUpdater::enterPhase", "a change of phase the window does not allow");
+    }
+    mPhase = next;
 }
 
 QFont cPellixUpdater::windowFont(int points)
@@ -248,11 +288,12 @@ void cPellixUpdater::EnableControls(bool enable)
     // reset from here; nothing can be chosen before the list is filled. Enabling asked for
     // while the list is being filled is done once the list is there, as if it had been filled
     // at once.
-    mEnableAfterFill = enable && mLooking;
-    const bool usable = enable && !mLooking && !SelectedIsBusy();
+    const bool looking = mPhase == Phase::Looking;
+    mEnableAfterFill = enable && looking;
+    const bool usable = enable && !looking && !SelectedIsBusy();
     ui.updateBtn->setEnabled(usable);
     ui.resetBtn->setEnabled(usable);
-    ui.pellixListCB->setEnabled(enable && !mLooking);
+    ui.pellixListCB->setEnabled(enable && !looking);
 }
 
 bool cPellixUpdater::SelectedIsBusy() const
@@ -270,11 +311,11 @@ QString cPellixUpdater::selectedDiskKey() const
 bool cPellixUpdater::UpdateDeviceList()
 {
     // The program is ending: no inventory is started for a list nobody will see.
-    if (mEnding)
+    if (mPhase == Phase::Ending)
         return true;
-    if (!mLooking)
+    if (mPhase != Phase::Looking)
         mWantedSelection = selectedDiskKey();
-    mLooking = true;
+    enterPhase(Phase::Looking);
     ui.pellixListCB->clear();
     mDrives.clear();
     ui.pellixListCB->addItem(tr("Looking for Pellix disks…"));
@@ -290,8 +331,11 @@ bool cPellixUpdater::UpdateDeviceList()
 
 void cPellixUpdater::fillDeviceList(const DiskInventory& inventory)
 {
+    // A list that comes after the session ended is shown to nobody.
+    if (mPhase != Phase::Looking)
+        return;
     const QIcon icon = Ui_cPellixUpdaterClass::sharpIcon(QStringLiteral(":/images/Resources/USBHD.png"));
-    mLooking = false;
+    enterPhase(Phase::Idle);
     ui.pellixListCB->clear();
     mDrives.clear();
 
@@ -360,19 +404,34 @@ void cPellixUpdater::fillDeviceList(const DiskInventory& inventory)
 
 void cPellixUpdater::onDrivesChanged()
 {
-    if (mOperating) {
+    if (isBusy()) {
         mChangedMeanwhile = true;
         return;
     }
     UpdateDeviceList();
 }
 
-void cPellixUpdater::leaveOperation()
+void cPellixUpdater::leaveOperation(bool listAfresh)
 {
-    mOperating = false;
-    EnableControls(true);
-    if (std::exchange(mChangedMeanwhile, false))
+    // The disk is let go first, so that a fresh list sees it free.
+    ReleaseWorker();
+    const bool changed = std::exchange(mChangedMeanwhile, false);
+    if (mPhase == Phase::Ending) {
+        // Ends the main loop too when the session's end waited for a write.
+        QCoreApplication::exit(0);
+        return;
+    }
+    if (mAfterwards == Afterwards::Quit) {
+        enterPhase(Phase::Idle);
+        QCoreApplication::quit();
+        return;
+    }
+    if (listAfresh || changed) {
         UpdateDeviceList();
+    } else {
+        enterPhase(Phase::Idle);
+    }
+    EnableControls(true);
 }
 
 void cPellixUpdater::on_pellixListCB_activated(int index)
@@ -428,50 +487,44 @@ QString cPellixUpdater::currentVerb() const
 }
 
 template <class Worker>
-Worker* cPellixUpdater::buildWorker(void (cPellixUpdater::*finished)())
+Worker* cPellixUpdater::buildWorker(operationKind_e kind, void (cPellixUpdater::*finished)())
 {
     const int index = ui.pellixListCB->currentIndex();
-    if (index < 0 || mThread)
+    if (index < 0 || mPhase != Phase::Idle)
         return nullptr;
     EnableControls(false);
-    mOperating = true;
+    enterPhase(Phase::Opening);
 
     const VarnoScsiLib::spDriveInfo record =
         ui.pellixListCB->itemData(index).value<VarnoScsiLib::spDriveInfo>();
-    // The lock comes first, before any command reaches the disk, and stays with the worker.
-    auto lock = std::make_unique<DiskLock>();
+    mOperation = std::make_unique<DiskOperation>(kind, DiskOperation::Target{record, std::string()}, mPackage,
+                                                 mPackageFile);
+    // The lock comes first, before any command reaches the disk, and stays with the operation.
     // A lock that cannot be taken is no lock: another program could write at the same time.
-    const DiskLock::Result locked = lock->acquire(DiskLock::pathFor(record));
-    if (locked != DiskLock::Result::Locked) {
-        const AlertTexts refusal = locked == DiskLock::Result::Busy
+    if (!mOperation->lock()) {
+        const AlertTexts refusal = mOperation->lockResult() == DiskLock::Result::Busy
                                        ? busyRefusal()
-                                       : unlockableRefusal(QString::fromStdString(lock->problem()));
+                                       : unlockableRefusal(QString::fromStdString(mOperation->lockProblem()));
+        ReleaseWorker();
+        enterPhase(Phase::Asking);
         QVarnoMessageBox::messagebox(this, refusal.caption, refusal.text, refusal.informative, QMessageBox::Critical, 1);
-        mOperating = false;
-        mChangedMeanwhile = false;
-        UpdateDeviceList();
-        EnableControls(true);
+        leaveOperation(true);
         return nullptr;
     }
-    mLock = std::move(lock);
-    auto* worker = new Worker(this, record, mPackage, cPellixThread::OpenLater());
-    mThread = worker;
-    worker->mPackagePath = mPackageFile;
-    if (!openWorkerDisk(*worker) || mQuitPending || mEnding) {
+    // Built here, so that this thread owns the worker; only its disk is opened elsewhere.
+    mOperation->buildWorker(this);
+    auto* worker = static_cast<Worker*>(&mOperation->worker());
+    if (!openOperationDisk() || mPhase == Phase::Ending || mAfterwards != Afterwards::Stay) {
         // Quit while the disk was being opened: nothing is asked and nothing written.
-        ReleaseWorker();
-        mOperating = false;
-        mChangedMeanwhile = false;
-        if (mQuitPending)
-            QCoreApplication::quit();
+        leaveOperation(false);
         return nullptr;
     }
     if (worker->LayoutDamage().problem != VarnoPellix::layoutDamage_t::ldNone) {
         // Nothing is written: the owner is told which two areas collide.
         const AlertTexts refusal = layoutRefusal(worker->LayoutDamage());
+        enterPhase(Phase::Asking);
         QVarnoMessageBox::messagebox(this, refusal.caption, refusal.text, refusal.informative, QMessageBox::Critical, 1);
-        ReleaseWorker();
-        leaveOperation();
+        leaveOperation(false);
         return nullptr;
     }
     if (!worker->IsDiskOpen()) {
@@ -482,21 +535,31 @@ Worker* cPellixUpdater::buildWorker(void (cPellixUpdater::*finished)())
     return worker;
 }
 
-bool cPellixUpdater::openWorkerDisk(cPellixThread& worker)
+bool cPellixUpdater::openOperationDisk()
 {
     // The disk answers as slowly as it likes; meanwhile the window is redrawn, moved and can be
     // asked to quit, its actions disabled, as while an operation runs.
     QEventLoop loop;
-    std::atomic<bool> opened{false};
-    std::thread opener([&worker, &loop, &opened] {
-        worker.OpenDisk();
-        opened.store(true, std::memory_order_release);
+    std::promise<void> done;
+    std::future<void> opened = done.get_future();
+    DiskOperation* operation = mOperation.get();
+    std::thread opener([operation, &loop, &done] {
+        // Its outcome is read from the worker once this thread is joined.
+        (void)operation->open();
+        done.set_value();
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
     loop.exec();
-    const bool whole = opened.load(std::memory_order_acquire);
     // Left early only when the program is asked to end; the open is waited for all the same,
-    // as an operation is, and the worker's fields are read only after it.
+    // as an operation is, and the worker's fields are read only after it. A disk that falls
+    // silent ends the open within the worker's deadline; past it the wait is said in the log
+    // and goes on, since the open uses the worker and the lock this thread would let go.
+    const bool whole = opened.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    if (!whole) {
+        const std::chrono::milliseconds deadline = workerEndDeadline();
+        if (opened.wait_for(deadline) != std::future_status::ready)
+            reportWorkerOverrun("pellix-updater (opening a disk)", deadline);
+    }
     opener.join();
     return whole;
 }
@@ -504,19 +567,20 @@ bool cPellixUpdater::openWorkerDisk(cPellixThread& worker)
 void cPellixUpdater::askAndStart(cPellixThread* worker, const AlertTexts& question,
                                  const AlertTexts& confirmation, void (cPellixUpdater::*finished)())
 {
-    // A box ended by the session's end counts as declined, whatever it answers.
-    const bool agreed = !mEnding
+    enterPhase(Phase::Asking);
+    // A box ended by the session's end counts as declined, whatever it answers; so does one
+    // answered after Quit or the close box was asked for: nothing is written on the way out.
+    const auto goOn = [this] { return mPhase != Phase::Ending && mAfterwards == Afterwards::Stay; };
+    const bool agreed = goOn()
                         && QVarnoMessageBox::messagebox(this, question.caption, question.text, question.informative,
                                                         QMessageBox::Question, 0x103, 0x204) == 3
-                        && !mEnding
+                        && goOn()
                         && QVarnoMessageBox::messagebox(this, confirmation.caption, confirmation.text,
                                                         confirmation.informative, QMessageBox::Warning, 0x101, 0x202) == 1
-                        && !mEnding;
+                        && goOn();
     if (!agreed) {
         // Declined: the worker never runs; let it go now, which closes its disk.
-        (void)worker;
-        ReleaseWorker();
-        leaveOperation();
+        leaveOperation(false);
         return;
     }
 
@@ -525,13 +589,13 @@ void cPellixUpdater::askAndStart(cPellixThread* worker, const AlertTexts& questi
     connect(worker, &QThread::finished, this, finished);
     // Nothing to show in the window; the log keeps it.
     connect(worker, &cPellixThread::signal_Note, this, [](const QString& note) { qInfo("%s", qPrintable(note)); });
-    mWriting = true;
+    enterPhase(Phase::Running);
     worker->start(QThread::InheritPriority);
 }
 
 void cPellixUpdater::on_updateBtn_clicked()
 {
-    auto* worker = buildWorker<cPellixUpdateThread>(&cPellixUpdater::on_update_finished);
+    auto* worker = buildWorker<cPellixUpdateThread>(operationKind_e::Update, &cPellixUpdater::on_update_finished);
     if (!worker)
         return;
     // A downgrade writes every image whatever its version.
@@ -544,7 +608,7 @@ void cPellixUpdater::on_updateBtn_clicked()
 
 void cPellixUpdater::on_resetBtn_clicked()
 {
-    auto* worker = buildWorker<cPellixResetThread>(&cPellixUpdater::on_reset_finished);
+    auto* worker = buildWorker<cPellixResetThread>(operationKind_e::Reset, &cPellixUpdater::on_reset_finished);
     if (!worker)
         return;
     askAndStart(worker, resetQuestion(), resetConfirmation(QString::fromStdString(worker->mDeviceName)),
@@ -584,36 +648,26 @@ void cPellixUpdater::reportReset(cPellixResetThread& worker)
 template <class Worker>
 void cPellixUpdater::finishOperation(void (cPellixUpdater::*report)(Worker&))
 {
-    auto* worker = qobject_cast<Worker*>(mThread);
+    // The result of a worker that ran, or of one whose disk did not open.
+    if (!mOperation || !mOperation->hasWorker() || (mPhase != Phase::Running && mPhase != Phase::Opening))
+        return;
+    auto* worker = qobject_cast<Worker*>(&mOperation->worker());
     if (!worker)
         return;
     // The finished signal may arrive while run() is still returning; the worker's members are
     // read only once its thread has ended.
-    worker->wait();
-    mWriting = false;
+    (void)waitForWorkerEnd(*worker, "pellix-updater");
+    enterPhase(Phase::Reporting);
     // Ended by the session during the write: the history has the result, nobody is there to
     // answer a box.
-    if (mEndAfterWrite)
-        mEnding = true;
+    if (mAfterwards == Afterwards::EndSilently)
+        enterPhase(Phase::Ending);
     else
         (this->*report)(*worker);
 
     ui.statusPB->setValue(0);
-    // The disk is let go first, so that the fresh list sees it free.
-    ReleaseWorker();
     // The list is taken afresh now in any case, which covers a disk that came or went meanwhile.
-    mOperating = false;
-    mChangedMeanwhile = false;
-    if (mEnding) {
-        QCoreApplication::exit(0);
-        return;
-    }
-    if (mQuitPending) {
-        QCoreApplication::quit();
-        return;
-    }
-    UpdateDeviceList();
-    EnableControls(true);
+    leaveOperation(true);
 }
 
 void cPellixUpdater::on_update_finished()
@@ -628,7 +682,7 @@ void cPellixUpdater::on_reset_finished()
 
 void cPellixUpdater::on_set_message(QString text)
 {
-    if (mQuitPending)
+    if (isQuitPending())
         text = tr("%1 (quitting when done)").arg(text);
     // Statuses are sentences, shown as written and never read as markup.
     ui.showVersion(text, Qt::PlainText);
@@ -640,9 +694,14 @@ void cPellixUpdater::on_set_progess(int value)
     ui.statusPB->setValue(value);
 }
 
-void cPellixUpdater::requestQuitAfterWorker()
+void cPellixUpdater::requestQuitAfterWorker(Afterwards how)
 {
-    mQuitPending = true;
+    const bool first = mAfterwards == Afterwards::Stay;
+    // Ending without the result box goes further than quitting after it; never back.
+    if (how == Afterwards::EndSilently || first)
+        mAfterwards = how;
+    if (!first)
+        return;
     ui.quitBtn->setEnabled(false);
     ui.showVersion(tr("Quitting when the operation ends..."), Qt::PlainText);
     fitToContents();
@@ -650,15 +709,13 @@ void cPellixUpdater::requestQuitAfterWorker()
 
 void cPellixUpdater::endSession()
 {
-    if (mWriting) {
+    if (mPhase == Phase::Running) {
         // Stopping a write halfway would leave a half-written firmware image; the sleep
         // inhibitor the worker holds keeps the shutdown waiting meanwhile.
-        mEndAfterWrite = true;
-        if (!mQuitPending)
-            requestQuitAfterWorker();
+        requestQuitAfterWorker(Afterwards::EndSilently);
         return;
     }
-    mEnding = true;
+    enterPhase(Phase::Ending);
     // Ends every event loop running now (a box's, the disk opening's, the main one) and makes
     // any started before the main loop returns end at once.
     QCoreApplication::exit(0);
@@ -666,9 +723,10 @@ void cPellixUpdater::endSession()
 
 void cPellixUpdater::on_quitBtn_clicked()
 {
-    // Ending the process while a worker writes could leave a half-written firmware image.
-    if (mThread) {
-        requestQuitAfterWorker();
+    // Ending the process while a worker writes could leave a half-written firmware image; one
+    // being opened or asked about is let go first.
+    if (isBusy()) {
+        requestQuitAfterWorker(Afterwards::Quit);
         return;
     }
     QCoreApplication::quit();
@@ -676,9 +734,9 @@ void cPellixUpdater::on_quitBtn_clicked()
 
 void cPellixUpdater::closeEvent(QCloseEvent* event)
 {
-    if (mThread) {
+    if (isBusy()) {
         event->ignore();
-        requestQuitAfterWorker();
+        requestQuitAfterWorker(Afterwards::Quit);
         return;
     }
     QWidget::closeEvent(event);

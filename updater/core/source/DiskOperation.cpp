@@ -1,5 +1,7 @@
 #include "updater/core/DiskOperation.h"
 
+#include <cstring>
+
 #include "updater/core/cPellixResetThread.h"
 #include "updater/core/cPellixUpdateThread.h"
 
@@ -36,26 +38,40 @@ bool DiskOperation::lock()
     return false;
 }
 
-bool DiskOperation::open()
+void DiskOperation::buildWorker(QObject* parent)
 {
     Q_ASSERT(mLock.holds() && !mWorker);
     const bool update = mKind == operationKind_e::Update;
     if (mTarget.drive) {
         if (update)
-            mWorker.reset(new cPellixUpdateThread(nullptr, mTarget.drive, mPackage, cPellixThread::OpenLater()));
+            mWorker.reset(new cPellixUpdateThread(parent, mTarget.drive, mPackage, cPellixThread::OpenLater()));
         else
-            mWorker.reset(new cPellixResetThread(nullptr, mTarget.drive, mPackage, cPellixThread::OpenLater()));
+            mWorker.reset(new cPellixResetThread(parent, mTarget.drive, mPackage, cPellixThread::OpenLater()));
     } else {
         mImageFile = new VarnoIODevice::FileIODevice(mTarget.imagePath, 512);
         const VarnoIODevice::spBaseIODevice device(mImageFile);
         if (update)
-            mWorker.reset(new cPellixUpdateThread(nullptr, device, mPackage, mTarget.imagePath, cPellixThread::OpenLater()));
+            mWorker.reset(new cPellixUpdateThread(parent, device, mPackage, mTarget.imagePath, cPellixThread::OpenLater()));
         else
-            mWorker.reset(new cPellixResetThread(nullptr, device, mPackage, mTarget.imagePath, cPellixThread::OpenLater()));
+            mWorker.reset(new cPellixResetThread(parent, device, mPackage, mTarget.imagePath, cPellixThread::OpenLater()));
     }
     mWorker->mPackagePath = mPackagePath;
+}
+
+bool DiskOperation::open()
+{
+    Q_ASSERT(mLock.holds());
+    if (!mWorker)
+        buildWorker();
     // The package's images are checked on the other cores while the disk opens.
     mWorker->OpenDisk();
+    if (!mWorker->IsDiskOpen() && mImageFile && mImageFile->lastError() != 0
+        && mWorker->OpenResult().error == VarnoPellix::openFailure_e::DeviceOpen) {
+        // The image file itself did not open (its permissions, say): the system's reason is the
+        // cause, not a disk that does not read as a Pellix disk.
+        mOpenFailure = {failureStep::kOpen, failureCause_e::DiskError,
+                        QString::fromLocal8Bit(std::strerror(mImageFile->lastError()))};
+    }
     return mWorker->LayoutDamage().problem == VarnoPellix::layoutDamage_t::ldNone && mWorker->IsDiskOpen();
 }
 
@@ -63,5 +79,7 @@ operationFailure_t DiskOperation::failure() const
 {
     if (mLockFailure.failed() || !mWorker)
         return mLockFailure;
+    if (mOpenFailure.failed())
+        return mOpenFailure;
     return mWorker->Failure();
 }

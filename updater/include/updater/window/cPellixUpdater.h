@@ -13,11 +13,12 @@
 #include "updater/core/PackageTrust.h"
 #include "scsilib/ScsiDrivesManager.h"
 #include "updater/core/UpdaterRules.h"
+#include "updater/core/OperationFailure.h"
 #include "package/cPellixPkg.h"
 #include "updater/window/ui_cPellixUpdater.h"
 
 class DiskInventoryRunner;
-class DiskLock;
+class DiskOperation;
 class cPellixThread;
 struct DiskInventory;
 class QCloseEvent;
@@ -40,8 +41,24 @@ public:
     explicit cPellixUpdater(QWidget* parent = nullptr, const QString& packagePath = QString(),
                             const VarnoScsiLib::spScsiRegistry& registry = VarnoScsiLib::spScsiRegistry(),
                             const SignatureSettings& signatures = SignatureSettings());
-    // Waits for a running worker before anything it uses goes away.
+    // Waits for a running worker before anything it uses goes away (see WorkerWait.h: past its
+    // deadline the wait is said in the log and goes on).
     ~cPellixUpdater() override;
+
+    // Where the window is. The list is taken while nothing else happens; an operation goes from
+    // Opening (its disk's lock taken and the disk opened off this thread) through Asking (a
+    // refusal or the two questions) and Running (the worker writes) to Reporting (the result
+    // box), and back to Looking, or to Idle when a declined or refused operation left the list as
+    // it was. Ending is final: the session ended, nothing more is asked, listed or written.
+    enum class Phase { Looking, Idle, Opening, Asking, Running, Reporting, Ending };
+    // What the window does once the operation under way is over.
+    enum class Afterwards {
+        Stay,
+        Quit,        // Quit or the close box during the operation: no more is asked, then quit
+        EndSilently, // the session ended during a write: end without showing the result
+    };
+    Phase phase() const { return mPhase; }
+    Afterwards afterwards() const { return mAfterwards; }
 
     bool isPackageLoaded() const { return mPackageLoaded; }
     // The verdict on the package's signature (valid, unsigned, or why it was refused).
@@ -50,10 +67,11 @@ public:
     uint8_t resetUntilVersion() const { return mResetUntilVersion; }
     const QString& titleTemplate() const { return mTitleTemplate; }
     bool deviceIsNewer() const { return mDeviceIsNewer; }
-    bool isBusy() const { return mThread != nullptr; }
-    bool isQuitPending() const { return mQuitPending; }
+    // Whether an operation is under way, from its disk's opening to its result.
+    bool isBusy() const { return mPhase >= Phase::Opening && mPhase <= Phase::Reporting; }
+    bool isQuitPending() const { return mAfterwards != Afterwards::Stay; }
     // Whether the program is ending at a termination signal: nothing more is asked or written.
-    bool isEnding() const { return mEnding; }
+    bool isEnding() const { return mPhase == Phase::Ending; }
 
     // Where a window of `window` size is centred in an available area of `available` size
     // (the area's origin is not added).
@@ -68,7 +86,7 @@ public:
     // neither action can be chosen. The selected disk stays selected when it is found again.
     bool UpdateDeviceList();
     // Whether an inventory for the list is still running.
-    bool isLookingForDisks() const { return mLooking; }
+    bool isLookingForDisks() const { return mPhase == Phase::Looking; }
 
 public slots:
     // The session ends (SIGTERM, SIGINT or SIGHUP). While nothing is being written the program
@@ -103,11 +121,17 @@ private:
     // A disk came or went: the list is taken afresh, at once or, during an operation, once it
     // has ended.
     void onDrivesChanged();
-    // The end of an operation that never ran its worker (refused or declined).
-    void leaveOperation();
-    // Opens the worker's disk on a thread of its own while this one keeps handling events.
+    // Every change of phase goes through here; a change the phases do not allow is a fault of
+    // this class (asserted in debug builds, ignored otherwise).
+    void enterPhase(Phase next);
+    static bool allowedTransition(Phase from, Phase to);
+    // The end of an operation, its worker and lock let go: the program quits or ends when that
+    // was asked for meanwhile; otherwise the list is taken afresh when `listAfresh` or a disk
+    // came or went meanwhile, and the window is idle again.
+    void leaveOperation(bool listAfresh);
+    // Opens the operation's disk on a thread of its own while this one keeps handling events.
     // False when the program was asked to end meanwhile (the open has ended all the same).
-    bool openWorkerDisk(cPellixThread& worker);
+    bool openOperationDisk();
     // What identifies the selected entry's disk across inventories; empty when none.
     QString selectedDiskKey() const;
     bool LoadPackage(const QString& packagePath);
@@ -117,11 +141,12 @@ private:
     // Whether the selected entry is a disk that cannot be acted on: another program holds it,
     // or it does not answer.
     bool SelectedIsBusy() const;
-    // Lets the worker go, and with it the disk's lock.
+    // Lets the operation go: its worker, which closes the disk, then the disk's lock.
     void ReleaseWorker();
-    // The two actions' common steps: build the worker on the selected drive (reporting at once
-    // a disk that does not open), then ask both questions and start it, or let it go.
-    template <class Worker> Worker* buildWorker(void (cPellixUpdater::*finished)());
+    // The two actions' common steps: the selected disk's lock and the worker opened on it
+    // (reporting at once a disk that is busy, does not open or has a damaged layout), then ask
+    // both questions and start it, or let it go.
+    template <class Worker> Worker* buildWorker(operationKind_e kind, void (cPellixUpdater::*finished)());
     void askAndStart(cPellixThread* worker, const AlertTexts& question,
                      const AlertTexts& confirmation, void (cPellixUpdater::*finished)());
     // Shows the result of the ended worker, rebuilds the list and lets the worker go; quits
@@ -129,16 +154,16 @@ private:
     template <class Worker> void finishOperation(void (cPellixUpdater::*report)(Worker&));
     void reportUpdate(class cPellixUpdateThread& worker);
     void reportReset(class cPellixResetThread& worker);
-    // Defers a quit until the running worker has ended.
-    void requestQuitAfterWorker();
+    // Defers a quit, or the session's end, until the operation under way is over.
+    void requestQuitAfterWorker(Afterwards how);
     QString currentVerb() const;
 
     Ui_cPellixUpdaterClass ui;
     VarnoScsiLib::spScsiRegistry mRegistry; // empty: the process's
     DiskInventoryRunner* mInventory = nullptr;
-    bool mLooking = false;       // an inventory for the list runs
+    Phase mPhase = Phase::Idle;
+    Afterwards mAfterwards = Afterwards::Stay;
     bool mEnableAfterFill = false; // the controls were enabled while the list was being filled
-    bool mOperating = false;     // from the click on an action to the end of its operation
     bool mChangedMeanwhile = false; // a disk came or went during the operation
     QString mWantedSelection;    // the disk to select again once the list is filled
     std::list<VarnoScsiLib::spDriveInfo> mDrives;
@@ -150,12 +175,8 @@ private:
     QString mLoadProblem; // why the package's private copy could not be made; empty otherwise
     packageError_t mLoadError = packageError_t::None; // why the file is no package; None: it names no version
     PackageTrust mPackageTrust;
-    cPellixThread* mThread = nullptr;
-    std::unique_ptr<DiskLock> mLock; // the disk of mThread, held while the worker lives
+    // From the click on an action to its end: the disk's lock and the worker on it.
+    std::unique_ptr<DiskOperation> mOperation;
     bool mDeviceIsNewer = false;
     bool mPackageLoaded = false;
-    bool mQuitPending = false;
-    bool mWriting = false;       // a worker was started and its result not yet taken
-    bool mEnding = false;        // the program ends now: nothing more is asked, listed or written
-    bool mEndAfterWrite = false; // the session ended during a write: end when it is over
 };

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <list>
 #include <cstdint>
 #include <mutex>
@@ -27,6 +28,14 @@ struct IscsiTargetSettings {
     // A connection that has not logged in by then is dropped, so that a peer that says nothing
     // (or never finishes) cannot keep the slots.
     std::chrono::milliseconds loginTimeout{10000};
+    // How long serve() and the destructor wait, after the stop, for a connection's thread
+    // before they say so on standard error. Every wait of a connection watches the stop signal,
+    // so a connection ends as soon as the command it serves returns from the drive, which
+    // serves one command at a time: with the emulator's delays and write rate that is well under
+    // a second. Past the deadline the wait goes on all the same: the thread still uses the
+    // drive, the target's command front and its socket, which a target that gave up would free
+    // under it.
+    std::chrono::milliseconds sessionEndDeadline{10000};
     uint32_t maxRecvDataSegmentLength = 262144;
     uint32_t maxBurstLength = 1048576;
     uint32_t firstBurstLength = 65536;
@@ -86,6 +95,8 @@ private:
     };
 
     void reapFinished();
+    // Joins a session's thread, within sessionEndDeadline or, said on standard error, after it.
+    void joinSession(Session& session);
     size_t pendingLogins() const;
     // Takes a session slot for a connection whose login succeeded; false when all are taken.
     bool admit(Session& session);
@@ -99,6 +110,8 @@ private:
     std::atomic<uint16_t> mNextTsih{1};
     std::atomic<size_t> mLoggedIn{0};
     std::list<Session> mSessions; // stable addresses for the threads
+    std::mutex mEndMutex;          // with mSessionEnded: a session's `done` became true
+    std::condition_variable mSessionEnded;
 };
 
 } // namespace VarnoEmulator

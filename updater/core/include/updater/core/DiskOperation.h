@@ -49,10 +49,14 @@ public:
     std::string lockProblem() const { return mLock.problem(); }
     int lockError() const { return mLock.lastError(); }
 
-    // After lock(): builds the worker and opens its disk. May run on any one thread, once; the
-    // caller reads nothing of the operation until it returns. False when the disk did not open
-    // or its layout is damaged: failure() says which, and worker() is still there to ask
-    // (OpenResult, LayoutDamage).
+    // After lock(): builds the worker, a child of `parent`, on the calling thread, which owns it
+    // from then on (a worker is built and destroyed on the thread that owns it). Called before
+    // open() by a front that opens the disk on another thread; open() builds it otherwise.
+    void buildWorker(QObject* parent = nullptr);
+    // After lock(): builds the worker when buildWorker() has not, and opens its disk. May run on
+    // any one thread, once; the caller reads nothing of the operation until it returns. False
+    // when the disk did not open or its layout is damaged: failure() says which, and worker() is
+    // still there to ask (OpenResult, LayoutDamage).
     [[nodiscard]] bool open();
 
     // After open(). The operation owns it; start() it once the front has agreed.
@@ -77,6 +81,7 @@ private:
     DiskLock mLock;
     DiskLock::Result mLockResult = DiskLock::Result::Unlockable;
     operationFailure_t mLockFailure;
+    operationFailure_t mOpenFailure; // an image file that did not open, with the system's reason
     VarnoIODevice::FileIODevice* mImageFile = nullptr; // owned by the worker's disk model
     std::unique_ptr<cPellixThread> mWorker; // declared after the lock: the disk closes before the lock goes
 };
