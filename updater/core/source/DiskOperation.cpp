@@ -54,7 +54,10 @@ bool DiskOperation::open()
             mWorker.reset(new cPellixResetThread(nullptr, device, mPackage, mTarget.imagePath, cPellixThread::OpenLater()));
     }
     mWorker->mPackagePath = mPackagePath;
-    // The package's images are checked on the other cores while the disk opens.
+    if (mSharedCheck)
+        mWorker->ShareImageCheck(mSharedCheck);
+    // The package's images are checked on the other cores while the disk opens (or were, once
+    // for every disk).
     mWorker->OpenDisk();
     return mWorker->LayoutDamage().problem == VarnoPellix::layoutDamage_t::ldNone && mWorker->IsDiskOpen();
 }

@@ -49,6 +49,10 @@ public:
     std::string lockProblem() const { return mLock.problem(); }
     int lockError() const { return mLock.lastError(); }
 
+    // Before open(): the package's images are not checked by this operation's worker but taken
+    // from `check`, read through once for every disk (cPellixThread::CheckImagesOnce).
+    void shareImageCheck(std::shared_ptr<cPellixThread::AheadCheck> check) { mSharedCheck = std::move(check); }
+
     // After lock(): builds the worker and opens its disk. May run on any one thread, once; the
     // caller reads nothing of the operation until it returns. False when the disk did not open
     // or its layout is damaged: failure() says which, and worker() is still there to ask
@@ -77,6 +81,7 @@ private:
     DiskLock mLock;
     DiskLock::Result mLockResult = DiskLock::Result::Unlockable;
     operationFailure_t mLockFailure;
+    std::shared_ptr<cPellixThread::AheadCheck> mSharedCheck;
     VarnoIODevice::FileIODevice* mImageFile = nullptr; // owned by the worker's disk model
     std::unique_ptr<cPellixThread> mWorker; // declared after the lock: the disk closes before the lock goes
 };
