@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "pellix/PellixFactory.h"
+#include "sdk/byteorder.h"
 #include "support/temp_dir.h"
 #include "support/test_packages.h"
 #include "terminal_run.h"
@@ -317,6 +319,42 @@ TEST_F(PellixctlUpdateAll, ExitStatusFollowsTheFirstFailedDisk)
         EXPECT_EQ(disk["step"], "check:RootFS") << disk;
     }
     EXPECT_EQ(digests(), untouched);
+}
+
+// A disk whose layout would let a write land outside its area is named, refused and never
+// written; the others are updated, and the exit status is the refused disk's.
+TEST_F(PellixctlUpdateAll, ADiskWithADamagedLayoutIsLeftAloneWhileTheOthersAreUpdated)
+{
+    VarnoPellix::FactoryLayout layout;
+    ASSERT_TRUE(VarnoPellix::factoryLayout(64 * VarnoPellix::kFactoryMiB, layout));
+    // The root file system's entry runs past the end of the disk.
+    {
+        const int fd = ::open(disks[1].c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        uint8_t bytes[4];
+        VarnoSDK::storeLE32(bytes, uint32_t(layout.totalBlocks));
+        ASSERT_EQ(::pwrite(fd, bytes, 4, off_t(446 + 16 * 2 + 12)), 4);
+        ::close(fd);
+    }
+    const QByteArray damaged = diskDigest(disks[1]);
+    const RunResult r = run(onDisks({"--json", "update", "--all", "--yes", "--package", package}));
+    EXPECT_EQ(r.status, 11) << r.err;
+    const std::vector<nlohmann::json> lines = jsonLines(r.out);
+    ASSERT_FALSE(lines.empty());
+    const nlohmann::json& summary = lines.back();
+    EXPECT_EQ(summary["disks"][0]["result"], "success");
+    EXPECT_EQ(summary["disks"][1]["result"], "skipped");
+    EXPECT_EQ(summary["disks"][1]["step"], "layout");
+    EXPECT_EQ(summary["disks"][1]["cause"], "layout-damaged");
+    EXPECT_EQ(summary["disks"][2]["result"], "success");
+    EXPECT_EQ(summary["failed_disk"], summary["disks"][1]["disk"]);
+    // The refusal says why, in words, on the disk's own object.
+    const bool named = std::any_of(lines.begin(), lines.end(), [](const nlohmann::json& line) {
+        return line.value("result", "") == "skipped" && line.value("label", "") == "disk 1 (emu1)" &&
+               line.value("reason", "").find("past the end of the disk") != std::string::npos;
+    });
+    EXPECT_TRUE(named) << r.out;
+    EXPECT_EQ(diskDigest(disks[1]), damaged);
 }
 
 // On a terminal: one question that lists the disks, then one row per disk redrawn in place.
