@@ -492,10 +492,14 @@ bool installPlatformFromEnvironment(const std::vector<std::string>& extraImages,
     // they are attached in order) PELLIX_EMULATE_FAULTS_EMUN and PELLIX_EMULATE_RATE_EMUN in
     // their place, so that one of several drives can fail or be paced on its own.
     const auto planFor = [&](const std::string& suffix, std::optional<FaultPlan>& plan) {
-        const auto setting = [&suffix](const std::string& name) -> const char* {
+        std::string ownName;
+        const auto setting = [&suffix, &ownName](const std::string& name) -> const char* {
+            ownName.clear();
             if (!suffix.empty())
-                if (const char* own = std::getenv((name + "_" + suffix).c_str()))
+                if (const char* own = std::getenv((name + "_" + suffix).c_str())) {
+                    ownName = name + "_" + suffix;
                     return own;
+                }
             return std::getenv(name.c_str());
         };
         plan.reset();
@@ -507,6 +511,7 @@ bool installPlatformFromEnvironment(const std::vector<std::string>& extraImages,
                     failure->image.clear();
                     failure->sysError = EINVAL;
                     failure->faultPlanError = bad;
+                    failure->setting = ownName;
                 }
                 return false;
             }
@@ -519,6 +524,7 @@ bool installPlatformFromEnvironment(const std::vector<std::string>& extraImages,
                     failure->image.clear();
                     failure->sysError = EINVAL;
                     failure->rateError = value;
+                    failure->setting = ownName;
                 }
                 return false;
             }
@@ -581,13 +587,14 @@ std::string quoted(const std::string& text)
 std::string describeAttachFailure(const AttachFailure& failure)
 {
     if (!failure.faultPlanError.empty())
-        return "PELLIX_EMULATE_FAULTS: cannot read " + quoted(failure.faultPlanError) +
+        return (failure.setting.empty() ? std::string("PELLIX_EMULATE_FAULTS") : failure.setting) + ": cannot read " + quoted(failure.faultPlanError) +
                " (see pellixctl(1) for the fault items)";
     if (!failure.folderError.empty())
         return "PELLIX_EMULATE_DIR: " + quoted(failure.folderError) + " is not a folder (" +
                std::strerror(failure.sysError) + ")";
     if (!failure.rateError.empty())
-        return "PELLIX_EMULATE_RATE: " + quoted(failure.rateError) +
+        return (failure.setting.empty() ? std::string("PELLIX_EMULATE_RATE") : failure.setting) + ": " +
+               quoted(failure.rateError) +
                " is not a positive number of bytes per second";
     return "cannot attach " + quoted(failure.image) + " as an emulated drive: " +
            (failure.sysError == EINVAL ? std::string("not a disk image file") : std::string(std::strerror(failure.sysError)));

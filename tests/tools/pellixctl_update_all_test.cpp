@@ -279,6 +279,23 @@ TEST_F(PellixctlUpdateAll, DisksPicksAndMistakesChangeNothing)
     EXPECT_FALSE(contains(r.out, "emu1")) << r.out;
 }
 
+// One drive's own fault plan or rate that cannot be read is refused by its own name, and nothing
+// starts.
+TEST_F(PellixctlUpdateAll, AMalformedSettingOfOneDriveIsRefusedByItsName)
+{
+    const std::vector<QByteArray> before = digests();
+    const std::pair<std::string, std::string> cases[] = {
+        {"PELLIX_EMULATE_RATE_EMU1=fast", "PELLIX_EMULATE_RATE_EMU1: \"fast\" is not a positive number"},
+        {"PELLIX_EMULATE_FAULTS_EMU2=bogus", "PELLIX_EMULATE_FAULTS_EMU2: cannot read \"bogus\""},
+    };
+    for (const auto& [setting, words] : cases) {
+        const RunResult r = run(onDisks({"update", "--all", "--yes", "--package", package}), RunOptions{{setting}, ""});
+        EXPECT_EQ(r.status, 1) << setting;
+        EXPECT_TRUE(contains(r.err, words)) << r.err;
+    }
+    EXPECT_EQ(digests(), before);
+}
+
 // The exit status is the first failed disk's in the list's order; disks the package would not
 // change are left alone and count as ended well; a damaged image fails every disk before any of
 // them is written.
