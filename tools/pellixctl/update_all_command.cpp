@@ -50,6 +50,10 @@ void addUpdateAllOptions(CLI::App* update, UpdateAllArgs& args)
     update->add_option("--jobs", args.jobs, "With --all or --disks: write at most N disks at once (default: all)")
         ->type_name("N")
         ->check(CLI::Range(1u, 1000u));
+    update->footer(update->get_footer() +
+                   "  With --all or --disks: 0 when every chosen disk ended well (updated, or left as it\n"
+                   "         was because the package would not change it), otherwise the status of the\n"
+                   "         first disk in the list's order that did not, named on the last line.\n");
 }
 
 namespace all_disks {
