@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -178,8 +179,9 @@ TEST_F(PellixctlUpdateAll, AnUnpluggedDiskEndsAloneAndARerunFinishesIt)
     const std::vector<QByteArray> expected = singleUpdates();
     const std::vector<std::string> ids = uniqueIDs();
     ASSERT_EQ(ids.size(), size_t(kDisks));
+    const std::string state = "XDG_STATE_HOME=" + dir.file("state");
     const RunResult r = run(onDisks({"--json", "update", "--all", "--yes", "--package", package}),
-                            RunOptions{{"PELLIX_EMULATE_FAULTS_EMU1=unplug-at=0xda:3"}, ""});
+                            RunOptions{{"PELLIX_EMULATE_FAULTS_EMU1=unplug-at=0xda:3", state}, ""});
     EXPECT_EQ(r.status, 14) << r.err;
     const std::vector<nlohmann::json> lines = jsonLines(r.out);
     ASSERT_FALSE(lines.empty()) << r.out;
@@ -210,6 +212,19 @@ TEST_F(PellixctlUpdateAll, AnUnpluggedDiskEndsAloneAndARerunFinishesIt)
     EXPECT_EQ(after[0], expected[0]);
     EXPECT_EQ(after[2], expected[2]);
     EXPECT_NE(after[1], expected[1]);
+
+    // Each disk's operation has its own start and end lines in the history; the unplugged one's
+    // end carries its failure.
+    const RunResult history = run({"--json", "history"}, RunOptions{{state}, ""});
+    ASSERT_EQ(history.status, 0) << history.err;
+    const nlohmann::json entries = nlohmann::json::parse(history.out);
+    ASSERT_EQ(entries.size(), size_t(kDisks)) << history.out;
+    std::map<std::string, int> results;
+    for (const nlohmann::json& entry : entries) {
+        EXPECT_TRUE(entry["ended"].get<bool>()) << entry;
+        results[entry["start"]["device"].get<std::string>()] = entry["end"]["result"].get<int>();
+    }
+    EXPECT_EQ(results, (std::map<std::string, int>{{"emu0", 0}, {"emu1", -4}, {"emu2", 0}}));
 
     const RunResult rerun = run(onDisks({"--json", "update", "--all", "--yes", "--package", package}));
     EXPECT_EQ(rerun.status, 0) << rerun.err;
@@ -277,6 +292,12 @@ TEST_F(PellixctlUpdateAll, DisksPicksAndMistakesChangeNothing)
     EXPECT_EQ(after[1], before[1]);
     EXPECT_EQ(after[2], expected[2]);
     EXPECT_FALSE(contains(r.out, "emu1")) << r.out;
+    // One at a time: the second disk's progress starts after the first one's has ended.
+    const size_t lastOfFirst = r.out.rfind("disk 0 (emu0): [");
+    const size_t firstOfSecond = r.out.find("disk 2 (emu2): [");
+    ASSERT_NE(lastOfFirst, std::string::npos) << r.out;
+    ASSERT_NE(firstOfSecond, std::string::npos) << r.out;
+    EXPECT_LT(lastOfFirst, firstOfSecond) << r.out;
 }
 
 // One drive's own fault plan or rate that cannot be read is refused by its own name, and nothing
