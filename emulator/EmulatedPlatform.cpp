@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <cctype>
 #include <optional>
 #include <system_error>
 
@@ -487,57 +488,87 @@ bool installPlatformFromEnvironment(const std::vector<std::string>& extraImages,
         }
     }
 
-    std::optional<FaultPlan> plan;
-    if (const char* value = std::getenv("PELLIX_EMULATE_FAULTS")) {
-        FaultPlan parsed;
-        std::string bad;
-        if (!parseFaultPlan(value, parsed, bad)) {
-            if (failure) {
-                failure->image.clear();
-                failure->sysError = EINVAL;
-                failure->faultPlanError = bad;
+    // Each image's plan: the common settings, or for the drive named emuN (the Nth image, as
+    // they are attached in order) PELLIX_EMULATE_FAULTS_EMUN and PELLIX_EMULATE_RATE_EMUN in
+    // their place, so that one of several drives can fail or be paced on its own.
+    const auto planFor = [&](const std::string& suffix, std::optional<FaultPlan>& plan) {
+        std::string ownName;
+        const auto setting = [&suffix, &ownName](const std::string& name) -> const char* {
+            ownName.clear();
+            if (!suffix.empty())
+                if (const char* own = std::getenv((name + "_" + suffix).c_str())) {
+                    ownName = name + "_" + suffix;
+                    return own;
+                }
+            return std::getenv(name.c_str());
+        };
+        plan.reset();
+        if (const char* value = setting("PELLIX_EMULATE_FAULTS")) {
+            FaultPlan parsed;
+            std::string bad;
+            if (!parseFaultPlan(value, parsed, bad)) {
+                if (failure) {
+                    failure->image.clear();
+                    failure->sysError = EINVAL;
+                    failure->faultPlanError = bad;
+                    failure->setting = ownName;
+                }
+                return false;
             }
-            return false;
+            plan = parsed;
         }
-        plan = parsed;
-    }
+        if (const char* value = setting("PELLIX_EMULATE_RATE")) {
+            uint64_t rate = 0;
+            if (!parseCount(value, rate) || rate == 0) {
+                if (failure) {
+                    failure->image.clear();
+                    failure->sysError = EINVAL;
+                    failure->rateError = value;
+                    failure->setting = ownName;
+                }
+                return false;
+            }
+            if (!plan)
+                plan = FaultPlan();
+            // The bus carries reads and writes on one budget; the medium behind it takes writes
+            // as fast as the bus brings them, so the bus is what an update waits for.
+            plan->bandwidth = rate;
+            plan->writeRate = rate;
+        } else if (defaultWriteRate != 0) {
+            if (!plan)
+                plan = FaultPlan();
+            plan->bandwidth = defaultWriteRate;
+            plan->writeRate = defaultWriteRate;
+        }
+        return true;
+    };
 
-    if (const char* value = std::getenv("PELLIX_EMULATE_RATE")) {
-        uint64_t rate = 0;
-        if (!parseCount(value, rate) || rate == 0) {
-            if (failure) {
-                failure->image.clear();
-                failure->sysError = EINVAL;
-                failure->rateError = value;
-            }
+    std::optional<FaultPlan> plan;
+    if (!planFor(std::string(), plan))
+        return false;
+    std::vector<std::optional<FaultPlan>> plans(images.size());
+    for (size_t i = 0; i < images.size(); ++i) {
+        std::string suffix = EmulatorRegistry::driveName(i);
+        for (char& c : suffix)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+        if (!planFor(suffix, plans[i]))
             return false;
-        }
-        if (!plan)
-            plan = FaultPlan();
-        // The bus carries reads and writes on one budget; the medium behind it takes writes
-        // as fast as the bus brings them, so the bus is what an update waits for.
-        plan->bandwidth = rate;
-        plan->writeRate = rate;
-    } else if (defaultWriteRate != 0) {
-        if (!plan)
-            plan = FaultPlan();
-        plan->bandwidth = defaultWriteRate;
-        plan->writeRate = defaultWriteRate;
     }
 
     spEmulatorRegistry registry(new EmulatorRegistry);
-    if (plan)
-        registry->setFaultPlanForNewDrives(*plan);
-    for (const std::string& image : images) {
+    for (size_t i = 0; i < images.size(); ++i) {
+        registry->setFaultPlanForNewDrives(plans[i] ? *plans[i] : FaultPlan());
         int sysError = 0;
-        if (!registry->attachImage(image, sysError)) {
+        if (!registry->attachImage(images[i], sysError)) {
             if (failure) {
-                failure->image = image;
+                failure->image = images[i];
                 failure->sysError = sysError;
             }
             return false;
         }
     }
+    // The drives that come from the folder later get the common plan.
+    registry->setFaultPlanForNewDrives(plan ? *plan : FaultPlan());
     if (!folder.empty())
         registry->takeDrivesFrom(folder);
     SetPlatformRegistry(spScsiRegistry(registry));
@@ -556,13 +587,14 @@ std::string quoted(const std::string& text)
 std::string describeAttachFailure(const AttachFailure& failure)
 {
     if (!failure.faultPlanError.empty())
-        return "PELLIX_EMULATE_FAULTS: cannot read " + quoted(failure.faultPlanError) +
+        return (failure.setting.empty() ? std::string("PELLIX_EMULATE_FAULTS") : failure.setting) + ": cannot read " + quoted(failure.faultPlanError) +
                " (see pellixctl(1) for the fault items)";
     if (!failure.folderError.empty())
         return "PELLIX_EMULATE_DIR: " + quoted(failure.folderError) + " is not a folder (" +
                std::strerror(failure.sysError) + ")";
     if (!failure.rateError.empty())
-        return "PELLIX_EMULATE_RATE: " + quoted(failure.rateError) +
+        return (failure.setting.empty() ? std::string("PELLIX_EMULATE_RATE") : failure.setting) + ": " +
+               quoted(failure.rateError) +
                " is not a positive number of bytes per second";
     return "cannot attach " + quoted(failure.image) + " as an emulated drive: " +
            (failure.sysError == EINVAL ? std::string("not a disk image file") : std::string(std::strerror(failure.sysError)));

@@ -152,13 +152,18 @@ TEST(EmulateAttach, FailuresInAUsersWords)
         AttachFailure failure;
         const char* words;
     } cases[] = {
-        {{"", 0, "fail-sometimes", "", ""},
+        {{"", 0, "fail-sometimes", "", "", ""},
          "PELLIX_EMULATE_FAULTS: cannot read \"fail-sometimes\" (see pellixctl(1) for the fault items)"},
-        {{"", 0, "", "fast", ""}, "PELLIX_EMULATE_RATE: \"fast\" is not a positive number of bytes per second"},
-        {{"", ENOTDIR, "", "", "/tmp/disk.img"}, "PELLIX_EMULATE_DIR: \"/tmp/disk.img\" is not a folder (Not a directory)"},
-        {{"/tmp/disk.img", EINVAL, "", "", ""}, "cannot attach \"/tmp/disk.img\" as an emulated drive: not a disk image file"},
-        {{"/tmp/gone.img", ENOENT, "", "", ""}, "cannot attach \"/tmp/gone.img\" as an emulated drive: No such file or directory"},
-        {{"a\x1b[2Jb\"", ENOENT, "", "", ""}, "cannot attach \"a\\x1b[2Jb\\x22\" as an emulated drive: No such file or directory"},
+        {{"", 0, "", "fast", "", ""}, "PELLIX_EMULATE_RATE: \"fast\" is not a positive number of bytes per second"},
+        {{"", ENOTDIR, "", "", "/tmp/disk.img", ""}, "PELLIX_EMULATE_DIR: \"/tmp/disk.img\" is not a folder (Not a directory)"},
+        {{"/tmp/disk.img", EINVAL, "", "", "", ""}, "cannot attach \"/tmp/disk.img\" as an emulated drive: not a disk image file"},
+        {{"/tmp/gone.img", ENOENT, "", "", "", ""}, "cannot attach \"/tmp/gone.img\" as an emulated drive: No such file or directory"},
+        {{"a\x1b[2Jb\"", ENOENT, "", "", "", ""}, "cannot attach \"a\\x1b[2Jb\\x22\" as an emulated drive: No such file or directory"},
+        // One drive's own setting is named as such.
+        {{"", 0, "", "slow", "", "PELLIX_EMULATE_RATE_EMU1"},
+         "PELLIX_EMULATE_RATE_EMU1: \"slow\" is not a positive number of bytes per second"},
+        {{"", 0, "bogus", "", "", "PELLIX_EMULATE_FAULTS_EMU0"},
+         "PELLIX_EMULATE_FAULTS_EMU0: cannot read \"bogus\" (see pellixctl(1) for the fault items)"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(describeAttachFailure(c.failure), c.words);

@@ -66,7 +66,11 @@ TEST_F(Completion, OffersCommandsOptionsAndTheFilesEachOptionTakes)
         {{"pellixctl", "--image", "d"}, {"disk.img", "downloads/"}},
         {{"pellixctl", "--emulate", "disk.img", "--json", "u"}, {"update"}},
         {{"pellixctl", "update", "--"},
-         {"--package", "--force", "--yes", "--trust-dir", "--require-signature", "--help"}},
+         {"--package", "--force", "--yes", "--all", "--disks", "--jobs", "--trust-dir", "--require-signature",
+          "--help"}},
+        // Disks and a number: nothing to offer from the folder.
+        {{"pellixctl", "update", "--disks", ""}, {}},
+        {{"pellixctl", "update", "--jobs", ""}, {}},
         {{"pellixctl", "reset", "--"}, {"--package", "--yes", "--trust-dir", "--require-signature", "--help"}},
         {{"pellixctl", "update", "--package", ""}, {"update.cab", "downloads/"}},
         {{"pellixctl", "list", "--package", "n"}, {}},

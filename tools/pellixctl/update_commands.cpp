@@ -28,7 +28,9 @@
 #include "pellixctl/exit_status.h"
 #include "pellixctl/parse.h"
 #include "pellixctl/progress_display.h"
+#include "pellixctl/signal_shield.h"
 #include "pellixctl/signature_report.h"
+#include "pellixctl/update_all.h"
 #include "pellixctl/output.h"
 #include "sdk/printable.h"
 #include "pellixctl/package_messages.h"
@@ -46,43 +48,6 @@ struct OperationArgs {
     bool force = false;
     bool yes = false;
     TrustOptions trust;
-};
-
-// While a worker writes, an interrupt, hang-up or termination request would leave the disk
-// with half an image: those signals only print a note until the worker has ended, as the window
-// waits for its worker before it quits.
-class SignalShield {
-public:
-    SignalShield()
-    {
-        struct sigaction action {};
-        action.sa_handler = &SignalShield::note;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        for (size_t i = 0; i < kCount; ++i)
-            ::sigaction(kSignals[i], &action, &mSaved[i]);
-    }
-    ~SignalShield()
-    {
-        for (size_t i = 0; i < kCount; ++i)
-            ::sigaction(kSignals[i], &mSaved[i], nullptr);
-    }
-    SignalShield(const SignalShield&) = delete;
-    SignalShield& operator=(const SignalShield&) = delete;
-
-private:
-    static void note(int)
-    {
-        static const char text[] =
-            "\npellixctl: the disk is being written and cannot be interrupted now; "
-            "the operation ends on its own\n";
-        const ssize_t ignored = ::write(STDERR_FILENO, text, sizeof text - 1);
-        (void)ignored;
-    }
-
-    static constexpr size_t kCount = 4;
-    static constexpr int kSignals[kCount] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-    struct sigaction mSaved[kCount];
 };
 
 // Runs the worker to its end, its status texts and progress on the display.
@@ -183,8 +148,6 @@ void printOutcome(const AlertTexts& box, std::FILE* out)
 
 } // namespace
 
-namespace {
-
 // The package given, or the one the window would find in the working directory.
 int openPackage(const std::string& given, cPellixPkg& package, UpdatePackageInfo& info,
                 std::string& path, operationFailure_t& refusal)
@@ -225,6 +188,8 @@ int openPackage(const std::string& given, cPellixPkg& package, UpdatePackageInfo
     refusal = {};
     return kExitSuccess;
 }
+
+namespace {
 
 int runOperation(Operation operation, const GlobalOptions& options, const OperationArgs& args,
                  OperationResult& result)
@@ -416,7 +381,17 @@ void addUpdateCommands(CLI::App& app, GlobalOptions& options, int& exitStatus)
     updateCmd->add_flag("-y,--yes", update->yes, kYesHelp);
     addTrustOptions(updateCmd, update->trust, true);
     updateCmd->footer(std::string(kExitStatuses) + kUpdateStatuses);
-    updateCmd->callback(runAndReport(Operation::Update, update));
+    auto all = std::make_shared<UpdateAllArgs>();
+    addUpdateAllOptions(updateCmd, *all);
+    updateCmd->callback([single = runAndReport(Operation::Update, update), all, update, &options, &exitStatus] {
+        if (!all->requested()) {
+            single();
+            return;
+        }
+        const std::unique_ptr<QCoreApplication> application = makeApplication();
+        exitStatus = runUpdateAll(options, *all,
+                                  {update->disk, update->package, update->force, update->yes, update->trust});
+    });
 
     auto reset = std::make_shared<OperationArgs>();
     auto* resetCmd = app.add_subcommand(

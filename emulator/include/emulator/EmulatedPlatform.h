@@ -106,6 +106,9 @@ struct AttachFailure {
     std::string rateError;
     // Set instead when PELLIX_EMULATE_DIR names no folder; `image` is then empty.
     std::string folderError;
+    // The variable faultPlanError or rateError came from, when it was one drive's own
+    // (PELLIX_EMULATE_FAULTS_EMU1, say); empty for the common one.
+    std::string setting;
 };
 
 // The failure in a user's words, naming the setting or the image; bytes that are not printable
@@ -150,6 +153,9 @@ std::string describeAttachFailure(const AttachFailure& failure);
 // `failure` filled, when a named image cannot be attached or the fault plan or the rate cannot
 // be read. `defaultWriteRate`, when not 0, is that rate for every drive when
 // PELLIX_EMULATE_RATE is not set (the demo's USB 2.0-like pace).
+// PELLIX_EMULATE_FAULTS_EMUN and PELLIX_EMULATE_RATE_EMUN, when set, take the place of the common
+// two for the drive named emuN alone (the Nth image named, counting from 0), so that one of
+// several drives can fail or be paced on its own.
 [[nodiscard]] bool installPlatformFromEnvironment(const std::vector<std::string>& extraImages,
                                                   AttachFailure* failure = nullptr, uint64_t defaultWriteRate = 0);
 

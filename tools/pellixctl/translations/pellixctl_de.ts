@@ -387,5 +387,61 @@
         <source>%1 may be of another disk: give --force to write it anyway; nothing was written</source>
         <translation>%1 stammt vielleicht von einer anderen Festplatte: geben Sie --force an, um sie dennoch zu schreiben; es wurde nichts geschrieben</translation>
     </message>
+    <message>
+        <source>--disks names no disk</source>
+        <translation>--disks nennt kein Laufwerk</translation>
+    </message>
+    <message>
+        <source>DISK cannot be given with --all or --disks</source>
+        <translation>DISK kann nicht mit --all oder --disks angegeben werden</translation>
+    </message>
+    <message>
+        <source>--all and --disks cannot be given together</source>
+        <translation>--all und --disks können nicht zusammen angegeben werden</translation>
+    </message>
+    <message>
+        <source>--image cannot be given with --all or --disks: the image is the one disk</source>
+        <translation>--image kann nicht mit --all oder --disks angegeben werden: das Abbild ist das einzige Laufwerk</translation>
+    </message>
+    <message>
+        <source>does not open: %1</source>
+        <translation>lässt sich nicht öffnen: %1</translation>
+    </message>
+    <message>
+        <source>firmware %1 already; left as it is (--force writes it again)</source>
+        <translation>hat schon Firmware %1; bleibt, wie es ist (--force schreibt sie erneut)</translation>
+    </message>
+    <message>
+        <source>firmware %1 is newer than the package&apos;s %2; left as it is (--force downgrades it)</source>
+        <translation>Firmware %1 ist neuer als die des Pakets (%2); bleibt, wie es ist (--force stuft es herab)</translation>
+    </message>
+    <message>
+        <source>%1: &apos;%2&apos;, firmware %3: update to %4</source>
+        <translation>%1: „%2“, Firmware %3: Aktualisierung auf %4</translation>
+    </message>
+    <message>
+        <source>%1: &apos;%2&apos;, firmware %3: restore %4</source>
+        <translation>%1: „%2“, Firmware %3: %4 wiederherstellen</translation>
+    </message>
+    <message>
+        <source>%1: &apos;%2&apos;, firmware %3: downgrade to %4</source>
+        <translation>%1: „%2“, Firmware %3: Herabstufung auf %4</translation>
+    </message>
+    <message>
+        <source>The package %1, version %2, is about to be written to %3 disks at once.</source>
+        <translation>Das Paket %1, Version %2, wird gleich auf %3 Laufwerke zugleich geschrieben.</translation>
+    </message>
+    <message>
+        <source>Keep every one of them plugged in and the computer on until all have finished. Go ahead?</source>
+        <translation>Lassen Sie jedes davon angeschlossen und den Computer eingeschaltet, bis alle fertig sind. Fortfahren?</translation>
+    </message>
+    <message>
+        <source>%1 updated, %2 failed or refused, %3 left as they were</source>
+        <translation>%1 aktualisiert, %2 fehlgeschlagen oder abgelehnt, %3 unverändert gelassen</translation>
+    </message>
+    <message>
+        <source>; the exit status is that of %1</source>
+        <translation>; der Exit-Status ist der von %1</translation>
+    </message>
 </context>
 </TS>

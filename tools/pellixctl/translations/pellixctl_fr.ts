@@ -387,5 +387,61 @@
         <source>%1 may be of another disk: give --force to write it anyway; nothing was written</source>
         <translation>%1 vient peut-être d’un autre disque : donnez --force pour l’écrire quand même ; rien n’a été écrit</translation>
     </message>
+    <message>
+        <source>--disks names no disk</source>
+        <translation>--disks ne nomme aucun disque</translation>
+    </message>
+    <message>
+        <source>DISK cannot be given with --all or --disks</source>
+        <translation>DISK ne peut pas être donné avec --all ou --disks</translation>
+    </message>
+    <message>
+        <source>--all and --disks cannot be given together</source>
+        <translation>--all et --disks ne peuvent pas être donnés ensemble</translation>
+    </message>
+    <message>
+        <source>--image cannot be given with --all or --disks: the image is the one disk</source>
+        <translation>--image ne peut pas être donné avec --all ou --disks : l'image est le seul disque</translation>
+    </message>
+    <message>
+        <source>does not open: %1</source>
+        <translation>ne s'ouvre pas : %1</translation>
+    </message>
+    <message>
+        <source>firmware %1 already; left as it is (--force writes it again)</source>
+        <translation>a déjà le micrologiciel %1 ; laissé tel quel (--force le réécrit)</translation>
+    </message>
+    <message>
+        <source>firmware %1 is newer than the package&apos;s %2; left as it is (--force downgrades it)</source>
+        <translation>le micrologiciel %1 est plus récent que celui du paquet (%2) ; laissé tel quel (--force le rétrograde)</translation>
+    </message>
+    <message>
+        <source>%1: &apos;%2&apos;, firmware %3: update to %4</source>
+        <translation>%1 : « %2 », micrologiciel %3 : mise à jour vers %4</translation>
+    </message>
+    <message>
+        <source>%1: &apos;%2&apos;, firmware %3: restore %4</source>
+        <translation>%1 : « %2 », micrologiciel %3 : restauration de %4</translation>
+    </message>
+    <message>
+        <source>%1: &apos;%2&apos;, firmware %3: downgrade to %4</source>
+        <translation>%1 : « %2 », micrologiciel %3 : rétrogradation vers %4</translation>
+    </message>
+    <message>
+        <source>The package %1, version %2, is about to be written to %3 disks at once.</source>
+        <translation>Le paquet %1, version %2, va être écrit sur %3 disques à la fois.</translation>
+    </message>
+    <message>
+        <source>Keep every one of them plugged in and the computer on until all have finished. Go ahead?</source>
+        <translation>Laissez chacun d'eux branché et l'ordinateur allumé jusqu'à ce que tous aient fini. Continuer ?</translation>
+    </message>
+    <message>
+        <source>%1 updated, %2 failed or refused, %3 left as they were</source>
+        <translation>%1 mis à jour, %2 en échec ou refusés, %3 laissés tels quels</translation>
+    </message>
+    <message>
+        <source>; the exit status is that of %1</source>
+        <translation>; le code de sortie est celui de %1</translation>
+    </message>
 </context>
 </TS>

@@ -63,7 +63,10 @@ bool DiskOperation::open()
     Q_ASSERT(mLock.holds());
     if (!mWorker)
         buildWorker();
-    // The package's images are checked on the other cores while the disk opens.
+    if (mSharedCheck)
+        mWorker->ShareImageCheck(mSharedCheck);
+    // The package's images are checked on the other cores while the disk opens (or were, once
+    // for every disk).
     mWorker->OpenDisk();
     if (!mWorker->IsDiskOpen() && mImageFile && mImageFile->lastError() != 0
         && mWorker->OpenResult().error == VarnoPellix::openFailure_e::DeviceOpen) {

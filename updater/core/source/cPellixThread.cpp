@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <deque>
+#include <mutex>
 #include <thread>
 
 #include <QByteArray>
@@ -371,6 +372,7 @@ struct cPellixThread::AheadCheck {
     std::vector<std::unique_ptr<Image>> images;
     std::atomic<bool> cancel{false};
     std::thread thread;
+    std::mutex joining; // several workers may wait for one shared check at once
 
     ~AheadCheck()
     {
@@ -380,33 +382,28 @@ struct cPellixThread::AheadCheck {
     }
     void wait()
     {
+        const std::lock_guard<std::mutex> lock(joining);
         if (thread.joinable())
             thread.join();
     }
 };
 
-void cPellixThread::OpenDisk()
+std::shared_ptr<cPellixThread::AheadCheck> cPellixThread::CheckImagesOnce(cPellixPkg& package,
+                                                                          const std::vector<const char*>& tags)
 {
-    startAheadCheck();
-    openDisk();
-}
-
-void cPellixThread::startAheadCheck()
-{
-    mAhead.reset();
-    auto ahead = std::make_unique<AheadCheck>();
-    // The streams are opened here, on the owner's thread; from here on only the check reads the
-    // package's file, until aheadVerdict() or CopyImage() has waited for it.
-    for (const char* tag : CheckedTags()) {
-        if (mPackage.GetFileVersion(tag) == 255)
+    auto ahead = std::make_shared<AheadCheck>();
+    // The streams are opened here, on the caller's thread; from here on only the check reads the
+    // package's file, until it has been waited for.
+    for (const char* tag : tags) {
+        if (package.GetFileVersion(tag) == 255)
             continue; // never written, never checked
         auto image = std::make_unique<AheadCheck::Image>();
         image->tag = tag;
-        image->opened = mPackage.OpenFileStream(tag, image->stream);
+        image->opened = package.OpenFileStream(tag, image->stream);
         ahead->images.push_back(std::move(image));
     }
     if (ahead->images.empty())
-        return;
+        return ahead;
     AheadCheck* check = ahead.get();
     ahead->thread = std::thread([check] {
         for (const std::unique_ptr<AheadCheck::Image>& image : check->images) {
@@ -420,7 +417,24 @@ void cPellixThread::startAheadCheck()
             (void)image->stream.CloseStream(false); // a stream being read writes nothing: cannot fail
         }
     });
-    mAhead = std::move(ahead);
+    return ahead;
+}
+
+void cPellixThread::OpenDisk()
+{
+    if (mSharedCheck)
+        mAhead = mSharedCheck; // read through once for every worker: nothing to start here
+    else
+        startAheadCheck();
+    openDisk();
+}
+
+void cPellixThread::startAheadCheck()
+{
+    mAhead.reset();
+    std::shared_ptr<AheadCheck> ahead = CheckImagesOnce(mPackage, CheckedTags());
+    if (!ahead->images.empty())
+        mAhead = std::move(ahead);
 }
 
 bool cPellixThread::aheadVerdict(const char* tag, packageResult_t& verdict, unsigned long long& total)

@@ -21,6 +21,11 @@ cPellixUpdateThread::~cPellixUpdateThread()
 
 std::vector<const char*> cPellixUpdateThread::CheckedTags() const
 {
+    return Tags();
+}
+
+std::vector<const char*> cPellixUpdateThread::Tags()
+{
     std::vector<const char*> tags;
     for (const Step& step : kSteps)
         tags.push_back(step.tag);

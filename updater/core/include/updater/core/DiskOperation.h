@@ -49,6 +49,10 @@ public:
     std::string lockProblem() const { return mLock.problem(); }
     int lockError() const { return mLock.lastError(); }
 
+    // Before open(): the package's images are not checked by this operation's worker but taken
+    // from `check`, read through once for every disk (cPellixThread::CheckImagesOnce).
+    void shareImageCheck(std::shared_ptr<cPellixThread::AheadCheck> check) { mSharedCheck = std::move(check); }
+
     // After lock(): builds the worker, a child of `parent`, on the calling thread, which owns it
     // from then on (a worker is built and destroyed on the thread that owns it). Called before
     // open() by a front that opens the disk on another thread; open() builds it otherwise.
@@ -82,6 +86,7 @@ private:
     DiskLock::Result mLockResult = DiskLock::Result::Unlockable;
     operationFailure_t mLockFailure;
     operationFailure_t mOpenFailure; // an image file that did not open, with the system's reason
+    std::shared_ptr<cPellixThread::AheadCheck> mSharedCheck;
     VarnoIODevice::FileIODevice* mImageFile = nullptr; // owned by the worker's disk model
     std::unique_ptr<cPellixThread> mWorker; // declared after the lock: the disk closes before the lock goes
 };

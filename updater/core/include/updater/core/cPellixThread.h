@@ -61,6 +61,15 @@ public:
     // taken them the package is read by that check, and nobody else may read its file.
     void OpenDisk();
 
+    // The package images that several workers may write, read through once for all of them
+    // (pellixctl update --all): started on a thread of its own over `package`, which must stay
+    // open, and unread by anyone else, until the check is gone. A worker given it with
+    // ShareImageCheck() before OpenDisk() checks nothing itself and waits for these verdicts, so
+    // that no disk is written before the package is known whole.
+    struct AheadCheck;
+    static std::shared_ptr<AheadCheck> CheckImagesOnce(cPellixPkg& package, const std::vector<const char*>& tags);
+    void ShareImageCheck(std::shared_ptr<AheadCheck> check) { mSharedCheck = std::move(check); }
+
     bool IsDiskOpen() const { return mDrive.isOpen(); }
     // The collision that made the worker refuse the disk (ldNone otherwise).
     const VarnoPellix::layoutDamage_t& LayoutDamage() const { return mLayoutDamage; }
@@ -146,8 +155,6 @@ protected:
     [[nodiscard]] bool CheckImage(VarnoPellix::_partType role, const char* tag, bool force);
 
 private:
-    struct AheadCheck;
-
     // Starts checking CheckedTags() on another thread.
     void startAheadCheck();
     // Waits for the check started by OpenDisk(), if any; afterwards only this thread reads the
@@ -180,6 +187,7 @@ private:
     VarnoPellix::layoutDamage_t mLayoutDamage;
     VarnoPellix::pellixResult_t mOpened;
     std::unique_ptr<OperationRecord> mRecord;   // the inhibitor and the history, while run() writes
-    std::unique_ptr<AheadCheck> mAhead;          // from OpenDisk() until the first image is checked
+    std::shared_ptr<AheadCheck> mAhead;          // from OpenDisk() until the first image is checked
+    std::shared_ptr<AheadCheck> mSharedCheck;    // given by the owner for several workers; kept
     std::map<std::string, uint64_t> mCheckedBytes; // size of each image CheckImage read through
 };

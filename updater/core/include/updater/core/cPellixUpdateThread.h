@@ -19,6 +19,8 @@ public:
     };
     static constexpr int kStepCount = 3;
     static const Step kSteps[kStepCount];
+    // The tags of kSteps: the images an update may write (CheckImagesOnce takes them).
+    static std::vector<const char*> Tags();
 
     static constexpr int kVersionFailed = -2;
     // Result code of step k (1 to 3) failing.
