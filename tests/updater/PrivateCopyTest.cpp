@@ -252,7 +252,9 @@ TEST_F(PrivateCopy, APackageWrittenOverInPlaceWithProcHiddenIsNotWhatIsRead)
         inPlace.close();
         if (readWholeFile(packagePath.toStdString()).substr(0, bytes.size()) != bytes)
             ::_exit(3);
-        ::_exit(imageBytes(package, "LinuxKernel") == twoImages(1).images[0].bytes() ? 0 : 4);
+        const bool same = imageBytes(package, "LinuxKernel") == twoImages(1).images[0].bytes();
+        (void)package.Close(true); // its check's thread ends with it, before _exit skips that
+        ::_exit(same ? 0 : 4);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -287,9 +289,9 @@ TEST_F(PrivateCopy, NoRoomForTheCopyIsSaidAndTheNextFolderTried)
         if (packageCopyErrorText(packageCopyError_t::NoRoom, why) != expected)
             ::_exit(3);
         settings.folders = {full, cache};
-        if (!openPrivateCopy(package, packagePath, &why, settings) || why.folder != cache)
-            ::_exit(4);
-        ::_exit(0);
+        const bool next = openPrivateCopy(package, packagePath, &why, settings) && why.folder == cache;
+        (void)package.Close(true); // its check's thread ends with it, before _exit skips that
+        ::_exit(next ? 0 : 4);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
