@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include "package/CopyCheck.h"
 #include "package/PackageFormat.h"
 
 using namespace PackageFormat;
@@ -120,6 +121,7 @@ packageResult_t cQPackage::readOpenedFile()
 
 packageResult_t cQPackage::Close(bool abandon)
 {
+    mCopyCheck.reset();
     if (!mFile)
         return {};
     packageResult_t result;
@@ -128,6 +130,17 @@ packageResult_t cQPackage::Close(bool abandon)
     mFile->close();
     mFile.reset();
     return result;
+}
+
+void cQPackage::KeepCopyCheck(std::unique_ptr<PackageIO::CopyCheck> check)
+{
+    if (IsOpen())
+        mCopyCheck = std::move(check);
+}
+
+bool cQPackage::CopiedStreamVerdict(uint64_t offset, packageResult_t& verdict, unsigned long long& total) const
+{
+    return mCopyCheck && mCopyCheck->verdictAt(offset, verdict, total);
 }
 
 uint8_t cQPackage::GetVersion() const

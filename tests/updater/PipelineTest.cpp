@@ -8,6 +8,7 @@
 #include "DiskPackageFixture.h"
 #include "RunWorker.h"
 #include "support/test_packages.h"
+#include "updater/core/UpdatePackage.h"
 #include "updater/core/cPellixUpdateThread.h"
 
 using VarnoPellix::_partType;
@@ -22,9 +23,9 @@ constexpr int kChunk = 4096;
 constexpr int kChunks = 40;
 constexpr int kLength = kChunks * kChunk - 1000;
 
-// Flips one byte of chunk `index`'s compressed data in the first image of a package file that
-// writePackage made (its first stream starts right after the package header).
-bool damageChunk(const QString& path, int index)
+// Flips one byte of chunk `index`'s compressed data in image `image` of a package file that
+// writePackage made (its streams lie back to back from right after the package header).
+bool damageChunk(const QString& path, int index, int image = 0)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite))
@@ -33,7 +34,14 @@ bool damageChunk(const QString& path, int index)
     const uint32_t key = PackageFormat::cryptKey(uint64_t(bytes.size()));
     std::span<uint8_t> all(reinterpret_cast<uint8_t*>(bytes.data()), size_t(bytes.size()));
     PackageFormat::scramble(all, 0, key);
-    size_t at = PackageFormat::kPackageHeaderSize + PackageFormat::kStreamHeaderSize;
+    size_t stream = PackageFormat::kPackageHeaderSize;
+    for (int i = 0; i < image; ++i) {
+        PackageFormat::streamHeader_t header;
+        if (!PackageFormat::decodeStreamHeader(all.subspan(stream).first<PackageFormat::kStreamHeaderSize>(), header))
+            return false;
+        stream += header.storedLength;
+    }
+    size_t at = stream + PackageFormat::kStreamHeaderSize;
     for (int i = 0; i < index; ++i)
         at += PackageFormat::kChunkHeaderSize
               + PackageFormat::decodeChunkHeader(all.subspan(at).first<PackageFormat::kChunkHeaderSize>()).compressedSize;
@@ -172,5 +180,57 @@ TEST_F(Pipeline, DamageDeepInAnImageIsFoundBeforeAnythingIsWritten)
         EXPECT_TRUE(emitted.messages.empty()) << "chunk " << chunk;
         EXPECT_EQ(diskDigest(disk), digest) << "chunk " << chunk;
         EXPECT_TRUE(package.Close(true));
+    }
+}
+
+// The package as the programs open it, through its private copy, whose images are checked while
+// the copy is made: damage deep in either image still stops the update before anything is
+// written, whether the worker takes the verdicts while its disk opens or when it runs; a sound
+// package is written whole.
+TEST_F(Pipeline, ThroughThePrivateCopyDamageStopsTheUpdateBeforeTheFirstWrite)
+{
+    struct Case {
+        const char* what;
+        int image; // 0 RootFS, 1 LogOn, -1 none
+        int chunk;
+        int error;
+    } cases[] = {
+        {"RootFS's second chunk", 0, 1, -4},
+        {"RootFS's last chunk", 0, kChunks - 1, -4},
+        {"LogOn's last chunk, after a sound RootFS", 1, 2, -5},
+        {"no damage", -1, 0, 0},
+    };
+    PackageCopySettings settings;
+    settings.folders = {dir.path()};
+    for (const Case& c : cases) {
+        for (const bool openLater : {false, true}) {
+            const std::string what = std::string(c.what) + (openLater ? ", disk opened by OpenDisk" : "");
+            ASSERT_TRUE(makeDiskImage(disk, 0x12));
+            ASSERT_TRUE(writePackage(packagePath, {0x13, 0, {}, {rootfs, logon}}));
+            if (c.image >= 0) {
+                ASSERT_TRUE(damageChunk(packagePath, c.chunk, c.image));
+            }
+            const QByteArray digest = diskDigest(disk);
+            ASSERT_TRUE(openPrivateCopy(package, packagePath, nullptr, settings)) << what;
+
+            std::unique_ptr<cPellixUpdateThread> worker;
+            if (openLater) {
+                worker = std::make_unique<cPellixUpdateThread>(nullptr, device(), package, disk, cPellixThread::OpenLater());
+                worker->OpenDisk();
+            } else {
+                worker = std::make_unique<cPellixUpdateThread>(nullptr, device(), package);
+            }
+            ASSERT_EQ(worker->mError, 0) << what;
+            const Emitted emitted = runWorker(*worker);
+            EXPECT_EQ(worker->mError, c.error) << what;
+            if (c.error != 0) {
+                EXPECT_TRUE(emitted.messages.empty()) << what;
+                EXPECT_EQ(diskDigest(disk), digest) << what << ": written before the check's verdict";
+            } else {
+                EXPECT_EQ(rootfsBytes(), rootfs.bytes()) << what;
+            }
+            worker.reset();
+            EXPECT_TRUE(package.Close(true));
+        }
     }
 }

@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 
 #include "package/cQCompressedStream.h"
+#include "package/cQStreamReader.h"
 #include "support/environment_value.h"
 #include "support/core_application.h"
 #include "support/temp_dir.h"
@@ -251,7 +252,9 @@ TEST_F(PrivateCopy, APackageWrittenOverInPlaceWithProcHiddenIsNotWhatIsRead)
         inPlace.close();
         if (readWholeFile(packagePath.toStdString()).substr(0, bytes.size()) != bytes)
             ::_exit(3);
-        ::_exit(imageBytes(package, "LinuxKernel") == twoImages(1).images[0].bytes() ? 0 : 4);
+        const bool same = imageBytes(package, "LinuxKernel") == twoImages(1).images[0].bytes();
+        (void)package.Close(true); // its check's thread ends with it, before _exit skips that
+        ::_exit(same ? 0 : 4);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -286,9 +289,9 @@ TEST_F(PrivateCopy, NoRoomForTheCopyIsSaidAndTheNextFolderTried)
         if (packageCopyErrorText(packageCopyError_t::NoRoom, why) != expected)
             ::_exit(3);
         settings.folders = {full, cache};
-        if (!openPrivateCopy(package, packagePath, &why, settings) || why.folder != cache)
-            ::_exit(4);
-        ::_exit(0);
+        const bool next = openPrivateCopy(package, packagePath, &why, settings) && why.folder == cache;
+        (void)package.Close(true); // its check's thread ends with it, before _exit skips that
+        ::_exit(next ? 0 : 4);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -299,3 +302,48 @@ TEST_F(PrivateCopy, NoRoomForTheCopyIsSaidAndTheNextFolderTried)
 }
 
 } // namespace
+
+// The images are checked while the copy is made, before any disk is chosen: from then on the
+// package holds a verdict on each image's stream, the one reading it through gives. A package
+// opened by its name has none: its images are checked when they are read.
+TEST_F(PrivateCopy, ItsImagesAreCheckedWhileTheCopyIsMade)
+{
+    TestPackage damaged = twoImages(3);
+    damaged.images[1].corruptData = true;
+    const struct Case {
+        const char* what;
+        TestPackage made;
+        bool rootfsSound;
+    } cases[] = {
+        {"sound", twoImages(2), true},
+        {"RootFS damaged", damaged, false},
+    };
+    PackageCopySettings settings;
+    settings.folders = {cache};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(writePackage(packagePath, c.made)) << c.what;
+        cPellixPkg package;
+        ASSERT_TRUE(openPrivateCopy(package, packagePath, nullptr, settings)) << c.what;
+        const std::vector<packageImage_t> images = package.GetImages();
+        ASSERT_EQ(images.size(), 2u) << c.what;
+        for (size_t i = 0; i < images.size(); ++i) {
+            packageResult_t verdict;
+            unsigned long long total = 0;
+            ASSERT_TRUE(package.CopiedStreamVerdict(uint64_t(images[i].offset), verdict, total)) << c.what << ", " << i;
+            cQCompressedStream stream;
+            ASSERT_TRUE(package.OpenImageStream(i, stream));
+            bool stopped = false;
+            const packageResult_t read = PackageIO::readStreamThrough(stream, [](const QByteArray&) { return true; }, stopped);
+            EXPECT_EQ(verdict.error, read.error) << c.what << ", " << i;
+            EXPECT_EQ(total, stream.GetSize()) << c.what << ", " << i;
+            EXPECT_EQ(bool(read), i == 0 || c.rootfsSound) << c.what << ", " << i;
+            (void)stream.CloseStream(true);
+        }
+
+        cPellixPkg byName;
+        ASSERT_TRUE(byName.Open(QFile::encodeName(packagePath).constData()));
+        packageResult_t verdict;
+        unsigned long long total = 0;
+        EXPECT_FALSE(byName.CopiedStreamVerdict(uint64_t(images[0].offset), verdict, total)) << c.what;
+    }
+}

@@ -13,6 +13,10 @@
 #include "package/cQCompressedStream.h"
 #include "package/cQPackageFile.h"
 
+namespace PackageIO {
+class CopyCheck;
+}
+
 // One image as the table of contents describes it (a SourceFile element).
 struct packageImage_t {
     QString tag;
@@ -94,6 +98,14 @@ public:
     // Read it with pread only: the streams rely on the descriptor's position.
     int GetFileHandle() const;
 
+    // Keeps, until the package closes, the check that read the file's streams while the file
+    // was being copied (openPrivateCopy starts it): only for the file this package has open.
+    void KeepCopyCheck(std::unique_ptr<PackageIO::CopyCheck> check);
+    // Waits for that check; true with its verdict on the stream that starts at `offset` (as
+    // OpenFileStream would read it to the end) and the size the stream announced; false when
+    // there is no such verdict, and the stream must be read to know.
+    bool CopiedStreamVerdict(uint64_t offset, packageResult_t& verdict, unsigned long long& total) const;
+
     // ---- Writing ----
 
     // Starts a new package at `path`, creating or truncating the file. On failure: closed again.
@@ -135,6 +147,7 @@ private:
                                    unsigned long long& storedLength);
 
     std::unique_ptr<cQPackageFile> mFile;
+    std::unique_ptr<PackageIO::CopyCheck> mCopyCheck; // goes with the file
     uint32_t mMagic;
     QString mRootName;
     int mCompressionLevel = PackageFormat::kDefaultCompressionLevel;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include <QByteArray>
@@ -65,3 +66,39 @@ private:
     // Last, so that its threads are gone before the decoders they use.
     PackageIO::OrderedChunks<Slot> mChunks;
 };
+
+namespace PackageIO {
+
+// Reads `stream` from where it stands to its end through a reader, handing each chunk to `take`.
+// True when every chunk decompressed and together they were exactly the size the stream
+// announced; otherwise the first fault. A stream that delivers more than it announced (a total
+// of 0 included) is damaged: its data would not fit what was checked against a partition. When
+// `take` returns false the read stops there, with `stopped` set and StreamInconsistent, which is
+// then not the stream's fault.
+template <typename Take>
+packageResult_t readStreamThrough(cQCompressedStream& stream, Take&& take, bool& stopped)
+{
+    stopped = false;
+    // The next chunks are decompressed on the other cores while the caller takes this one.
+    cQStreamReader reader(stream);
+    const unsigned long long total = stream.GetSize();
+    uint64_t read = 0;
+    QByteArray buffer;
+    for (;;) {
+        if (const packageResult_t next = reader.ReadData(buffer); !next) {
+            if (next.error != packageError_t::EndOfStream)
+                return next;
+            return read == total ? packageResult_t() : packageResult_t(packageError_t::StreamInconsistent);
+        }
+        const uint32_t length = static_cast<uint32_t>(buffer.size());
+        if (length > total - read)
+            return packageError_t::StreamInconsistent;
+        if (!take(buffer)) {
+            stopped = true;
+            return packageError_t::StreamInconsistent;
+        }
+        read += length;
+    }
+}
+
+} // namespace PackageIO

@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include "package/CopyCheck.h"
+
 namespace {
 
 constexpr int kResetFlag = 0x1;
@@ -178,30 +180,57 @@ packageCopyResult_t openPrivateCopy(cPellixPkg& package, const QString& path, Pa
     if (copy.get() < 0)
         return failed(folderProblem, folderError);
 
+    // The images are checked from the copy as it fills, on the other cores: by the time the
+    // copy is made, most of the check that must come before the first write is done too.
+    auto check = std::make_unique<PackageIO::CopyCheck>(copy.get(), uint64_t(st.st_size));
+
     // Read once, front to back, through the one descriptor. A file that grows past the bound
-    // while it is read is refused as if it had been that large at the start.
-    const std::unique_ptr<char[]> buffer(new char[kCopyBufferSize]);
+    // while it is read is refused as if it had been that large at the start. The kernel copies
+    // from file to file where it can, without the bytes passing through this process; anything
+    // it refuses (another kind of file, an old kernel) is read and written here instead, from
+    // where the copy got to.
+    std::unique_ptr<char[]> buffer;
+    bool inKernel = true;
     uint64_t copied = 0;
     for (;;) {
-        const ssize_t n = ::read(source.get(), buffer.get(), kCopyBufferSize);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return failed(packageCopyError_t::ReadFailed, errno);
-        if (n == 0)
-            break;
+        ssize_t n = 0;
+        if (inKernel) {
+            n = ::copy_file_range(source.get(), nullptr, copy.get(), nullptr, kCopyBufferSize, 0);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == ENOSPC || errno == EDQUOT))
+                return failed(packageCopyError_t::NoRoom, errno);
+            if (n <= 0) {
+                // Refused, failed, or at what it takes for the end (some files tell it no
+                // bytes at all): reading says which.
+                inKernel = false;
+                continue;
+            }
+        } else {
+            if (!buffer)
+                buffer.reset(new char[kCopyBufferSize]);
+            n = ::read(source.get(), buffer.get(), kCopyBufferSize);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return failed(packageCopyError_t::ReadFailed, errno);
+            if (n == 0)
+                break;
+        }
         copied += uint64_t(n);
         if (copied > settings.maxSize) {
             failure.size = copied;
             return failed(packageCopyError_t::TooLarge, 0);
         }
-        if (!writeAll(copy.get(), buffer.get(), size_t(n))) {
+        if (!inKernel && !writeAll(copy.get(), buffer.get(), size_t(n))) {
             const int error = errno;
             return failed(error == ENOSPC || error == EDQUOT ? packageCopyError_t::NoRoom
                                                              : packageCopyError_t::WriteFailed,
                           error);
         }
+        check->arrived(copied);
     }
+    check->ended(copied == uint64_t(st.st_size));
     // A file cut short while it was read leaves the room claimed beyond its end.
     if (copied < uint64_t(st.st_size) && ::ftruncate(copy.get(), off_t(copied)) != 0)
         return failed(packageCopyError_t::WriteFailed, errno);
@@ -211,6 +240,7 @@ packageCopyResult_t openPrivateCopy(cPellixPkg& package, const QString& path, Pa
         failure.packageError = opened.error;
         return failed(packageCopyError_t::NotAPackage, 0);
     }
+    package.KeepCopyCheck(std::move(check));
     return {};
 }
 

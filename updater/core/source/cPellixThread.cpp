@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <mutex>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -30,6 +34,165 @@ struct StreamCloser {
 
 // The most bytes written at once, however much one command could carry.
 constexpr uint64_t kLargestWrite = 1024 * 1024;
+
+// Gathers an image's bytes into writes of one size and hands each to `send` on a thread of its
+// own, in order, one at a time; `send` writes, reads back and compares, and says why it failed.
+// After the first failure nothing more is sent. The gathering thread waits while two writes are
+// ready and not yet sent, so that memory stays a few writes whatever the image's size.
+class DiskWriter {
+public:
+    using Send = std::function<bool(uint64_t at, const std::vector<char>& bytes, std::vector<char>& readBack,
+                                    operationFailure_t& failure)>;
+
+    explicit DiskWriter(Send send) : mSend(std::move(send))
+    {
+        try {
+            mThread = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            // No thread: add() sends each write itself.
+        }
+    }
+    ~DiskWriter() { abandon(); }
+
+    DiskWriter(const DiskWriter&) = delete;
+    DiskWriter& operator=(const DiskWriter&) = delete;
+
+    // Appends `length` bytes; each time `unit` bytes are gathered they go out as one write.
+    // False once a write has failed (the bytes are then dropped).
+    bool add(const char* data, uint32_t length, uint32_t unit)
+    {
+        while (length > 0) {
+            if (mFilling.capacity() < unit)
+                mFilling.reserve(unit);
+            const uint32_t n = std::min<uint32_t>(length, unit - uint32_t(mFilling.size()));
+            mFilling.insert(mFilling.end(), data, data + n);
+            data += n;
+            length -= n;
+            if (mFilling.size() == unit && !post())
+                return false;
+        }
+        return !mFailed.load(std::memory_order_acquire);
+    }
+
+    // Bytes written, read back and found equal so far, from the start of the image.
+    uint64_t written() const { return mWritten.load(std::memory_order_acquire); }
+
+    // Sends what is left, waits for every write, and ends the thread. False with `failure` when
+    // a write failed.
+    bool finish(operationFailure_t& failure)
+    {
+        if (!mFilling.empty())
+            (void)post();
+        close(false);
+        failure = mFailure;
+        return !mFailed.load(std::memory_order_acquire);
+    }
+
+    // Sends the whole writes gathered, not the part of one being gathered, and ends the thread.
+    void drain() { close(false); }
+    // Drops what is not yet sent, waits for the write under way, and ends the thread.
+    void abandon() { close(true); }
+
+private:
+    bool post()
+    {
+        std::vector<char> full;
+        full.swap(mFilling);
+        if (!mThread.joinable()) {
+            const bool sent = sendOne(full);
+            recycle(std::move(full));
+            return sent;
+        }
+        std::unique_lock<std::mutex> lock(mMutex);
+        mChanged.wait(lock, [this] { return mReady.size() < kDepth || mFailed.load(std::memory_order_relaxed); });
+        if (mFailed.load(std::memory_order_relaxed))
+            return false;
+        mReady.push_back(std::move(full));
+        if (!mSpare.empty()) {
+            mFilling.swap(mSpare.back());
+            mSpare.pop_back();
+        }
+        lock.unlock();
+        mChanged.notify_all();
+        return true;
+    }
+
+    bool sendOne(const std::vector<char>& bytes)
+    {
+        if (mFailed.load(std::memory_order_acquire))
+            return false;
+        operationFailure_t failure;
+        if (!mSend(mNext, bytes, mReadBack, failure)) {
+            mFailure = failure;
+            mFailed.store(true, std::memory_order_release);
+            return false;
+        }
+        mNext += bytes.size();
+        mWritten.store(mNext, std::memory_order_release);
+        return true;
+    }
+
+    void recycle(std::vector<char>&& used)
+    {
+        used.clear();
+        if (mFilling.capacity() == 0)
+            mFilling.swap(used);
+    }
+
+    void run()
+    {
+        for (;;) {
+            std::vector<char> bytes;
+            {
+                std::unique_lock<std::mutex> lock(mMutex);
+                mChanged.wait(lock, [this] { return !mReady.empty() || mClosing; });
+                if (mReady.empty() || mDropping)
+                    return;
+                bytes.swap(mReady.front());
+                mReady.pop_front();
+            }
+            const bool sent = sendOne(bytes);
+            {
+                std::lock_guard<std::mutex> lock(mMutex);
+                bytes.clear();
+                mSpare.push_back(std::move(bytes));
+            }
+            mChanged.notify_all();
+            if (!sent)
+                return;
+        }
+    }
+
+    void close(bool drop)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mClosing = true;
+            mDropping = mDropping || drop;
+        }
+        mChanged.notify_all();
+        if (mThread.joinable())
+            mThread.join();
+    }
+
+    static constexpr size_t kDepth = 2;
+
+    Send mSend;
+    std::vector<char> mFilling; // the gathering thread's
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    std::deque<std::vector<char>> mReady; // guarded by mMutex
+    std::vector<std::vector<char>> mSpare; // guarded by mMutex
+    bool mClosing = false;                 // guarded by mMutex
+    bool mDropping = false;                // guarded by mMutex
+    // The sending thread's, read by the others only after it has ended:
+    uint64_t mNext = 0;
+    std::vector<char> mReadBack;
+    operationFailure_t mFailure;
+    std::atomic<bool> mFailed{false};
+    std::atomic<uint64_t> mWritten{0};
+    std::thread mThread; // last: it runs on everything above
+};
 
 } // namespace
 
@@ -257,6 +420,10 @@ bool cPellixThread::CopyImage(_partType role, const char* tag, bool force, int s
     bool stopped = false;
     if (!write) {
         mCheckedBytes[tag] = total;
+        packageResult_t copied;
+        unsigned long long copiedTotal = 0;
+        if (mPackage.CopiedStreamVerdict(stream.GetStartOffset(), copied, copiedTotal) && copiedTotal == total)
+            return copied ? true : NoteFailure(imageDamaged(step, copied.error));
         const packageResult_t read = readImageThrough(stream, [](const QByteArray&) { return true; }, stopped);
         return read ? true : NoteFailure(imageDamaged(step, read.error));
     }
@@ -271,29 +438,37 @@ bool cPellixThread::CopyImage(_partType role, const char* tag, bool force, int s
     const uint32_t batch = uint32_t(std::min<uint64_t>(limit, kLargestWrite));
     const QString statusFormat = QCoreApplication::translate("cPellixThread", "Updating %1 (%2%)");
     const QString tagText = QString::fromLatin1(tag);
-    uint64_t written = 0;
-    QByteArray pending;
-    QByteArray readBack;
-    std::deque<uint64_t> chunkEnds; // where the chunks taken and not yet reported end
-    const auto flush = [&](uint32_t length) {
+    // The commands go out from a thread of their own, which only writes, reads back and
+    // compares: between two commands the bus waits for the compare alone, while this thread
+    // decompresses, gathers the next write and reports progress. Until it has ended, nothing
+    // else touches the disk.
+    DiskWriter writer([&](uint64_t at, const std::vector<char>& bytes, std::vector<char>& readBack,
+                          operationFailure_t& failure) {
+        const uint32_t length = uint32_t(bytes.size());
         uint32_t done = 0;
-        if (!partition->writeBytes(written, length, pending.constData(), &done) || done != length)
-            return NoteFailure(DiskFailure(step));
-        // The disk acknowledged the write; make sure it also holds the bytes.
-        if (uint32_t(readBack.size()) < length)
-            readBack.resize(qsizetype(length));
-        uint32_t got = 0;
-        if (!partition->readBytes(written, length, readBack.data(), &got) || got != length)
-            return NoteFailure(DiskFailure(step));
-        if (std::memcmp(readBack.constData(), pending.constData(), length) != 0) {
-            const auto differs = std::mismatch(readBack.constData(), readBack.constData() + length, pending.constData());
-            const uint64_t at = written + uint64_t(differs.first - readBack.constData());
-            return NoteFailure({step, failureCause_e::ReadBackDiffers,
-                                QStringLiteral("block %1").arg(firstBlock + at / 512)});
+        if (!partition->writeBytes(at, length, bytes.data(), &done) || done != length) {
+            failure = DiskFailure(step);
+            return false;
         }
-        pending.remove(0, qsizetype(length));
-        written += length;
-        // Progress and status as ever, once per chunk, each when the chunk is wholly on the disk.
+        // The disk acknowledged the write; make sure it also holds the bytes.
+        if (readBack.size() < length)
+            readBack.resize(length);
+        uint32_t got = 0;
+        if (!partition->readBytes(at, length, readBack.data(), &got) || got != length) {
+            failure = DiskFailure(step);
+            return false;
+        }
+        if (std::memcmp(readBack.data(), bytes.data(), length) != 0) {
+            const auto differs = std::mismatch(readBack.data(), readBack.data() + length, bytes.data());
+            const uint64_t where = at + uint64_t(differs.first - readBack.data());
+            failure = {step, failureCause_e::ReadBackDiffers, QStringLiteral("block %1").arg(firstBlock + where / 512)};
+            return false;
+        }
+        return true;
+    });
+    std::deque<uint64_t> chunkEnds; // where the chunks taken and not yet reported end
+    // Progress and status as ever, once per chunk, each when the chunk is wholly on the disk.
+    const auto report = [&](uint64_t written) {
         for (; !chunkEnds.empty() && chunkEnds.front() <= written; chunkEnds.pop_front()) {
             const uint64_t at = chunkEnds.front();
             SetProgress(base + static_cast<int>((at * static_cast<uint64_t>(share)) / total));
@@ -301,26 +476,26 @@ bool cPellixThread::CopyImage(_partType role, const char* tag, bool force, int s
             emit signal_ImageProgress(tagText, static_cast<int>(percent));
             SetMessage(statusFormat.arg(tagText, QString::number(percent)));
         }
-        return true;
     };
     uint64_t taken = 0;
     const packageResult_t read = readImageThrough(stream, [&](const QByteArray& chunk) {
         taken += uint64_t(chunk.size());
         chunkEnds.push_back(taken);
-        pending.append(chunk);
-        if (batch == 0)
-            return flush(uint32_t(pending.size()));
-        while (uint64_t(pending.size()) >= batch) {
-            if (!flush(batch))
-                return false;
-        }
-        return true;
+        const bool going = writer.add(chunk.constData(), uint32_t(chunk.size()), batch == 0 ? uint32_t(chunk.size()) : batch);
+        report(writer.written());
+        return going;
     }, stopped);
-    if (stopped)
-        return false; // the disk failed, and said so
-    if (!read)
+    if (!stopped && !read) {
+        // The whole writes gathered before the damage go out, as they would one by one; the
+        // part of one after them does not.
+        writer.drain();
+        report(writer.written());
         return NoteFailure(imageDamaged(step, read.error));
-    return pending.isEmpty() || flush(uint32_t(pending.size()));
+    }
+    operationFailure_t failure;
+    const bool wrote = writer.finish(failure);
+    report(writer.written());
+    return wrote ? true : NoteFailure(failure); // when stopped, the disk failed and says so here
 }
 
 uint64_t cPellixThread::CheckedBytes(const char* tag) const
@@ -332,33 +507,7 @@ uint64_t cPellixThread::CheckedBytes(const char* tag) const
 template <typename Take>
 packageResult_t cPellixThread::readImageThrough(cQCompressedStream& stream, Take&& take, bool& stopped)
 {
-    stopped = false;
-    // The next chunks are decompressed on the other cores while the caller takes this one.
-    cQStreamReader reader(stream);
-    const unsigned long long total = stream.GetSize();
-    uint64_t read = 0;
-    QByteArray buffer;
-    for (;;) {
-        // Every chunk must decompress, and together they must be exactly what the stream
-        // announced; the stream reports its end only then.
-        if (const packageResult_t next = reader.ReadData(buffer); !next) {
-            if (next.error != packageError_t::EndOfStream)
-                return next;
-            return read == total ? packageResult_t() : packageResult_t(packageError_t::StreamInconsistent);
-        }
-        // A stream that delivers more than it announced (a total of 0 included) is damaged:
-        // its data would not fit what was checked against the partition, and the progress
-        // arithmetic divides by the total.
-        const uint32_t length = static_cast<uint32_t>(buffer.size());
-        if (length > total - read)
-            return packageError_t::StreamInconsistent;
-        if (!take(buffer)) {
-            stopped = true;
-            // Not the stream's fault: `stopped` tells the caller so.
-            return packageError_t::StreamInconsistent;
-        }
-        read += length;
-    }
+    return PackageIO::readStreamThrough(stream, std::forward<Take>(take), stopped);
 }
 
 struct cPellixThread::AheadCheck {
@@ -405,11 +554,22 @@ std::shared_ptr<cPellixThread::AheadCheck> cPellixThread::CheckImagesOnce(cPelli
     if (ahead->images.empty())
         return ahead;
     AheadCheck* check = ahead.get();
-    ahead->thread = std::thread([check] {
+    const cPellixPkg* copied = &package;
+    ahead->thread = std::thread([check, copied] {
         for (const std::unique_ptr<AheadCheck::Image>& image : check->images) {
             if (!image->opened)
                 continue;
             image->total = image->stream.GetSize();
+            // Read through already while the package was copied: the same stream of the same
+            // bytes.
+            packageResult_t copiedVerdict;
+            unsigned long long copiedTotal = 0;
+            if (copied->CopiedStreamVerdict(image->stream.GetStartOffset(), copiedVerdict, copiedTotal)
+                && copiedTotal == image->total) {
+                image->verdict = copiedVerdict;
+                (void)image->stream.CloseStream(false); // a stream being read writes nothing: cannot fail
+                continue;
+            }
             bool stopped = false;
             image->verdict = readImageThrough(image->stream, [check](const QByteArray&) {
                 return !check->cancel.load(std::memory_order_relaxed);

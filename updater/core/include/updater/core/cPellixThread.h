@@ -150,8 +150,9 @@ protected:
     // Checks, before anything reaches the disk, an image that UpdatePellix would write: the
     // stream opens and reads to its end, its chunks add up to the size it announces, and that
     // size fits the role partition. True as well for an image that would be skipped. Sends no
-    // status and no progress. False with Failure() in the step "check:TAG". An image checked ahead by OpenDisk() is not read again: its
-    // verdict is waited for and used.
+    // status and no progress. False with Failure() in the step "check:TAG". An image checked ahead
+    // by OpenDisk(), or while the package's private copy was made, is not read again: its verdict
+    // is waited for and used.
     [[nodiscard]] bool CheckImage(VarnoPellix::_partType role, const char* tag, bool force);
 
 private:
