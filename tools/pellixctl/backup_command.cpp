@@ -202,12 +202,8 @@ int backupDisk(const GlobalOptions& options, const std::string& diskName, const 
     start.diskVersion = description.name.empty() ? 255 : description.firmware;
     start.packageFile = QFileInfo(QString::fromStdString(output)).absoluteFilePath();
     start.packageVersion = 255;
-    QStringList notes;
-    OperationRecord record(start,
-                           QStringLiteral("Backing up the Pellix disk '%1' (%2)").arg(identity.name, identity.device),
-                           notes);
-    for (const QString& note : notes)
-        report(VarnoSDK::printableUtf8Text(note.toStdString()));
+    const std::unique_ptr<OperationRecord> record =
+        beginRecord(start, QStringLiteral("Backing up the Pellix disk '%1' (%2)").arg(identity.name, identity.device));
 
     ProgressDisplay display(stdout, false);
     failure = copyAreas(raw, file, description.areas, display, say(Words::tr("Backing up %1"), label),
@@ -217,7 +213,7 @@ int backupDisk(const GlobalOptions& options, const std::string& diskName, const 
     end.words = failure.failed() ? QStringLiteral("Backup failed") : QStringLiteral("Backup complete");
     end.diskVersion = start.diskVersion;
     end.failure = failure;
-    record.end(end);
+    record->end(end);
     if (failure.failed()) {
         display.finish();
         const std::string access = describeAccessProblem(disk.drive);

@@ -71,13 +71,8 @@ int lockDisk(DiskLock& lock, const std::string& path, operationFailure_t* failur
     const DiskLock::Result result = lock.acquire(path);
     if (result == DiskLock::Result::Locked)
         return kExitSuccess;
-    if (failure) {
-        if (result == DiskLock::Result::Busy)
-            *failure = {failureStep::kLock, failureCause_e::Busy, QString()};
-        else
-            *failure = {failureStep::kLock, failureCause_e::Unlockable,
-                        QString::fromStdString(path.empty() ? std::string("nothing stands for it") : lock.problem())};
-    }
+    if (failure)
+        *failure = lockFailure(result, path, lock.problem());
     // Without the lock another program could write at the same time: no lock, no operation.
     reportLockRefusal(result, path, lock.lastError(), lock.problem());
     return kExitBusy;
@@ -95,18 +90,22 @@ RawDisk::~RawDisk()
     mModel.closeDevice();
 }
 
-int pickDisk(const GlobalOptions& options, const std::string& name, AttachedDisk& chosen)
+int attachedDisks(const GlobalOptions& options, std::vector<AttachedDisk>& disks)
 {
     std::string why;
-    if (!attachDrives(options, why)) {
+    if (!attachDrives(options, why) || !findDisks(disks, why)) {
         report(why);
         return kExitFailure;
     }
+    return kExitSuccess;
+}
+
+int pickDisk(const GlobalOptions& options, const std::string& name, AttachedDisk& chosen)
+{
     std::vector<AttachedDisk> disks;
-    if (!findDisks(disks, why)) {
-        report(why);
-        return kExitFailure;
-    }
+    if (const int status = attachedDisks(options, disks))
+        return status;
+    std::string why;
     size_t which = 0;
     if (!selectDisk(disks, name, which, why)) {
         report(why);
@@ -114,6 +113,50 @@ int pickDisk(const GlobalOptions& options, const std::string& name, AttachedDisk
     }
     chosen = disks[which];
     return kExitSuccess;
+}
+
+void forwardWorkerStatus(cPellixThread& worker, QObject* context, std::function<void(const std::string&)> status,
+                         std::function<void(const std::string& tag, int percent, const std::string& text)> imageStatus)
+{
+    struct ImageReport {
+        bool pending = false;
+        std::string tag;
+        int percent = 0;
+    };
+    auto image = std::make_shared<ImageReport>();
+    QObject::connect(
+        &worker, &cPellixThread::signal_ImageProgress, context,
+        [image](const QString& tag, int percent) {
+            image->pending = true;
+            image->tag = tag.toStdString();
+            image->percent = percent;
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        &worker, &cPellixThread::signal_SetMessage, context,
+        [image, status = std::move(status), imageStatus = std::move(imageStatus), last = QString(),
+         shown = false](const QString& text) mutable {
+            const bool ofImage = image->pending;
+            image->pending = false;
+            if (shown && text == last)
+                return;
+            last = text;
+            shown = true;
+            if (ofImage)
+                imageStatus(image->tag, image->percent, text.toStdString());
+            else
+                status(text.toStdString());
+        },
+        Qt::DirectConnection);
+}
+
+std::unique_ptr<OperationRecord> beginRecord(const OperationHistory::Start& start, const QString& description)
+{
+    QStringList notes;
+    auto record = std::make_unique<OperationRecord>(start, description, notes);
+    for (const QString& note : notes)
+        report(VarnoSDK::printableUtf8Text(note.toStdString()));
+    return record;
 }
 
 std::string diskLabel(const AttachedDisk& disk)

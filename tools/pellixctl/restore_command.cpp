@@ -284,12 +284,8 @@ int restoreDisk(const GlobalOptions& options, const std::string& diskName, const
     start.packageFile = QFileInfo(QString::fromStdString(from)).absoluteFilePath();
     start.packageVersion = backup.firmware;
     // The same inhibitor and history as an update's, around the writes.
-    QStringList notes;
-    OperationRecord record(start,
-                           QStringLiteral("Restoring the Pellix disk '%1' (%2) from a backup").arg(identity.name, identity.device),
-                           notes);
-    for (const QString& note : notes)
-        report(VarnoSDK::printableUtf8Text(note.toStdString()));
+    const std::unique_ptr<OperationRecord> record =
+        beginRecord(start, QStringLiteral("Restoring the Pellix disk '%1' (%2) from a backup").arg(identity.name, identity.device));
 
     VarnoIODevice::DeviceOpener imageOpen(*image);
     ProgressDisplay display(stdout, false);
@@ -304,7 +300,7 @@ int restoreDisk(const GlobalOptions& options, const std::string& diskName, const
     end.words = ok ? QStringLiteral("Restore complete") : QStringLiteral("Restore failed");
     end.diskVersion = backup.firmware;
     end.failure = failure;
-    record.end(end);
+    record->end(end);
     if (!ok) {
         display.finish();
         std::fprintf(stderr, "%s\n", say(Words::tr("Restore failed")).c_str());

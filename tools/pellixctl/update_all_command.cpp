@@ -128,16 +128,10 @@ std::vector<std::string> splitNames(const std::string& text)
 // reported.
 int chooseDisks(const GlobalOptions& options, const UpdateAllArgs& args, std::vector<AttachedDisk>& chosen)
 {
-    std::string why;
-    if (!attachDrives(options, why)) {
-        report(why);
-        return kExitFailure;
-    }
     std::vector<AttachedDisk> disks;
-    if (!findDisks(disks, why)) {
-        report(why);
-        return kExitFailure;
-    }
+    if (const int status = attachedDisks(options, disks))
+        return status;
+    std::string why;
     if (disks.empty()) {
         report(say(Words::tr("no Pellix disk is attached")));
         return kExitNoDisk;
@@ -174,35 +168,11 @@ void connectWorker(cPellixThread& worker, ProgressBoard& board, size_t row, QObj
 {
     QObject::connect(&worker, &cPellixThread::signal_SetProgress, context,
                      [&board, row](int value) { board.setProgress(row, value); }, Qt::DirectConnection);
-    struct ImageReport {
-        bool pending = false;
-        std::string tag;
-        int percent = 0;
-    };
-    auto image = std::make_shared<ImageReport>();
-    QObject::connect(
-        &worker, &cPellixThread::signal_ImageProgress, context,
-        [image](const QString& tag, int percent) {
-            image->pending = true;
-            image->tag = tag.toStdString();
-            image->percent = percent;
-        },
-        Qt::DirectConnection);
-    QObject::connect(
-        &worker, &cPellixThread::signal_SetMessage, context,
-        [&board, row, image, last = QString(), shown = false](const QString& text) mutable {
-            const bool ofImage = image->pending;
-            image->pending = false;
-            if (shown && text == last)
-                return;
-            last = text;
-            shown = true;
-            if (ofImage)
-                board.setImageStatus(row, image->tag, image->percent, text.toStdString());
-            else
-                board.setStatus(row, text.toStdString());
-        },
-        Qt::DirectConnection);
+    forwardWorkerStatus(
+        worker, context, [&board, row](const std::string& text) { board.setStatus(row, text); },
+        [&board, row](const std::string& tag, int percent, const std::string& text) {
+            board.setImageStatus(row, tag, percent, text);
+        });
     QObject::connect(
         &worker, &cPellixThread::signal_Note, context,
         [&board, notes, notesMutex](const QString& note) {

@@ -59,39 +59,11 @@ void runWorker(cPellixThread& worker, ProgressDisplay& display)
     // wait(), which orders every report before it.
     QObject::connect(&worker, &cPellixThread::signal_SetProgress, &loop,
                      [&display](int value) { display.setProgress(value); }, Qt::DirectConnection);
-    // An image's progress comes just before its status text, on the same thread: the text that
-    // follows it is that image's.
-    struct ImageReport {
-        bool pending = false;
-        std::string tag;
-        int percent = 0;
-    };
-    auto image = std::make_shared<ImageReport>();
-    QObject::connect(
-        &worker, &cPellixThread::signal_ImageProgress, &loop,
-        [image](const QString& tag, int percent) {
-            image->pending = true;
-            image->tag = tag.toStdString();
-            image->percent = percent;
-        },
-        Qt::DirectConnection);
-    // The workers repeat a status text for every chunk until its percentage moves on: it is
-    // shown once.
-    QObject::connect(
-        &worker, &cPellixThread::signal_SetMessage, &loop,
-        [&display, image, last = QString(), shown = false](const QString& text) mutable {
-            const bool ofImage = image->pending;
-            image->pending = false;
-            if (shown && text == last)
-                return;
-            last = text;
-            shown = true;
-            if (ofImage)
-                display.setImageStatus(image->tag, image->percent, text.toStdString());
-            else
-                display.setStatus(text.toStdString());
-        },
-        Qt::DirectConnection);
+    forwardWorkerStatus(
+        worker, &loop, [&display](const std::string& text) { display.setStatus(text); },
+        [&display](const std::string& tag, int percent, const std::string& text) {
+            display.setImageStatus(tag, percent, text);
+        });
     QObject::connect(&worker, &QThread::finished, &loop, &QEventLoop::quit);
     // Said once, before the first byte is written, on a line of its own: a bar already drawn is
     // ended first and starts again below it.

@@ -22,20 +22,9 @@ bool DiskOperation::lock()
 {
     const std::string path = mTarget.drive ? DiskLock::pathFor(mTarget.drive) : mTarget.imagePath;
     mLockResult = mLock.acquire(path);
-    switch (mLockResult) {
-    case DiskLock::Result::Locked:
-        mLockFailure = {};
-        return true;
-    case DiskLock::Result::Busy:
-        mLockFailure = {failureStep::kLock, failureCause_e::Busy, QString()};
-        return false;
-    case DiskLock::Result::Unlockable:
-        // Without the lock another program could write at the same time: no lock, no operation.
-        mLockFailure = {failureStep::kLock, failureCause_e::Unlockable,
-                        QString::fromStdString(path.empty() ? std::string("nothing stands for it") : mLock.problem())};
-        return false;
-    }
-    return false;
+    // Without the lock another program could write at the same time: no lock, no operation.
+    mLockFailure = lockFailure(mLockResult, path, mLock.problem());
+    return mLockResult == DiskLock::Result::Locked;
 }
 
 void DiskOperation::buildWorker(QObject* parent)

@@ -143,6 +143,20 @@ operationFailure_t layoutFailure(const VarnoPellix::layoutDamage_t& damage)
     return {failureStep::kLayout, failureCause_e::LayoutDamaged, describeLayoutCollision(damage)};
 }
 
+operationFailure_t lockFailure(DiskLock::Result result, const std::string& path, const std::string& problem)
+{
+    switch (result) {
+    case DiskLock::Result::Locked:
+        break;
+    case DiskLock::Result::Busy:
+        return {failureStep::kLock, failureCause_e::Busy, QString()};
+    case DiskLock::Result::Unlockable:
+        return {failureStep::kLock, failureCause_e::Unlockable,
+                QString::fromStdString(path.empty() ? std::string("nothing stands for it") : problem)};
+    }
+    return {};
+}
+
 operationFailure_t imageDamaged(const QString& step, packageError_t reason)
 {
     return {step, failureCause_e::ImageDamaged, QString::fromStdString(describePackageError(reason))};

@@ -4,6 +4,7 @@
 // restore, list --watch): the application object, the window's questions asked on the terminal,
 // and picking, locking and opening the disk.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "updater/core/DiskOperation.h"
 #include "pellix/PellixDrive.h"
 #include "updater/core/OperationFailure.h"
+#include "updater/core/OperationRecord.h"
 #include "updater/core/UpdaterRules.h"
 #include "pellixctl/commands.h"
 #include "pellixctl/drives.h"
@@ -20,6 +22,9 @@
 
 namespace pellixctl {
 
+// Attaches the drives and lists their Pellix disks: kExitSuccess, or the status to end with,
+// the reason reported.
+int attachedDisks(const GlobalOptions& options, std::vector<AttachedDisk>& disks);
 // Attaches the drives and picks the disk DISK names (see selectDisk). Returns kExitSuccess with
 // the disk in `chosen`, or the exit status to end with, the reason reported.
 int pickDisk(const GlobalOptions& options, const std::string& disk, AttachedDisk& chosen);
@@ -44,6 +49,17 @@ void printFailure(operationKind_e kind, const operationFailure_t& failure);
 // only for an answer it accepts. An empty answer or the end of input declines, so that a stray
 // Return never starts an operation.
 bool ask(const AlertTexts& box, const Answers& answers);
+
+// Hands a worker's status texts, on the worker's own thread, to `imageStatus` when the text is
+// that of an image being written (with its tag and percentage, which the worker sends just
+// before it) and to `status` otherwise. The workers repeat a text for every chunk until its
+// percentage moves on: each is handed on once.
+void forwardWorkerStatus(cPellixThread& worker, QObject* context, std::function<void(const std::string&)> status,
+                         std::function<void(const std::string& tag, int percent, const std::string& text)> imageStatus);
+
+// The history's start line and the sleep inhibitor of an operation pellixctl runs itself (a
+// backup, a restore), around its steps; what could not be done is reported, and stops nothing.
+std::unique_ptr<OperationRecord> beginRecord(const OperationHistory::Start& start, const QString& description);
 
 // "disk N (NODE)", as the commands name an attached disk in their messages.
 std::string diskLabel(const AttachedDisk& disk);

@@ -9,6 +9,7 @@
 #include "pellix/PellixLayout.h"
 #include "scsilib/DriveInfo.h"
 #include "scsilib/ScsiPlatform.h"
+#include "updater/core/DiskLock.h"
 
 // Why an operation stopped, as the code that saw it knows it: the step it was in, the cause,
 // and what the cause has to tell (the sense the drive answered with, the block that read back
@@ -97,6 +98,10 @@ operationFailure_t diskFailure(const QString& step, const VarnoScsiLib::spDriveI
 operationFailure_t openFailure(const VarnoScsiLib::spDriveInfo& drive, VarnoPellix::openFailure_e why,
                                uint64_t mark);
 operationFailure_t layoutFailure(const VarnoPellix::layoutDamage_t& damage);
+// A disk's lock that was not taken: another program holds it (Busy), or it cannot be taken at
+// all (`problem`, the system's words; `path` empty when nothing stands for the disk). Nothing
+// failed when it was taken.
+operationFailure_t lockFailure(DiskLock::Result result, const std::string& path, const std::string& problem);
 operationFailure_t imageDamaged(const QString& step, packageError_t reason);
 
 // The package library's reason in a short sentence without the file or image name.
