@@ -178,17 +178,7 @@ protected:
         ASSERT_TRUE(writePackage(QString::fromStdString(package), content));
     }
 
-    // Four images of a few sectors; LinuxKernel spans two chunks and ends inside a block.
-    static TestPackage standardPackage(int version = 0x13)
-    {
-        TestPackage content;
-        content.version = version;
-        content.images = {makeImage(QStringLiteral("LinuxKernel"), version, 70000, 65536, 1),
-                          makeImage(QStringLiteral("RootFS"), version, 20480, 65536, 2),
-                          makeImage(QStringLiteral("LogOn"), version, 3000, 65536, 3),
-                          makeImage(QStringLiteral("ConfLog"), version, 1536, 65536, 4)};
-        return content;
-    }
+    static TestPackage standardPackage(int version = 0x13) { return smallFourImagePackage(version); }
 
     // One block-sized image per role, so that each image is exactly one vendor write: a fault
     // plan can then fail each step by counting writes.

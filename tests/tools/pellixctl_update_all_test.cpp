@@ -81,17 +81,7 @@ protected:
         }
     }
 
-    // Four images of a few sectors; LinuxKernel spans two chunks.
-    static TestPackage standardPackage(int version = 0x13)
-    {
-        TestPackage content;
-        content.version = version;
-        content.images = {makeImage(QStringLiteral("LinuxKernel"), version, 70000, 65536, 1),
-                          makeImage(QStringLiteral("RootFS"), version, 20480, 65536, 2),
-                          makeImage(QStringLiteral("LogOn"), version, 3000, 65536, 3),
-                          makeImage(QStringLiteral("ConfLog"), version, 1536, 65536, 4)};
-        return content;
-    }
+    static TestPackage standardPackage(int version = 0x13) { return smallFourImagePackage(version); }
 
     // What a clean single update makes of a copy of each disk as it is now.
     std::vector<QByteArray> singleUpdates()

@@ -74,6 +74,19 @@ struct TestPackage {
     std::vector<TestImage> images;
 };
 
+// The four images of an update and a reset, of a few sectors each; LinuxKernel spans two
+// chunks and ends inside a block.
+inline TestPackage smallFourImagePackage(int version = 0x13)
+{
+    TestPackage content;
+    content.version = version;
+    content.images = {makeImage(QStringLiteral("LinuxKernel"), version, 70000, 65536, 1),
+                      makeImage(QStringLiteral("RootFS"), version, 20480, 65536, 2),
+                      makeImage(QStringLiteral("LogOn"), version, 3000, 65536, 3),
+                      makeImage(QStringLiteral("ConfLog"), version, 1536, 65536, 4)};
+    return content;
+}
+
 // Writes the package file; false when the file cannot be written.
 inline bool writePackage(const QString& path, const TestPackage& package)
 {
