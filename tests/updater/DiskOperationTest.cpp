@@ -22,17 +22,6 @@
 
 namespace {
 
-// Writes the sector count of entry `entry` of the partition table in sector `sector`.
-void patchSectorCount(const std::string& image, uint64_t sector, int entry, uint32_t count)
-{
-    QFile file(QString::fromStdString(image));
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(file.seek(qint64(sector * 512 + 446 + 16 * entry + 12)));
-    const char bytes[4] = {char(count & 0xFF), char((count >> 8) & 0xFF), char((count >> 16) & 0xFF),
-                           char((count >> 24) & 0xFF)};
-    ASSERT_EQ(file.write(bytes, 4), 4);
-}
-
 TestPackage smallPackage()
 {
     const int half = 200000;
@@ -103,9 +92,7 @@ TEST_F(Operations, AStopBeforeTheStepsLeavesTheDiskAsItWas)
             }
             if (c.disk == Disk::DamagedLayout) {
                 // The second partition reaches eight sectors into the third.
-                VarnoPellix::FactoryLayout layout;
-                ASSERT_TRUE(VarnoPellix::factoryLayout(VarnoPellix::kMinFactoryImageSize, layout));
-                patchSectorCount(disk, 0, 1, layout.partitions[1].nbBlocks + 8);
+                ASSERT_TRUE(overlapKernelIntoRootFS(disk)); // the kernel into the root fs
             }
             if (c.disk == Disk::ReadOnly) {
                 ASSERT_TRUE(QFile::setPermissions(QString::fromStdString(disk), QFile::ReadOwner));

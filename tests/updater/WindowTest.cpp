@@ -800,17 +800,6 @@ TEST_F(Window, QuitDuringAnOperationWaitsForTheWorker)
 
 namespace {
 
-// Writes the sector count of entry `entry` of the table sector `sector` in an image file.
-void patchSectorCount(const std::string& image, uint64_t sector, int entry, uint32_t count)
-{
-    QFile file(QString::fromStdString(image));
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(file.seek(qint64(sector * 512 + 446 + 16 * entry + 12)));
-    const char bytes[4] = {char(count & 0xFF), char((count >> 8) & 0xFF), char((count >> 16) & 0xFF),
-                           char((count >> 24) & 0xFF)};
-    ASSERT_EQ(file.write(bytes, 4), 4);
-}
-
 } // namespace
 
 // A disk that another program holds is listed as busy, never opened, and cannot be acted on;
@@ -885,9 +874,7 @@ TEST_F(Window, ADiskThatCannotBeLockedIsRefused)
 TEST_F(Window, ADamagedLayoutIsRefused)
 {
     const std::string path = addDisk(0x12, "NAS");
-    VarnoPellix::FactoryLayout layout;
-    ASSERT_TRUE(VarnoPellix::factoryLayout(VarnoPellix::kMinFactoryImageSize, layout));
-    patchSectorCount(path, 0, 1, layout.partitions[1].nbBlocks + 8); // the kernel into the root fs
+    ASSERT_TRUE(overlapKernelIntoRootFS(path)); // the kernel into the root fs
     makePackage(threeImages());
     const QByteArray before = diskDigest(path);
 
@@ -1255,9 +1242,7 @@ TEST_F(Window, ATerminationSignalAtABoxEndsTheProgram)
         detachAll();
         const std::string path = addDisk(0x12, "NAS");
         if (c.damaged) {
-            VarnoPellix::FactoryLayout layout;
-            ASSERT_TRUE(VarnoPellix::factoryLayout(VarnoPellix::kMinFactoryImageSize, layout));
-            patchSectorCount(path, 0, 1, layout.partitions[1].nbBlocks + 8);
+            ASSERT_TRUE(overlapKernelIntoRootFS(path)); // the kernel into the root fs
         }
         const TestPackage package = threeImages();
         makePackage(package);
@@ -1492,9 +1477,7 @@ TEST_F(Window, QuitAtABoxBeforeTheWriteQuitsWithoutWriting)
         detachAll();
         const std::string path = addDisk(0x12, "NAS");
         if (c.damaged) {
-            VarnoPellix::FactoryLayout layout;
-            ASSERT_TRUE(VarnoPellix::factoryLayout(VarnoPellix::kMinFactoryImageSize, layout));
-            patchSectorCount(path, 0, 1, layout.partitions[1].nbBlocks + 8);
+            ASSERT_TRUE(overlapKernelIntoRootFS(path)); // the kernel into the root fs
         }
         makePackage(threeImages());
         const size_t operationsBefore = historyOf(path).size();

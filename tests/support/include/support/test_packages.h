@@ -24,6 +24,7 @@
 #include "iodevice/FileIODevice.h"
 #include "package/PackageFormat.h"
 #include "pellix/PellixDrive.h"
+#include "pellix/PellixFactory.h"
 #include "package/cQCompressedStream.h"
 #include "emulator/factory.h"
 
@@ -157,6 +158,21 @@ inline bool makeDiskImage(const std::string& path, uint8_t version, const std::s
     settings.deviceName = name;
     settings.users = std::move(users);
     return VarnoEmulator::makeFactoryImage(path, settings, true) == VarnoEmulator::frOk;
+}
+
+// Damages the layout of a factory image of the smallest size: its second partition (the kernel)
+// reaches eight sectors into the third (the root file system), which the layout check refuses.
+// False when the image cannot be written.
+inline bool overlapKernelIntoRootFS(const std::string& path)
+{
+    VarnoPellix::FactoryLayout layout;
+    if (!VarnoPellix::factoryLayout(VarnoPellix::kMinFactoryImageSize, layout))
+        return false;
+    const uint32_t count = layout.partitions[1].nbBlocks + 8;
+    const char bytes[4] = {char(count & 0xFF), char((count >> 8) & 0xFF), char((count >> 16) & 0xFF),
+                           char((count >> 24) & 0xFF)};
+    QFile file(QString::fromStdString(path));
+    return file.open(QIODevice::ReadWrite) && file.seek(446 + 16 + 12) && file.write(bytes, 4) == 4;
 }
 
 // Bytes of an image file.
