@@ -70,7 +70,8 @@ struct Job {
     std::string why;           // why it was left alone or refused, in words
     operationFailure_t failure;
     int status = kExitSuccess;
-    QString verb;
+    UpdateVerb change = UpdateVerb::Update; // what the package does to this disk
+    QString verb;                           // the same in the window's words
     bool known = false;        // the worker ran: code and box hold its result
     int code = 0;
     AlertTexts box;
@@ -268,16 +269,8 @@ int runUpdateAll(const GlobalOptions& options, const UpdateAllArgs& args, const 
     UpdatePackageInfo info;
     std::string packagePath;
     operationFailure_t refusal;
-    if (const int status = openPackage(common.package, package, info, packagePath, refusal)) {
+    if (const int status = openTrustedPackage(common.package, common.trust, package, info, packagePath, refusal)) {
         printFailure(operationKind_e::Update, refusal);
-        return status;
-    }
-    const SignaturePolicy policy = signaturePolicy(common.trust);
-    const PackageTrust trust = checkSignature(package, packagePath, policy);
-    if (const int status = enforceSignature(trust, policy, packagePath)) {
-        printFailure(operationKind_e::Update,
-                     {failureStep::kSignature, failureCause_e::SignatureRefused,
-                      QString::fromStdString(refusalText(trust, policy))});
         return status;
     }
 
@@ -343,7 +336,8 @@ int runUpdateAll(const GlobalOptions& options, const UpdateAllArgs& args, const 
         if (!job.operation)
             continue;
         cPellixThread& worker = job.operation->worker();
-        job.verb = verbText(updateVerb(worker.mInitialVersion, info.version));
+        job.change = updateVerb(worker.mInitialVersion, info.version);
+        job.verb = verbText(job.change);
         if (worker.LayoutDamage().problem != VarnoPellix::layoutDamage_t::ldNone) {
             job.failure = job.operation->failure();
             refuse(job, Outcome::Refused, exitStatusForResult(worker.mError),
@@ -359,7 +353,7 @@ int runUpdateAll(const GlobalOptions& options, const UpdateAllArgs& args, const 
                    say(Words::tr("does not open: %1"), problem), options.json);
             continue;
         }
-        const UpdateVerb verb = updateVerb(worker.mInitialVersion, info.version);
+        const UpdateVerb verb = job.change;
         if (verb != UpdateVerb::Update && !common.force) {
             const std::string firmware = formatVersion(worker.mInitialVersion);
             refuse(job, Outcome::Unchanged, kExitSuccess,
@@ -389,7 +383,7 @@ int runUpdateAll(const GlobalOptions& options, const UpdateAllArgs& args, const 
             line["package_version"] = formatVersion(info.version);
             printJson(line);
         } else {
-            const UpdateVerb verb = updateVerb(worker.mInitialVersion, info.version);
+            const UpdateVerb verb = job->change;
             const QString sentence = verb == UpdateVerb::Update    ? Words::tr("%1: '%2', firmware %3: update to %4")
                                      : verb == UpdateVerb::Restore ? Words::tr("%1: '%2', firmware %3: restore %4")
                                                                    : Words::tr("%1: '%2', firmware %3: downgrade to %4");

@@ -161,6 +161,22 @@ int openPackage(const std::string& given, cPellixPkg& package, UpdatePackageInfo
     return kExitSuccess;
 }
 
+int openTrustedPackage(const std::string& given, const TrustOptions& trustOptions, cPellixPkg& package,
+                       UpdatePackageInfo& info, std::string& path, operationFailure_t& refusal)
+{
+    if (const int status = openPackage(given, package, info, path, refusal))
+        return status;
+    // Checked through the package's open file, which is what the workers write from.
+    const SignaturePolicy policy = signaturePolicy(trustOptions);
+    const PackageTrust trust = checkSignature(package, path, policy);
+    if (const int status = enforceSignature(trust, policy, path)) {
+        refusal = {failureStep::kSignature, failureCause_e::SignatureRefused,
+                   QString::fromStdString(refusalText(trust, policy))};
+        return status;
+    }
+    return kExitSuccess;
+}
+
 namespace {
 
 int runOperation(Operation operation, const GlobalOptions& options, const OperationArgs& args,
@@ -179,16 +195,8 @@ int runOperation(Operation operation, const GlobalOptions& options, const Operat
     cPellixPkg package;
     UpdatePackageInfo info;
     std::string packagePath;
-    if (const int status = openPackage(args.package, package, info, packagePath, result.failure))
+    if (const int status = openTrustedPackage(args.package, args.trust, package, info, packagePath, result.failure))
         return status;
-    // Checked through the package's open file, which is what the worker writes from.
-    const SignaturePolicy policy = signaturePolicy(args.trust);
-    const PackageTrust trust = checkSignature(package, packagePath, policy);
-    if (const int status = enforceSignature(trust, policy, packagePath)) {
-        result.failure = {failureStep::kSignature, failureCause_e::SignatureRefused,
-                          QString::fromStdString(refusalText(trust, policy))};
-        return status;
-    }
 
     // Lock, open and layout check, one disk's sequence as every front runs it; the operation
     // holds the lock until its worker is gone.

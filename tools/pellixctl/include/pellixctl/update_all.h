@@ -45,5 +45,10 @@ int runUpdateAll(const GlobalOptions& options, const UpdateAllArgs& args, const 
 // reported and the failure in `refusal` (update_commands.cpp).
 int openPackage(const std::string& given, cPellixPkg& package, UpdatePackageInfo& info, std::string& path,
                 operationFailure_t& refusal);
+// openPackage, then its signature under the signature policy (the administrator's, then
+// `trust`): the one way both update commands take a package. kExitSuccess, or the exit status
+// with the reason reported and the failure in `refusal`.
+int openTrustedPackage(const std::string& given, const TrustOptions& trust, cPellixPkg& package,
+                       UpdatePackageInfo& info, std::string& path, operationFailure_t& refusal);
 
 } // namespace pellixctl
