@@ -278,7 +278,9 @@ int runUpdateAll(const GlobalOptions& options, const UpdateAllArgs& args, const 
     if (const int status = chooseDisks(options, args, chosen))
         return status;
 
-    // The images read through once, on a descriptor of their own, while the disks open.
+    // The images checked once, on a descriptor of their own, while the disks open: the verdicts
+    // made while the private copy was written are taken, and only what they do not cover is
+    // read through again.
     cPellixPkg checked;
     std::string why;
     if (!reopenPackage(package, checked, why)) {
@@ -286,7 +288,7 @@ int runUpdateAll(const GlobalOptions& options, const UpdateAllArgs& args, const 
         return kExitPackage;
     }
     std::shared_ptr<cPellixThread::AheadCheck> check =
-        cPellixThread::CheckImagesOnce(checked, cPellixUpdateThread::Tags());
+        cPellixThread::CheckImagesOnce(checked, cPellixUpdateThread::Tags(), &package);
 
     std::vector<Job> jobs(chosen.size());
     for (size_t i = 0; i < chosen.size(); ++i) {

@@ -538,7 +538,8 @@ struct cPellixThread::AheadCheck {
 };
 
 std::shared_ptr<cPellixThread::AheadCheck> cPellixThread::CheckImagesOnce(cPellixPkg& package,
-                                                                          const std::vector<const char*>& tags)
+                                                                          const std::vector<const char*>& tags,
+                                                                          const cPellixPkg* copiedFrom)
 {
     auto ahead = std::make_shared<AheadCheck>();
     // The streams are opened here, on the caller's thread; from here on only the check reads the
@@ -554,7 +555,7 @@ std::shared_ptr<cPellixThread::AheadCheck> cPellixThread::CheckImagesOnce(cPelli
     if (ahead->images.empty())
         return ahead;
     AheadCheck* check = ahead.get();
-    const cPellixPkg* copied = &package;
+    const cPellixPkg* copied = copiedFrom ? copiedFrom : &package;
     ahead->thread = std::thread([check, copied] {
         for (const std::unique_ptr<AheadCheck::Image>& image : check->images) {
             if (!image->opened)

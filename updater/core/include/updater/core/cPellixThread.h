@@ -67,7 +67,11 @@ public:
     // ShareImageCheck() before OpenDisk() checks nothing itself and waits for these verdicts, so
     // that no disk is written before the package is known whole.
     struct AheadCheck;
-    static std::shared_ptr<AheadCheck> CheckImagesOnce(cPellixPkg& package, const std::vector<const char*>& tags);
+    // `copiedFrom` is the package whose private copy was checked while it was made (the same
+    // file opened once more for `package`, say); its verdicts are taken instead of reading an
+    // image through again. By default `package` itself.
+    static std::shared_ptr<AheadCheck> CheckImagesOnce(cPellixPkg& package, const std::vector<const char*>& tags,
+                                                       const cPellixPkg* copiedFrom = nullptr);
     void ShareImageCheck(std::shared_ptr<AheadCheck> check) { mSharedCheck = std::move(check); }
 
     bool IsDiskOpen() const { return mDrive.isOpen(); }
