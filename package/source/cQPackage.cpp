@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "package/CopyCheck.h"
@@ -75,6 +76,21 @@ packageResult_t cQPackage::OpenDescriptor(int fd)
         return packageError_t::FileOpenFailed;
     }
     return readOpenedFile();
+}
+
+packageResult_t cQPackage::OpenSharing(const cQPackage& other)
+{
+    const int fd = other.GetFileHandle();
+    if (fd < 0 || &other == this) {
+        (void)Close(true); // abandoning writes nothing more and cannot fail
+        return packageError_t::FileOpenFailed;
+    }
+    const int duplicate = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (duplicate < 0) {
+        (void)Close(true); // abandoning writes nothing more and cannot fail
+        return packageError_t::FileOpenFailed;
+    }
+    return OpenDescriptor(duplicate);
 }
 
 packageResult_t cQPackage::readOpenedFile()

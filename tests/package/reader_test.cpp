@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
 
 #include <QTemporaryDir>
 
@@ -364,3 +365,53 @@ TEST_F(PackageReader, AZeroByteEndsTheTableOfContents)
 }
 
 } // namespace
+
+// Packages sharing one descriptor read at positions of their own: two threads reading the same
+// image at once, each through its own package, both get its bytes every time.
+TEST_F(PackageReader, PackagesSharingADescriptorReadApart)
+{
+    std::vector<QByteArray> chunks;
+    QByteArray image;
+    for (int i = 0; i < 64; ++i) {
+        chunks.push_back(i % 2 ? textBytes(700 + i) : randomBytes(500 + i));
+        image += chunks.back();
+    }
+    PackageBuilder builder;
+    const uint64_t offset = builder.addStream(makeStream(chunks));
+    builder.toc = tocWith(" <Version value=\"18\" flags=\"0\"/>\n <SourceFile tag=\"RootFS\" name=\"root\" offset=\""
+                          + QByteArray::number(offset) + "\" size=\"" + QByteArray::number(image.size())
+                          + "\" version=\"18\" flags=\"0\"/>\n");
+    cPellixPkg original;
+    ASSERT_TRUE(original.Open(save(builder.stored()).c_str()));
+    cPellixPkg shared;
+    ASSERT_TRUE(shared.OpenSharing(original));
+    EXPECT_NE(shared.GetFileHandle(), original.GetFileHandle());
+    EXPECT_EQ(shared.GetVersion(), 18);
+
+    const auto readTimes = [&image](cPellixPkg& package, int& good) {
+        for (int round = 0; round < 20; ++round) {
+            cQCompressedStream stream;
+            QByteArray read;
+            if (package.OpenFileStream("RootFS", stream) && readWhole(stream, read) && read == image)
+                ++good;
+        }
+    };
+    int goodOriginal = 0;
+    int goodShared = 0;
+    std::thread other([&] { readTimes(shared, goodShared); });
+    readTimes(original, goodOriginal);
+    other.join();
+    EXPECT_EQ(goodOriginal, 20);
+    EXPECT_EQ(goodShared, 20);
+
+    // Closing one leaves the other's descriptor open.
+    ASSERT_TRUE(original.Close(false));
+    int goodAfter = 0;
+    readTimes(shared, goodAfter);
+    EXPECT_EQ(goodAfter, 20);
+
+    cPellixPkg none;
+    cPellixPkg fromNone;
+    EXPECT_EQ(fromNone.OpenSharing(none).error, packageError_t::FileOpenFailed);
+    EXPECT_FALSE(fromNone.IsOpen());
+}

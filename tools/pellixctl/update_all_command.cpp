@@ -5,16 +5,12 @@
 #include "pellixctl/update_all.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <mutex>
-#include <fcntl.h>
 #include <memory>
 #include <set>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -77,34 +73,6 @@ struct Job {
     AlertTexts box;
     size_t row = 0;            // its row on the board
 };
-
-// Another descriptor of the package's private copy, with a file position of its own, opened as a
-// package of its own: the streams position their descriptor before every read, so two workers
-// must never share one. The copy has no name; /proc/self/fd reaches it, and it is checked to be
-// that very file.
-bool reopenPackage(const cPellixPkg& original, cPellixPkg& copy, std::string& why)
-{
-    const int fd = original.GetFileHandle();
-    const std::string path = "/proc/self/fd/" + std::to_string(fd);
-    const int reopened = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (reopened < 0) {
-        why = std::strerror(errno);
-        return false;
-    }
-    struct stat first {};
-    struct stat second {};
-    if (::fstat(fd, &first) != 0 || ::fstat(reopened, &second) != 0 || first.st_dev != second.st_dev ||
-        first.st_ino != second.st_ino) {
-        ::close(reopened);
-        why = "the private copy could not be opened again";
-        return false;
-    }
-    if (const packageResult_t opened = copy.OpenDescriptor(reopened); !opened) {
-        why = "the private copy does not open again as a package"; // the package closed the descriptor
-        return false;
-    }
-    return true;
-}
 
 std::vector<std::string> splitNames(const std::string& text)
 {
@@ -283,8 +251,9 @@ int runUpdateAll(const GlobalOptions& options, const UpdateAllArgs& args, const 
     // read through again.
     cPellixPkg checked;
     std::string why;
-    if (!reopenPackage(package, checked, why)) {
-        report(say(Words::tr("%1: %2; nothing was written"), printable(packagePath), why));
+    if (const packageResult_t shared = checked.OpenSharing(package); !shared) {
+        report(say(Words::tr("%1: %2; nothing was written"), printable(packagePath),
+                   describePackageError(shared.error)));
         return kExitPackage;
     }
     std::shared_ptr<cPellixThread::AheadCheck> check =
@@ -296,7 +265,8 @@ int runUpdateAll(const GlobalOptions& options, const UpdateAllArgs& args, const 
         job.disk = chosen[i];
         job.label = diskLabel(job.disk);
         job.package = std::make_unique<cPellixPkg>();
-        if (!reopenPackage(package, *job.package, why)) {
+        if (const packageResult_t shared = job.package->OpenSharing(package); !shared) {
+            why = describePackageError(shared.error);
             job.failure = {failureStep::kPackage, failureCause_e::PackageMissing, QString::fromStdString(why)};
             refuse(job, Outcome::Refused, kExitPackage, why, options.json);
             continue;

@@ -95,8 +95,12 @@ public:
 
     // The descriptor of the package file open for reading, so that a check of its bytes (its
     // signature) reads the very file the streams read; -1 when no package is open for reading.
-    // Read it with pread only: the streams rely on the descriptor's position.
+    // Read it with pread only.
     int GetFileHandle() const;
+    // Opens, as a package of its own, the very file `other` has open for reading, through a
+    // duplicate of its descriptor: the two read at positions of their own (pread), so that each
+    // may be read on a thread of its own. A copy check `other` keeps is not shared.
+    packageResult_t OpenSharing(const cQPackage& other);
 
     // Keeps, until the package closes, the check that read the file's streams while the file
     // was being copied (openPrivateCopy starts it): only for the file this package has open.
