@@ -467,13 +467,21 @@ bool cPellixThread::CopyImage(_partType role, const char* tag, bool force, int s
         return true;
     });
     std::deque<uint64_t> chunkEnds; // where the chunks taken and not yet reported end
-    // Progress and status as ever, once per chunk, each when the chunk is wholly on the disk.
+    // Progress and status as each chunk is wholly on the disk, but only when they change: a
+    // value said again tells the front nothing, and each one crosses to the front's thread
+    // (a hundred changes an image, against more than a thousand chunks).
+    int lastPercent = -1;
     const auto report = [&](uint64_t written) {
         for (; !chunkEnds.empty() && chunkEnds.front() <= written; chunkEnds.pop_front()) {
             const uint64_t at = chunkEnds.front();
-            SetProgress(base + static_cast<int>((at * static_cast<uint64_t>(share)) / total));
-            const uint64_t percent = (at * 100) / total;
-            emit signal_ImageProgress(tagText, static_cast<int>(percent));
+            const int progress = base + static_cast<int>((at * static_cast<uint64_t>(share)) / total);
+            if (progress != mProgress)
+                SetProgress(progress);
+            const int percent = static_cast<int>((at * 100) / total);
+            if (percent == lastPercent)
+                continue;
+            lastPercent = percent;
+            emit signal_ImageProgress(tagText, percent);
             SetMessage(statusFormat.arg(tagText, QString::number(percent)));
         }
     };
