@@ -78,34 +78,6 @@ struct Job {
     size_t row = 0;            // its row on the board
 };
 
-// Another descriptor of the package's private copy, with a file position of its own, opened as a
-// package of its own: the streams position their descriptor before every read, so two workers
-// must never share one. The copy has no name; /proc/self/fd reaches it, and it is checked to be
-// that very file.
-bool reopenPackage(const cPellixPkg& original, cPellixPkg& copy, std::string& why)
-{
-    const int fd = original.GetFileHandle();
-    const std::string path = "/proc/self/fd/" + std::to_string(fd);
-    const int reopened = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (reopened < 0) {
-        why = std::strerror(errno);
-        return false;
-    }
-    struct stat first {};
-    struct stat second {};
-    if (::fstat(fd, &first) != 0 || ::fstat(reopened, &second) != 0 || first.st_dev != second.st_dev ||
-        first.st_ino != second.st_ino) {
-        ::close(reopened);
-        why = "the private copy could not be opened again";
-        return false;
-    }
-    if (const packageResult_t opened = copy.OpenDescriptor(reopened); !opened) {
-        why = "the private copy does not open again as a package"; // the package closed the descriptor
-        return false;
-    }
-    return true;
-}
-
 std::vector<std::string> splitNames(const std::string& text)
 {
     std::vector<std::string> names;
