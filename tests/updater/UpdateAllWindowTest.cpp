@@ -187,6 +187,16 @@ TEST_F(UpdateAll, OfferedOnlyWithMoreThanOneDisk)
             EXPECT_GT(all->geometry().left(), update.right());
             EXPECT_LT(all->geometry().right(), reset.left());
         }
+        if (c.offered && !c.firstBusy) {
+            // Not while an operation on one disk is under way (declined at its first question).
+            ScriptedUser user({2});
+            bool offeredMeanwhile = true;
+            user.onBox = [&](const SeenBox&) { offeredMeanwhile = all->isEnabled(); };
+            window->findChild<QPushButton*>("updateBtn")->click();
+            ASSERT_EQ(user.seen.size(), 1u);
+            EXPECT_FALSE(offeredMeanwhile);
+            EXPECT_TRUE(all->isEnabled());
+        }
         // Taking the list afresh offers nothing meanwhile.
         window->UpdateDeviceList();
         EXPECT_FALSE(all->isEnabled());
@@ -453,46 +463,72 @@ TEST_F(UpdateAll, NothingToUpdateAsksNothing)
     EXPECT_TRUE(lockIsFree(disks[0]) && lockIsFree(disks[1]));
 }
 
-// Quit during the run waits for every disk, shows the result, then quits.
-TEST_F(UpdateAll, QuitDuringTheRunWaitsForEveryDisk)
+// Quit, the close box or the session's end during the run waits for every disk's write; Quit and
+// the close box show the result first, the session's end does not.
+TEST_F(UpdateAll, QuittingDuringTheRunWaitsForEveryDisk)
 {
-    addDisk(0x12, "One", 0x0250AB000701ull);
-    addDisk(0x12, "Two", 0x0250AB000702ull);
-    auto window = openWindow();
-    window->show();
-    ScriptedUser user({1, 1});
-    user.onBox = [&](const SeenBox& box) {
-        if (box.icon != QMessageBox::Warning)
-            return;
-        // As soon as the first worker reports, Quit.
-        for (cPellixThread* worker : window->findChildren<cPellixThread*>()) {
-            QObject::connect(worker, &cPellixThread::signal_SetProgress, window.get(), [&] {
-                if (window->isQuitPending())
-                    return;
-                window->findChild<QPushButton*>("quitBtn")->click();
-                EXPECT_TRUE(window->isBusy());
-                EXPECT_TRUE(window->isQuitPending());
-            });
-        }
+    enum class How { QuitButton, CloseBox, SessionEnd };
+    struct Case {
+        const char* name;
+        How how;
+        size_t boxes;
     };
-    QTimer::singleShot(0, allButton(*window), &QPushButton::click);
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-    watchdog.start(std::chrono::minutes(2));
-    const int code = QCoreApplication::exec();
-    watchdog.stop();
-    QCoreApplication::processEvents();
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-    QCoreApplication::exec();
+    const Case cases[] = {
+        {"Quit", How::QuitButton, 2},
+        {"close box", How::CloseBox, 2},
+        {"session's end", How::SessionEnd, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        detachAll();
+        addDisk(0x12, "One", 0x0250AB000701ull);
+        addDisk(0x12, "Two", 0x0250AB000702ull);
+        auto window = openWindow();
+        window->show();
+        ScriptedUser user({1, 1});
+        bool asked = false;
+        user.onBox = [&](const SeenBox& box) {
+            if (box.icon != QMessageBox::Warning)
+                return;
+            // As soon as the first worker reports.
+            for (cPellixThread* worker : window->findChildren<cPellixThread*>()) {
+                QObject::connect(worker, &cPellixThread::signal_SetProgress, window.get(), [&] {
+                    if (asked)
+                        return;
+                    asked = true;
+                    switch (c.how) {
+                    case How::QuitButton: window->findChild<QPushButton*>("quitBtn")->click(); break;
+                    case How::CloseBox: EXPECT_FALSE(window->close()); break;
+                    case How::SessionEnd: window->endSession(); break;
+                    }
+                    EXPECT_TRUE(window->isBusy());
+                    EXPECT_TRUE(window->isQuitPending());
+                });
+            }
+        };
+        QTimer::singleShot(0, allButton(*window), &QPushButton::click);
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        watchdog.start(std::chrono::minutes(2));
+        const int code = QCoreApplication::exec();
+        watchdog.stop();
+        QCoreApplication::processEvents();
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
 
-    EXPECT_EQ(code, 0);
-    EXPECT_FALSE(window->isBusy());
-    ASSERT_EQ(user.seen.size(), 2u);
-    EXPECT_EQ(user.seen[1].text, QStringLiteral("Operation complete: 2 of 2 disks updated."));
-    EXPECT_TRUE(holdsPackage(0));
-    EXPECT_TRUE(holdsPackage(1));
-    window->hide();
+        EXPECT_EQ(code, 0);
+        EXPECT_TRUE(asked);
+        EXPECT_FALSE(window->isBusy());
+        ASSERT_EQ(user.seen.size(), c.boxes);
+        if (c.boxes == 2) {
+            EXPECT_EQ(user.seen[1].text, QStringLiteral("Operation complete: 2 of 2 disks updated."));
+        }
+        EXPECT_TRUE(holdsPackage(0));
+        EXPECT_TRUE(holdsPackage(1));
+        EXPECT_TRUE(lockIsFree(disks[0]) && lockIsFree(disks[1]));
+        window->hide();
+    }
 }
 
 } // namespace
