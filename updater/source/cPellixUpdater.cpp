@@ -44,7 +44,7 @@ constexpr int kBusyRole = Qt::UserRole + 1;   // why the disk cannot be acted on
 constexpr int kRemarkRole = Qt::UserRole + 2; // what the owner must know: an interrupted update
 constexpr int kVersionRole = Qt::UserRole + 3; // the firmware version the inventory read, absent when unknown
 constexpr int kKeyRole = Qt::UserRole + 4;    // the disk's unique ID, else its device name
-constexpr int kNodeRole = Qt::UserRole + 5;   // the disk's device name ("sdb", "emu0")
+constexpr int kNodeRole = Qt::UserRole + 5;   // the disk's node ("sdb", "emu0")
 
 // A title shown as written: "[*]" would otherwise be taken as the place of the modified mark
 // and vanish; doubled, the toolkit shows it once. Titles are never read as markup.
@@ -90,10 +90,9 @@ void registerDriveInfoType()
 // "Update all": one listed disk's part, from its lock to its outcome.
 struct AllDisksJob {
     enum class Outcome { Pending, Skipped, Succeeded, Failed };
-    VarnoScsiLib::spDriveInfo drive;
-    QString node;  // its device name ("sdb")
+    QString node;  // its node ("sdb")
     QString label; // how the boxes name it: the list's entry, then, once open, its name and MAC
-    QString row;   // how its row names it: its name and device name
+    QString row;   // how its row names it: its name and node
     std::unique_ptr<cPellixPkg> package;       // its own descriptor of the private copy
     std::unique_ptr<DiskOperation> operation;  // declared after the package: gone before it
     Outcome outcome = Outcome::Pending;
@@ -701,7 +700,6 @@ void cPellixUpdater::on_updateAllBtn_clicked()
         if (!record)
             continue;
         auto job = std::make_unique<AllDisksJob>();
-        job->drive = record;
         job->node = ui.pellixListCB->itemData(i, kNodeRole).toString();
         job->label = ui.pellixListCB->itemText(i);
         if (!job->label.startsWith(job->node))
