@@ -112,13 +112,14 @@ protected:
 private slots:
     void on_pellixListCB_activated(int index);
     void on_updateBtn_clicked();
-    void on_updateAllBtn_clicked();
     void on_resetBtn_clicked();
     void on_quitBtn_clicked();
     void on_set_message(QString text);
     void on_set_progess(int value);
     void on_update_finished();
     void on_reset_finished();
+    // Last, so that the slots above keep their numbering.
+    void on_updateAllBtn_clicked();
 
 private:
     // Lays the window out for its present texts and title, growing it where they need room.
