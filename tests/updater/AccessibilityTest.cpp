@@ -21,7 +21,9 @@ TEST(Accessibility, TabWalksTheControlsInReadingOrder)
     QWidget host;
     Ui_cPellixUpdaterClass ui;
     ui.setupUi(&host);
-    const std::vector<QWidget*> expected{ui.pellixListCB, ui.updateBtn, ui.resetBtn, ui.quitBtn};
+    // "Update all" stands between the two actions (where it is shown: more than one disk).
+    ui.updateAllBtn->show();
+    const std::vector<QWidget*> expected{ui.pellixListCB, ui.updateBtn, ui.updateAllBtn, ui.resetBtn, ui.quitBtn};
     // The focus chain from the list, keeping the widgets that take focus by Tab.
     std::vector<QWidget*> order;
     QWidget* widget = ui.pellixListCB;
@@ -55,6 +57,8 @@ TEST(Accessibility, ControlsAndPicturesHaveNamesAndDescriptionsInPlainText)
         // The action buttons are described by their tooltips' words, not their markup.
         {ui.updateBtn, QStringLiteral("Update now"), QStringLiteral("Update the Pellix firmware")},
         {ui.resetBtn, QStringLiteral("Reset settings"), QStringLiteral("Reset Pellix's settings to factory default")},
+        {ui.updateAllBtn, QStringLiteral("Update all"), QStringLiteral("Update every Pellix disk of the list at once")},
+        {ui.allProgress, QStringLiteral("Progress of each disk"), QString()},
         // The pictures of the header, and its subtitle drawn as text.
         {ui.logoLabel, QStringLiteral("Pellix logo"), QString()},
         {ui.lineLabel, QStringLiteral("Separator"), QString()},

@@ -370,6 +370,54 @@ TEST_F(WindowFit, EveryTextShowsWholeInEveryLanguage)
     }
 }
 
+// "Update all" in each language: the button beside Update, the rows of a run with every status
+// they show, its confirmation and its result box.
+TEST_F(WindowFit, UpdateAllShowsWholeInEveryLanguage)
+{
+    for (const char* language : kLanguages) {
+        SCOPED_TRACE(language);
+        Speaking speaking(language);
+        registry = VarnoEmulator::spEmulatorRegistry(new VarnoEmulator::EmulatorRegistry);
+        addDisk(0x12, "Office NAS");
+        addDisk(0x11, "Pellix of the second floor");
+        addDisk(0x13, "Pellix");
+        auto window = openWindow();
+        auto* all = window->findChild<QPushButton*>("updateAllBtn");
+        ASSERT_NE(all, nullptr);
+        ASSERT_TRUE(all->isVisible());
+        expectWhole(*window, std::string(language) + " update all offered");
+
+        LookingUser user({1, 1});
+        int checked = 0;
+        all->click();
+        ASSERT_TRUE(window->isUpdatingAll());
+        // Each state of the rows seen while the run goes on, the first (every disk waiting for the
+        // package's check) included.
+        QString seen;
+        ASSERT_TRUE(runEventsUntil(
+            [&, language] {
+                auto* rows = window->findChild<QWidget*>("allProgress");
+                if (window->isUpdatingAll() && rows->isVisible()) {
+                    QString now;
+                    for (QLabel* row : rows->findChildren<QLabel*>())
+                        now += row->text();
+                    if (now != seen) {
+                        seen = now;
+                        expectWhole(*window, std::string(language) + " rows: " + now.toStdString());
+                        ++checked;
+                    }
+                }
+                return !window->isBusy() && !window->isLookingForDisks();
+            },
+            std::chrono::minutes(2)));
+        EXPECT_GT(checked, 0);
+        EXPECT_EQ(user.titles.size(), 2u);
+        for (const QString& problem : user.problems)
+            ADD_FAILURE() << problem.toStdString();
+        expectWhole(*window, std::string(language) + " after update all");
+    }
+}
+
 // The layout as drawn, with the English texts at a scale of 1: the window keeps its size.
 TEST_F(WindowFit, EnglishKeepsTheWindowAsDrawn)
 {

@@ -1,5 +1,6 @@
 #include "updater/window/cPellixUpdater.h"
 
+#include <atomic>
 #include <future>
 #include <thread>
 #include <utility>
@@ -14,6 +15,8 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QLabel>
+#include <QProgressBar>
 #include <QPalette>
 #include <QScreen>
 #include <QTextDocument>
@@ -41,6 +44,7 @@ constexpr int kBusyRole = Qt::UserRole + 1;   // why the disk cannot be acted on
 constexpr int kRemarkRole = Qt::UserRole + 2; // what the owner must know: an interrupted update
 constexpr int kVersionRole = Qt::UserRole + 3; // the firmware version the inventory read, absent when unknown
 constexpr int kKeyRole = Qt::UserRole + 4;    // the disk's unique ID, else its device name
+constexpr int kNodeRole = Qt::UserRole + 5;   // the disk's node ("sdb", "emu0")
 
 // A title shown as written: "[*]" would otherwise be taken as the place of the modified mark
 // and vanish; doubled, the toolkit shows it once. Titles are never read as markup.
@@ -82,6 +86,32 @@ void registerDriveInfoType()
 }
 
 } // namespace
+
+// "Update all": one listed disk's part, from its lock to its outcome.
+struct AllDisksJob {
+    enum class Outcome { Pending, Skipped, Succeeded, Failed };
+    QString node;  // its node ("sdb")
+    QString label; // how the boxes name it: the list's entry, then, once open, its name and MAC
+    QString row;   // how its row names it: its name and node
+    std::unique_ptr<cPellixPkg> package;       // its own descriptor of the private copy
+    std::unique_ptr<DiskOperation> operation;  // declared after the package: gone before it
+    Outcome outcome = Outcome::Pending;
+    QString why;   // why it is left as it is, in words
+    uint8_t from = 0;
+    AlertTexts result; // the single flow's result box for this disk
+    operationFailure_t failure;
+    QLabel* status = nullptr; // its row, while the run is shown
+    QProgressBar* progress = nullptr;
+};
+
+// "Update all" as a whole. Members are destroyed in reverse: every disk's worker and lock
+// first, then the shared check of the images, then the descriptor that check reads.
+struct AllDisksRun {
+    cPellixPkg checkedPackage;
+    std::shared_ptr<cPellixThread::AheadCheck> check;
+    std::vector<std::unique_ptr<AllDisksJob>> jobs;
+    size_t running = 0;
+};
 
 cPellixUpdater::cPellixUpdater(QWidget* parent, const QString& packagePath,
                                const VarnoScsiLib::spScsiRegistry& registry, const SignatureSettings& signatures)
@@ -153,12 +183,20 @@ cPellixUpdater::~cPellixUpdater()
     // long past its deadline that takes.
     if (mOperation && mOperation->hasWorker())
         (void)waitForWorkerEnd(mOperation->worker(), "pellix-updater");
+    if (mAllRun) {
+        for (const std::unique_ptr<AllDisksJob>& job : mAllRun->jobs) {
+            if (job->operation && job->operation->hasWorker())
+                (void)waitForWorkerEnd(job->operation->worker(), "pellix-updater");
+        }
+    }
     ReleaseWorker();
 }
 
 void cPellixUpdater::ReleaseWorker()
 {
     mOperation.reset();
+    // Each disk's worker and lock, then the shared check, then the package it read.
+    mAllRun.reset();
 }
 
 bool cPellixUpdater::allowedTransition(Phase from, Phase to)
@@ -294,6 +332,8 @@ void cPellixUpdater::EnableControls(bool enable)
     ui.updateBtn->setEnabled(usable);
     ui.resetBtn->setEnabled(usable);
     ui.pellixListCB->setEnabled(enable && !looking);
+    // "Update all" needs no chosen disk: each listed disk is taken or named as left alone.
+    ui.updateAllBtn->setEnabled(enable && !looking && listedDiskCount() > 1);
 }
 
 bool cPellixUpdater::SelectedIsBusy() const
@@ -324,6 +364,8 @@ bool cPellixUpdater::UpdateDeviceList()
     ui.pellixListCB->setEnabled(false);
     ui.updateBtn->setEnabled(false);
     ui.resetBtn->setEnabled(false);
+    // Kept in its place while the list is taken, so that the window does not jump twice.
+    ui.updateAllBtn->setEnabled(false);
     fitToContents();
     mInventory->start();
     return true;
@@ -379,6 +421,7 @@ void cPellixUpdater::fillDeviceList(const DiskInventory& inventory)
         mDrives.push_back(record);
         ui.pellixListCB->setItemData(ui.pellixListCB->count() - 1, blocked, kBusyRole);
         ui.pellixListCB->setItemData(ui.pellixListCB->count() - 1, key, kKeyRole);
+        ui.pellixListCB->setItemData(ui.pellixListCB->count() - 1, node, kNodeRole);
     }
 
     if (ui.pellixListCB->count() == 0) {
@@ -396,6 +439,8 @@ void cPellixUpdater::fillDeviceList(const DiskInventory& inventory)
         on_pellixListCB_activated(selected);
         ui.resetBtn->setEnabled(!SelectedIsBusy());
     }
+    ui.updateAllBtn->setVisible(listedDiskCount() > 1);
+    ui.updateAllBtn->setEnabled(listedDiskCount() > 1);
     if (std::exchange(mEnableAfterFill, false))
         EnableControls(true);
     fitToContents();
@@ -415,6 +460,7 @@ void cPellixUpdater::leaveOperation(bool listAfresh)
 {
     // The disk is let go first, so that a fresh list sees it free.
     ReleaseWorker();
+    clearAllProgress();
     const bool changed = std::exchange(mChangedMeanwhile, false);
     if (mPhase == Phase::Ending) {
         // Ends the main loop too when the session's end waited for a write.
@@ -537,30 +583,47 @@ Worker* cPellixUpdater::buildWorker(operationKind_e kind, void (cPellixUpdater::
 
 bool cPellixUpdater::openOperationDisk()
 {
-    // The disk answers as slowly as it likes; meanwhile the window is redrawn, moved and can be
+    return openDisks({mOperation.get()});
+}
+
+bool cPellixUpdater::openDisks(const std::vector<DiskOperation*>& operations)
+{
+    // The disks answer as slowly as they like; meanwhile the window is redrawn, moved and can be
     // asked to quit, its actions disabled, as while an operation runs.
     QEventLoop loop;
-    std::promise<void> done;
-    std::future<void> opened = done.get_future();
-    DiskOperation* operation = mOperation.get();
-    std::thread opener([operation, &loop, &done] {
-        // Its outcome is read from the worker once this thread is joined.
-        (void)operation->open();
-        done.set_value();
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec();
-    // Left early only when the program is asked to end; the open is waited for all the same,
-    // as an operation is, and the worker's fields are read only after it. A disk that falls
-    // silent ends the open within the worker's deadline; past it the wait is said in the log
+    std::atomic<size_t> left{operations.size()};
+    std::vector<std::promise<void>> done(operations.size());
+    std::vector<std::future<void>> opened;
+    std::vector<std::thread> openers;
+    for (size_t i = 0; i < operations.size(); ++i) {
+        opened.push_back(done[i].get_future());
+        DiskOperation* operation = operations[i];
+        std::promise<void>* finished = &done[i];
+        openers.emplace_back([operation, finished, &loop, &left] {
+            // Its outcome is read from the worker once this thread is joined.
+            (void)operation->open();
+            finished->set_value();
+            if (left.fetch_sub(1) == 1)
+                QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+    }
+    if (!operations.empty())
+        loop.exec();
+    // Left early only when the program is asked to end; the opens are waited for all the same,
+    // as an operation is, and the workers' fields are read only after them. A disk that falls
+    // silent ends its open within the worker's deadline; past it the wait is said in the log
     // and goes on, since the open uses the worker and the lock this thread would let go.
-    const bool whole = opened.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-    if (!whole) {
+    bool whole = true;
+    for (std::future<void>& one : opened) {
+        if (one.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+            continue;
+        whole = false;
         const std::chrono::milliseconds deadline = workerEndDeadline();
-        if (opened.wait_for(deadline) != std::future_status::ready)
+        if (one.wait_for(deadline) != std::future_status::ready)
             reportWorkerOverrun("pellix-updater (opening a disk)", deadline);
     }
-    opener.join();
+    for (std::thread& opener : openers)
+        opener.join();
     return whole;
 }
 
@@ -613,6 +676,307 @@ void cPellixUpdater::on_resetBtn_clicked()
         return;
     askAndStart(worker, resetQuestion(), resetConfirmation(QString::fromStdString(worker->mDeviceName)),
                 &cPellixUpdater::on_reset_finished);
+}
+
+void cPellixUpdater::on_updateAllBtn_clicked()
+{
+    if (mPhase != Phase::Idle || listedDiskCount() < 2)
+        return;
+    EnableControls(false);
+    enterPhase(Phase::Opening);
+    mAllRun = std::make_unique<AllDisksRun>();
+    AllDisksRun& run = *mAllRun;
+
+    // Every listed disk has a part: taken (its lock, its own descriptor of the package), or
+    // named with the reason it is left as it is. A disk the list shows as busy or silent is not
+    // touched at all: opening a silent one would only wait for its deadline.
+    std::string why;
+    const bool checkable = reopenPackage(mPackage, run.checkedPackage, why);
+    const QString packageProblem = tr("the package cannot be read for several disks at once (%1)")
+                                       .arg(QString::fromLocal8Bit(why.c_str()));
+    std::vector<DiskOperation*> opening;
+    for (int i = 0; i < ui.pellixListCB->count(); ++i) {
+        const VarnoScsiLib::spDriveInfo record = ui.pellixListCB->itemData(i).value<VarnoScsiLib::spDriveInfo>();
+        if (!record)
+            continue;
+        auto job = std::make_unique<AllDisksJob>();
+        job->node = ui.pellixListCB->itemData(i, kNodeRole).toString();
+        job->label = ui.pellixListCB->itemText(i);
+        if (!job->label.startsWith(job->node))
+            job->label = QStringLiteral("%1 (%2)").arg(job->label, job->node);
+        const QString blocked = ui.pellixListCB->itemData(i, kBusyRole).toString();
+        if (!blocked.isEmpty()) {
+            job->outcome = AllDisksJob::Outcome::Skipped;
+            job->why = blocked;
+        } else if (!checkable) {
+            job->outcome = AllDisksJob::Outcome::Skipped;
+            job->why = packageProblem;
+        } else {
+            job->package = std::make_unique<cPellixPkg>();
+            if (!reopenPackage(mPackage, *job->package, why)) {
+                job->outcome = AllDisksJob::Outcome::Skipped;
+                job->why = tr("the package cannot be read for several disks at once (%1)")
+                               .arg(QString::fromLocal8Bit(why.c_str()));
+                job->package.reset();
+            } else {
+                job->operation = std::make_unique<DiskOperation>(
+                    operationKind_e::Update, DiskOperation::Target{record, std::string()}, *job->package, mPackageFile);
+                // The lock first, before any command reaches the disk; a lock that cannot be
+                // taken is no lock, and the disk is left as it is.
+                if (!job->operation->lock()) {
+                    job->outcome = AllDisksJob::Outcome::Skipped;
+                    job->why = causeText(job->operation->failure());
+                    job->operation.reset();
+                    job->package.reset();
+                }
+            }
+        }
+        run.jobs.push_back(std::move(job));
+    }
+    for (const std::unique_ptr<AllDisksJob>& job : run.jobs) {
+        if (!job->operation)
+            continue;
+        // The images are read through once for every disk, before the first write to any.
+        if (!run.check)
+            run.check = cPellixThread::CheckImagesOnce(run.checkedPackage, cPellixUpdateThread::Tags(), &mPackage);
+        job->operation->shareImageCheck(run.check);
+        // Built here, so that this thread owns the worker; only its disk is opened elsewhere.
+        job->operation->buildWorker(this);
+        opening.push_back(job->operation.get());
+    }
+    if (!openDisks(opening) || mPhase == Phase::Ending || mAfterwards != Afterwards::Stay) {
+        // Quit while the disks were being opened: nothing is asked and nothing written.
+        leaveOperation(false);
+        return;
+    }
+
+    // What each opened disk is, and whether this update is one for it: a disk at the package's
+    // version or newer is left as it is, as pellixctl update --all does without --force; chosen
+    // alone in the list it can be restored or downgraded with the usual two questions.
+    for (const std::unique_ptr<AllDisksJob>& job : run.jobs) {
+        if (!job->operation)
+            continue;
+        auto& worker = static_cast<cPellixUpdateThread&>(job->operation->worker());
+        QString why;
+        if (worker.LayoutDamage().problem != VarnoPellix::layoutDamage_t::ldNone) {
+            why = causeText(job->operation->failure());
+        } else if (!worker.IsDiskOpen()) {
+            why = tr("does not open: %1").arg(causeText(job->operation->failure()));
+        } else {
+            job->from = worker.mInitialVersion;
+            job->label = QStringLiteral("%1 - %2 (%3)").arg(QString::fromStdString(worker.mDeviceName),
+                                                         QString::fromStdString(worker.mMACAddress), job->node);
+            job->row = QStringLiteral("%1 (%2)").arg(QString::fromStdString(worker.mDeviceName), job->node);
+            switch (updateVerb(worker.mInitialVersion, mPackageVersion)) {
+            case UpdateVerb::Update:
+                worker.mForce = false;
+                break;
+            case UpdateVerb::Restore:
+                why = tr("its firmware is %1 already; choose it alone in the list to restore it")
+                          .arg(versionText(worker.mInitialVersion));
+                break;
+            case UpdateVerb::Downgrade:
+                why = tr("its firmware %1 is newer than the package's %2; choose it alone in the list to downgrade it")
+                          .arg(versionText(worker.mInitialVersion), versionText(mPackageVersion));
+                break;
+            }
+        }
+        if (!why.isEmpty()) {
+            job->outcome = AllDisksJob::Outcome::Skipped;
+            job->why = why;
+            // Its disk closed and its lock released now: nothing will be written to it.
+            job->operation.reset();
+            job->package.reset();
+        }
+    }
+
+    enterPhase(Phase::Asking);
+    if (!confirmAllDisks()) {
+        // Declined, or nothing to update: every worker let go unstarted, every lock released.
+        leaveOperation(false);
+        return;
+    }
+
+    showAllProgress();
+    for (const std::unique_ptr<AllDisksJob>& job : run.jobs) {
+        if (!job->operation)
+            continue;
+        cPellixThread& worker = job->operation->worker();
+        AllDisksJob* const one = job.get();
+        QLabel* const status = job->status;
+        const QString row = job->row;
+        connect(&worker, &cPellixThread::signal_SetMessage, status, [this, status, row](const QString& text) {
+            // Statuses are sentences, shown as written and never read as markup.
+            const QString line = tr("%1: %2").arg(row, text);
+            status->setText(line);
+            status->setAccessibleName(line);
+            fitToContents();
+        });
+        connect(&worker, &cPellixThread::signal_SetProgress, job->progress, &QProgressBar::setValue);
+        connect(&worker, &QThread::finished, this, [this, one] { allDiskFinished(one); });
+        connect(&worker, &cPellixThread::signal_Note, this, [](const QString& note) { qInfo("%s", qPrintable(note)); });
+    }
+    enterPhase(Phase::Running);
+    for (const std::unique_ptr<AllDisksJob>& job : run.jobs) {
+        if (!job->operation)
+            continue;
+        ++run.running;
+        job->operation->worker().start(QThread::InheritPriority);
+    }
+}
+
+bool cPellixUpdater::confirmAllDisks()
+{
+    const AllDisksRun& run = *mAllRun;
+    QStringList going;
+    QStringList left;
+    for (const std::unique_ptr<AllDisksJob>& job : run.jobs) {
+        if (job->operation)
+            going << tr("%1: from %2 to %3").arg(job->label, versionText(job->from), versionText(mPackageVersion));
+        else
+            left << tr("%1: %2").arg(job->label, job->why);
+    }
+    const QString caption = tr("Update all Pellix disks...");
+    QString leftText;
+    if (!left.isEmpty())
+        leftText = tr("Left as they are:") + QLatin1Char('\n') + left.join(QLatin1Char('\n'));
+    // A box ended by the session's end counts as declined, whatever it answers; so does one
+    // answered after Quit or the close box was asked for: nothing is written on the way out.
+    const auto goOn = [this] { return mPhase != Phase::Ending && mAfterwards == Afterwards::Stay; };
+    if (going.isEmpty()) {
+        if (goOn())
+            QVarnoMessageBox::messagebox(this, caption, tr("No disk of the list is to be updated."), leftText,
+                                         QMessageBox::Information, 1);
+        return false;
+    }
+    QString informative = tr("To be updated:") + QLatin1Char('\n') + going.join(QLatin1Char('\n'));
+    if (!leftText.isEmpty())
+        informative += QStringLiteral("\n\n") + leftText;
+    informative += QStringLiteral("\n\n")
+                   + tr("Keep every disk plugged in and the computer on until all have finished.")
+                   + QLatin1Char(' ') + tr("Press OK if you are sure you want to proceed.");
+    // The names come from the disks: the box shows them as plain text.
+    return goOn()
+           && QVarnoMessageBox::messagebox(this, caption, tr("You are about to update these Pellix disks at once."),
+                                           informative, QMessageBox::Warning, 0x101, 0x202) == 1
+           && goOn();
+}
+
+void cPellixUpdater::showAllProgress()
+{
+    clearAllProgress();
+    for (const std::unique_ptr<AllDisksJob>& job : mAllRun->jobs) {
+        if (!job->operation)
+            continue;
+        job->status = new QLabel(ui.allProgress);
+        job->status->setTextFormat(Qt::PlainText);
+        job->status->setFont(windowFont(11));
+        // Room for the glyphs' whole height, which may reach past the font's line height.
+        job->status->setMinimumHeight(job->status->fontMetrics().height() + 4);
+        const QString waiting = tr("%1: %2").arg(job->row, tr("waiting for the package's check"));
+        job->status->setText(waiting);
+        job->status->setAccessibleName(waiting);
+        job->progress = new QProgressBar(ui.allProgress);
+        job->progress->setRange(0, 100);
+        job->progress->setValue(0);
+        job->progress->setTextVisible(false);
+        job->progress->setFixedHeight(Ui_cPellixUpdaterClass::kProgressHeight);
+        job->progress->setAccessibleName(tr("Progress of %1").arg(job->row));
+        job->progress->setAccessibleDescription(tr("Progress of the update of %1").arg(job->row));
+        ui.allProgressLayout->addWidget(job->status);
+        ui.allProgressLayout->addWidget(job->progress);
+    }
+    ui.allProgress->show();
+    ui.showVersion(tr("Updating every disk of the list..."), Qt::PlainText);
+    fitToContents();
+}
+
+void cPellixUpdater::clearAllProgress()
+{
+    if (ui.allProgress->isHidden() && ui.allProgressLayout->count() == 0)
+        return;
+    ui.allProgress->hide();
+    while (QLayoutItem* item = ui.allProgressLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    fitToContents();
+}
+
+void cPellixUpdater::allDiskFinished(AllDisksJob* job)
+{
+    if (!mAllRun || mPhase != Phase::Running || !job->operation || !job->operation->hasWorker())
+        return;
+    auto& worker = static_cast<cPellixUpdateThread&>(job->operation->worker());
+    // The finished signal may arrive while run() is still returning; the worker's members are
+    // read only once its thread has ended.
+    (void)waitForWorkerEnd(worker, "pellix-updater");
+    const QString verb = verbText(UpdateVerb::Update);
+    if (worker.mError == 0) {
+        job->outcome = AllDisksJob::Outcome::Succeeded;
+        job->result = updateSuccess(verb, worker.mCurrentVersion, worker.mInitialVersion, mResetUntilVersion);
+        job->progress->setValue(100);
+    } else {
+        job->outcome = AllDisksJob::Outcome::Failed;
+        job->result = updateFailure(verb, worker.mError);
+        job->failure = job->operation->failure();
+    }
+    const QString line = tr("%1: %2").arg(job->row, job->result.text);
+    job->status->setText(line);
+    job->status->setAccessibleName(line);
+    // Its disk closed and its lock released now, not when the others end.
+    job->operation.reset();
+    job->package.reset();
+    if (--mAllRun->running > 0)
+        return;
+
+    enterPhase(Phase::Reporting);
+    // Ended by the session during the writes: the history has the results, nobody is there to
+    // answer a box.
+    if (mAfterwards == Afterwards::EndSilently)
+        enterPhase(Phase::Ending);
+    else
+        reportAllDisks();
+    // The list is taken afresh now in any case, which covers a disk that came or went meanwhile.
+    leaveOperation(true);
+}
+
+void cPellixUpdater::reportAllDisks()
+{
+    int updated = 0;
+    int tried = 0;
+    QStringList blocks;
+    for (const std::unique_ptr<AllDisksJob>& job : mAllRun->jobs) {
+        QString block = job->label + QLatin1Char('\n');
+        switch (job->outcome) {
+        case AllDisksJob::Outcome::Succeeded:
+            ++updated;
+            ++tried;
+            block += QString(job->result.informative).replace(QStringLiteral("\n\n"), QStringLiteral("\n"));
+            break;
+        case AllDisksJob::Outcome::Failed: {
+            ++tried;
+            // The words of the single flow's failure box: the code, then the step and cause.
+            block += job->result.informative;
+            const QString cause = failureSentence(operationKind_e::Update, job->failure);
+            if (!cause.isEmpty())
+                block += QLatin1Char('\n') + cause;
+            break;
+        }
+        case AllDisksJob::Outcome::Skipped:
+        case AllDisksJob::Outcome::Pending:
+            block += tr("Not updated: %1").arg(job->why);
+            break;
+        }
+        blocks << block;
+    }
+    const bool allWell = updated == tried;
+    const QString text = (allWell ? tr("Operation complete: %1 of %2 disks updated.")
+                                  : tr("Operation failed: %1 of %2 disks updated."))
+                             .arg(updated)
+                             .arg(tried);
+    QVarnoMessageBox::messagebox(this, tr("Update all Pellix disks..."), text, blocks.join(QStringLiteral("\n\n")),
+                                 allWell ? QMessageBox::Information : QMessageBox::Critical, 1);
 }
 
 void cPellixUpdater::reportUpdate(cPellixUpdateThread& worker)

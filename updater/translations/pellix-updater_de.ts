@@ -797,6 +797,82 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
         <source>the file could not be read or written</source>
         <translation>die Datei konnte nicht gelesen oder geschrieben werden</translation>
     </message>
+    <message>
+        <source>the package cannot be read for several disks at once (%1)</source>
+        <translation>das Paket kann nicht für mehrere Platten zugleich gelesen werden (%1)</translation>
+    </message>
+    <message>
+        <source>does not open: %1</source>
+        <translation>lässt sich nicht öffnen: %1</translation>
+    </message>
+    <message>
+        <source>its firmware is %1 already; choose it alone in the list to restore it</source>
+        <translation>ihre Firmware ist bereits %1; wählen Sie sie allein in der Liste, um sie wiederherzustellen</translation>
+    </message>
+    <message>
+        <source>its firmware %1 is newer than the package&apos;s %2; choose it alone in the list to downgrade it</source>
+        <translation>ihre Firmware %1 ist neuer als %2 des Pakets; wählen Sie sie allein in der Liste, um sie herabzustufen</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>%1: from %2 to %3</source>
+        <translation>%1: von %2 auf %3</translation>
+    </message>
+    <message>
+        <source>Update all Pellix disks...</source>
+        <translation>Alle Pellix-Platten aktualisieren...</translation>
+    </message>
+    <message>
+        <source>Left as they are:</source>
+        <translation>Bleiben unverändert:</translation>
+    </message>
+    <message>
+        <source>No disk of the list is to be updated.</source>
+        <translation>Keine Platte der Liste ist zu aktualisieren.</translation>
+    </message>
+    <message>
+        <source>To be updated:</source>
+        <translation>Werden aktualisiert:</translation>
+    </message>
+    <message>
+        <source>Keep every disk plugged in and the computer on until all have finished.</source>
+        <translation>Lassen Sie jede Platte angeschlossen und den Computer eingeschaltet, bis alle fertig sind.</translation>
+    </message>
+    <message>
+        <source>You are about to update these Pellix disks at once.</source>
+        <translation>Sie sind dabei, diese Pellix-Platten zugleich zu aktualisieren.</translation>
+    </message>
+    <message>
+        <source>waiting for the package&apos;s check</source>
+        <translation>wartet auf die Prüfung des Pakets</translation>
+    </message>
+    <message>
+        <source>Progress of %1</source>
+        <translation>Fortschritt von %1</translation>
+    </message>
+    <message>
+        <source>Progress of the update of %1</source>
+        <translation>Fortschritt der Aktualisierung von %1</translation>
+    </message>
+    <message>
+        <source>Updating every disk of the list...</source>
+        <translation>Jede Platte der Liste wird aktualisiert...</translation>
+    </message>
+    <message>
+        <source>Not updated: %1</source>
+        <translation>Nicht aktualisiert: %1</translation>
+    </message>
+    <message>
+        <source>Operation complete: %1 of %2 disks updated.</source>
+        <translation>Vorgang abgeschlossen: %1 von %2 Platten aktualisiert.</translation>
+    </message>
+    <message>
+        <source>Operation failed: %1 of %2 disks updated.</source>
+        <translation>Vorgang fehlgeschlagen: %1 von %2 Platten aktualisiert.</translation>
+    </message>
 </context>
 <context>
     <name>cPellixUpdaterClass</name>
@@ -875,6 +951,18 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
     <message>
         <source>Remarks on the package and the chosen disk</source>
         <translation>Hinweise zum Paket und zur ausgewählten Platte</translation>
+    </message>
+    <message>
+        <source>Update every Pellix disk of the list at once</source>
+        <translation>Jede Pellix-Platte der Liste zugleich aktualisieren</translation>
+    </message>
+    <message>
+        <source>Update all</source>
+        <translation>Alle aktualisieren</translation>
+    </message>
+    <message>
+        <source>Progress of each disk</source>
+        <translation>Fortschritt jeder Platte</translation>
     </message>
 </context>
 <context>

@@ -797,6 +797,82 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installatio
         <source>the file could not be read or written</source>
         <translation>le fichier n’a pas pu être lu ou écrit</translation>
     </message>
+    <message>
+        <source>the package cannot be read for several disks at once (%1)</source>
+        <translation>le paquet ne peut pas être lu pour plusieurs disques à la fois (%1)</translation>
+    </message>
+    <message>
+        <source>does not open: %1</source>
+        <translation>ne s&apos;ouvre pas : %1</translation>
+    </message>
+    <message>
+        <source>its firmware is %1 already; choose it alone in the list to restore it</source>
+        <translation>son micrologiciel est déjà en %1 ; choisissez-le seul dans la liste pour le restaurer</translation>
+    </message>
+    <message>
+        <source>its firmware %1 is newer than the package&apos;s %2; choose it alone in the list to downgrade it</source>
+        <translation>son micrologiciel %1 est plus récent que le %2 du paquet ; choisissez-le seul dans la liste pour le rétrograder</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1 : %2</translation>
+    </message>
+    <message>
+        <source>%1: from %2 to %3</source>
+        <translation>%1 : de %2 à %3</translation>
+    </message>
+    <message>
+        <source>Update all Pellix disks...</source>
+        <translation>Mettre à jour tous les disques Pellix...</translation>
+    </message>
+    <message>
+        <source>Left as they are:</source>
+        <translation>Laissés tels quels :</translation>
+    </message>
+    <message>
+        <source>No disk of the list is to be updated.</source>
+        <translation>Aucun disque de la liste n&apos;est à mettre à jour.</translation>
+    </message>
+    <message>
+        <source>To be updated:</source>
+        <translation>À mettre à jour :</translation>
+    </message>
+    <message>
+        <source>Keep every disk plugged in and the computer on until all have finished.</source>
+        <translation>Laissez chaque disque branché et l&apos;ordinateur allumé jusqu&apos;à ce que tous aient fini.</translation>
+    </message>
+    <message>
+        <source>You are about to update these Pellix disks at once.</source>
+        <translation>Vous allez mettre à jour ces disques Pellix à la fois.</translation>
+    </message>
+    <message>
+        <source>waiting for the package&apos;s check</source>
+        <translation>attend la vérification du paquet</translation>
+    </message>
+    <message>
+        <source>Progress of %1</source>
+        <translation>Progression de %1</translation>
+    </message>
+    <message>
+        <source>Progress of the update of %1</source>
+        <translation>Progression de la mise à jour de %1</translation>
+    </message>
+    <message>
+        <source>Updating every disk of the list...</source>
+        <translation>Mise à jour de chaque disque de la liste...</translation>
+    </message>
+    <message>
+        <source>Not updated: %1</source>
+        <translation>Non mis à jour : %1</translation>
+    </message>
+    <message>
+        <source>Operation complete: %1 of %2 disks updated.</source>
+        <translation>Opération terminée : %1 disque(s) sur %2 mis à jour.</translation>
+    </message>
+    <message>
+        <source>Operation failed: %1 of %2 disks updated.</source>
+        <translation>Échec de l&apos;opération : %1 disque(s) sur %2 mis à jour.</translation>
+    </message>
 </context>
 <context>
     <name>cPellixUpdaterClass</name>
@@ -875,6 +951,18 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installatio
     <message>
         <source>Remarks on the package and the chosen disk</source>
         <translation>Remarques sur le paquet et le disque choisi</translation>
+    </message>
+    <message>
+        <source>Update every Pellix disk of the list at once</source>
+        <translation>Mettre à jour tous les disques Pellix de la liste à la fois</translation>
+    </message>
+    <message>
+        <source>Update all</source>
+        <translation>Tout mettre à jour</translation>
+    </message>
+    <message>
+        <source>Progress of each disk</source>
+        <translation>Progression de chaque disque</translation>
     </message>
 </context>
 <context>

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <vector>
 
 #include <QFont>
 #include <QMetaType>
@@ -19,6 +20,8 @@
 
 class DiskInventoryRunner;
 class DiskOperation;
+struct AllDisksJob; // "Update all": one disk's part, and the whole run (cPellixUpdater.cpp)
+struct AllDisksRun;
 class cPellixThread;
 struct DiskInventory;
 class QCloseEvent;
@@ -87,6 +90,9 @@ public:
     bool UpdateDeviceList();
     // Whether an inventory for the list is still running.
     bool isLookingForDisks() const { return mPhase == Phase::Looking; }
+    // Whether the operation under way is "Update all": every listed disk updated at once, each
+    // on its own DiskOperation, through the same phases as an operation on one disk.
+    bool isUpdatingAll() const { return mAllRun != nullptr; }
 
 public slots:
     // The session ends (SIGTERM, SIGINT or SIGHUP). While nothing is being written the program
@@ -112,6 +118,8 @@ private slots:
     void on_set_progess(int value);
     void on_update_finished();
     void on_reset_finished();
+    // Last, so that the slots above keep their numbering.
+    void on_updateAllBtn_clicked();
 
 private:
     // Lays the window out for its present texts and title, growing it where they need room.
@@ -132,6 +140,18 @@ private:
     // Opens the operation's disk on a thread of its own while this one keeps handling events.
     // False when the program was asked to end meanwhile (the open has ended all the same).
     bool openOperationDisk();
+    // The same for several operations at once, each disk on a thread of its own, so that a slow
+    // one holds up none of the others.
+    bool openDisks(const std::vector<DiskOperation*>& operations);
+    // How many disks the list shows (busy and silent ones included).
+    int listedDiskCount() const { return int(mDrives.size()); }
+    // "Update all": one disk's worker ended; the run's result once every one has.
+    void allDiskFinished(AllDisksJob* job);
+    // The confirmation and result boxes of "Update all", and its rows of progress.
+    bool confirmAllDisks();
+    void reportAllDisks();
+    void showAllProgress();
+    void clearAllProgress();
     // What identifies the selected entry's disk across inventories; empty when none.
     QString selectedDiskKey() const;
     bool LoadPackage(const QString& packagePath);
@@ -141,7 +161,8 @@ private:
     // Whether the selected entry is a disk that cannot be acted on: another program holds it,
     // or it does not answer.
     bool SelectedIsBusy() const;
-    // Lets the operation go: its worker, which closes the disk, then the disk's lock.
+    // Lets the operation go: its worker, which closes the disk, then the disk's lock (every
+    // disk's, for "Update all").
     void ReleaseWorker();
     // The two actions' common steps: the selected disk's lock and the worker opened on it
     // (reporting at once a disk that is busy, does not open or has a damaged layout), then ask
@@ -177,6 +198,8 @@ private:
     PackageTrust mPackageTrust;
     // From the click on an action to its end: the disk's lock and the worker on it.
     std::unique_ptr<DiskOperation> mOperation;
+    // From the click on "Update all" to its end: the package's shared check and one job per disk.
+    std::unique_ptr<AllDisksRun> mAllRun;
     bool mDeviceIsNewer = false;
     bool mPackageLoaded = false;
 };

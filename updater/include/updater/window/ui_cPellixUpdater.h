@@ -37,6 +37,13 @@ public:
     QComboBox* pellixListCB;
     QPushButton* updateBtn;
     QPushButton* resetBtn;
+    // "Update all", beside updateBtn: shown only while the list holds more than one disk, so
+    // that the window of one disk is exactly as drawn.
+    QPushButton* updateAllBtn;
+    // During "Update all": one row per disk (its name, step and percent over its progress bar),
+    // under the action buttons; hidden otherwise. The window fills it (cPellixUpdater.cpp).
+    QWidget* allProgress;
+    QVBoxLayout* allProgressLayout;
     // The banner's subtitle, drawn as text over the banner picture so that it speaks the user's
     // language and a screen reader reads it.
     QLabel* subtitleLabel;
@@ -141,10 +148,22 @@ public:
         resetBtn->setObjectName("resetBtn");
         resetBtn->setGeometry(QRect(160, 107, 131, 32));
         resetBtn->setFocusPolicy(Qt::StrongFocus);
+        updateAllBtn = new QPushButton(infoGRP);
+        updateAllBtn->setObjectName("updateAllBtn");
+        updateAllBtn->setFocusPolicy(Qt::StrongFocus);
+        updateAllBtn->hide();
+        allProgress = new QWidget(infoGRP);
+        allProgress->setObjectName("allProgress");
+        allProgressLayout = new QVBoxLayout(allProgress);
+        allProgressLayout->setObjectName("allProgressLayout");
+        allProgressLayout->setContentsMargins(0, 0, 0, 0);
+        allProgressLayout->setSpacing(2);
+        allProgress->hide();
 
-        // Tab goes down the window as it reads: the list, its two actions, then Quit.
+        // Tab goes down the window as it reads: the list, its actions, then Quit.
         QWidget::setTabOrder(pellixListCB, updateBtn);
-        QWidget::setTabOrder(updateBtn, resetBtn);
+        QWidget::setTabOrder(updateBtn, updateAllBtn);
+        QWidget::setTabOrder(updateAllBtn, resetBtn);
         QWidget::setTabOrder(resetBtn, quitBtn);
 
         // Fonts, all "Lucida Grande": 10 for the footer, 11 for the group box, 12 for the rest.
@@ -152,7 +171,7 @@ public:
         infoGRP->setFont(windowFont(11));
         for (QWidget* control : {static_cast<QWidget*>(pellixListCB), static_cast<QWidget*>(versionLBL),
                                  static_cast<QWidget*>(updateBtn), static_cast<QWidget*>(resetBtn),
-                                 static_cast<QWidget*>(quitBtn)})
+                                 static_cast<QWidget*>(updateAllBtn), static_cast<QWidget*>(quitBtn)})
             control->setFont(windowFont(12));
 
         retranslateUi(cPellixUpdaterClass);
@@ -231,6 +250,9 @@ public:
         updateBtn->setText(QCoreApplication::translate("cPellixUpdaterClass", "Update now"));
         resetBtn->setToolTip(richText(QT_TRANSLATE_NOOP("cPellixUpdaterClass", "Reset Pellix's settings to factory default"), true));
         resetBtn->setText(QCoreApplication::translate("cPellixUpdaterClass", "Reset settings"));
+        updateAllBtn->setToolTip(richText(QT_TRANSLATE_NOOP("cPellixUpdaterClass", "Update every Pellix disk of the list at once"), true));
+        updateAllBtn->setText(QCoreApplication::translate("cPellixUpdaterClass", "Update all"));
+        allProgress->setAccessibleName(QCoreApplication::translate("cPellixUpdaterClass", "Progress of each disk"));
         // What a screen reader says of the controls that have no text of their own.
         pellixListCB->setAccessibleName(QCoreApplication::translate("cPellixUpdaterClass", "Pellix disks"));
         pellixListCB->setAccessibleDescription(QCoreApplication::translate(
@@ -249,6 +271,7 @@ public:
         lineLabel->setAccessibleName(QCoreApplication::translate("cPellixUpdaterClass", "Separator"));
         updateBtn->setAccessibleDescription(plainText(updateBtn->toolTip()));
         resetBtn->setAccessibleDescription(plainText(resetBtn->toolTip()));
+        updateAllBtn->setAccessibleDescription(plainText(updateAllBtn->toolTip()));
         showNotice(label->text());
         fitToContents(cPellixUpdaterClass);
     }
@@ -286,16 +309,24 @@ public:
     void fitToContents(QWidget* window, int minimumWidth = 0)
     {
         const QSize update = updateBtn->sizeHint(), reset = resetBtn->sizeHint(), quit = quitBtn->sizeHint();
-        const int buttonWidth = std::max({131, update.width(), reset.width()});
-        const int buttonHeight = std::max({kButtonHeight, update.height(), reset.height()});
+        // "Update all" takes its place between the two actions when it is shown; all three then
+        // share the row, each as wide as the widest needs.
+        const bool allShown = !updateAllBtn->isHidden();
+        const QSize all = allShown ? updateAllBtn->sizeHint() : QSize();
+        const int actions = allShown ? 3 : 2;
+        const int buttonWidth = allShown ? std::max({update.width(), reset.width(), all.width()})
+                                         : std::max({131, update.width(), reset.width()});
+        const int buttonHeight = std::max({kButtonHeight, update.height(), reset.height(), all.height()});
         const int quitWidth = std::max(kQuitWidth, quit.width());
         const int quitHeight = std::max(kButtonHeight, quit.height());
         const QSize list = pellixListCB->sizeHint();
         const QSize version = versionLBL->sizeHint();
         const QSize footer = label->sizeHint();
+        const bool rowsShown = !allProgress->isHidden();
+        const QSize rows = rowsShown ? allProgress->sizeHint() : QSize();
         // A label's hint is its text's advance; the glyphs may reach a pixel past it either side.
         const int innerNeed = std::max({kWindowWidth - kBoxLeft - kBoxRightMargin - 2 * kInnerMargin, list.width(),
-                                        version.width() + 2});
+                                        version.width() + 2, rows.width() + 2});
         // The group box's title with the room its frame takes either side.
         const int titleNeed = infoGRP->fontMetrics().horizontalAdvance(infoGRP->title()) + 4 * kInnerMargin;
         const int subtitleNeed = kSubtitleLeft + subtitleLabel->sizeHint().width() + kInnerMargin;
@@ -304,21 +335,27 @@ public:
                               footer.width() + 2 * kFooterPadding, quitWidth + 2 * kInnerMargin});
         const int boxChrome = kBoxLeft + kBoxRightMargin;
         width = std::max({width, innerNeed + 2 * kInnerMargin + boxChrome,
-                          2 * buttonWidth + kButtonGap + 2 * kButtonMargin + boxChrome, titleNeed + boxChrome});
+                          actions * buttonWidth + (actions - 1) * kButtonGap + 2 * kButtonMargin + boxChrome,
+                          titleNeed + boxChrome});
         const int boxWidth = width - boxChrome;
         const int inner = boxWidth - 2 * kInnerMargin;
-        const int actionWidth = (boxWidth - kButtonGap - 2 * kButtonMargin) / 2;
+        const int actionWidth = (boxWidth - (actions - 1) * kButtonGap - 2 * kButtonMargin) / actions;
 
         const int listHeight = std::max(kListHeight, list.height());
         const int versionHeight = std::max(kVersionHeight, version.height());
         const int versionTop = kListTop + listHeight - 1; // as drawn: it tucks under the list by a pixel
         const int progressTop = versionTop + versionHeight + 3;
         const int buttonTop = progressTop + kProgressHeight + 5;
-        const int boxHeight = buttonTop + buttonHeight + kBottomMargin;
+        // The rows of "Update all" lengthen the box while they are shown; the window takes its
+        // size back when they go, since they are not part of the size it grew to.
+        const int rowsTop = buttonTop + buttonHeight + kGap;
+        const int extra = rowsShown ? rows.height() + kGap : 0;
+        const int boxHeight = buttonTop + buttonHeight + kBottomMargin + extra;
         const int quitTop = kBoxTop + boxHeight + kGap;
         const int footerHeight = std::max(kFooterHeight, footer.height());
         const int footerTop = quitTop + quitHeight + kGap;
-        const int height = std::max({kWindowHeight, grownSize.height(), footerTop + footerHeight});
+        const int grownHeight = std::max({kWindowHeight, grownSize.height(), footerTop - extra + footerHeight});
+        const int height = grownHeight + extra;
 
         widget->setGeometry(QRect(0, 0, width, kBannerHeight));
         const QSize subtitle = subtitleLabel->sizeHint();
@@ -329,14 +366,20 @@ public:
         versionLBL->setGeometry(QRect(kInnerMargin, versionTop, inner, versionHeight));
         statusPB->setGeometry(QRect(kInnerMargin, progressTop, inner, kProgressHeight));
         updateBtn->setGeometry(QRect(kButtonMargin, buttonTop, actionWidth, buttonHeight));
-        resetBtn->setGeometry(QRect(kButtonMargin + actionWidth + kButtonGap, buttonTop, actionWidth, buttonHeight));
+        if (allShown)
+            updateAllBtn->setGeometry(QRect(kButtonMargin + actionWidth + kButtonGap, buttonTop, actionWidth, buttonHeight));
+        resetBtn->setGeometry(QRect(kButtonMargin + (actions - 1) * (actionWidth + kButtonGap), buttonTop, actionWidth,
+                                    buttonHeight));
+        if (rowsShown)
+            allProgress->setGeometry(QRect(kInnerMargin, rowsTop, inner, rows.height()));
         quitBtn->setGeometry(QRect((width - quitWidth) / 2, quitTop, quitWidth, quitHeight));
         label->setGeometry(QRect(0, footerTop + (height - footerTop - footerHeight), width, footerHeight));
 
-        grownSize = QSize(width, height);
-        window->setMinimumSize(grownSize);
-        window->setMaximumSize(grownSize);
-        window->resize(grownSize);
+        grownSize = QSize(width, grownHeight);
+        const QSize size(width, height);
+        window->setMinimumSize(size);
+        window->setMaximumSize(size);
+        window->resize(size);
     }
 };
 
