@@ -690,10 +690,10 @@ void cPellixUpdater::on_updateAllBtn_clicked()
     // Every listed disk has a part: taken (its lock, its own descriptor of the package), or
     // named with the reason it is left as it is. A disk the list shows as busy or silent is not
     // touched at all: opening a silent one would only wait for its deadline.
-    std::string why;
-    const bool checkable = reopenPackage(mPackage, run.checkedPackage, why);
+    const packageResult_t shared = run.checkedPackage.OpenSharing(mPackage);
+    const bool checkable = bool(shared);
     const QString packageProblem = tr("the package cannot be read for several disks at once (%1)")
-                                       .arg(QString::fromLocal8Bit(why.c_str()));
+                                       .arg(QString::fromStdString(describePackageError(shared.error)));
     std::vector<DiskOperation*> opening;
     for (int i = 0; i < ui.pellixListCB->count(); ++i) {
         const VarnoScsiLib::spDriveInfo record = ui.pellixListCB->itemData(i).value<VarnoScsiLib::spDriveInfo>();
@@ -713,10 +713,10 @@ void cPellixUpdater::on_updateAllBtn_clicked()
             job->why = packageProblem;
         } else {
             job->package = std::make_unique<cPellixPkg>();
-            if (!reopenPackage(mPackage, *job->package, why)) {
+            if (const packageResult_t opened = job->package->OpenSharing(mPackage); !opened) {
                 job->outcome = AllDisksJob::Outcome::Skipped;
                 job->why = tr("the package cannot be read for several disks at once (%1)")
-                               .arg(QString::fromLocal8Bit(why.c_str()));
+                               .arg(QString::fromStdString(describePackageError(opened.error)));
                 job->package.reset();
             } else {
                 job->operation = std::make_unique<DiskOperation>(

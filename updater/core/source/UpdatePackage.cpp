@@ -345,27 +345,3 @@ QString packageTitle(const QString& titleTemplate, uint8_t version)
         title = title.arg(version & 0xF);
     return title;
 }
-
-bool reopenPackage(const cPellixPkg& original, cPellixPkg& copy, std::string& why)
-{
-    const int fd = original.GetFileHandle();
-    const std::string path = "/proc/self/fd/" + std::to_string(fd);
-    const int reopened = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (reopened < 0) {
-        why = std::strerror(errno);
-        return false;
-    }
-    struct stat first {};
-    struct stat second {};
-    if (::fstat(fd, &first) != 0 || ::fstat(reopened, &second) != 0 || first.st_dev != second.st_dev ||
-        first.st_ino != second.st_ino) {
-        ::close(reopened);
-        why = "the private copy could not be opened again";
-        return false;
-    }
-    if (const packageResult_t opened = copy.OpenDescriptor(reopened); !opened) {
-        why = "the private copy does not open again as a package"; // the package closed the descriptor
-        return false;
-    }
-    return true;
-}

@@ -81,11 +81,5 @@ QString packageCopyErrorText(packageCopyResult_t result, const PackageCopyFailur
 // when it is missing or 0). False for a package without a version (255).
 [[nodiscard]] bool readUpdatePackageInfo(const cPellixPkg& package, UpdatePackageInfo& info);
 
-// Another descriptor of the package's private copy, with a file position of its own, opened as
-// the package `copy`: the streams position their descriptor before every read, so two workers
-// must never share one. The copy has no name; /proc/self/fd reaches it, and it is checked to be
-// that very file. False with the reason in `why` (the system's words, or what did not open).
-[[nodiscard]] bool reopenPackage(const cPellixPkg& original, cPellixPkg& copy, std::string& why);
-
 // The template with %1 and %2 replaced by the version's major and minor numbers.
 QString packageTitle(const QString& titleTemplate, uint8_t version);
