@@ -50,22 +50,25 @@ int runPellixctl(int argc, char** argv)
 {
     // Every sentence pellixctl says is in the user's language, from the start.
     const std::unique_ptr<QCoreApplication> application = pellixctl::makeApplication();
-    CLI::App app{"Pellix disk and update package tool", "pellixctl"};
+    CLI::App app{pellixctl::say(pellixctl::Words::tr("Pellix disk and update package tool")), "pellixctl"};
     app.require_subcommand(1);
-    app.set_version_flag("--version", "pellixctl " PELLIXCTL_VERSION);
-    app.footer("Exit status: 0 success, 1 failure, 2 usage error; update, reset, backup and "
-               "package verify have more (pellixctl COMMAND --help, pellixctl(1)).");
+    // Every command's --help takes its description from this one when the command is added.
+    app.set_help_flag("-h,--help", pellixctl::say(pellixctl::Words::tr("Print this help message and exit")));
+    app.set_version_flag("--version", "pellixctl " PELLIXCTL_VERSION,
+                         pellixctl::say(pellixctl::Words::tr("Display program version information and exit")));
+    app.footer(pellixctl::say(pellixctl::Words::tr("Exit status: 0 success, 1 failure, 2 usage error; update, reset, backup and "
+               "package verify have more (pellixctl COMMAND --help, pellixctl(1)).")));
 
     GlobalOptions options;
     // One image per --emulate: a word after the image is the command, even a mistyped one, so
     // that it is named as such instead of being taken for a second image.
     app.add_option("--emulate", options.emulate,
-                   "Attach a disk image as an emulated Pellix drive (repeatable)")
+                   pellixctl::say(pellixctl::Words::tr("Attach a disk image as an emulated Pellix drive (repeatable)")))
         ->type_name("IMAGE")
         ->allow_extra_args(false);
-    app.add_option("--image", options.image, "Open a disk image directly as a Pellix disk")
+    app.add_option("--image", options.image, pellixctl::say(pellixctl::Words::tr("Open a disk image directly as a Pellix disk")))
         ->type_name("IMAGE");
-    app.add_flag("--json", options.json, "Print machine-readable JSON");
+    app.add_flag("--json", options.json, pellixctl::say(pellixctl::Words::tr("Print machine-readable JSON")));
 
     int exitStatus = 0;
     addPackageCommands(app, options, exitStatus);

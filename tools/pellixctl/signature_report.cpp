@@ -68,12 +68,12 @@ void addTrustOptions(CLI::App* command, TrustOptions& options, bool withRequire)
 {
     command
         ->add_option("--trust-dir", options.trustDirectories,
-                     "Folder of trusted certificates (PEM) for the package's signature, instead of "
-                     "/etc/pellix-updater/trusted and ~/.config/pellix-updater/trusted (repeatable)")
+                     pellixctl::say(pellixctl::Words::tr("Folder of trusted certificates (PEM) for the package's signature, instead of "
+                     "/etc/pellix-updater/trusted and ~/.config/pellix-updater/trusted (repeatable)")))
         ->type_name("DIR");
     if (withRequire)
         command->add_flag("--require-signature", options.requireSignature,
-                          "Refuse a package without a valid signature");
+                          pellixctl::say(pellixctl::Words::tr("Refuse a package without a valid signature")));
 }
 
 SignaturePolicy signaturePolicy(const TrustOptions& options)

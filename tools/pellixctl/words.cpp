@@ -31,6 +31,26 @@ std::unique_ptr<QCoreApplication> makeApplication()
     return application;
 }
 
+size_t characterCount(const std::string& text)
+{
+    size_t count = 0;
+    for (const char c : text)
+        count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return count;
+}
+
+std::string padRight(const std::string& text, size_t width)
+{
+    const size_t shown = characterCount(text);
+    return shown >= width ? text : text + std::string(width - shown, ' ');
+}
+
+std::string padLeft(const std::string& text, size_t width)
+{
+    const size_t shown = characterCount(text);
+    return shown >= width ? text : std::string(width - shown, ' ') + text;
+}
+
 namespace {
 
 Answers answers(const QString& hint, std::vector<std::string> english, const QString& translated)

@@ -401,11 +401,11 @@
     </message>
     <message>
         <source>--image cannot be given with --all or --disks: the image is the one disk</source>
-        <translation>--image ne peut pas être donné avec --all ou --disks : l'image est le seul disque</translation>
+        <translation>--image ne peut pas être donné avec --all ou --disks : l&apos;image est le seul disque</translation>
     </message>
     <message>
         <source>does not open: %1</source>
-        <translation>ne s'ouvre pas : %1</translation>
+        <translation>ne s&apos;ouvre pas : %1</translation>
     </message>
     <message>
         <source>firmware %1 already; left as it is (--force writes it again)</source>
@@ -433,7 +433,7 @@
     </message>
     <message>
         <source>Keep every one of them plugged in and the computer on until all have finished. Go ahead?</source>
-        <translation>Laissez chacun d'eux branché et l'ordinateur allumé jusqu'à ce que tous aient fini. Continuer ?</translation>
+        <translation>Laissez chacun d&apos;eux branché et l&apos;ordinateur allumé jusqu&apos;à ce que tous aient fini. Continuer ?</translation>
     </message>
     <message>
         <source>%1 updated, %2 failed or refused, %3 left as they were</source>
@@ -442,6 +442,1022 @@
     <message>
         <source>; the exit status is that of %1</source>
         <translation>; le code de sortie est celui de %1</translation>
+    </message>
+    <message>
+        <source>Pellix disk and update package tool</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Print this help message and exit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Display program version information and exit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Exit status: 0 success, 1 failure, 2 usage error; update, reset, backup and package verify have more (pellixctl COMMAND --help, pellixctl(1)).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Attach a disk image as an emulated Pellix drive (repeatable)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open a disk image directly as a Pellix disk</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Print machine-readable JSON</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy a disk&apos;s system areas (everything but the owner&apos;s files) into an image file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Image file to write</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy every byte, the data partition too</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Replace an existing file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>By default every sector outside the data partition is copied (the partition table, the map, the settings, the users and every firmware partition); the data partition, which holds the owner&apos;s files, stays a hole in the image: back those files up over the network as usual. The image has the disk&apos;s full size and opens with --image FILE and --emulate FILE; FILE.json beside it says which disk it came from. It holds the disk&apos;s users and passwords, so both are readable by their owner only. pellixctl restore writes it back.
+
+Exit status:
+  0  success
+  1  the disk could not be read or the file written (no file is left)
+  2  usage error
+  4  no disk attached, or DISK names none or several
+  6  the output file exists and --force was not given
+  7  the disk is busy: another program is updating it, or its lock cannot be taken
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>warning: %1 (no verbs shown)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Package %1, version %2</source>
+        <comment>list: the package line</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Signature %1</source>
+        <comment>list: the signature line</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No Pellix disk attached.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>DRIVE</source>
+        <comment>list: a column heading</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>NAME</source>
+        <comment>list: a column heading, the device name</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>VERSION</source>
+        <comment>list: a column heading</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>VERB</source>
+        <comment>list: a column heading, what an update would do</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>UNIQUE ID</source>
+        <comment>list: a column heading</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>does not open: %1</source>
+        <comment>list: after a drive that does not open</comment>
+        <translation type="unfinished">ne s&apos;ouvre pas : %1</translation>
+    </message>
+    <message>
+        <source>its layout is damaged: update and reset are refused (see pellixctl info %1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>list shows attached drives; to show an image use: pellixctl --image FILE info</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>warning: the history is not read: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>never ended (interrupted)</source>
+        <comment>history: an operation without an end</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>backup %1</source>
+        <comment>history: the backup file of a backup or restore</comment>
+        <translation type="unfinished">sauvegarde %1</translation>
+    </message>
+    <message>
+        <source>package %1</source>
+        <comment>history: the package file of an operation</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>stopped at %1: %2</source>
+        <comment>history: %1 is a step&apos;s name, %2 a cause&apos;s name</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>images written: %1</source>
+        <comment>history: the tags of the images written</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No update or reset recorded.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No update or reset recorded for this disk.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: the disk could not be read</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>none</source>
+        <comment>info: no unique ID</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos;, MAC %2, firmware %3, unique ID %4 (drive %5)</source>
+        <comment>info: the disk a backup was made of</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1; %2 bytes of disk, %3 (%4 bytes copied)</source>
+        <comment>info: when a backup was made, the disk&apos;s size, what it holds</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the whole disk</source>
+        <comment>info: what a backup holds</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the system areas, without the data partition</source>
+        <comment>info: what a backup holds</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>its description cannot be used: %1</source>
+        <comment>info: a backup&apos;s</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no Pellix disk is attached and no image given: use --image FILE to show a disk image, or --emulate IMAGE to attach one as a drive</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 does not open: %2</source>
+        <comment>%1 names a disk</comment>
+        <translation type="unfinished">%1 ne s&apos;ouvre pas : %2</translation>
+    </message>
+    <message>
+        <source>%1 (disk %2), unique ID %3</source>
+        <comment>info: a drive, its index in list, its unique ID</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1, version %2: %3</source>
+        <comment>info: a package file, its version, the verb</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>One disk: name, MAC, version, network settings, users, layout</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Index from list, device name or MAC address of an attached disk</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Update package that decides the verb (default: pellixupdate.cab or .pellixupdate.cab in the working directory)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>info: give either --image FILE or DISK, not both</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Attached Pellix disks: index, drive, name, MAC, version, verb</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>List again each time a disk is plugged in or out, until interrupted (SIGINT or SIGTERM, exit status 0); with --json one compact JSON document per line</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Every update and reset recorded on this computer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Only the operations on this disk: its MAC address, name, unique ID or drive</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The history is kept in $XDG_STATE_HOME/pellix-updater/history.jsonl (by default ~/.local/state/pellix-updater/history.jsonl).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Device name</source>
+        <comment>info: a label of the table</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>MAC address</source>
+        <comment>info: a label of the table</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Firmware</source>
+        <comment>info: a label of the table</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>DHCP</source>
+        <comment>info: a label of the table</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Address</source>
+        <comment>info: a label of the table (the IP address)</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Netmask</source>
+        <comment>info: a label of the table</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Gateway</source>
+        <comment>info: a label of the table</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>WINS</source>
+        <comment>info: a label of the table</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>DNS servers</source>
+        <comment>info: a label of the table</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Users</source>
+        <comment>info: a label of the table</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Damage</source>
+        <comment>info: a label of the table (the layout&apos;s damage)</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <comment>info: a label of the table</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Drive:</source>
+        <comment>info: a label of the table</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Package:</source>
+        <comment>info: a label of the table</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Signature:</source>
+        <comment>info: a label of the table</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Backup of:</source>
+        <comment>info: a label of the table (the disk a backup was made of)</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Made:</source>
+        <comment>info: a label of the table (when a backup was made)</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Backup:</source>
+        <comment>info: a label of the table</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>none</source>
+        <comment>info: no DNS servers, no users</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <comment>info: the firmware version</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>on</source>
+        <comment>info: DHCP</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>off</source>
+        <comment>info: DHCP</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>(read-only)</source>
+        <comment>info: after a user&apos;s name</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>role</source>
+        <comment>info: a heading of the layout table, the partition&apos;s role</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>first block</source>
+        <comment>info: a heading of the layout table</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>blocks</source>
+        <comment>info: a heading of the layout table, the number of blocks</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Layout</source>
+        <comment>info: the heading of the layout table</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Update and reset are refused.</source>
+        <comment>info: after the layout&apos;s damage</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the drive refused raw mode (the vendor command that opens its sectors): not a Pellix disk, or its firmware does not answer as one</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>is a folder, not a disk image</source>
+        <comment>after a file&apos;s name</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot be opened for reading and writing: %1</source>
+        <comment>after a file&apos;s name; %1 is the system&apos;s reason</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Serving %1 as a USB 2.0 disk, serial number %2 (usbredir)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stopped after %1 connection(s)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot listen on %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not an IPv4 or IPv6 address</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no secret to authenticate initiators with</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>warning: %1 is not a loopback address: CHAP keeps the drive to those who have the secret, but nothing on the wire is encrypted</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Serving %1 as %2, logical unit 0</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CHAP user %1, secret in %2 (yours alone; a new one each run, removed when serving stops)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Serve a disk image as an emulated Pellix drive</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Serve IMAGE as an iSCSI target (logical unit 0), or with --usb as a USB 2.0 mass-storage device over usbredir (QEMU&apos;s usb-redir), until interrupted</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disk image file (see pellixctl image create)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>iSCSI: address and port to listen on; PORT 0 picks a free one (default 127.0.0.1:3260)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>iSCSI: where this run&apos;s CHAP secret is written, mode 0600 (default IMAGE.chap-secret); initiators log in as user pellix with it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A USB 2.0 high-speed disk (Bulk-Only Transport) for QEMU&apos;s usb-redir device instead of an iSCSI target, on a Unix socket of your own</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>With --usb: the USB serial number, the disk&apos;s unique ID (default PLXUSB0001)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Only you (and root) reach the drive: iSCSI initiators must log in with CHAP, user pellix and the secret in the secret file; the USB socket (printed on start) is yours alone. The image is locked against other programs while it is served. PELLIX_EMULATE_FAULTS and PELLIX_EMULATE_RATE apply to the served drive (see pellixctl(1)); the USB device&apos;s block limits carry max-transfer (default 120 KiB, as usb-storage allows at high speed).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>done</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the size is below the smallest disk (64M)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the size is above 2T, the most a DOS partition table can address</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the size is not a whole number of 512-byte blocks</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the device name is longer than 64 bytes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the device name holds a zero byte</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the MAC address has more than 48 bits</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a user name is empty</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a user name is longer than 64 bytes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a password is longer than 63 bytes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a user name or password holds a zero byte</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>two users have the same name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>there are more users than the user database holds (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>there are more than ten DNS servers</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the file exists already (add --force to replace it)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the file cannot be created there</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the image could not be written (is the disk full?)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the image could not be made</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the device name is empty</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>version 15.15 is the mark of an unknown version; choose another</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Created %1: %2 bytes, device name &quot;%3&quot;, MAC %4, version %5, %6 user</source>
+        <comment>image create</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Created %1: %2 bytes, device name &quot;%3&quot;, MAC %4, version %5, %6 users</source>
+        <comment>image create</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disk images with the Pellix layout</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Make a fresh factory disk image</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The image file to make</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Size in bytes, or with K, M or G (default 64M)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Device name (default Pellix)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>MAC address (default: a random locally administered one)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Firmware version (default 1.0)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A user (repeatable); a final :ro makes the user read-only</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Index from list, device name, disk name or MAC address (may be left out with one disk attached)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Go ahead without asking (needed in scripts)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--version 15.15 means &quot;no version&quot;: the updater refuses such a package</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--attribute %1: expected NAME=VALUE, NAME of ASCII letters, digits and . _ : -</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--attribute %1: the value must be printable ASCII (the updater reads it byte by byte, other text would come back changed)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--attribute %1 is given twice</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>image tag %1 is given twice (the updater would use only the first)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>image %1: cannot read %2: %3</source>
+        <comment>%1 is an image&apos;s tag, %2 a file, %3 the system&apos;s reason</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--level must be from %1 to %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot create %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>image %1 from %2: %3</source>
+        <comment>%1 is an image&apos;s tag, %2 a file</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot finish %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>created %1: version %2, flags %3, %4 image</source>
+        <comment>package create</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>created %1: version %2, flags %3, %4 images</source>
+        <comment>package create</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: image %2: cannot open its stream: %3</source>
+        <comment>%1 is a package file, %2 an image&apos;s tag</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Package</source>
+        <comment>package inspect: a label</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <comment>package inspect: a label</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Flags</source>
+        <comment>package inspect: a label</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Signature</source>
+        <comment>package inspect: a label</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Table of contents</source>
+        <comment>package inspect: a label</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Attributes</source>
+        <comment>package inspect: a label</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Images</source>
+        <comment>package inspect: a label</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>none</source>
+        <comment>package inspect: no attributes, no images</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 bytes at offset %2</source>
+        <comment>package inspect: the table of contents</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>TAG</source>
+        <comment>package inspect: a column heading</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>NAME</source>
+        <comment>package inspect: a column heading, the file name</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>VERSION</source>
+        <comment>package inspect: a column heading</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OFFSET</source>
+        <comment>package inspect: a column heading</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>SIZE</source>
+        <comment>package inspect: a column heading</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>STORED</source>
+        <comment>package inspect: a column heading, the compressed size</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>unreadable</source>
+        <comment>package inspect: a stream</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>(tag repeated: not used)</source>
+        <comment>package inspect: an image</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>signature: %1</source>
+        <comment>package verify</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: the package has no version (missing, or reads as 255): the updater refuses it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: image %2</source>
+        <comment>%1 is a package file, %2 an image&apos;s tag</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>warning: %1 repeats a tag; the updater uses only the first image with it</source>
+        <comment>%1 names an image</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot open its stream at offset %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>its entry records a size of %1 bytes but its stream holds %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: %2 bytes in %3 chunk, version %4: ok</source>
+        <comment>package verify: an image</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: %2 bytes in %3 chunks, version %4: ok</source>
+        <comment>package verify: an image</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: damaged: %2 problem found</source>
+        <comment>package verify</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: damaged: %2 problems found</source>
+        <comment>package verify</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: verified: version %2, %3 image</source>
+        <comment>package verify</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: verified: version %2, %3 images</source>
+        <comment>package verify</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Passphrase for %1: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the key %1 is encrypted and no right passphrase was given (it is asked for on a terminal)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot read a PEM private key from %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot read a PEM certificate from %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the key %1 does not belong to the certificate %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot read %1 to its end</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the signature could not be made</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>signed %1: %2 (%3 bytes) by %4, SHA-256 %5</source>
+        <comment>package sign: the package, the signature file</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>warning: the updater will refuse this signature: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>warning: %1: %2</source>
+        <comment>a file, then what is wrong with it</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>extracted %1: %2 bytes to %3</source>
+        <comment>package extract: an image&apos;s tag, a file</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Build, inspect, verify and unpack update packages</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Build an update package from image files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Package file to write</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Package version</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Package flags, decimal or 0x-hex (default 0)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Compression, 1 (fastest) to 12 (smallest), as libdeflate-gzip counts; every level makes packages every updater reads (default %1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Package attribute (repeatable)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Images: tag, file, and a version (default: the package&apos;s)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show a package&apos;s header, version, flags, attributes and images</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Package file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Check a package&apos;s signature and read and check every image stream</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Exit status: 0 verified, 1 damaged or unreadable, 2 usage error, 8 the signature was refused (invalid, or absent where required).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Write a detached signature (CMS, DER) of a package with a code-signing key and certificate</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Private key (PEM); asked for its passphrase on a terminal</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Signing certificate (PEM), optionally followed by its issuing CAs</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Signature file (default: FILE.p7s)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Write one image of a package to a file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tag of the image (case-sensitive)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>File to write the image to</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>chunk %1 of %2 (index %3, at file offset %4)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>stream at file offset %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Write the system areas of a backup back to its disk (never the data partition)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The backup image (FILE.json must lie beside it)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Write a backup whose MAC address or unique ID differs from the disk&apos;s, or onto a disk whose layout cannot be read</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The backup must be whole (its description present, its bytes those that were copied), of a disk of the same size and layout, and its layout must pass the layout check. Every chunk written is read back and compared. The data partition is never written, even with --force: where it lies is read from the disk&apos;s own partition table, never from the backup.
+
+Exit status:
+  0  success
+  1  writing failed part way (run the restore again)
+  2  usage error (also: no --yes while standard input is not a terminal)
+  3  a question was declined; nothing was changed
+  4  no disk attached, or DISK names none or several
+  7  the disk is busy: another program is updating it, or its lock cannot be taken
+  9  the backup was refused: incomplete, damaged, of another disk, its layout is damaged, or it would write into the disk&apos;s data partition; nothing was written
+  11 the disk could not be opened
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Folder of trusted certificates (PEM) for the package&apos;s signature, instead of /etc/pellix-updater/trusted and ~/.config/pellix-updater/trusted (repeatable)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Refuse a package without a valid signature</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Update every attached disk the package would change, all at the same time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Update these disks at the same time: names as DISK takes them, separated by commas</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>With --all or --disks: write at most N disks at once (default: all)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  With --all or --disks: 0 when every chosen disk ended well (updated, or left as it
+         was because the package would not change it), otherwise the status of the
+         first disk in the list&apos;s order that did not, named on the last line.
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Exit status:
+  0      success
+  1      failure not listed below
+  2      usage error (also: no --yes while standard input is not a terminal)
+  3      a question was declined; nothing was changed
+  4      no disk attached, or DISK names none or several
+  5      update package missing, unreadable or without a version
+  7      the disk is busy: another program is updating it, or its lock cannot be
+         taken (nothing was changed)
+  8      the package&apos;s signature was refused (invalid, or absent where required)
+  11-15  the operation failed with the window&apos;s error -1 to -5 (status = 10 + N):
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>         11 disk did not open or its layout is damaged (nothing written),
+         12 version not recorded, 13 &quot;LinuxKernel&quot;,
+         14 &quot;RootFS&quot;, 15 &quot;LogOn&quot; failed
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>         11 disk did not open or its layout is damaged (nothing written),
+         12 users list, 13 network settings,
+         14 device name, 15 &quot;ConfLog&quot; failed
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Update package (default: pellixupdate.cab or .pellixupdate.cab in the working directory)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Write the package&apos;s firmware to a disk (asks first; make a backup before)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Write every image whatever its version (a downgrade always does)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reset a disk&apos;s settings to factory default: users, network, name, ConfLog</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 </TS>
