@@ -445,47 +445,47 @@
     </message>
     <message>
         <source>Pellix disk and update package tool</source>
-        <translation type="unfinished"></translation>
+        <translation>Outil Pellix pour les disques et les paquets de mise à jour</translation>
     </message>
     <message>
         <source>Print this help message and exit</source>
-        <translation type="unfinished"></translation>
+        <translation>Afficher cette aide et quitter</translation>
     </message>
     <message>
         <source>Display program version information and exit</source>
-        <translation type="unfinished"></translation>
+        <translation>Afficher la version du programme et quitter</translation>
     </message>
     <message>
         <source>Exit status: 0 success, 1 failure, 2 usage error; update, reset, backup and package verify have more (pellixctl COMMAND --help, pellixctl(1)).</source>
-        <translation type="unfinished"></translation>
+        <translation>Code de sortie : 0 succès, 1 échec, 2 erreur d&apos;utilisation ; update, reset, backup et package verify en ont d&apos;autres (pellixctl COMMANDE --help, pellixctl(1)).</translation>
     </message>
     <message>
         <source>Attach a disk image as an emulated Pellix drive (repeatable)</source>
-        <translation type="unfinished"></translation>
+        <translation>Brancher une image disque comme disque Pellix émulé (répétable)</translation>
     </message>
     <message>
         <source>Open a disk image directly as a Pellix disk</source>
-        <translation type="unfinished"></translation>
+        <translation>Ouvrir une image disque directement comme disque Pellix</translation>
     </message>
     <message>
         <source>Print machine-readable JSON</source>
-        <translation type="unfinished"></translation>
+        <translation>Afficher du JSON lisible par une machine</translation>
     </message>
     <message>
         <source>Copy a disk&apos;s system areas (everything but the owner&apos;s files) into an image file</source>
-        <translation type="unfinished"></translation>
+        <translation>Copier les zones système d&apos;un disque (tout sauf les fichiers du propriétaire) dans un fichier image</translation>
     </message>
     <message>
         <source>Image file to write</source>
-        <translation type="unfinished"></translation>
+        <translation>Fichier image à écrire</translation>
     </message>
     <message>
         <source>Copy every byte, the data partition too</source>
-        <translation type="unfinished"></translation>
+        <translation>Copier chaque octet, la partition de données aussi</translation>
     </message>
     <message>
         <source>Replace an existing file</source>
-        <translation type="unfinished"></translation>
+        <translation>Remplacer un fichier existant</translation>
     </message>
     <message>
         <source>By default every sector outside the data partition is copied (the partition table, the map, the settings, the users and every firmware partition); the data partition, which holds the owner&apos;s files, stays a hole in the image: back those files up over the network as usual. The image has the disk&apos;s full size and opens with --image FILE and --emulate FILE; FILE.json beside it says which disk it came from. It holds the disk&apos;s users and passwords, so both are readable by their owner only. pellixctl restore writes it back.
@@ -498,879 +498,888 @@ Exit status:
   6  the output file exists and --force was not given
   7  the disk is busy: another program is updating it, or its lock cannot be taken
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Par défaut, chaque secteur hors de la partition de données est copié (la table des partitions, la carte, les réglages, les utilisateurs et chaque partition de micrologiciel) ; la partition de données, qui contient les fichiers du propriétaire, reste un trou dans l&apos;image : sauvegardez ces fichiers par le réseau comme d&apos;habitude. L&apos;image a la taille complète du disque et s&apos;ouvre avec --image FILE et --emulate FILE ; FILE.json à côté indique de quel disque elle provient. Elle contient les utilisateurs et les mots de passe du disque, les deux ne sont donc lisibles que par leur propriétaire. pellixctl restore la réécrit.
+
+Code de sortie :
+  0  succès
+  1  le disque n&apos;a pas pu être lu ou le fichier écrit (aucun fichier n&apos;est laissé)
+  2  erreur d&apos;utilisation
+  4  aucun disque branché, ou DISK n&apos;en désigne aucun ou plusieurs
+  6  le fichier de sortie existe et --force n&apos;a pas été donné
+  7  le disque est occupé : un autre programme le met à jour, ou son verrou ne peut pas être pris
+</translation>
     </message>
     <message>
         <source>warning: %1 (no verbs shown)</source>
-        <translation type="unfinished"></translation>
+        <translation>avertissement : %1 (aucun verbe affiché)</translation>
     </message>
     <message>
         <source>Package %1, version %2</source>
         <comment>list: the package line</comment>
-        <translation type="unfinished"></translation>
+        <translation>Paquet %1, version %2</translation>
     </message>
     <message>
         <source>Signature %1</source>
         <comment>list: the signature line</comment>
-        <translation type="unfinished"></translation>
+        <translation>Signature %1</translation>
     </message>
     <message>
         <source>No Pellix disk attached.</source>
-        <translation type="unfinished"></translation>
+        <translation>Aucun disque Pellix branché.</translation>
     </message>
     <message>
         <source>DRIVE</source>
         <comment>list: a column heading</comment>
-        <translation type="unfinished"></translation>
+        <translation>LECTEUR</translation>
     </message>
     <message>
         <source>NAME</source>
         <comment>list: a column heading, the device name</comment>
-        <translation type="unfinished"></translation>
+        <translation>NOM</translation>
     </message>
     <message>
         <source>VERSION</source>
         <comment>list: a column heading</comment>
-        <translation type="unfinished"></translation>
+        <translation>VERSION</translation>
     </message>
     <message>
         <source>VERB</source>
         <comment>list: a column heading, what an update would do</comment>
-        <translation type="unfinished"></translation>
+        <translation>ACTION</translation>
     </message>
     <message>
         <source>UNIQUE ID</source>
         <comment>list: a column heading</comment>
-        <translation type="unfinished"></translation>
+        <translation>ID UNIQUE</translation>
     </message>
     <message>
         <source>does not open: %1</source>
         <comment>list: after a drive that does not open</comment>
-        <translation type="unfinished">ne s&apos;ouvre pas : %1</translation>
+        <translation>ne s&apos;ouvre pas : %1</translation>
     </message>
     <message>
         <source>its layout is damaged: update and reset are refused (see pellixctl info %1)</source>
-        <translation type="unfinished"></translation>
+        <translation>son organisation est endommagée : la mise à jour et la réinitialisation sont refusées (voir pellixctl info %1)</translation>
     </message>
     <message>
         <source>list shows attached drives; to show an image use: pellixctl --image FILE info</source>
-        <translation type="unfinished"></translation>
+        <translation>list montre les disques branchés ; pour montrer une image : pellixctl --image FILE info</translation>
     </message>
     <message>
         <source>warning: the history is not read: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>avertissement : l&apos;historique n&apos;est pas lu : %1</translation>
     </message>
     <message>
         <source>never ended (interrupted)</source>
         <comment>history: an operation without an end</comment>
-        <translation type="unfinished"></translation>
+        <translation>jamais terminée (interrompue)</translation>
     </message>
     <message>
         <source>backup %1</source>
         <comment>history: the backup file of a backup or restore</comment>
-        <translation type="unfinished">sauvegarde %1</translation>
+        <translation>sauvegarde %1</translation>
     </message>
     <message>
         <source>package %1</source>
         <comment>history: the package file of an operation</comment>
-        <translation type="unfinished"></translation>
+        <translation>paquet %1</translation>
     </message>
     <message>
         <source>stopped at %1: %2</source>
         <comment>history: %1 is a step&apos;s name, %2 a cause&apos;s name</comment>
-        <translation type="unfinished"></translation>
+        <translation>arrêtée à %1 : %2</translation>
     </message>
     <message>
         <source>images written: %1</source>
         <comment>history: the tags of the images written</comment>
-        <translation type="unfinished"></translation>
+        <translation>images écrites : %1</translation>
     </message>
     <message>
         <source>No update or reset recorded.</source>
-        <translation type="unfinished"></translation>
+        <translation>Aucune mise à jour ni réinitialisation enregistrée.</translation>
     </message>
     <message>
         <source>No update or reset recorded for this disk.</source>
-        <translation type="unfinished"></translation>
+        <translation>Aucune mise à jour ni réinitialisation enregistrée pour ce disque.</translation>
     </message>
     <message>
         <source>%1: the disk could not be read</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 : le disque n&apos;a pas pu être lu</translation>
     </message>
     <message>
         <source>none</source>
         <comment>info: no unique ID</comment>
-        <translation type="unfinished"></translation>
+        <translation>aucun</translation>
     </message>
     <message>
         <source>&apos;%1&apos;, MAC %2, firmware %3, unique ID %4 (drive %5)</source>
         <comment>info: the disk a backup was made of</comment>
-        <translation type="unfinished"></translation>
+        <translation>« %1 », MAC %2, micrologiciel %3, ID unique %4 (lecteur %5)</translation>
     </message>
     <message>
         <source>%1; %2 bytes of disk, %3 (%4 bytes copied)</source>
         <comment>info: when a backup was made, the disk&apos;s size, what it holds</comment>
-        <translation type="unfinished"></translation>
+        <translation>%1 ; %2 octets de disque, %3 (%4 octets copiés)</translation>
     </message>
     <message>
         <source>the whole disk</source>
         <comment>info: what a backup holds</comment>
-        <translation type="unfinished"></translation>
+        <translation>le disque entier</translation>
     </message>
     <message>
         <source>the system areas, without the data partition</source>
         <comment>info: what a backup holds</comment>
-        <translation type="unfinished"></translation>
+        <translation>les zones système, sans la partition de données</translation>
     </message>
     <message>
         <source>its description cannot be used: %1</source>
         <comment>info: a backup&apos;s</comment>
-        <translation type="unfinished"></translation>
+        <translation>sa description est inutilisable : %1</translation>
     </message>
     <message>
         <source>no Pellix disk is attached and no image given: use --image FILE to show a disk image, or --emulate IMAGE to attach one as a drive</source>
-        <translation type="unfinished"></translation>
+        <translation>aucun disque Pellix n&apos;est branché et aucune image n&apos;est donnée : utilisez --image FILE pour montrer une image disque, ou --emulate IMAGE pour en brancher une comme disque</translation>
     </message>
     <message>
         <source>%1 does not open: %2</source>
         <comment>%1 names a disk</comment>
-        <translation type="unfinished">%1 ne s&apos;ouvre pas : %2</translation>
+        <translation>%1 ne s&apos;ouvre pas : %2</translation>
     </message>
     <message>
         <source>%1 (disk %2), unique ID %3</source>
         <comment>info: a drive, its index in list, its unique ID</comment>
-        <translation type="unfinished"></translation>
+        <translation>%1 (disque %2), ID unique %3</translation>
     </message>
     <message>
         <source>%1, version %2: %3</source>
         <comment>info: a package file, its version, the verb</comment>
-        <translation type="unfinished"></translation>
+        <translation>%1, version %2 : %3</translation>
     </message>
     <message>
         <source>One disk: name, MAC, version, network settings, users, layout</source>
-        <translation type="unfinished"></translation>
+        <translation>Un disque : nom, MAC, version, réglages réseau, utilisateurs, organisation</translation>
     </message>
     <message>
         <source>Index from list, device name or MAC address of an attached disk</source>
-        <translation type="unfinished"></translation>
+        <translation>Index de list, nom d&apos;appareil ou adresse MAC d&apos;un disque branché</translation>
     </message>
     <message>
         <source>Update package that decides the verb (default: pellixupdate.cab or .pellixupdate.cab in the working directory)</source>
-        <translation type="unfinished"></translation>
+        <translation>Paquet de mise à jour qui décide du verbe (par défaut : pellixupdate.cab ou .pellixupdate.cab dans le dossier de travail)</translation>
     </message>
     <message>
         <source>info: give either --image FILE or DISK, not both</source>
-        <translation type="unfinished"></translation>
+        <translation>info : donnez soit --image FILE, soit DISK, pas les deux</translation>
     </message>
     <message>
         <source>Attached Pellix disks: index, drive, name, MAC, version, verb</source>
-        <translation type="unfinished"></translation>
+        <translation>Disques Pellix branchés : index, lecteur, nom, MAC, version, verbe</translation>
     </message>
     <message>
         <source>List again each time a disk is plugged in or out, until interrupted (SIGINT or SIGTERM, exit status 0); with --json one compact JSON document per line</source>
-        <translation type="unfinished"></translation>
+        <translation>Relister à chaque branchement ou débranchement d&apos;un disque, jusqu&apos;à interruption (SIGINT ou SIGTERM, code de sortie 0) ; avec --json un document JSON compact par ligne</translation>
     </message>
     <message>
         <source>Every update and reset recorded on this computer</source>
-        <translation type="unfinished"></translation>
+        <translation>Chaque mise à jour et réinitialisation enregistrée sur cet ordinateur</translation>
     </message>
     <message>
         <source>Only the operations on this disk: its MAC address, name, unique ID or drive</source>
-        <translation type="unfinished"></translation>
+        <translation>Seulement les opérations sur ce disque : son adresse MAC, son nom, son ID unique ou son lecteur</translation>
     </message>
     <message>
         <source>The history is kept in $XDG_STATE_HOME/pellix-updater/history.jsonl (by default ~/.local/state/pellix-updater/history.jsonl).</source>
-        <translation type="unfinished"></translation>
+        <translation>L&apos;historique est tenu dans $XDG_STATE_HOME/pellix-updater/history.jsonl (par défaut ~/.local/state/pellix-updater/history.jsonl).</translation>
     </message>
     <message>
         <source>Device name</source>
         <comment>info: a label of the table</comment>
-        <translation type="unfinished"></translation>
+        <translation>Nom d&apos;appareil</translation>
     </message>
     <message>
         <source>MAC address</source>
         <comment>info: a label of the table</comment>
-        <translation type="unfinished"></translation>
+        <translation>Adresse MAC</translation>
     </message>
     <message>
         <source>Firmware</source>
         <comment>info: a label of the table</comment>
-        <translation type="unfinished"></translation>
+        <translation>Micrologiciel</translation>
     </message>
     <message>
         <source>DHCP</source>
         <comment>info: a label of the table</comment>
-        <translation type="unfinished"></translation>
+        <translation>DHCP</translation>
     </message>
     <message>
         <source>Address</source>
         <comment>info: a label of the table (the IP address)</comment>
-        <translation type="unfinished"></translation>
+        <translation>Adresse</translation>
     </message>
     <message>
         <source>Netmask</source>
         <comment>info: a label of the table</comment>
-        <translation type="unfinished"></translation>
+        <translation>Masque réseau</translation>
     </message>
     <message>
         <source>Gateway</source>
         <comment>info: a label of the table</comment>
-        <translation type="unfinished"></translation>
+        <translation>Passerelle</translation>
     </message>
     <message>
         <source>WINS</source>
         <comment>info: a label of the table</comment>
-        <translation type="unfinished"></translation>
+        <translation>WINS</translation>
     </message>
     <message>
         <source>DNS servers</source>
         <comment>info: a label of the table</comment>
-        <translation type="unfinished"></translation>
+        <translation>Serveurs DNS</translation>
     </message>
     <message>
         <source>Users</source>
         <comment>info: a label of the table</comment>
-        <translation type="unfinished"></translation>
+        <translation>Utilisateurs</translation>
     </message>
     <message>
         <source>Damage</source>
         <comment>info: a label of the table (the layout&apos;s damage)</comment>
-        <translation type="unfinished"></translation>
+        <translation>Dommage</translation>
     </message>
     <message>
         <source>Warning</source>
         <comment>info: a label of the table</comment>
-        <translation type="unfinished"></translation>
+        <translation>Avertissement</translation>
     </message>
     <message>
         <source>Drive:</source>
         <comment>info: a label of the table</comment>
-        <translation type="unfinished"></translation>
+        <translation>Lecteur :</translation>
     </message>
     <message>
         <source>Package:</source>
         <comment>info: a label of the table</comment>
-        <translation type="unfinished"></translation>
+        <translation>Paquet :</translation>
     </message>
     <message>
         <source>Signature:</source>
         <comment>info: a label of the table</comment>
-        <translation type="unfinished"></translation>
+        <translation>Signature :</translation>
     </message>
     <message>
         <source>Backup of:</source>
         <comment>info: a label of the table (the disk a backup was made of)</comment>
-        <translation type="unfinished"></translation>
+        <translation>Sauvegarde de :</translation>
     </message>
     <message>
         <source>Made:</source>
         <comment>info: a label of the table (when a backup was made)</comment>
-        <translation type="unfinished"></translation>
+        <translation>Faite le :</translation>
     </message>
     <message>
         <source>Backup:</source>
         <comment>info: a label of the table</comment>
-        <translation type="unfinished"></translation>
+        <translation>Sauvegarde :</translation>
     </message>
     <message>
         <source>none</source>
         <comment>info: no DNS servers, no users</comment>
-        <translation type="unfinished"></translation>
+        <translation>aucun</translation>
     </message>
     <message>
         <source>unknown</source>
         <comment>info: the firmware version</comment>
-        <translation type="unfinished"></translation>
+        <translation>inconnu</translation>
     </message>
     <message>
         <source>on</source>
         <comment>info: DHCP</comment>
-        <translation type="unfinished"></translation>
+        <translation>activé</translation>
     </message>
     <message>
         <source>off</source>
         <comment>info: DHCP</comment>
-        <translation type="unfinished"></translation>
+        <translation>désactivé</translation>
     </message>
     <message>
         <source>(read-only)</source>
         <comment>info: after a user&apos;s name</comment>
-        <translation type="unfinished"></translation>
+        <translation>(lecture seule)</translation>
     </message>
     <message>
         <source>role</source>
         <comment>info: a heading of the layout table, the partition&apos;s role</comment>
-        <translation type="unfinished"></translation>
+        <translation>rôle</translation>
     </message>
     <message>
         <source>first block</source>
         <comment>info: a heading of the layout table</comment>
-        <translation type="unfinished"></translation>
+        <translation>premier bloc</translation>
     </message>
     <message>
         <source>blocks</source>
         <comment>info: a heading of the layout table, the number of blocks</comment>
-        <translation type="unfinished"></translation>
+        <translation>blocs</translation>
     </message>
     <message>
         <source>Layout</source>
         <comment>info: the heading of the layout table</comment>
-        <translation type="unfinished"></translation>
+        <translation>Organisation</translation>
     </message>
     <message>
         <source>Update and reset are refused.</source>
         <comment>info: after the layout&apos;s damage</comment>
-        <translation type="unfinished"></translation>
+        <translation>La mise à jour et la réinitialisation sont refusées.</translation>
     </message>
     <message>
         <source>the drive refused raw mode (the vendor command that opens its sectors): not a Pellix disk, or its firmware does not answer as one</source>
-        <translation type="unfinished"></translation>
+        <translation>le disque a refusé le mode brut (la commande du fabricant qui ouvre ses secteurs) : ce n&apos;est pas un disque Pellix, ou son micrologiciel ne répond pas comme tel</translation>
     </message>
     <message>
         <source>is a folder, not a disk image</source>
         <comment>after a file&apos;s name</comment>
-        <translation type="unfinished"></translation>
+        <translation>est un dossier, pas une image disque</translation>
     </message>
     <message>
         <source>cannot be opened for reading and writing: %1</source>
         <comment>after a file&apos;s name; %1 is the system&apos;s reason</comment>
-        <translation type="unfinished"></translation>
+        <translation>ne peut pas être ouvert en lecture et écriture : %1</translation>
     </message>
     <message>
         <source>Serving %1 as a USB 2.0 disk, serial number %2 (usbredir)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 est servi comme disque USB 2.0, numéro de série %2 (usbredir)</translation>
     </message>
     <message>
         <source>Stopped after %1 connection(s)</source>
-        <translation type="unfinished"></translation>
+        <translation>Arrêté après %1 connexion(s)</translation>
     </message>
     <message>
         <source>cannot listen on %1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>impossible d&apos;écouter sur %1 : %2</translation>
     </message>
     <message>
         <source>not an IPv4 or IPv6 address</source>
-        <translation type="unfinished"></translation>
+        <translation>ce n&apos;est pas une adresse IPv4 ou IPv6</translation>
     </message>
     <message>
         <source>no secret to authenticate initiators with</source>
-        <translation type="unfinished"></translation>
+        <translation>aucun secret pour authentifier les initiateurs</translation>
     </message>
     <message>
         <source>warning: %1 is not a loopback address: CHAP keeps the drive to those who have the secret, but nothing on the wire is encrypted</source>
-        <translation type="unfinished"></translation>
+        <translation>avertissement : %1 n&apos;est pas une adresse de bouclage : CHAP réserve le disque à ceux qui ont le secret, mais rien n&apos;est chiffré sur le réseau</translation>
     </message>
     <message>
         <source>Serving %1 as %2, logical unit 0</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 est servi comme %2, unité logique 0</translation>
     </message>
     <message>
         <source>CHAP user %1, secret in %2 (yours alone; a new one each run, removed when serving stops)</source>
-        <translation type="unfinished"></translation>
+        <translation>utilisateur CHAP %1, secret dans %2 (à vous seul ; un nouveau à chaque lancement, supprimé à l&apos;arrêt du service)</translation>
     </message>
     <message>
         <source>Serve a disk image as an emulated Pellix drive</source>
-        <translation type="unfinished"></translation>
+        <translation>Servir une image disque comme disque Pellix émulé</translation>
     </message>
     <message>
         <source>Serve IMAGE as an iSCSI target (logical unit 0), or with --usb as a USB 2.0 mass-storage device over usbredir (QEMU&apos;s usb-redir), until interrupted</source>
-        <translation type="unfinished"></translation>
+        <translation>Servir IMAGE comme cible iSCSI (unité logique 0), ou avec --usb comme périphérique de stockage USB 2.0 par usbredir (usb-redir de QEMU), jusqu&apos;à interruption</translation>
     </message>
     <message>
         <source>Disk image file (see pellixctl image create)</source>
-        <translation type="unfinished"></translation>
+        <translation>Fichier image disque (voir pellixctl image create)</translation>
     </message>
     <message>
         <source>iSCSI: address and port to listen on; PORT 0 picks a free one (default 127.0.0.1:3260)</source>
-        <translation type="unfinished"></translation>
+        <translation>iSCSI : adresse et port d&apos;écoute ; PORT 0 en choisit un libre (par défaut 127.0.0.1:3260)</translation>
     </message>
     <message>
         <source>iSCSI: where this run&apos;s CHAP secret is written, mode 0600 (default IMAGE.chap-secret); initiators log in as user pellix with it</source>
-        <translation type="unfinished"></translation>
+        <translation>iSCSI : où le secret CHAP de ce lancement est écrit, mode 0600 (par défaut IMAGE.chap-secret) ; les initiateurs se connectent avec lui comme utilisateur pellix</translation>
     </message>
     <message>
         <source>A USB 2.0 high-speed disk (Bulk-Only Transport) for QEMU&apos;s usb-redir device instead of an iSCSI target, on a Unix socket of your own</source>
-        <translation type="unfinished"></translation>
+        <translation>Un disque USB 2.0 haute vitesse (Bulk-Only Transport) pour le périphérique usb-redir de QEMU au lieu d&apos;une cible iSCSI, sur un socket Unix à vous seul</translation>
     </message>
     <message>
         <source>With --usb: the USB serial number, the disk&apos;s unique ID (default PLXUSB0001)</source>
-        <translation type="unfinished"></translation>
+        <translation>Avec --usb : le numéro de série USB, l&apos;ID unique du disque (par défaut PLXUSB0001)</translation>
     </message>
     <message>
         <source>Only you (and root) reach the drive: iSCSI initiators must log in with CHAP, user pellix and the secret in the secret file; the USB socket (printed on start) is yours alone. The image is locked against other programs while it is served. PELLIX_EMULATE_FAULTS and PELLIX_EMULATE_RATE apply to the served drive (see pellixctl(1)); the USB device&apos;s block limits carry max-transfer (default 120 KiB, as usb-storage allows at high speed).</source>
-        <translation type="unfinished"></translation>
+        <translation>Vous seul (et root) atteignez le disque : les initiateurs iSCSI doivent se connecter avec CHAP, l&apos;utilisateur pellix et le secret du fichier de secret ; le socket USB (affiché au démarrage) est à vous seul. L&apos;image est verrouillée contre les autres programmes tant qu&apos;elle est servie. PELLIX_EMULATE_FAULTS et PELLIX_EMULATE_RATE s&apos;appliquent au disque servi (voir pellixctl(1)) ; les limites de blocs du périphérique USB portent max-transfer (par défaut 120 Kio, comme usb-storage le permet en haute vitesse).</translation>
     </message>
     <message>
         <source>done</source>
-        <translation type="unfinished"></translation>
+        <translation>terminé</translation>
     </message>
     <message>
         <source>the size is below the smallest disk (64M)</source>
-        <translation type="unfinished"></translation>
+        <translation>la taille est inférieure au plus petit disque (64M)</translation>
     </message>
     <message>
         <source>the size is above 2T, the most a DOS partition table can address</source>
-        <translation type="unfinished"></translation>
+        <translation>la taille dépasse 2T, le maximum qu&apos;une table de partitions DOS peut adresser</translation>
     </message>
     <message>
         <source>the size is not a whole number of 512-byte blocks</source>
-        <translation type="unfinished"></translation>
+        <translation>la taille n&apos;est pas un nombre entier de blocs de 512 octets</translation>
     </message>
     <message>
         <source>the device name is longer than 64 bytes</source>
-        <translation type="unfinished"></translation>
+        <translation>le nom d&apos;appareil dépasse 64 octets</translation>
     </message>
     <message>
         <source>the device name holds a zero byte</source>
-        <translation type="unfinished"></translation>
+        <translation>le nom d&apos;appareil contient un octet nul</translation>
     </message>
     <message>
         <source>the MAC address has more than 48 bits</source>
-        <translation type="unfinished"></translation>
+        <translation>l&apos;adresse MAC a plus de 48 bits</translation>
     </message>
     <message>
         <source>a user name is empty</source>
-        <translation type="unfinished"></translation>
+        <translation>un nom d&apos;utilisateur est vide</translation>
     </message>
     <message>
         <source>a user name is longer than 64 bytes</source>
-        <translation type="unfinished"></translation>
+        <translation>un nom d&apos;utilisateur dépasse 64 octets</translation>
     </message>
     <message>
         <source>a password is longer than 63 bytes</source>
-        <translation type="unfinished"></translation>
+        <translation>un mot de passe dépasse 63 octets</translation>
     </message>
     <message>
         <source>a user name or password holds a zero byte</source>
-        <translation type="unfinished"></translation>
+        <translation>un nom d&apos;utilisateur ou un mot de passe contient un octet nul</translation>
     </message>
     <message>
         <source>two users have the same name</source>
-        <translation type="unfinished"></translation>
+        <translation>deux utilisateurs ont le même nom</translation>
     </message>
     <message>
         <source>there are more users than the user database holds (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>il y a plus d&apos;utilisateurs que la base des utilisateurs n&apos;en contient (%1)</translation>
     </message>
     <message>
         <source>there are more than ten DNS servers</source>
-        <translation type="unfinished"></translation>
+        <translation>il y a plus de dix serveurs DNS</translation>
     </message>
     <message>
         <source>the file exists already (add --force to replace it)</source>
-        <translation type="unfinished"></translation>
+        <translation>le fichier existe déjà (ajoutez --force pour le remplacer)</translation>
     </message>
     <message>
         <source>the file cannot be created there</source>
-        <translation type="unfinished"></translation>
+        <translation>le fichier ne peut pas être créé à cet endroit</translation>
     </message>
     <message>
         <source>the image could not be written (is the disk full?)</source>
-        <translation type="unfinished"></translation>
+        <translation>l&apos;image n&apos;a pas pu être écrite (le disque est-il plein ?)</translation>
     </message>
     <message>
         <source>the image could not be made</source>
-        <translation type="unfinished"></translation>
+        <translation>l&apos;image n&apos;a pas pu être créée</translation>
     </message>
     <message>
         <source>the device name is empty</source>
-        <translation type="unfinished"></translation>
+        <translation>le nom d&apos;appareil est vide</translation>
     </message>
     <message>
         <source>version 15.15 is the mark of an unknown version; choose another</source>
-        <translation type="unfinished"></translation>
+        <translation>la version 15.15 marque une version inconnue ; choisissez-en une autre</translation>
     </message>
     <message>
         <source>Created %1: %2 bytes, device name &quot;%3&quot;, MAC %4, version %5, %6 user</source>
         <comment>image create</comment>
-        <translation type="unfinished"></translation>
+        <translation>%1 créé : %2 octets, nom d&apos;appareil « %3 », MAC %4, version %5, %6 utilisateur</translation>
     </message>
     <message>
         <source>Created %1: %2 bytes, device name &quot;%3&quot;, MAC %4, version %5, %6 users</source>
         <comment>image create</comment>
-        <translation type="unfinished"></translation>
+        <translation>%1 créé : %2 octets, nom d&apos;appareil « %3 », MAC %4, version %5, %6 utilisateurs</translation>
     </message>
     <message>
         <source>Disk images with the Pellix layout</source>
-        <translation type="unfinished"></translation>
+        <translation>Images disque avec l&apos;organisation Pellix</translation>
     </message>
     <message>
         <source>Make a fresh factory disk image</source>
-        <translation type="unfinished"></translation>
+        <translation>Créer une image disque neuve en réglages d&apos;usine</translation>
     </message>
     <message>
         <source>The image file to make</source>
-        <translation type="unfinished"></translation>
+        <translation>Le fichier image à créer</translation>
     </message>
     <message>
         <source>Size in bytes, or with K, M or G (default 64M)</source>
-        <translation type="unfinished"></translation>
+        <translation>Taille en octets, ou avec K, M ou G (par défaut 64M)</translation>
     </message>
     <message>
         <source>Device name (default Pellix)</source>
-        <translation type="unfinished"></translation>
+        <translation>Nom d&apos;appareil (par défaut Pellix)</translation>
     </message>
     <message>
         <source>MAC address (default: a random locally administered one)</source>
-        <translation type="unfinished"></translation>
+        <translation>Adresse MAC (par défaut : une adresse aléatoire administrée localement)</translation>
     </message>
     <message>
         <source>Firmware version (default 1.0)</source>
-        <translation type="unfinished"></translation>
+        <translation>Version du micrologiciel (par défaut 1.0)</translation>
     </message>
     <message>
         <source>A user (repeatable); a final :ro makes the user read-only</source>
-        <translation type="unfinished"></translation>
+        <translation>Un utilisateur (répétable) ; un :ro final le met en lecture seule</translation>
     </message>
     <message>
         <source>Index from list, device name, disk name or MAC address (may be left out with one disk attached)</source>
-        <translation type="unfinished"></translation>
+        <translation>Index de list, nom d&apos;appareil, nom du disque ou adresse MAC (peut être omis avec un seul disque branché)</translation>
     </message>
     <message>
         <source>Go ahead without asking (needed in scripts)</source>
-        <translation type="unfinished"></translation>
+        <translation>Continuer sans demander (nécessaire dans les scripts)</translation>
     </message>
     <message>
         <source>--version 15.15 means &quot;no version&quot;: the updater refuses such a package</source>
-        <translation type="unfinished"></translation>
+        <translation>--version 15.15 signifie « aucune version » : le programme de mise à jour refuse un tel paquet</translation>
     </message>
     <message>
         <source>--attribute %1: expected NAME=VALUE, NAME of ASCII letters, digits and . _ : -</source>
-        <translation type="unfinished"></translation>
+        <translation>--attribute %1 : NOM=VALEUR attendu, NOM en lettres ASCII, chiffres et . _ : -</translation>
     </message>
     <message>
         <source>--attribute %1: the value must be printable ASCII (the updater reads it byte by byte, other text would come back changed)</source>
-        <translation type="unfinished"></translation>
+        <translation>--attribute %1 : la valeur doit être en ASCII imprimable (le programme de mise à jour la lit octet par octet, un autre texte reviendrait modifié)</translation>
     </message>
     <message>
         <source>--attribute %1 is given twice</source>
-        <translation type="unfinished"></translation>
+        <translation>--attribute %1 est donné deux fois</translation>
     </message>
     <message>
         <source>image tag %1 is given twice (the updater would use only the first)</source>
-        <translation type="unfinished"></translation>
+        <translation>l&apos;étiquette d&apos;image %1 est donnée deux fois (le programme de mise à jour n&apos;utiliserait que la première)</translation>
     </message>
     <message>
         <source>image %1: cannot read %2: %3</source>
         <comment>%1 is an image&apos;s tag, %2 a file, %3 the system&apos;s reason</comment>
-        <translation type="unfinished"></translation>
+        <translation>image %1 : impossible de lire %2 : %3</translation>
     </message>
     <message>
         <source>--level must be from %1 to %2</source>
-        <translation type="unfinished"></translation>
+        <translation>--level doit être compris entre %1 et %2</translation>
     </message>
     <message>
         <source>cannot create %1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>impossible de créer %1 : %2</translation>
     </message>
     <message>
         <source>image %1 from %2: %3</source>
         <comment>%1 is an image&apos;s tag, %2 a file</comment>
-        <translation type="unfinished"></translation>
+        <translation>image %1 de %2 : %3</translation>
     </message>
     <message>
         <source>cannot finish %1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>impossible de terminer %1 : %2</translation>
     </message>
     <message>
         <source>created %1: version %2, flags %3, %4 image</source>
         <comment>package create</comment>
-        <translation type="unfinished"></translation>
+        <translation>%1 créé : version %2, indicateurs %3, %4 image</translation>
     </message>
     <message>
         <source>created %1: version %2, flags %3, %4 images</source>
         <comment>package create</comment>
-        <translation type="unfinished"></translation>
+        <translation>%1 créé : version %2, indicateurs %3, %4 images</translation>
     </message>
     <message>
         <source>%1: image %2: cannot open its stream: %3</source>
         <comment>%1 is a package file, %2 an image&apos;s tag</comment>
-        <translation type="unfinished"></translation>
+        <translation>%1 : image %2 : impossible d&apos;ouvrir son flux : %3</translation>
     </message>
     <message>
         <source>Package</source>
         <comment>package inspect: a label</comment>
-        <translation type="unfinished"></translation>
+        <translation>Paquet</translation>
     </message>
     <message>
         <source>Version</source>
         <comment>package inspect: a label</comment>
-        <translation type="unfinished"></translation>
+        <translation>Version</translation>
     </message>
     <message>
         <source>Flags</source>
         <comment>package inspect: a label</comment>
-        <translation type="unfinished"></translation>
+        <translation>Indicateurs</translation>
     </message>
     <message>
         <source>Signature</source>
         <comment>package inspect: a label</comment>
-        <translation type="unfinished"></translation>
+        <translation>Signature</translation>
     </message>
     <message>
         <source>Table of contents</source>
         <comment>package inspect: a label</comment>
-        <translation type="unfinished"></translation>
+        <translation>Table des matières</translation>
     </message>
     <message>
         <source>Attributes</source>
         <comment>package inspect: a label</comment>
-        <translation type="unfinished"></translation>
+        <translation>Attributs</translation>
     </message>
     <message>
         <source>Images</source>
         <comment>package inspect: a label</comment>
-        <translation type="unfinished"></translation>
+        <translation>Images</translation>
     </message>
     <message>
         <source>none</source>
         <comment>package inspect: no attributes, no images</comment>
-        <translation type="unfinished"></translation>
+        <translation>aucun</translation>
     </message>
     <message>
         <source>%1 bytes at offset %2</source>
         <comment>package inspect: the table of contents</comment>
-        <translation type="unfinished"></translation>
+        <translation>%1 octets à la position %2</translation>
     </message>
     <message>
         <source>TAG</source>
         <comment>package inspect: a column heading</comment>
-        <translation type="unfinished"></translation>
+        <translation>ÉTIQUETTE</translation>
     </message>
     <message>
         <source>NAME</source>
         <comment>package inspect: a column heading, the file name</comment>
-        <translation type="unfinished"></translation>
+        <translation>NOM</translation>
     </message>
     <message>
         <source>VERSION</source>
         <comment>package inspect: a column heading</comment>
-        <translation type="unfinished"></translation>
+        <translation>VERSION</translation>
     </message>
     <message>
         <source>OFFSET</source>
         <comment>package inspect: a column heading</comment>
-        <translation type="unfinished"></translation>
+        <translation>POSITION</translation>
     </message>
     <message>
         <source>SIZE</source>
         <comment>package inspect: a column heading</comment>
-        <translation type="unfinished"></translation>
+        <translation>TAILLE</translation>
     </message>
     <message>
         <source>STORED</source>
         <comment>package inspect: a column heading, the compressed size</comment>
-        <translation type="unfinished"></translation>
+        <translation>STOCKÉ</translation>
     </message>
     <message>
         <source>unreadable</source>
         <comment>package inspect: a stream</comment>
-        <translation type="unfinished"></translation>
+        <translation>illisible</translation>
     </message>
     <message>
         <source>(tag repeated: not used)</source>
         <comment>package inspect: an image</comment>
-        <translation type="unfinished"></translation>
+        <translation>(étiquette répétée : non utilisée)</translation>
     </message>
     <message>
         <source>signature: %1</source>
         <comment>package verify</comment>
-        <translation type="unfinished"></translation>
+        <translation>signature : %1</translation>
     </message>
     <message>
         <source>%1: the package has no version (missing, or reads as 255): the updater refuses it</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 : le paquet n&apos;a pas de version (absente, ou lue comme 255) : le programme de mise à jour le refuse</translation>
     </message>
     <message>
         <source>%1: image %2</source>
         <comment>%1 is a package file, %2 an image&apos;s tag</comment>
-        <translation type="unfinished"></translation>
+        <translation>%1 : image %2</translation>
     </message>
     <message>
         <source>warning: %1 repeats a tag; the updater uses only the first image with it</source>
         <comment>%1 names an image</comment>
-        <translation type="unfinished"></translation>
+        <translation>avertissement : %1 répète une étiquette ; le programme de mise à jour n&apos;utilise que la première image qui la porte</translation>
     </message>
     <message>
         <source>cannot open its stream at offset %1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>impossible d&apos;ouvrir son flux à la position %1 : %2</translation>
     </message>
     <message>
         <source>its entry records a size of %1 bytes but its stream holds %2</source>
-        <translation type="unfinished"></translation>
+        <translation>son entrée indique une taille de %1 octets mais son flux en contient %2</translation>
     </message>
     <message>
         <source>%1: %2 bytes in %3 chunk, version %4: ok</source>
         <comment>package verify: an image</comment>
-        <translation type="unfinished"></translation>
+        <translation>%1 : %2 octets en %3 bloc, version %4 : correct</translation>
     </message>
     <message>
         <source>%1: %2 bytes in %3 chunks, version %4: ok</source>
         <comment>package verify: an image</comment>
-        <translation type="unfinished"></translation>
+        <translation>%1 : %2 octets en %3 blocs, version %4 : correct</translation>
     </message>
     <message>
         <source>%1: damaged: %2 problem found</source>
         <comment>package verify</comment>
-        <translation type="unfinished"></translation>
+        <translation>%1 : endommagé : %2 problème trouvé</translation>
     </message>
     <message>
         <source>%1: damaged: %2 problems found</source>
         <comment>package verify</comment>
-        <translation type="unfinished"></translation>
+        <translation>%1 : endommagé : %2 problèmes trouvés</translation>
     </message>
     <message>
         <source>%1: verified: version %2, %3 image</source>
         <comment>package verify</comment>
-        <translation type="unfinished"></translation>
+        <translation>%1 : vérifié : version %2, %3 image</translation>
     </message>
     <message>
         <source>%1: verified: version %2, %3 images</source>
         <comment>package verify</comment>
-        <translation type="unfinished"></translation>
+        <translation>%1 : vérifié : version %2, %3 images</translation>
     </message>
     <message>
         <source>Passphrase for %1: </source>
-        <translation type="unfinished"></translation>
+        <translation>Phrase secrète pour %1 : </translation>
     </message>
     <message>
         <source>the key %1 is encrypted and no right passphrase was given (it is asked for on a terminal)</source>
-        <translation type="unfinished"></translation>
+        <translation>la clé %1 est chiffrée et aucune phrase secrète correcte n&apos;a été donnée (elle est demandée sur un terminal)</translation>
     </message>
     <message>
         <source>cannot read a PEM private key from %1</source>
-        <translation type="unfinished"></translation>
+        <translation>impossible de lire une clé privée PEM dans %1</translation>
     </message>
     <message>
         <source>cannot read a PEM certificate from %1</source>
-        <translation type="unfinished"></translation>
+        <translation>impossible de lire un certificat PEM dans %1</translation>
     </message>
     <message>
         <source>the key %1 does not belong to the certificate %2</source>
-        <translation type="unfinished"></translation>
+        <translation>la clé %1 n&apos;appartient pas au certificat %2</translation>
     </message>
     <message>
         <source>cannot read %1 to its end</source>
-        <translation type="unfinished"></translation>
+        <translation>impossible de lire %1 jusqu&apos;au bout</translation>
     </message>
     <message>
         <source>the signature could not be made</source>
-        <translation type="unfinished"></translation>
+        <translation>la signature n&apos;a pas pu être faite</translation>
     </message>
     <message>
         <source>signed %1: %2 (%3 bytes) by %4, SHA-256 %5</source>
         <comment>package sign: the package, the signature file</comment>
-        <translation type="unfinished"></translation>
+        <translation>%1 signé : %2 (%3 octets) par %4, SHA-256 %5</translation>
     </message>
     <message>
         <source>warning: the updater will refuse this signature: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>avertissement : le programme de mise à jour refusera cette signature : %1</translation>
     </message>
     <message>
         <source>warning: %1: %2</source>
         <comment>a file, then what is wrong with it</comment>
-        <translation type="unfinished"></translation>
+        <translation>avertissement : %1 : %2</translation>
     </message>
     <message>
         <source>extracted %1: %2 bytes to %3</source>
         <comment>package extract: an image&apos;s tag, a file</comment>
-        <translation type="unfinished"></translation>
+        <translation>%1 extrait : %2 octets vers %3</translation>
     </message>
     <message>
         <source>Build, inspect, verify and unpack update packages</source>
-        <translation type="unfinished"></translation>
+        <translation>Construire, inspecter, vérifier et déballer des paquets de mise à jour</translation>
     </message>
     <message>
         <source>Build an update package from image files</source>
-        <translation type="unfinished"></translation>
+        <translation>Construire un paquet de mise à jour à partir de fichiers image</translation>
     </message>
     <message>
         <source>Package file to write</source>
-        <translation type="unfinished"></translation>
+        <translation>Fichier paquet à écrire</translation>
     </message>
     <message>
         <source>Package version</source>
-        <translation type="unfinished"></translation>
+        <translation>Version du paquet</translation>
     </message>
     <message>
         <source>Package flags, decimal or 0x-hex (default 0)</source>
-        <translation type="unfinished"></translation>
+        <translation>Indicateurs du paquet, en décimal ou en hexadécimal 0x (par défaut 0)</translation>
     </message>
     <message>
         <source>Compression, 1 (fastest) to 12 (smallest), as libdeflate-gzip counts; every level makes packages every updater reads (default %1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Compression, de 1 (la plus rapide) à 12 (la plus petite), comme la compte libdeflate-gzip ; chaque niveau fait des paquets que tout programme de mise à jour lit (par défaut %1)</translation>
     </message>
     <message>
         <source>Package attribute (repeatable)</source>
-        <translation type="unfinished"></translation>
+        <translation>Attribut du paquet (répétable)</translation>
     </message>
     <message>
         <source>Images: tag, file, and a version (default: the package&apos;s)</source>
-        <translation type="unfinished"></translation>
+        <translation>Images : étiquette, fichier et une version (par défaut : celle du paquet)</translation>
     </message>
     <message>
         <source>Show a package&apos;s header, version, flags, attributes and images</source>
-        <translation type="unfinished"></translation>
+        <translation>Montrer l&apos;en-tête, la version, les indicateurs, les attributs et les images d&apos;un paquet</translation>
     </message>
     <message>
         <source>Package file</source>
-        <translation type="unfinished"></translation>
+        <translation>Fichier paquet</translation>
     </message>
     <message>
         <source>Check a package&apos;s signature and read and check every image stream</source>
-        <translation type="unfinished"></translation>
+        <translation>Vérifier la signature d&apos;un paquet, et lire et vérifier chaque flux d&apos;image</translation>
     </message>
     <message>
         <source>Exit status: 0 verified, 1 damaged or unreadable, 2 usage error, 8 the signature was refused (invalid, or absent where required).</source>
-        <translation type="unfinished"></translation>
+        <translation>Code de sortie : 0 vérifié, 1 endommagé ou illisible, 2 erreur d&apos;utilisation, 8 la signature a été refusée (invalide, ou absente là où elle est exigée).</translation>
     </message>
     <message>
         <source>Write a detached signature (CMS, DER) of a package with a code-signing key and certificate</source>
-        <translation type="unfinished"></translation>
+        <translation>Écrire une signature détachée (CMS, DER) d&apos;un paquet avec une clé et un certificat de signature de code</translation>
     </message>
     <message>
         <source>Private key (PEM); asked for its passphrase on a terminal</source>
-        <translation type="unfinished"></translation>
+        <translation>Clé privée (PEM) ; sa phrase secrète est demandée sur un terminal</translation>
     </message>
     <message>
         <source>Signing certificate (PEM), optionally followed by its issuing CAs</source>
-        <translation type="unfinished"></translation>
+        <translation>Certificat de signature (PEM), éventuellement suivi des AC qui l&apos;ont émis</translation>
     </message>
     <message>
         <source>Signature file (default: FILE.p7s)</source>
-        <translation type="unfinished"></translation>
+        <translation>Fichier de signature (par défaut : FILE.p7s)</translation>
     </message>
     <message>
         <source>Write one image of a package to a file</source>
-        <translation type="unfinished"></translation>
+        <translation>Écrire une image d&apos;un paquet dans un fichier</translation>
     </message>
     <message>
         <source>Tag of the image (case-sensitive)</source>
-        <translation type="unfinished"></translation>
+        <translation>Étiquette de l&apos;image (sensible à la casse)</translation>
     </message>
     <message>
         <source>File to write the image to</source>
-        <translation type="unfinished"></translation>
+        <translation>Fichier où écrire l&apos;image</translation>
     </message>
     <message>
         <source>chunk %1 of %2 (index %3, at file offset %4)</source>
-        <translation type="unfinished"></translation>
+        <translation>bloc %1 sur %2 (index %3, à la position %4 du fichier)</translation>
     </message>
     <message>
         <source>stream at file offset %1</source>
-        <translation type="unfinished"></translation>
+        <translation>flux à la position %1 du fichier</translation>
     </message>
     <message>
         <source>Write the system areas of a backup back to its disk (never the data partition)</source>
-        <translation type="unfinished"></translation>
+        <translation>Réécrire les zones système d&apos;une sauvegarde sur son disque (jamais la partition de données)</translation>
     </message>
     <message>
         <source>The backup image (FILE.json must lie beside it)</source>
-        <translation type="unfinished"></translation>
+        <translation>L&apos;image de sauvegarde (FILE.json doit se trouver à côté)</translation>
     </message>
     <message>
         <source>Write a backup whose MAC address or unique ID differs from the disk&apos;s, or onto a disk whose layout cannot be read</source>
-        <translation type="unfinished"></translation>
+        <translation>Écrire une sauvegarde dont l&apos;adresse MAC ou l&apos;ID unique diffère de celle du disque, ou sur un disque dont l&apos;organisation ne peut pas être lue</translation>
     </message>
     <message>
         <source>The backup must be whole (its description present, its bytes those that were copied), of a disk of the same size and layout, and its layout must pass the layout check. Every chunk written is read back and compared. The data partition is never written, even with --force: where it lies is read from the disk&apos;s own partition table, never from the backup.
@@ -1385,34 +1394,48 @@ Exit status:
   9  the backup was refused: incomplete, damaged, of another disk, its layout is damaged, or it would write into the disk&apos;s data partition; nothing was written
   11 the disk could not be opened
 </source>
-        <translation type="unfinished"></translation>
+        <translation>La sauvegarde doit être complète (sa description présente, ses octets ceux qui ont été copiés), d&apos;un disque de même taille et de même organisation, et son organisation doit passer le contrôle d&apos;organisation. Chaque bloc écrit est relu et comparé. La partition de données n&apos;est jamais écrite, même avec --force : son emplacement est lu dans la table des partitions du disque lui-même, jamais dans la sauvegarde.
+
+Code de sortie :
+  0  succès
+  1  l&apos;écriture a échoué en cours de route (relancez la restauration)
+  2  erreur d&apos;utilisation (aussi : pas de --yes alors que l&apos;entrée standard n&apos;est pas un terminal)
+  3  une question a reçu un refus ; rien n&apos;a été modifié
+  4  aucun disque branché, ou DISK n&apos;en désigne aucun ou plusieurs
+  7  le disque est occupé : un autre programme le met à jour, ou son verrou ne peut pas être pris
+  9  la sauvegarde a été refusée : incomplète, endommagée, d&apos;un autre disque, son organisation est endommagée, ou elle écrirait dans la partition de données du disque ; rien n&apos;a été écrit
+  11 le disque n&apos;a pas pu être ouvert
+</translation>
     </message>
     <message>
         <source>Folder of trusted certificates (PEM) for the package&apos;s signature, instead of /etc/pellix-updater/trusted and ~/.config/pellix-updater/trusted (repeatable)</source>
-        <translation type="unfinished"></translation>
+        <translation>Dossier de certificats de confiance (PEM) pour la signature du paquet, au lieu de /etc/pellix-updater/trusted et ~/.config/pellix-updater/trusted (répétable)</translation>
     </message>
     <message>
         <source>Refuse a package without a valid signature</source>
-        <translation type="unfinished"></translation>
+        <translation>Refuser un paquet sans signature valide</translation>
     </message>
     <message>
         <source>Update every attached disk the package would change, all at the same time</source>
-        <translation type="unfinished"></translation>
+        <translation>Mettre à jour chaque disque branché que le paquet changerait, tous en même temps</translation>
     </message>
     <message>
         <source>Update these disks at the same time: names as DISK takes them, separated by commas</source>
-        <translation type="unfinished"></translation>
+        <translation>Mettre à jour ces disques en même temps : des noms tels que DISK les prend, séparés par des virgules</translation>
     </message>
     <message>
         <source>With --all or --disks: write at most N disks at once (default: all)</source>
-        <translation type="unfinished"></translation>
+        <translation>Avec --all ou --disks : écrire au plus N disques à la fois (par défaut : tous)</translation>
     </message>
     <message>
         <source>  With --all or --disks: 0 when every chosen disk ended well (updated, or left as it
          was because the package would not change it), otherwise the status of the
          first disk in the list&apos;s order that did not, named on the last line.
 </source>
-        <translation type="unfinished"></translation>
+        <translation>  Avec --all ou --disks : 0 quand chaque disque choisi s&apos;est bien terminé (mis à jour, ou
+         laissé tel quel parce que le paquet ne le changerait pas), sinon le code du
+         premier disque, dans l&apos;ordre de la liste, pour lequel ce n&apos;est pas le cas, nommé sur la dernière ligne.
+</translation>
     </message>
     <message>
         <source>Exit status:
@@ -1427,37 +1450,74 @@ Exit status:
   8      the package&apos;s signature was refused (invalid, or absent where required)
   11-15  the operation failed with the window&apos;s error -1 to -5 (status = 10 + N):
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Code de sortie :
+  0      succès
+  1      échec non listé ci-dessous
+  2      erreur d&apos;utilisation (aussi : pas de --yes alors que l&apos;entrée standard n&apos;est pas un terminal)
+  3      une question a reçu un refus ; rien n&apos;a été modifié
+  4      aucun disque branché, ou DISK n&apos;en désigne aucun ou plusieurs
+  5      paquet de mise à jour absent, illisible ou sans version
+  7      le disque est occupé : un autre programme le met à jour, ou son verrou ne peut
+         pas être pris (rien n&apos;a été modifié)
+  8      la signature du paquet a été refusée (invalide, ou absente là où elle est exigée)
+  11-15  l&apos;opération a échoué avec l&apos;erreur -1 à -5 de la fenêtre (code = 10 + N) :
+</translation>
     </message>
     <message>
         <source>         11 disk did not open or its layout is damaged (nothing written),
          12 version not recorded, 13 &quot;LinuxKernel&quot;,
          14 &quot;RootFS&quot;, 15 &quot;LogOn&quot; failed
 </source>
-        <translation type="unfinished"></translation>
+        <translation>         11 le disque ne s&apos;est pas ouvert ou son organisation est endommagée (rien d&apos;écrit),
+         12 version non enregistrée, 13 « LinuxKernel »,
+         14 « RootFS », 15 « LogOn » en échec
+</translation>
     </message>
     <message>
         <source>         11 disk did not open or its layout is damaged (nothing written),
          12 users list, 13 network settings,
          14 device name, 15 &quot;ConfLog&quot; failed
 </source>
-        <translation type="unfinished"></translation>
+        <translation>         11 le disque ne s&apos;est pas ouvert ou son organisation est endommagée (rien d&apos;écrit),
+         12 liste des utilisateurs, 13 réglages réseau,
+         14 nom d&apos;appareil, 15 « ConfLog » en échec
+</translation>
     </message>
     <message>
         <source>Update package (default: pellixupdate.cab or .pellixupdate.cab in the working directory)</source>
-        <translation type="unfinished"></translation>
+        <translation>Paquet de mise à jour (par défaut : pellixupdate.cab ou .pellixupdate.cab dans le dossier de travail)</translation>
     </message>
     <message>
         <source>Write the package&apos;s firmware to a disk (asks first; make a backup before)</source>
-        <translation type="unfinished"></translation>
+        <translation>Écrire le micrologiciel du paquet sur un disque (demande d&apos;abord ; faites une sauvegarde avant)</translation>
     </message>
     <message>
         <source>Write every image whatever its version (a downgrade always does)</source>
-        <translation type="unfinished"></translation>
+        <translation>Écrire chaque image quelle que soit sa version (un retour en arrière le fait toujours)</translation>
     </message>
     <message>
         <source>Reset a disk&apos;s settings to factory default: users, network, name, ConfLog</source>
-        <translation type="unfinished"></translation>
+        <translation>Remettre les réglages d&apos;un disque aux valeurs d&apos;usine : utilisateurs, réseau, nom, ConfLog</translation>
+    </message>
+    <message>
+        <source>valid: %1</source>
+        <comment>a package&apos;s signature; %1 names the signer</comment>
+        <translation>valide : %1</translation>
+    </message>
+    <message>
+        <source>none: unsigned package</source>
+        <comment>a package&apos;s signature</comment>
+        <translation>aucune : paquet non signé</translation>
+    </message>
+    <message>
+        <source>INVALID: %1 (signer: %2)</source>
+        <comment>a package&apos;s signature; %1 is why, %2 names the signer</comment>
+        <translation>INVALIDE : %1 (signataire : %2)</translation>
+    </message>
+    <message>
+        <source>INVALID: %1</source>
+        <comment>a package&apos;s signature; %1 is why</comment>
+        <translation>INVALIDE : %1</translation>
     </message>
 </context>
 </TS>
