@@ -48,8 +48,10 @@ bool reportUnknownCommand(const CLI::App& app)
 
 int runPellixctl(int argc, char** argv)
 {
-    // Every sentence pellixctl says is in the user's language, from the start.
-    const std::unique_ptr<QCoreApplication> application = pellixctl::makeApplication();
+    // Every sentence pellixctl says is in the user's language, from the start (the parser's help
+    // texts too, which are translated as the commands are added); with --json, in English.
+    const std::unique_ptr<QCoreApplication> application =
+        pellixctl::makeApplication(pellixctl::wantsJson(argc - 1, argv + 1));
     CLI::App app{pellixctl::say(pellixctl::Words::tr("Pellix disk and update package tool")), "pellixctl"};
     app.require_subcommand(1);
     // Every command's --help takes its description from this one when the command is added.

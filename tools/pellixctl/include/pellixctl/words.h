@@ -54,8 +54,11 @@ std::string padRight(const std::string& text, size_t width);
 std::string padLeft(const std::string& text, size_t width);
 
 // The application object for the whole run, with the window's and pellixctl's catalogues of the
-// user's language installed; none when one exists already.
-std::unique_ptr<QCoreApplication> makeApplication();
+// user's language installed (none with `english`); none when one exists already.
+std::unique_ptr<QCoreApplication> makeApplication(bool english = false);
+// Whether `arguments` (argv without the program) ask for --json: such a run speaks English
+// throughout, so that what scripts read is the same bytes in every language.
+bool wantsJson(int count, char** arguments);
 
 // The hint after a question and the answers that go on, in the user's language. English answers
 // are always accepted besides the language's own, so that a habit or a script typed in English
