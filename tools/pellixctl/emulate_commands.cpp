@@ -177,8 +177,7 @@ bool loginTimeout(std::chrono::milliseconds& timeout)
     const std::string value = text;
     if (value.size() > 6 || value.find_first_not_of("0123456789") != std::string::npos ||
         std::stoul(value) < 1 || std::stoul(value) > 600000) {
-        report("PELLIX_SERVE_LOGIN_TIMEOUT_MS=" + pellixctl::printable(value) +
-               " is not a number of milliseconds from 1 to 600000");
+        report(pellixctl::say(pellixctl::Words::tr("PELLIX_SERVE_LOGIN_TIMEOUT_MS=%1 is not a number of milliseconds from 1 to 600000"), pellixctl::printable(value)));
         return false;
     }
     timeout = std::chrono::milliseconds(std::stoul(value));
@@ -190,14 +189,13 @@ int serve(const ServeArgs& args)
     VarnoEmulator::IscsiTargetSettings settings;
     VarnoEmulator::UsbTargetSettings usbSettings;
     if (args.usb && (!args.listen.empty() || !args.secretFile.empty())) {
-        report(std::string(!args.listen.empty() ? "--listen" : "--secret-file") +
-               " is for the iSCSI front: --usb listens on a Unix socket of your own");
+        report(pellixctl::say(pellixctl::Words::tr("%1 is for the iSCSI front: --usb listens on a Unix socket of your own"),
+                              !args.listen.empty() ? "--listen" : "--secret-file"));
         return kExitUsage;
     }
     const std::string listen = !args.listen.empty() ? args.listen : "127.0.0.1:3260";
     if (!args.usb && !parseListen(listen, settings.address, settings.port)) {
-        report("--listen " + pellixctl::printable(listen) +
-               " is not ADDRESS:PORT (for example 127.0.0.1:3260)");
+        report(pellixctl::say(pellixctl::Words::tr("--listen %1 is not ADDRESS:PORT (for example 127.0.0.1:3260)"), pellixctl::printable(listen)));
         return kExitUsage;
     }
     if (!args.usb && !loginTimeout(settings.loginTimeout))
@@ -205,8 +203,7 @@ int serve(const ServeArgs& args)
     const bool serialPrintable = !args.serial.empty() && args.serial.size() <= 126 &&
         std::all_of(args.serial.begin(), args.serial.end(), [](char c) { return c > 0x20 && c < 0x7F; });
     if (!serialPrintable) {
-        report("--serial " + pellixctl::printable(args.serial) +
-               " is not 1 to 126 printable ASCII characters without blanks");
+        report(pellixctl::say(pellixctl::Words::tr("--serial %1 is not 1 to 126 printable ASCII characters without blanks"), pellixctl::printable(args.serial)));
         return 2;
     }
     usbSettings.serialNumber = args.serial;
@@ -233,14 +230,13 @@ int serve(const ServeArgs& args)
                                          args.usb ? args.serial : VarnoEmulator::EmulatedDrive::serialFor(args.image)));
     int sysError = 0;
     if (!drive->attach(sysError)) {
-        report("cannot serve " + pellixctl::printable(args.image) + ": " +
-               (sysError == EINVAL ? std::string("not a disk image file")
-                                   : std::string(std::strerror(sysError))));
+        report(pellixctl::say(pellixctl::Words::tr("cannot serve %1: %2"), pellixctl::printable(args.image),
+                              sysError == EINVAL ? pellixctl::say(pellixctl::Words::tr("not a disk image file"))
+                                                 : std::string(std::strerror(sysError))));
         return kExitFailure;
     }
     if (locked != DiskLock::Result::Locked) {
-        report("cannot serve " + pellixctl::printable(args.image) +
-               ": it cannot be locked against other programs");
+        report(pellixctl::say(pellixctl::Words::tr("cannot serve %1: it cannot be locked against other programs"), pellixctl::printable(args.image)));
         return kExitBusy;
     }
 
@@ -249,21 +245,21 @@ int serve(const ServeArgs& args)
     PrivateFolder folder;
     if (args.usb) {
         if (const int error = folder.make()) {
-            report(std::string("cannot make a private folder for the USB socket: ") + std::strerror(error));
+            report(pellixctl::say(pellixctl::Words::tr("cannot make a private folder for the USB socket: %1"), std::strerror(error)));
             return kExitFailure;
         }
         usbSettings.socketPath = folder.path() + "/usbredir.sock";
     } else {
         settings.chapUser = kChapUser;
         if (!makeSecret(settings.chapSecret)) {
-            report(std::string("cannot make a secret: ") + std::strerror(errno));
+            report(pellixctl::say(pellixctl::Words::tr("cannot make a secret: %1"), std::strerror(errno)));
             return kExitFailure;
         }
         if (const int error = secretFile.write(secretPath, settings.chapSecret)) {
-            report("cannot write the secret to " + pellixctl::printable(secretPath) + ": " +
-                   std::strerror(error) +
-                   (error == EEXIST ? std::string(" (it is not a file of yours; remove it or give --secret-file)")
-                                    : std::string()));
+            report(error == EEXIST
+                       ? pellixctl::say(pellixctl::Words::tr("cannot write the secret to %1: %2 (it is not a file of yours; remove it or give --secret-file)"),
+                           pellixctl::printable(secretPath), std::strerror(error))
+                       : pellixctl::say(pellixctl::Words::tr("cannot write the secret to %1: %2"), pellixctl::printable(secretPath), std::strerror(error)));
             return kExitFailure;
         }
     }
@@ -280,7 +276,7 @@ int serve(const ServeArgs& args)
     const int signalFd = ::signalfd(-1, &stopSignals, SFD_CLOEXEC | SFD_NONBLOCK);
     if (signalFd < 0) {
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-        report(std::string("cannot watch for signals: ") + std::strerror(errno));
+        report(pellixctl::say(pellixctl::Words::tr("cannot watch for signals: %1"), std::strerror(errno)));
         return kExitFailure;
     }
 
@@ -291,10 +287,10 @@ int serve(const ServeArgs& args)
         VarnoEmulator::UsbRedirTarget target(drive, usbSettings);
         VarnoEmulator::UsbListenError error;
         if (!target.listen(error)) {
-            report("cannot listen on " + pellixctl::printable(usbSettings.socketPath) + ": " +
-                   (error.code == VarnoEmulator::UsbListenError::BadPath
-                        ? std::string("the path is too long for a Unix socket")
-                        : std::string(std::strerror(error.sysError))));
+            report(pellixctl::say(pellixctl::Words::tr("cannot listen on %1: %2"), pellixctl::printable(usbSettings.socketPath),
+                                  error.code == VarnoEmulator::UsbListenError::BadPath
+                                      ? pellixctl::say(pellixctl::Words::tr("the path is too long for a Unix socket"))
+                                      : std::string(std::strerror(error.sysError))));
             status = kExitFailure;
         } else {
             std::printf("%s\n", pellixctl::say(pellixctl::Words::tr("Serving %1 as a USB 2.0 disk, serial number %2 (usbredir)"),

@@ -169,7 +169,7 @@ int runCreate(const CreateArgs& args)
     }
     for (const auto& [name, value] : attributes) {
         if (const packageResult_t set = package.SetAttribute(name.c_str(), QString::fromStdString(value)); !set) {
-            report("--attribute " + printable(name) + ": " + describePackageError(set.error));
+            report(say(Words::tr("--attribute %1: %2"), printable(name), describePackageError(set.error)));
             return kExitFailure;
         }
     }

@@ -1519,5 +1519,198 @@ Exit-Status:
         <comment>a package&apos;s signature; %1 is why</comment>
         <translation>UNGÜLTIG: %1</translation>
     </message>
+    <message>
+        <source>PELLIX_SERVE_LOGIN_TIMEOUT_MS=%1 is not a number of milliseconds from 1 to 600000</source>
+        <translation>PELLIX_SERVE_LOGIN_TIMEOUT_MS=%1 ist keine Zahl von Millisekunden zwischen 1 und 600000</translation>
+    </message>
+    <message>
+        <source>%1 is for the iSCSI front: --usb listens on a Unix socket of your own</source>
+        <translation>%1 gilt für die iSCSI-Seite: --usb lauscht auf einem Unix-Socket nur für Sie</translation>
+    </message>
+    <message>
+        <source>--listen %1 is not ADDRESS:PORT (for example 127.0.0.1:3260)</source>
+        <translation>--listen %1 ist nicht ADRESSE:PORT (zum Beispiel 127.0.0.1:3260)</translation>
+    </message>
+    <message>
+        <source>--serial %1 is not 1 to 126 printable ASCII characters without blanks</source>
+        <translation>--serial %1 sind nicht 1 bis 126 druckbare ASCII-Zeichen ohne Leerzeichen</translation>
+    </message>
+    <message>
+        <source>cannot serve %1: %2</source>
+        <translation>%1 kann nicht bereitgestellt werden: %2</translation>
+    </message>
+    <message>
+        <source>not a disk image file</source>
+        <translation>keine Laufwerksabbild-Datei</translation>
+    </message>
+    <message>
+        <source>cannot serve %1: it cannot be locked against other programs</source>
+        <translation>%1 kann nicht bereitgestellt werden: es lässt sich nicht gegen andere Programme sperren</translation>
+    </message>
+    <message>
+        <source>cannot make a private folder for the USB socket: %1</source>
+        <translation>für den USB-Socket kann kein privater Ordner angelegt werden: %1</translation>
+    </message>
+    <message>
+        <source>cannot make a secret: %1</source>
+        <translation>es kann kein Geheimnis erzeugt werden: %1</translation>
+    </message>
+    <message>
+        <source>cannot write the secret to %1: %2 (it is not a file of yours; remove it or give --secret-file)</source>
+        <translation>das Geheimnis kann nicht nach %1 geschrieben werden: %2 (es ist keine Datei von Ihnen; entfernen Sie sie oder geben Sie --secret-file an)</translation>
+    </message>
+    <message>
+        <source>cannot write the secret to %1: %2</source>
+        <translation>das Geheimnis kann nicht nach %1 geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>cannot watch for signals: %1</source>
+        <translation>Signale können nicht überwacht werden: %1</translation>
+    </message>
+    <message>
+        <source>the path is too long for a Unix socket</source>
+        <translation>der Pfad ist zu lang für einen Unix-Socket</translation>
+    </message>
+    <message>
+        <source>%1 is a folder</source>
+        <translation>%1 ist ein Ordner</translation>
+    </message>
+    <message>
+        <source>cannot create a file in %1: %2</source>
+        <translation>in %1 kann keine Datei angelegt werden: %2</translation>
+    </message>
+    <message>
+        <source>writing %1 failed: %2</source>
+        <translation>das Schreiben von %1 ist fehlgeschlagen: %2</translation>
+    </message>
+    <message>
+        <source>writing %1 failed: the file is not open</source>
+        <translation>das Schreiben von %1 ist fehlgeschlagen: die Datei ist nicht geöffnet</translation>
+    </message>
+    <message>
+        <source>cannot put the file in place as %1: %2</source>
+        <translation>die Datei kann nicht als %1 an ihren Platz gelegt werden: %2</translation>
+    </message>
+    <message>
+        <source>%1 exists</source>
+        <translation>%1 existiert</translation>
+    </message>
+    <message>
+        <source>--attribute %1: %2</source>
+        <translation>--attribute %1: %2</translation>
+    </message>
+    <message>
+        <source>version %1 is not MAJOR.MINOR (for example 1.2)</source>
+        <translation>Version %1 ist nicht MAJOR.MINOR (zum Beispiel 1.2)</translation>
+    </message>
+    <message>
+        <source>version %1 is out of range: major and minor go from 0 to 15</source>
+        <translation>Version %1 liegt außerhalb des Bereichs: Haupt- und Nebenversion gehen von 0 bis 15</translation>
+    </message>
+    <message>
+        <source>size %1 is not N[K|M|G] (for example 64M or 1G)</source>
+        <translation>Größe %1 ist nicht N[K|M|G] (zum Beispiel 64M oder 1G)</translation>
+    </message>
+    <message>
+        <source>MAC address %1 is not six hexadecimal pairs like 02:00:00:12:34:56</source>
+        <translation>MAC-Adresse %1 sind nicht sechs hexadezimale Paare wie 02:00:00:12:34:56</translation>
+    </message>
+    <message>
+        <source>MAC address %1 is a multicast address, not one a disk can own</source>
+        <translation>MAC-Adresse %1 ist eine Multicast-Adresse, keine, die ein Laufwerk haben kann</translation>
+    </message>
+    <message>
+        <source>user %1 is not NAME:PASSWORD[:ro]</source>
+        <translation>Benutzer %1 ist nicht NAME:PASSWORT[:ro]</translation>
+    </message>
+    <message>
+        <source>image %1 is not TAG=FILE[@MAJOR.MINOR]</source>
+        <translation>Abbild %1 ist nicht TAG=FILE[@MAJOR.MINOR]</translation>
+    </message>
+    <message>
+        <source>image tag %1 must be printable ASCII (the updater reads tags byte by byte)</source>
+        <translation>Abbild-Tag %1 muss druckbares ASCII sein (die Aktualisierung liest Tags Byte für Byte)</translation>
+    </message>
+    <message>
+        <source>image %1: %2</source>
+        <comment>an image&apos;s tag, then what is wrong with it</comment>
+        <translation>Abbild %1: %2</translation>
+    </message>
+    <message>
+        <source>image %1: version 15.15 means &quot;no version&quot;; the updater would skip the image</source>
+        <translation>Abbild %1: Version 15.15 bedeutet &quot;keine Version&quot;; die Aktualisierung würde das Abbild überspringen</translation>
+    </message>
+    <message>
+        <source>image %1 names no file</source>
+        <translation>Abbild %1 nennt keine Datei</translation>
+    </message>
+    <message>
+        <source>cannot watch for SIGINT and SIGTERM</source>
+        <translation>SIGINT und SIGTERM können nicht überwacht werden</translation>
+    </message>
+    <message>
+        <source>cannot watch: this system does not announce disks coming and going (no udev)</source>
+        <translation>Überwachen nicht möglich: dieses System meldet nicht, wenn Laufwerke kommen und gehen (kein udev)</translation>
+    </message>
+    <message>
+        <source>it is not JSON</source>
+        <comment>a backup&apos;s description</comment>
+        <translation>sie ist kein JSON</translation>
+    </message>
+    <message>
+        <source>it does not describe a Pellix backup</source>
+        <comment>a backup&apos;s description</comment>
+        <translation>sie beschreibt keine Pellix-Sicherung</translation>
+    </message>
+    <message>
+        <source>a field is missing or has the wrong type</source>
+        <comment>a backup&apos;s description</comment>
+        <translation>ein Feld fehlt oder hat den falschen Typ</translation>
+    </message>
+    <message>
+        <source>its capacity is not a whole number of blocks</source>
+        <comment>a backup&apos;s description</comment>
+        <translation>ihre Kapazität ist keine ganze Zahl von Blöcken</translation>
+    </message>
+    <message>
+        <source>its list of areas does not fit the disk</source>
+        <comment>a backup&apos;s description</comment>
+        <translation>ihre Liste der Bereiche passt nicht zum Laufwerk</translation>
+    </message>
+    <message>
+        <source>it lists no areas or no digest</source>
+        <comment>a backup&apos;s description</comment>
+        <translation>sie nennt keine Bereiche oder keine Prüfsumme</translation>
+    </message>
+    <message>
+        <source>no blocks at block %1</source>
+        <translation>keine Blöcke bei Block %1</translation>
+    </message>
+    <message>
+        <source>blocks %1 to %2</source>
+        <translation>Blöcke %1 bis %2</translation>
+    </message>
+    <message>
+        <source>its partition table holds %1 partitions where a Pellix disk has six (one more at %2)</source>
+        <translation>ihre Partitionstabelle enthält %1 Partitionen, wo ein Pellix-Laufwerk sechs hat (eine weitere bei %2)</translation>
+    </message>
+    <message>
+        <source>its data partition (%1) is not where the disk&apos;s is (%2): its partition table would move the owner&apos;s files</source>
+        <translation>ihre Datenpartition (%1) liegt nicht dort, wo die des Laufwerks liegt (%2): ihre Partitionstabelle würde die Dateien des Besitzers verschieben</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <comment>a backup&apos;s data partition</comment>
+        <translation>keine</translation>
+    </message>
+    <message>
+        <source>its %1 area (%2) lies inside the disk&apos;s data partition (%3)</source>
+        <comment>%1 is a role&apos;s name</comment>
+        <translation>ihr Bereich %1 (%2) liegt innerhalb der Datenpartition des Laufwerks (%3)</translation>
+    </message>
+    <message>
+        <source>a record of its partition table (block %1) lies inside the disk&apos;s data partition (%2)</source>
+        <translation>ein Eintrag ihrer Partitionstabelle (Block %1) liegt innerhalb der Datenpartition des Laufwerks (%2)</translation>
+    </message>
 </context>
 </TS>

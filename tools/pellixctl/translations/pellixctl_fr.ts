@@ -1519,5 +1519,198 @@ Code de sortie :
         <comment>a package&apos;s signature; %1 is why</comment>
         <translation>INVALIDE : %1</translation>
     </message>
+    <message>
+        <source>PELLIX_SERVE_LOGIN_TIMEOUT_MS=%1 is not a number of milliseconds from 1 to 600000</source>
+        <translation>PELLIX_SERVE_LOGIN_TIMEOUT_MS=%1 n&apos;est pas un nombre de millisecondes de 1 à 600000</translation>
+    </message>
+    <message>
+        <source>%1 is for the iSCSI front: --usb listens on a Unix socket of your own</source>
+        <translation>%1 est pour l&apos;accès iSCSI : --usb écoute sur un socket Unix à vous seul</translation>
+    </message>
+    <message>
+        <source>--listen %1 is not ADDRESS:PORT (for example 127.0.0.1:3260)</source>
+        <translation>--listen %1 n&apos;est pas ADRESSE:PORT (par exemple 127.0.0.1:3260)</translation>
+    </message>
+    <message>
+        <source>--serial %1 is not 1 to 126 printable ASCII characters without blanks</source>
+        <translation>--serial %1 n&apos;est pas fait de 1 à 126 caractères ASCII imprimables sans espace</translation>
+    </message>
+    <message>
+        <source>cannot serve %1: %2</source>
+        <translation>impossible de servir %1 : %2</translation>
+    </message>
+    <message>
+        <source>not a disk image file</source>
+        <translation>ce n&apos;est pas un fichier image disque</translation>
+    </message>
+    <message>
+        <source>cannot serve %1: it cannot be locked against other programs</source>
+        <translation>impossible de servir %1 : elle ne peut pas être verrouillée contre les autres programmes</translation>
+    </message>
+    <message>
+        <source>cannot make a private folder for the USB socket: %1</source>
+        <translation>impossible de créer un dossier privé pour le socket USB : %1</translation>
+    </message>
+    <message>
+        <source>cannot make a secret: %1</source>
+        <translation>impossible de créer un secret : %1</translation>
+    </message>
+    <message>
+        <source>cannot write the secret to %1: %2 (it is not a file of yours; remove it or give --secret-file)</source>
+        <translation>impossible d&apos;écrire le secret dans %1 : %2 (ce n&apos;est pas un de vos fichiers ; supprimez-le ou donnez --secret-file)</translation>
+    </message>
+    <message>
+        <source>cannot write the secret to %1: %2</source>
+        <translation>impossible d&apos;écrire le secret dans %1 : %2</translation>
+    </message>
+    <message>
+        <source>cannot watch for signals: %1</source>
+        <translation>impossible de surveiller les signaux : %1</translation>
+    </message>
+    <message>
+        <source>the path is too long for a Unix socket</source>
+        <translation>le chemin est trop long pour un socket Unix</translation>
+    </message>
+    <message>
+        <source>%1 is a folder</source>
+        <translation>%1 est un dossier</translation>
+    </message>
+    <message>
+        <source>cannot create a file in %1: %2</source>
+        <translation>impossible de créer un fichier dans %1 : %2</translation>
+    </message>
+    <message>
+        <source>writing %1 failed: %2</source>
+        <translation>l&apos;écriture de %1 a échoué : %2</translation>
+    </message>
+    <message>
+        <source>writing %1 failed: the file is not open</source>
+        <translation>l&apos;écriture de %1 a échoué : le fichier n&apos;est pas ouvert</translation>
+    </message>
+    <message>
+        <source>cannot put the file in place as %1: %2</source>
+        <translation>impossible de mettre le fichier en place sous le nom %1 : %2</translation>
+    </message>
+    <message>
+        <source>%1 exists</source>
+        <translation>%1 existe</translation>
+    </message>
+    <message>
+        <source>--attribute %1: %2</source>
+        <translation>--attribute %1 : %2</translation>
+    </message>
+    <message>
+        <source>version %1 is not MAJOR.MINOR (for example 1.2)</source>
+        <translation>la version %1 n&apos;est pas MAJOR.MINOR (par exemple 1.2)</translation>
+    </message>
+    <message>
+        <source>version %1 is out of range: major and minor go from 0 to 15</source>
+        <translation>la version %1 est hors limites : majeure et mineure vont de 0 à 15</translation>
+    </message>
+    <message>
+        <source>size %1 is not N[K|M|G] (for example 64M or 1G)</source>
+        <translation>la taille %1 n&apos;est pas N[K|M|G] (par exemple 64M ou 1G)</translation>
+    </message>
+    <message>
+        <source>MAC address %1 is not six hexadecimal pairs like 02:00:00:12:34:56</source>
+        <translation>l&apos;adresse MAC %1 n&apos;est pas faite de six paires hexadécimales comme 02:00:00:12:34:56</translation>
+    </message>
+    <message>
+        <source>MAC address %1 is a multicast address, not one a disk can own</source>
+        <translation>l&apos;adresse MAC %1 est une adresse de multidiffusion, pas une qu&apos;un disque puisse avoir</translation>
+    </message>
+    <message>
+        <source>user %1 is not NAME:PASSWORD[:ro]</source>
+        <translation>l&apos;utilisateur %1 n&apos;est pas NOM:MOT_DE_PASSE[:ro]</translation>
+    </message>
+    <message>
+        <source>image %1 is not TAG=FILE[@MAJOR.MINOR]</source>
+        <translation>l&apos;image %1 n&apos;est pas TAG=FILE[@MAJOR.MINOR]</translation>
+    </message>
+    <message>
+        <source>image tag %1 must be printable ASCII (the updater reads tags byte by byte)</source>
+        <translation>l&apos;étiquette d&apos;image %1 doit être en ASCII imprimable (le programme de mise à jour lit les étiquettes octet par octet)</translation>
+    </message>
+    <message>
+        <source>image %1: %2</source>
+        <comment>an image&apos;s tag, then what is wrong with it</comment>
+        <translation>image %1 : %2</translation>
+    </message>
+    <message>
+        <source>image %1: version 15.15 means &quot;no version&quot;; the updater would skip the image</source>
+        <translation>image %1 : la version 15.15 signifie « aucune version » ; le programme de mise à jour sauterait l&apos;image</translation>
+    </message>
+    <message>
+        <source>image %1 names no file</source>
+        <translation>l&apos;image %1 ne nomme aucun fichier</translation>
+    </message>
+    <message>
+        <source>cannot watch for SIGINT and SIGTERM</source>
+        <translation>impossible de surveiller SIGINT et SIGTERM</translation>
+    </message>
+    <message>
+        <source>cannot watch: this system does not announce disks coming and going (no udev)</source>
+        <translation>surveillance impossible : ce système n&apos;annonce pas l&apos;arrivée et le départ des disques (pas d&apos;udev)</translation>
+    </message>
+    <message>
+        <source>it is not JSON</source>
+        <comment>a backup&apos;s description</comment>
+        <translation>ce n&apos;est pas du JSON</translation>
+    </message>
+    <message>
+        <source>it does not describe a Pellix backup</source>
+        <comment>a backup&apos;s description</comment>
+        <translation>elle ne décrit pas une sauvegarde Pellix</translation>
+    </message>
+    <message>
+        <source>a field is missing or has the wrong type</source>
+        <comment>a backup&apos;s description</comment>
+        <translation>un champ manque ou n&apos;a pas le bon type</translation>
+    </message>
+    <message>
+        <source>its capacity is not a whole number of blocks</source>
+        <comment>a backup&apos;s description</comment>
+        <translation>sa capacité n&apos;est pas un nombre entier de blocs</translation>
+    </message>
+    <message>
+        <source>its list of areas does not fit the disk</source>
+        <comment>a backup&apos;s description</comment>
+        <translation>sa liste de zones ne correspond pas au disque</translation>
+    </message>
+    <message>
+        <source>it lists no areas or no digest</source>
+        <comment>a backup&apos;s description</comment>
+        <translation>elle ne donne aucune zone ou aucune empreinte</translation>
+    </message>
+    <message>
+        <source>no blocks at block %1</source>
+        <translation>aucun bloc au bloc %1</translation>
+    </message>
+    <message>
+        <source>blocks %1 to %2</source>
+        <translation>blocs %1 à %2</translation>
+    </message>
+    <message>
+        <source>its partition table holds %1 partitions where a Pellix disk has six (one more at %2)</source>
+        <translation>sa table des partitions contient %1 partitions là où un disque Pellix en a six (une de plus à %2)</translation>
+    </message>
+    <message>
+        <source>its data partition (%1) is not where the disk&apos;s is (%2): its partition table would move the owner&apos;s files</source>
+        <translation>sa partition de données (%1) n&apos;est pas là où est celle du disque (%2) : sa table des partitions déplacerait les fichiers du propriétaire</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <comment>a backup&apos;s data partition</comment>
+        <translation>aucune</translation>
+    </message>
+    <message>
+        <source>its %1 area (%2) lies inside the disk&apos;s data partition (%3)</source>
+        <comment>%1 is a role&apos;s name</comment>
+        <translation>sa zone %1 (%2) se trouve dans la partition de données du disque (%3)</translation>
+    </message>
+    <message>
+        <source>a record of its partition table (block %1) lies inside the disk&apos;s data partition (%2)</source>
+        <translation>un enregistrement de sa table des partitions (bloc %1) se trouve dans la partition de données du disque (%2)</translation>
+    </message>
 </context>
 </TS>
