@@ -90,6 +90,9 @@ TEST_F(PellixctlLanguages, EveryCommandSpeaksTheLanguageAndLeavesNoEnglishLabelB
         {"image create", {"image", "create", image, "--force", "--name", "Cellar"}, "Created ", " erstellt: ", " créé : "},
         {"--help", {"list", "--help"}, "Attached Pellix disks", "Angeschlossene Pellix-Laufwerke", "Disques Pellix branchés"},
         {"--help of a group", {"package", "--help"}, "Build, inspect, verify", "Aktualisierungspakete erstellen", "Construire, inspecter"},
+        {"--help's headings", {"package", "--help"}, "Subcommands:", "Unterbefehle:", "Sous-commandes:"},
+        {"--help of an option", {"image", "create", "--help"}, "Replace an existing file", "Eine vorhandene Datei ersetzen",
+         "Remplacer un fichier existant"},
     };
     for (const Case& c : cases) {
         const RunResult english = run("en", c.args);

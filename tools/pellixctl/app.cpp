@@ -54,6 +54,15 @@ int runPellixctl(int argc, char** argv)
         pellixctl::makeApplication(pellixctl::wantsJson(argc - 1, argv + 1));
     CLI::App app{pellixctl::say(pellixctl::Words::tr("Pellix disk and update package tool")), "pellixctl"};
     app.require_subcommand(1);
+    // CLI11's own words in the help: its labels, shared by every command through the one
+    // formatter, which the commands take when they are added.
+    const auto formatter = app.get_formatter();
+    formatter->label("Usage", pellixctl::say(pellixctl::Words::tr("Usage", "--help: the heading of the command line")));
+    formatter->label("OPTIONS", pellixctl::say(pellixctl::Words::tr("OPTIONS", "--help: in the command line")));
+    formatter->label("SUBCOMMAND", pellixctl::say(pellixctl::Words::tr("SUBCOMMAND", "--help: in the command line")));
+    formatter->label("SUBCOMMANDS", pellixctl::say(pellixctl::Words::tr("SUBCOMMANDS", "--help: in the command line")));
+    formatter->label("REQUIRED", pellixctl::say(pellixctl::Words::tr("REQUIRED", "--help: after an option that must be given")));
+    formatter->label("Positionals", pellixctl::say(pellixctl::Words::tr("Positionals", "--help: the heading of the arguments")));
     // Every command's --help takes its description from this one when the command is added.
     app.set_help_flag("-h,--help", pellixctl::say(pellixctl::Words::tr("Print this help message and exit")));
     app.set_version_flag("--version", "pellixctl " PELLIXCTL_VERSION,
@@ -80,6 +89,25 @@ int runPellixctl(int argc, char** argv)
     addBackupCommands(app, options, exitStatus);
     addRestoreCommands(app, options, exitStatus);
     addEmulateCommands(app, options, exitStatus);
+
+    // The headings of the options and of the commands, on every level, once all are there (a
+    // command's own --help flag is made before it could take a heading from its parent).
+    const std::string optionsHeading =
+        pellixctl::say(pellixctl::Words::tr("Options", "--help: the heading of the options"));
+    const std::string commandsHeading =
+        pellixctl::say(pellixctl::Words::tr("Subcommands", "--help: the heading of the commands"));
+    std::vector<CLI::App*> levels{&app};
+    while (!levels.empty()) {
+        CLI::App* level = levels.back();
+        levels.pop_back();
+        for (CLI::Option* option : level->get_options([](CLI::Option*) { return true; }))
+            if (option->get_group() == "Options")
+                option->group(optionsHeading);
+        for (CLI::App* sub : level->get_subcommands([](CLI::App*) { return true; })) {
+            sub->group(commandsHeading);
+            levels.push_back(sub);
+        }
+    }
 
     try {
         app.parse(argc, argv);

@@ -1712,5 +1712,45 @@ Exit-Status:
         <source>a record of its partition table (block %1) lies inside the disk&apos;s data partition (%2)</source>
         <translation>ein Eintrag ihrer Partitionstabelle (Block %1) liegt innerhalb der Datenpartition des Laufwerks (%2)</translation>
     </message>
+    <message>
+        <source>Usage</source>
+        <comment>--help: the heading of the command line</comment>
+        <translation>Aufruf</translation>
+    </message>
+    <message>
+        <source>OPTIONS</source>
+        <comment>--help: in the command line</comment>
+        <translation>OPTIONEN</translation>
+    </message>
+    <message>
+        <source>SUBCOMMAND</source>
+        <comment>--help: in the command line</comment>
+        <translation>UNTERBEFEHL</translation>
+    </message>
+    <message>
+        <source>SUBCOMMANDS</source>
+        <comment>--help: in the command line</comment>
+        <translation>UNTERBEFEHLE</translation>
+    </message>
+    <message>
+        <source>REQUIRED</source>
+        <comment>--help: after an option that must be given</comment>
+        <translation>ERFORDERLICH</translation>
+    </message>
+    <message>
+        <source>Positionals</source>
+        <comment>--help: the heading of the arguments</comment>
+        <translation>Argumente</translation>
+    </message>
+    <message>
+        <source>Options</source>
+        <comment>--help: the heading of the options</comment>
+        <translation>Optionen</translation>
+    </message>
+    <message>
+        <source>Subcommands</source>
+        <comment>--help: the heading of the commands</comment>
+        <translation>Unterbefehle</translation>
+    </message>
 </context>
 </TS>

@@ -1712,5 +1712,45 @@ Code de sortie :
         <source>a record of its partition table (block %1) lies inside the disk&apos;s data partition (%2)</source>
         <translation>un enregistrement de sa table des partitions (bloc %1) se trouve dans la partition de données du disque (%2)</translation>
     </message>
+    <message>
+        <source>Usage</source>
+        <comment>--help: the heading of the command line</comment>
+        <translation>Utilisation</translation>
+    </message>
+    <message>
+        <source>OPTIONS</source>
+        <comment>--help: in the command line</comment>
+        <translation>OPTIONS</translation>
+    </message>
+    <message>
+        <source>SUBCOMMAND</source>
+        <comment>--help: in the command line</comment>
+        <translation>SOUS-COMMANDE</translation>
+    </message>
+    <message>
+        <source>SUBCOMMANDS</source>
+        <comment>--help: in the command line</comment>
+        <translation>SOUS-COMMANDES</translation>
+    </message>
+    <message>
+        <source>REQUIRED</source>
+        <comment>--help: after an option that must be given</comment>
+        <translation>OBLIGATOIRE</translation>
+    </message>
+    <message>
+        <source>Positionals</source>
+        <comment>--help: the heading of the arguments</comment>
+        <translation>Arguments</translation>
+    </message>
+    <message>
+        <source>Options</source>
+        <comment>--help: the heading of the options</comment>
+        <translation>Options</translation>
+    </message>
+    <message>
+        <source>Subcommands</source>
+        <comment>--help: the heading of the commands</comment>
+        <translation>Sous-commandes</translation>
+    </message>
 </context>
 </TS>
