@@ -48,24 +48,38 @@ bool reportUnknownCommand(const CLI::App& app)
 
 int runPellixctl(int argc, char** argv)
 {
-    // Every sentence pellixctl says is in the user's language, from the start.
-    const std::unique_ptr<QCoreApplication> application = pellixctl::makeApplication();
-    CLI::App app{"Pellix disk and update package tool", "pellixctl"};
+    // Every sentence pellixctl says is in the user's language, from the start (the parser's help
+    // texts too, which are translated as the commands are added); with --json, in English.
+    const std::unique_ptr<QCoreApplication> application =
+        pellixctl::makeApplication(pellixctl::wantsJson(argc - 1, argv + 1));
+    CLI::App app{pellixctl::say(pellixctl::Words::tr("Pellix disk and update package tool")), "pellixctl"};
     app.require_subcommand(1);
-    app.set_version_flag("--version", "pellixctl " PELLIXCTL_VERSION);
-    app.footer("Exit status: 0 success, 1 failure, 2 usage error; update, reset, backup and "
-               "package verify have more (pellixctl COMMAND --help, pellixctl(1)).");
+    // CLI11's own words in the help: its labels, shared by every command through the one
+    // formatter, which the commands take when they are added.
+    const auto formatter = app.get_formatter();
+    formatter->label("Usage", pellixctl::say(pellixctl::Words::tr("Usage", "--help: the heading of the command line")));
+    formatter->label("OPTIONS", pellixctl::say(pellixctl::Words::tr("OPTIONS", "--help: in the command line")));
+    formatter->label("SUBCOMMAND", pellixctl::say(pellixctl::Words::tr("SUBCOMMAND", "--help: in the command line")));
+    formatter->label("SUBCOMMANDS", pellixctl::say(pellixctl::Words::tr("SUBCOMMANDS", "--help: in the command line")));
+    formatter->label("REQUIRED", pellixctl::say(pellixctl::Words::tr("REQUIRED", "--help: after an option that must be given")));
+    formatter->label("Positionals", pellixctl::say(pellixctl::Words::tr("Positionals", "--help: the heading of the arguments")));
+    // Every command's --help takes its description from this one when the command is added.
+    app.set_help_flag("-h,--help", pellixctl::say(pellixctl::Words::tr("Print this help message and exit")));
+    app.set_version_flag("--version", "pellixctl " PELLIXCTL_VERSION,
+                         pellixctl::say(pellixctl::Words::tr("Display program version information and exit")));
+    app.footer(pellixctl::say(pellixctl::Words::tr("Exit status: 0 success, 1 failure, 2 usage error; update, reset, backup and "
+               "package verify have more (pellixctl COMMAND --help, pellixctl(1)).")));
 
     GlobalOptions options;
     // One image per --emulate: a word after the image is the command, even a mistyped one, so
     // that it is named as such instead of being taken for a second image.
     app.add_option("--emulate", options.emulate,
-                   "Attach a disk image as an emulated Pellix drive (repeatable)")
+                   pellixctl::say(pellixctl::Words::tr("Attach a disk image as an emulated Pellix drive (repeatable)")))
         ->type_name("IMAGE")
         ->allow_extra_args(false);
-    app.add_option("--image", options.image, "Open a disk image directly as a Pellix disk")
+    app.add_option("--image", options.image, pellixctl::say(pellixctl::Words::tr("Open a disk image directly as a Pellix disk")))
         ->type_name("IMAGE");
-    app.add_flag("--json", options.json, "Print machine-readable JSON");
+    app.add_flag("--json", options.json, pellixctl::say(pellixctl::Words::tr("Print machine-readable JSON")));
 
     int exitStatus = 0;
     addPackageCommands(app, options, exitStatus);
@@ -75,6 +89,25 @@ int runPellixctl(int argc, char** argv)
     addBackupCommands(app, options, exitStatus);
     addRestoreCommands(app, options, exitStatus);
     addEmulateCommands(app, options, exitStatus);
+
+    // The headings of the options and of the commands, on every level, once all are there (a
+    // command's own --help flag is made before it could take a heading from its parent).
+    const std::string optionsHeading =
+        pellixctl::say(pellixctl::Words::tr("Options", "--help: the heading of the options"));
+    const std::string commandsHeading =
+        pellixctl::say(pellixctl::Words::tr("Subcommands", "--help: the heading of the commands"));
+    std::vector<CLI::App*> levels{&app};
+    while (!levels.empty()) {
+        CLI::App* level = levels.back();
+        levels.pop_back();
+        for (CLI::Option* option : level->get_options([](CLI::Option*) { return true; }))
+            if (option->get_group() == "Options")
+                option->group(optionsHeading);
+        for (CLI::App* sub : level->get_subcommands([](CLI::App*) { return true; })) {
+            sub->group(commandsHeading);
+            levels.push_back(sub);
+        }
+    }
 
     try {
         app.parse(argc, argv);

@@ -264,14 +264,14 @@ void addBackupCommands(CLI::App& app, GlobalOptions& options, int& exitStatus)
     };
     auto backup = std::make_shared<BackupArgs>();
     auto* backupCmd = app.add_subcommand(
-        "backup", "Copy a disk's system areas (everything but the owner's files) into an image file");
-    backupCmd->add_option("DISK", backup->disk, kDiskHelp);
-    backupCmd->add_option("-o,--output", backup->output, "Image file to write")
+        "backup", pellixctl::say(pellixctl::Words::tr("Copy a disk's system areas (everything but the owner's files) into an image file")));
+    backupCmd->add_option("DISK", backup->disk, say(QCoreApplication::translate("Words", kDiskHelp)));
+    backupCmd->add_option("-o,--output", backup->output, pellixctl::say(pellixctl::Words::tr("Image file to write")))
         ->type_name("FILE")
         ->required();
-    backupCmd->add_flag("--whole-disk", backup->wholeDisk, "Copy every byte, the data partition too");
-    backupCmd->add_flag("--force", backup->force, "Replace an existing file");
-    backupCmd->footer("By default every sector outside the data partition is copied (the partition table, "
+    backupCmd->add_flag("--whole-disk", backup->wholeDisk, pellixctl::say(pellixctl::Words::tr("Copy every byte, the data partition too")));
+    backupCmd->add_flag("--force", backup->force, pellixctl::say(pellixctl::Words::tr("Replace an existing file")));
+    backupCmd->footer(pellixctl::say(pellixctl::Words::tr("By default every sector outside the data partition is copied (the partition table, "
                       "the map, the settings, the users and every firmware partition); the data partition, "
                       "which holds the owner's files, stays a hole in the image: back those files up over the "
                       "network as usual. The image has the disk's full size and opens with --image FILE and "
@@ -285,7 +285,7 @@ void addBackupCommands(CLI::App& app, GlobalOptions& options, int& exitStatus)
                       "  4  no disk attached, or DISK names none or several\n"
                       "  6  the output file exists and --force was not given\n"
                       "  7  the disk is busy: another program is updating it, or its lock cannot be "
-                      "taken\n");
+                      "taken\n")));
     backupCmd->callback([backup, &options, &exitStatus] {
         operationFailure_t failure;
         exitStatus = backupDisk(options, backup->disk, backup->output, backup->wholeDisk, backup->force, failure);

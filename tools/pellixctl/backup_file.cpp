@@ -7,6 +7,7 @@
 
 #include "fs/PartitionManager.h"
 #include "pellixctl/disk_report.h"
+#include "pellixctl/words.h"
 
 namespace pellixctl {
 
@@ -64,7 +65,7 @@ bool parseDescription(const std::string& text, BackupDescription& out, std::stri
 {
     const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
     if (j.is_discarded() || !j.is_object()) {
-        why = "it is not JSON";
+        why = say(Words::tr("it is not JSON", "a backup's description"));
         return false;
     }
     auto string = [&](const char* key, std::string& value) {
@@ -77,7 +78,7 @@ bool parseDescription(const std::string& text, BackupDescription& out, std::stri
     std::string format;
     if (!string("format", format) || format != kFormat || !j.contains("formatVersion")
         || j["formatVersion"] != kFormatVersion) {
-        why = "it does not describe a Pellix backup";
+        why = say(Words::tr("it does not describe a Pellix backup", "a backup's description"));
         return false;
     }
     if (!string("uniqueID", d.uniqueID) || !string("drive", d.drive) || !string("mac", d.mac)
@@ -87,14 +88,14 @@ bool parseDescription(const std::string& text, BackupDescription& out, std::stri
         || j["blockSize"] != 512 || !j.contains("wholeDisk") || !j["wholeDisk"].is_boolean()
         || !j.contains("areas") || !j["areas"].is_array() || !j.contains("dataPartition")
         || !rangeFrom(j["dataPartition"], d.dataPartition)) {
-        why = "a field is missing or has the wrong type";
+        why = say(Words::tr("a field is missing or has the wrong type", "a backup's description"));
         return false;
     }
     d.firmware = uint8_t(j["firmware"].get<uint64_t>());
     d.capacity = j["capacity"].get<uint64_t>();
     d.wholeDisk = j["wholeDisk"].get<bool>();
     if (d.capacity == 0 || d.capacity % 512 != 0) {
-        why = "its capacity is not a whole number of blocks";
+        why = say(Words::tr("its capacity is not a whole number of blocks", "a backup's description"));
         return false;
     }
     const uint64_t blocks = d.capacity / 512;
@@ -104,14 +105,14 @@ bool parseDescription(const std::string& text, BackupDescription& out, std::stri
         // In disk order, without overlaps, inside the disk: anything else was not written here.
         if (!rangeFrom(value, area) || area.nbBlocks == 0 || area.startBlock < end || area.startBlock > blocks
             || area.nbBlocks > blocks - area.startBlock) {
-            why = "its list of areas does not fit the disk";
+            why = say(Words::tr("its list of areas does not fit the disk", "a backup's description"));
             return false;
         }
         end = area.startBlock + area.nbBlocks;
         d.areas.push_back(area);
     }
     if (d.areas.empty() || d.sha256.size() != 64) {
-        why = "it lists no areas or no digest";
+        why = say(Words::tr("it lists no areas or no digest", "a backup's description"));
         return false;
     }
     out = d;
@@ -170,8 +171,9 @@ namespace {
 std::string blocksText(const blockRange_t& range)
 {
     if (range.nbBlocks == 0)
-        return "no blocks at block " + std::to_string(range.startBlock);
-    return "blocks " + std::to_string(range.startBlock) + " to " + std::to_string(range.startBlock + range.nbBlocks - 1);
+        return say(Words::tr("no blocks at block %1"), std::to_string(range.startBlock));
+    return say(Words::tr("blocks %1 to %2"), std::to_string(range.startBlock),
+               std::to_string(range.startBlock + range.nbBlocks - 1));
 }
 
 } // namespace
@@ -180,25 +182,25 @@ std::string restoreRefusal(const VarnoPellix::layoutFacts_t& backup, const DiskD
 {
     using namespace VarnoPellix;
     if (!backup.otherPartitions.empty())
-        return "its partition table holds " + std::to_string(6 + backup.otherPartitions.size())
-               + " partitions where a Pellix disk has six (one more at " + blocksText(backup.otherPartitions.front())
-               + ")";
+        return say(Words::tr("its partition table holds %1 partitions where a Pellix disk has six (one more at %2)"),
+                   std::to_string(6 + backup.otherPartitions.size()), blocksText(backup.otherPartitions.front()));
     const auto data = backup.roles.find(partDos6);
     if (data == backup.roles.end() || data->second.startBlock != disk.data.startBlock
         || data->second.nbBlocks != disk.data.nbBlocks)
-        return "its data partition (" + (data == backup.roles.end() ? std::string("none") : blocksText(data->second))
-               + ") is not where the disk's is (" + blocksText(disk.data)
-               + "): its partition table would move the owner's files";
+        return say(Words::tr("its data partition (%1) is not where the disk's is (%2): its partition table would move "
+                             "the owner's files"),
+                   data == backup.roles.end() ? say(Words::tr("none", "a backup's data partition")) : blocksText(data->second),
+                   blocksText(disk.data));
     for (const blockRange_t& kept : disk.kept) {
         for (const auto& [role, range] : backup.roles) {
             if (role != partDos6 && rangesOverlap(range, kept))
-                return std::string("its ") + roleName(role) + " area (" + blocksText(range)
-                       + ") lies inside the disk's data partition (" + blocksText(kept) + ")";
+                return say(Words::tr("its %1 area (%2) lies inside the disk's data partition (%3)", "%1 is a role's name"),
+                           roleName(role), blocksText(range), blocksText(kept));
         }
         for (uint64_t sector : backup.tableSectors) {
             if (rangesOverlap({sector, 1}, kept))
-                return "a record of its partition table (block " + std::to_string(sector)
-                       + ") lies inside the disk's data partition (" + blocksText(kept) + ")";
+                return say(Words::tr("a record of its partition table (block %1) lies inside the disk's data partition (%2)"),
+                           std::to_string(sector), blocksText(kept));
         }
     }
     return std::string();

@@ -2,6 +2,7 @@
 #include "pellixctl/commands.h"
 #include "pellixctl/exit_status.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "pellixctl/operation_support.h"
 #include "pellixctl/output.h"
 #include "pellixctl/watch_loop.h"
+#include "pellixctl/words.h"
 
 namespace pellixctl {
 
@@ -94,7 +96,7 @@ bool prepare(const GlobalOptions& options, const std::string& packagePath, Packa
         }
         // A package that happens to lie in the folder only adds the verb; a broken one is
         // worth a warning, not a refusal to list.
-        report("warning: " + why + " (no verbs shown)");
+        report(say(Words::tr("warning: %1 (no verbs shown)"), why));
     }
     if (!findDisks(disks, why)) {
         report(why);
@@ -139,40 +141,73 @@ void printList(const GlobalOptions& options, const PackageChoice& package, const
     }
 
     if (package.present)
-        std::printf("Package %s, version %s\n", printable(package.path).c_str(),
-                    formatVersion(package.version).c_str());
+        std::printf("%s\n", say(Words::tr("Package %1, version %2", "list: the package line"), printable(package.path),
+                               formatVersion(package.version)).c_str());
     if (signature.checked)
-        std::printf("Signature %s\n", signature.text.c_str());
+        std::printf("%s\n", say(Words::tr("Signature %1", "list: the signature line"), signature.text).c_str());
     if (disks.empty()) {
-        std::printf("No Pellix disk attached.\n");
+        std::printf("%s\n", say(Words::tr("No Pellix disk attached.")).c_str());
         return;
     }
-    std::printf("%-3s %-8s %-20s %-17s %-7s %-9s %s\n", "#", "DRIVE", "NAME", "MAC", "VERSION",
-                package.present ? "VERB" : "", "UNIQUE ID");
+    // The columns are as wide as the English table sets them, wider where a heading in the
+    // user's language or a cell needs more room, counted in characters.
+    struct Row {
+        std::vector<std::string> cells; // an opened disk: every column; otherwise the first two
+        std::string rest;               // after the first two columns of a disk that did not open
+        std::vector<std::string> notes; // lines below the row
+    };
+    const std::vector<std::string> headings{
+        "#",
+        say(Words::tr("DRIVE", "list: a column heading")),
+        say(Words::tr("NAME", "list: a column heading, the device name")),
+        "MAC",
+        say(Words::tr("VERSION", "list: a column heading")),
+        package.present ? say(Words::tr("VERB", "list: a column heading, what an update would do")) : "",
+        say(Words::tr("UNIQUE ID", "list: a column heading")),
+    };
+    std::vector<size_t> widths{3, 8, 20, 17, 7, 9, 0};
+    std::vector<Row> rows;
     for (const AttachedDisk& disk : disks) {
+        Row row;
+        row.cells = {std::to_string(disk.index), printable(disk.node)};
         if (disk.opened)
-            std::printf("%-3d %-8s %-20s %-17s %-7s %-9s %s\n", disk.index,
-                        printable(disk.node).c_str(), printable(disk.name).c_str(),
-                        disk.mac.c_str(),
-                        disk.versionKnown ? formatVersion(disk.version).c_str() : "?",
-                        verbFor(disk, package).c_str(), printable(disk.uniqueID).c_str());
+            row.cells.insert(row.cells.end(), {printable(disk.name), disk.mac,
+                                               disk.versionKnown ? formatVersion(disk.version) : "?",
+                                               verbFor(disk, package), printable(disk.uniqueID)});
         else if (disk.busy)
-            std::printf("%-3d %-8s %s\n", disk.index, printable(disk.node).c_str(), disk.problem.c_str());
+            row.rest = disk.problem;
         else
-            std::printf("%-3d %-8s does not open: %s\n", disk.index, printable(disk.node).c_str(),
-                        disk.problem.c_str());
+            row.rest = say(Words::tr("does not open: %1", "list: after a drive that does not open"), disk.problem);
         if (disk.opened && disk.layoutDamaged)
-            std::printf("    its layout is damaged: update and reset are refused (see pellixctl info %d)\n",
-                        disk.index);
+            row.notes.push_back(say(Words::tr("its layout is damaged: update and reset are refused (see pellixctl info %1)"),
+                                    disk.index));
         if (!disk.interrupted.empty())
-            std::printf("    %s\n", disk.interrupted.c_str());
+            row.notes.push_back(disk.interrupted);
+        rows.push_back(row);
+    }
+    for (size_t c = 0; c < headings.size(); ++c)
+        widths[c] = std::max(widths[c], characterCount(headings[c]));
+    for (const Row& row : rows)
+        for (size_t c = 0; c < row.cells.size(); ++c)
+            widths[c] = std::max(widths[c], characterCount(row.cells[c]));
+    auto line = [&](const std::vector<std::string>& cells, const std::string& rest) {
+        std::string text;
+        for (size_t c = 0; c < cells.size(); ++c)
+            text += c + 1 < headings.size() ? padRight(cells[c], widths[c]) + " " : cells[c];
+        std::printf("%s\n", (text + rest).c_str());
+    };
+    line(headings, "");
+    for (const Row& row : rows) {
+        line(row.cells, row.rest);
+        for (const std::string& note : row.notes)
+            std::printf("    %s\n", note.c_str());
     }
 }
 
 int listDisks(const GlobalOptions& options, const std::string& packagePath, const TrustOptions& trust, bool watch)
 {
     if (!options.image.empty()) {
-        report("list shows attached drives; to show an image use: pellixctl --image FILE info");
+        report(say(Words::tr("list shows attached drives; to show an image use: pellixctl --image FILE info")));
         return kExitFailure;
     }
     PackageChoice package;
@@ -290,7 +325,7 @@ int showHistory(const GlobalOptions& options, const std::string& disk)
     QString problem;
     const std::vector<OperationHistory::Entry> entries = OperationHistory::readAll(&problem);
     if (!problem.isEmpty())
-        report("warning: the history is not read: " + shown(problem));
+        report(say(Words::tr("warning: the history is not read: %1"), shown(problem)));
     if (options.json) {
         nlohmann::json out = nlohmann::json::array();
         for (const OperationHistory::Entry& entry : entries) {
@@ -320,17 +355,23 @@ int showHistory(const GlobalOptions& options, const std::string& disk)
         if (entry.end)
             line += shown(entry.end->words);
         else
-            line += "never ended (interrupted)";
+            line += say(Words::tr("never ended (interrupted)", "history: an operation without an end"));
         std::printf("%s\n", line.c_str());
         // A backup's and a restore's file is the backup, not a package.
         const bool backupFile = s.operation == QLatin1String("backup") || s.operation == QLatin1String("restore");
         if (!s.packageFile.isEmpty())
-            std::printf(backupFile ? "    backup %s\n" : "    package %s\n", shown(s.packageFile).c_str());
+            std::printf("    %s\n", (backupFile ? say(Words::tr("backup %1", "history: the backup file of a backup or restore"),
+                                                      shown(s.packageFile))
+                                             : say(Words::tr("package %1", "history: the package file of an operation"),
+                                                      shown(s.packageFile))).c_str());
         // Why it stopped, as the end line says: the names as written (a later version may know
         // causes this one does not), then the sentence when the cause is known.
         if (entry.end && entry.endLine.contains(QStringLiteral("cause"))) {
-            std::string why = "    stopped at " + shown(entry.endLine.value(QStringLiteral("step")).toString()) + ": "
-                              + shown(entry.endLine.value(QStringLiteral("cause")).toString());
+            // The step and the cause are the names the history holds: only the words around them
+            // are the user's language.
+            std::string why = "    " + say(Words::tr("stopped at %1: %2", "history: %1 is a step's name, %2 a cause's name"),
+                                            shown(entry.endLine.value(QStringLiteral("step")).toString()),
+                                            shown(entry.endLine.value(QStringLiteral("cause")).toString()));
             const QString detail = entry.endLine.value(QStringLiteral("detail")).toString();
             if (!detail.isEmpty())
                 why += " (" + shown(detail) + ")";
@@ -342,11 +383,12 @@ int showHistory(const GlobalOptions& options, const std::string& disk)
             std::string images;
             for (const QString& image : entry.end->images)
                 images += (images.empty() ? "" : ", ") + shown(image);
-            std::printf("    images written: %s\n", images.c_str());
+            std::printf("    %s\n", say(Words::tr("images written: %1", "history: the tags of the images written"), images).c_str());
         }
     }
     if (shownCount == 0)
-        std::printf("No update or reset recorded%s.\n", disk.empty() ? "" : " for this disk");
+        std::printf("%s\n", (disk.empty() ? say(Words::tr("No update or reset recorded."))
+                                          : say(Words::tr("No update or reset recorded for this disk."))).c_str());
     return 0;
 }
 
@@ -368,7 +410,7 @@ int showImageInfo(const GlobalOptions& options)
     const bool described = describeDisk(*drive, disk);
     drive->closeDevice();
     if (!described) {
-        report(printable(options.image) + ": the disk could not be read");
+        report(say(Words::tr("%1: the disk could not be read"), printable(options.image)));
         return kExitFailure;
     }
     disk.interrupted = interruptionOf(OperationHistory::readAll(), OperationHistory::imageIdentity(options.image),
@@ -385,17 +427,27 @@ int showImageInfo(const GlobalOptions& options)
     }
     std::printf("%s", diskReportText(disk).c_str());
     if (isBackup) {
-        std::printf("Backup of:    '%s', MAC %s, firmware %s, unique ID %s (drive %s)\n",
-                    printable(backup.name).c_str(), printable(backup.mac).c_str(),
-                    formatVersion(backup.firmware).c_str(),
-                    backup.uniqueID.empty() ? "none" : printable(backup.uniqueID).c_str(),
-                    printable(backup.drive).c_str());
-        std::printf("Made:         %s; %llu bytes of disk, %s (%llu bytes copied)\n", printable(backup.time).c_str(),
-                    static_cast<unsigned long long>(backup.capacity),
-                    backup.wholeDisk ? "the whole disk" : "the system areas, without the data partition",
-                    static_cast<unsigned long long>(blocksIn(backup.areas) * 512));
+        const std::string none = say(Words::tr("none", "info: no unique ID"));
+        std::printf("%s", infoLine(InfoLabel::BackupOf,
+                                   say(Words::tr("'%1', MAC %2, firmware %3, unique ID %4 (drive %5)",
+                                                 "info: the disk a backup was made of"),
+                                       printable(backup.name), printable(backup.mac), formatVersion(backup.firmware),
+                                       backup.uniqueID.empty() ? none : printable(backup.uniqueID),
+                                       printable(backup.drive)))
+                              .c_str());
+        std::printf("%s", infoLine(InfoLabel::Made,
+                                   say(Words::tr("%1; %2 bytes of disk, %3 (%4 bytes copied)",
+                                                 "info: when a backup was made, the disk's size, what it holds"),
+                                       printable(backup.time), std::to_string(backup.capacity),
+                                       backup.wholeDisk ? say(Words::tr("the whole disk", "info: what a backup holds"))
+                                                        : say(Words::tr("the system areas, without the data partition",
+                                                                        "info: what a backup holds")),
+                                       std::to_string(blocksIn(backup.areas) * 512)))
+                              .c_str());
     } else if (!backupProblem.empty()) {
-        std::printf("Backup:       its description cannot be used: %s\n", backupProblem.c_str());
+        std::printf("%s", infoLine(InfoLabel::Backup, say(Words::tr("its description cannot be used: %1", "info: a backup's"),
+                                                          backupProblem))
+                              .c_str());
     }
     return 0;
 }
@@ -413,8 +465,8 @@ int showDriveInfo(const GlobalOptions& options, const std::string& diskName,
     if (!prepare(options, packagePath, package, disks))
         return kExitFailure;
     if (disks.empty()) {
-        report("no Pellix disk is attached and no image given: use --image FILE to show a disk "
-               "image, or --emulate IMAGE to attach one as a drive");
+        report(say(Words::tr("no Pellix disk is attached and no image given: use --image FILE to show a disk "
+                             "image, or --emulate IMAGE to attach one as a drive")));
         return kExitFailure;
     }
     size_t which = 0;
@@ -426,7 +478,7 @@ int showDriveInfo(const GlobalOptions& options, const std::string& diskName,
     const AttachedDisk& disk = disks[which];
     const std::string label = diskLabel(disk);
     if (!disk.opened) {
-        report(label + " does not open: " + disk.problem);
+        report(say(Words::tr("%1 does not open: %2", "%1 names a disk"), label, disk.problem));
         return kExitFailure;
     }
 
@@ -438,7 +490,7 @@ int showDriveInfo(const GlobalOptions& options, const std::string& diskName,
         if (problem.empty())
             problem = describeOpenFailure(opened.error);
         model.closeDevice();
-        report(label + " does not open: " + problem);
+        report(say(Words::tr("%1 does not open: %2", "%1 names a disk"), label, problem));
         return kExitFailure;
     }
     model.closeDevice();
@@ -465,14 +517,19 @@ int showDriveInfo(const GlobalOptions& options, const std::string& diskName,
         std::printf("%s\n", jsonText(out).c_str());
         return 0;
     }
-    std::printf("Drive:        %s (disk %d), unique ID %s\n", printable(disk.node).c_str(),
-                disk.index, disk.uniqueID.empty() ? "none" : printable(disk.uniqueID).c_str());
+    std::printf("%s", infoLine(InfoLabel::Drive,
+                               say(Words::tr("%1 (disk %2), unique ID %3", "info: a drive, its index in list, its unique ID"),
+                                   printable(disk.node), std::to_string(disk.index),
+                                   disk.uniqueID.empty() ? say(Words::tr("none", "info: no unique ID"))
+                                                         : printable(disk.uniqueID)))
+                          .c_str());
     std::printf("%s", diskReportText(described).c_str());
     if (package.present)
-        std::printf("Package:      %s, version %s: %s\n", printable(package.path).c_str(),
-                    formatVersion(package.version).c_str(), verb.c_str());
+        std::printf("%s", infoLine(InfoLabel::Package, say(Words::tr("%1, version %2: %3", "info: a package file, its version, the verb"),
+                                                           printable(package.path), formatVersion(package.version), verb))
+                              .c_str());
     if (signature.checked)
-        std::printf("Signature:    %s\n", signature.text.c_str());
+        std::printf("%s", infoLine(InfoLabel::Signature, signature.text).c_str());
     return 0;
 }
 
@@ -482,11 +539,11 @@ void addDiskCommands(CLI::App& app, GlobalOptions& options, int& exitStatus)
 {
     using namespace pellixctl;
     auto info = std::make_shared<InfoArgs>();
-    auto* infoCmd = app.add_subcommand("info", "One disk: name, MAC, version, network settings, users, layout");
-    infoCmd->add_option("DISK", info->disk, "Index from list, device name or MAC address of an attached disk");
+    auto* infoCmd = app.add_subcommand("info", say(Words::tr("One disk: name, MAC, version, network settings, users, layout")));
+    infoCmd->add_option("DISK", info->disk, say(Words::tr("Index from list, device name or MAC address of an attached disk")));
     infoCmd->add_option("--package", info->package,
-                        "Update package that decides the verb (default: pellixupdate.cab or "
-                        ".pellixupdate.cab in the working directory)")
+                        say(Words::tr("Update package that decides the verb (default: pellixupdate.cab or "
+                                      ".pellixupdate.cab in the working directory)")))
         ->type_name("FILE");
     addTrustOptions(infoCmd, info->trust, false);
     infoCmd->callback([info, &options, &exitStatus] {
@@ -495,7 +552,7 @@ void addDiskCommands(CLI::App& app, GlobalOptions& options, int& exitStatus)
             return;
         }
         if (!info->disk.empty()) {
-            report("info: give either --image FILE or DISK, not both");
+            report(say(Words::tr("info: give either --image FILE or DISK, not both")));
             exitStatus = kExitFailure;
             return;
         }
@@ -504,26 +561,26 @@ void addDiskCommands(CLI::App& app, GlobalOptions& options, int& exitStatus)
 
     auto package = std::make_shared<std::string>();
     auto trust = std::make_shared<pellixctl::TrustOptions>();
-    auto* list = app.add_subcommand("list", "Attached Pellix disks: index, drive, name, MAC, version, verb");
+    auto* list = app.add_subcommand("list", say(Words::tr("Attached Pellix disks: index, drive, name, MAC, version, verb")));
     list->add_option("--package", *package,
-                     "Update package that decides the verb (default: pellixupdate.cab or "
-                     ".pellixupdate.cab in the working directory)")
+                     say(Words::tr("Update package that decides the verb (default: pellixupdate.cab or "
+                                   ".pellixupdate.cab in the working directory)")))
         ->type_name("FILE");
     pellixctl::addTrustOptions(list, *trust, false);
     auto watch = std::make_shared<bool>(false);
     list->add_flag("--watch", *watch,
-                   "List again each time a disk is plugged in or out, until interrupted (SIGINT or SIGTERM, "
-                   "exit status 0); with --json one compact JSON document per line");
+                   say(Words::tr("List again each time a disk is plugged in or out, until interrupted (SIGINT or "
+                                 "SIGTERM, exit status 0); with --json one compact JSON document per line")));
     list->callback([package, trust, watch, &options, &exitStatus] {
         exitStatus = pellixctl::listDisks(options, *package, *trust, *watch);
     });
 
     auto historyDisk = std::make_shared<std::string>();
-    auto* history = app.add_subcommand("history", "Every update and reset recorded on this computer");
-    history->add_option("DISK", *historyDisk, "Only the operations on this disk: its MAC address, name, unique ID "
-                                              "or drive");
-    history->footer("The history is kept in $XDG_STATE_HOME/pellix-updater/history.jsonl (by default "
-                    "~/.local/state/pellix-updater/history.jsonl).");
+    auto* history = app.add_subcommand("history", say(Words::tr("Every update and reset recorded on this computer")));
+    history->add_option("DISK", *historyDisk, say(Words::tr("Only the operations on this disk: its MAC address, name, "
+                                                                "unique ID or drive")));
+    history->footer(say(Words::tr("The history is kept in $XDG_STATE_HOME/pellix-updater/history.jsonl (by default "
+                                  "~/.local/state/pellix-updater/history.jsonl).")));
     history->callback([historyDisk, &options, &exitStatus] {
         exitStatus = pellixctl::showHistory(options, *historyDisk);
     });

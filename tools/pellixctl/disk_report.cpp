@@ -1,5 +1,6 @@
 #include "pellixctl/disk_report.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "updater/core/UpdaterRules.h"
 #include "pellixctl/parse.h"
 #include "sdk/printable.h"
+#include "pellixctl/words.h"
 
 namespace pellixctl {
 
@@ -40,41 +42,90 @@ bool describeDisk(PellixDrive& drive, DiskReport& report)
     return true;
 }
 
+std::string infoLabel(InfoLabel label)
+{
+    switch (label) {
+    case InfoLabel::DeviceName: return say(Words::tr("Device name", "info: a label of the table"));
+    case InfoLabel::Mac: return say(Words::tr("MAC address", "info: a label of the table"));
+    case InfoLabel::Firmware: return say(Words::tr("Firmware", "info: a label of the table"));
+    case InfoLabel::Dhcp: return say(Words::tr("DHCP", "info: a label of the table"));
+    case InfoLabel::Address: return say(Words::tr("Address", "info: a label of the table (the IP address)"));
+    case InfoLabel::Netmask: return say(Words::tr("Netmask", "info: a label of the table"));
+    case InfoLabel::Gateway: return say(Words::tr("Gateway", "info: a label of the table"));
+    case InfoLabel::Wins: return say(Words::tr("WINS", "info: a label of the table"));
+    case InfoLabel::Dns: return say(Words::tr("DNS servers", "info: a label of the table"));
+    case InfoLabel::Users: return say(Words::tr("Users", "info: a label of the table"));
+    case InfoLabel::Damage: return say(Words::tr("Damage", "info: a label of the table (the layout's damage)"));
+    case InfoLabel::Warning: return say(Words::tr("Warning", "info: a label of the table"));
+    case InfoLabel::Drive: return say(Words::tr("Drive:", "info: a label of the table"));
+    case InfoLabel::Package: return say(Words::tr("Package:", "info: a label of the table"));
+    case InfoLabel::Signature: return say(Words::tr("Signature:", "info: a label of the table"));
+    case InfoLabel::BackupOf: return say(Words::tr("Backup of:", "info: a label of the table (the disk a backup was made of)"));
+    case InfoLabel::Made: return say(Words::tr("Made:", "info: a label of the table (when a backup was made)"));
+    case InfoLabel::Backup: return say(Words::tr("Backup:", "info: a label of the table"));
+    }
+    return {};
+}
+
+// Every label of info shares one column, as wide as the longest label in the user's language
+// and two blanks (fourteen characters at least, the width the English labels are set in).
+size_t infoLabelWidth()
+{
+    size_t widest = 0;
+    for (int label = 0; label <= int(InfoLabel::Backup); ++label)
+        widest = std::max(widest, characterCount(infoLabel(InfoLabel(label))));
+    return std::max<size_t>(14, widest + 2);
+}
+
+std::string infoLine(InfoLabel label, const std::string& value)
+{
+    return padRight(infoLabel(label), infoLabelWidth()) + value + "\n";
+}
+
 std::string diskReportText(const DiskReport& r)
 {
     std::string out;
-    auto line = [&](const char* label, const std::string& value) {
-        char head[32];
-        std::snprintf(head, sizeof head, "%-14s", label);
-        out += head + value + "\n";
-    };
-    line("Device name", printable(r.name));
-    line("MAC address", r.mac);
-    line("Firmware", r.version == kNoVersion ? std::string("unknown") : formatVersion(r.version));
-    line("DHCP", r.dhcp ? "on" : "off");
-    line("Address", r.address);
-    line("Netmask", r.netmask);
-    line("Gateway", r.gateway);
-    line("WINS", r.wins);
+    auto line = [&](InfoLabel label, const std::string& value) { out += infoLine(label, value); };
+    const std::string none = say(Words::tr("none", "info: no DNS servers, no users"));
+    line(InfoLabel::DeviceName, printable(r.name));
+    line(InfoLabel::Mac, r.mac);
+    line(InfoLabel::Firmware, r.version == kNoVersion ? say(Words::tr("unknown", "info: the firmware version"))
+                                                      : formatVersion(r.version));
+    line(InfoLabel::Dhcp, r.dhcp ? say(Words::tr("on", "info: DHCP")) : say(Words::tr("off", "info: DHCP")));
+    line(InfoLabel::Address, r.address);
+    line(InfoLabel::Netmask, r.netmask);
+    line(InfoLabel::Gateway, r.gateway);
+    line(InfoLabel::Wins, r.wins);
     std::string dns;
     for (const std::string& server : r.dns)
         dns += (dns.empty() ? "" : ", ") + server;
-    line("DNS servers", dns.empty() ? "none" : dns);
-    line("Users", r.users.empty() ? "none" : std::to_string(r.users.size()));
+    line(InfoLabel::Dns, dns.empty() ? none : dns);
+    line(InfoLabel::Users, r.users.empty() ? none : std::to_string(r.users.size()));
+    const std::string readOnly = say(Words::tr("(read-only)", "info: after a user's name"));
     for (const DiskUser& user : r.users)
-        out += "  " + printable(user.name) + (user.readOnly ? "  (read-only)" : "") + "\n";
-    out += "Layout\n   #  role      first block       blocks\n";
-    for (const DiskRole& role : r.layout) {
-        char row[96];
-        std::snprintf(row, sizeof row, "  %2d  %-8s %12llu %12llu\n", int(role.role), roleName(role.role),
-                      static_cast<unsigned long long>(role.firstBlock),
-                      static_cast<unsigned long long>(role.blockCount));
-        out += row;
+        out += "  " + printable(user.name) + (user.readOnly ? "  " + readOnly : "") + "\n";
+    // The layout's columns: the role names are the disk's own words and stay as they are; the
+    // headings take the user's language and widen their columns when they need more room.
+    const std::string role = say(Words::tr("role", "info: a heading of the layout table, the partition's role"));
+    const std::string first = say(Words::tr("first block", "info: a heading of the layout table"));
+    const std::string blocks = say(Words::tr("blocks", "info: a heading of the layout table, the number of blocks"));
+    const size_t roleWidth = std::max<size_t>(8, characterCount(role));
+    const size_t firstWidth = std::max<size_t>(12, characterCount(first));
+    const size_t blocksWidth = std::max<size_t>(12, characterCount(blocks));
+    out += say(Words::tr("Layout", "info: the heading of the layout table")) + "\n";
+    out += "   #  " + padRight(role, roleWidth) + " " + padLeft(first, firstWidth) + " " + padLeft(blocks, blocksWidth) + "\n";
+    for (const DiskRole& entry : r.layout) {
+        char index[8];
+        std::snprintf(index, sizeof index, "  %2d  ", int(entry.role));
+        out += index + padRight(roleName(entry.role), roleWidth) + " "
+               + padLeft(std::to_string(entry.firstBlock), firstWidth) + " "
+               + padLeft(std::to_string(entry.blockCount), blocksWidth) + "\n";
     }
     if (r.damage.problem != layoutDamage_t::ldNone)
-        line("Damage", describeLayoutDamage(r.damage).toStdString() + " Update and reset are refused.");
+        line(InfoLabel::Damage, describeLayoutDamage(r.damage).toStdString() + " "
+                                    + say(Words::tr("Update and reset are refused.", "info: after the layout's damage")));
     if (!r.interrupted.empty())
-        line("Warning", r.interrupted);
+        line(InfoLabel::Warning, r.interrupted);
     return out;
 }
 
@@ -144,8 +195,8 @@ const char* roleName(_partType role)
 std::string describeDriveOpenFailure(openFailure_e why)
 {
     if (why == openFailure_e::DeviceOpen)
-        return "the drive refused raw mode (the vendor command that opens its sectors): not a Pellix disk, "
-               "or its firmware does not answer as one";
+        return say(Words::tr("the drive refused raw mode (the vendor command that opens its sectors): not a Pellix "
+                             "disk, or its firmware does not answer as one"));
     return describeOpenFailure(why);
 }
 
@@ -165,13 +216,14 @@ bool openImageDisk(const std::string& path, std::unique_ptr<PellixDrive>& drive,
         return false;
     }
     if (S_ISDIR(st.st_mode)) {
-        why = "is a folder, not a disk image";
+        why = say(Words::tr("is a folder, not a disk image", "after a file's name"));
         return false;
     }
     // The disk model opens its device for reading and writing; say so plainly rather than
     // leave the bare system error of the open.
     if (::access(path.c_str(), R_OK | W_OK) != 0) {
-        why = std::string("cannot be opened for reading and writing: ") + std::strerror(errno);
+        why = say(Words::tr("cannot be opened for reading and writing: %1", "after a file's name; %1 is the system's reason"),
+                  std::strerror(errno));
         return false;
     }
     auto* file = new VarnoIODevice::FileIODevice(path, kPellixBlockSize);

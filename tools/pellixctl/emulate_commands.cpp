@@ -21,6 +21,7 @@
 #include "emulator/iscsi/IscsiTarget.h"
 #include "emulator/usb/UsbRedirTarget.h"
 #include "pellixctl/commands.h"
+#include "pellixctl/words.h"
 #include "sdk/hex.h"
 #include "pellixctl/disk_report.h"
 #include "pellixctl/exit_status.h"
@@ -176,8 +177,7 @@ bool loginTimeout(std::chrono::milliseconds& timeout)
     const std::string value = text;
     if (value.size() > 6 || value.find_first_not_of("0123456789") != std::string::npos ||
         std::stoul(value) < 1 || std::stoul(value) > 600000) {
-        report("PELLIX_SERVE_LOGIN_TIMEOUT_MS=" + pellixctl::printable(value) +
-               " is not a number of milliseconds from 1 to 600000");
+        report(pellixctl::say(pellixctl::Words::tr("PELLIX_SERVE_LOGIN_TIMEOUT_MS=%1 is not a number of milliseconds from 1 to 600000"), pellixctl::printable(value)));
         return false;
     }
     timeout = std::chrono::milliseconds(std::stoul(value));
@@ -189,14 +189,13 @@ int serve(const ServeArgs& args)
     VarnoEmulator::IscsiTargetSettings settings;
     VarnoEmulator::UsbTargetSettings usbSettings;
     if (args.usb && (!args.listen.empty() || !args.secretFile.empty())) {
-        report(std::string(!args.listen.empty() ? "--listen" : "--secret-file") +
-               " is for the iSCSI front: --usb listens on a Unix socket of your own");
+        report(pellixctl::say(pellixctl::Words::tr("%1 is for the iSCSI front: --usb listens on a Unix socket of your own"),
+                              !args.listen.empty() ? "--listen" : "--secret-file"));
         return kExitUsage;
     }
     const std::string listen = !args.listen.empty() ? args.listen : "127.0.0.1:3260";
     if (!args.usb && !parseListen(listen, settings.address, settings.port)) {
-        report("--listen " + pellixctl::printable(listen) +
-               " is not ADDRESS:PORT (for example 127.0.0.1:3260)");
+        report(pellixctl::say(pellixctl::Words::tr("--listen %1 is not ADDRESS:PORT (for example 127.0.0.1:3260)"), pellixctl::printable(listen)));
         return kExitUsage;
     }
     if (!args.usb && !loginTimeout(settings.loginTimeout))
@@ -204,8 +203,7 @@ int serve(const ServeArgs& args)
     const bool serialPrintable = !args.serial.empty() && args.serial.size() <= 126 &&
         std::all_of(args.serial.begin(), args.serial.end(), [](char c) { return c > 0x20 && c < 0x7F; });
     if (!serialPrintable) {
-        report("--serial " + pellixctl::printable(args.serial) +
-               " is not 1 to 126 printable ASCII characters without blanks");
+        report(pellixctl::say(pellixctl::Words::tr("--serial %1 is not 1 to 126 printable ASCII characters without blanks"), pellixctl::printable(args.serial)));
         return 2;
     }
     usbSettings.serialNumber = args.serial;
@@ -232,14 +230,13 @@ int serve(const ServeArgs& args)
                                          args.usb ? args.serial : VarnoEmulator::EmulatedDrive::serialFor(args.image)));
     int sysError = 0;
     if (!drive->attach(sysError)) {
-        report("cannot serve " + pellixctl::printable(args.image) + ": " +
-               (sysError == EINVAL ? std::string("not a disk image file")
-                                   : std::string(std::strerror(sysError))));
+        report(pellixctl::say(pellixctl::Words::tr("cannot serve %1: %2"), pellixctl::printable(args.image),
+                              sysError == EINVAL ? pellixctl::say(pellixctl::Words::tr("not a disk image file"))
+                                                 : std::string(std::strerror(sysError))));
         return kExitFailure;
     }
     if (locked != DiskLock::Result::Locked) {
-        report("cannot serve " + pellixctl::printable(args.image) +
-               ": it cannot be locked against other programs");
+        report(pellixctl::say(pellixctl::Words::tr("cannot serve %1: it cannot be locked against other programs"), pellixctl::printable(args.image)));
         return kExitBusy;
     }
 
@@ -248,21 +245,21 @@ int serve(const ServeArgs& args)
     PrivateFolder folder;
     if (args.usb) {
         if (const int error = folder.make()) {
-            report(std::string("cannot make a private folder for the USB socket: ") + std::strerror(error));
+            report(pellixctl::say(pellixctl::Words::tr("cannot make a private folder for the USB socket: %1"), std::strerror(error)));
             return kExitFailure;
         }
         usbSettings.socketPath = folder.path() + "/usbredir.sock";
     } else {
         settings.chapUser = kChapUser;
         if (!makeSecret(settings.chapSecret)) {
-            report(std::string("cannot make a secret: ") + std::strerror(errno));
+            report(pellixctl::say(pellixctl::Words::tr("cannot make a secret: %1"), std::strerror(errno)));
             return kExitFailure;
         }
         if (const int error = secretFile.write(secretPath, settings.chapSecret)) {
-            report("cannot write the secret to " + pellixctl::printable(secretPath) + ": " +
-                   std::strerror(error) +
-                   (error == EEXIST ? std::string(" (it is not a file of yours; remove it or give --secret-file)")
-                                    : std::string()));
+            report(error == EEXIST
+                       ? pellixctl::say(pellixctl::Words::tr("cannot write the secret to %1: %2 (it is not a file of yours; remove it or give --secret-file)"),
+                           pellixctl::printable(secretPath), std::strerror(error))
+                       : pellixctl::say(pellixctl::Words::tr("cannot write the secret to %1: %2"), pellixctl::printable(secretPath), std::strerror(error)));
             return kExitFailure;
         }
     }
@@ -279,7 +276,7 @@ int serve(const ServeArgs& args)
     const int signalFd = ::signalfd(-1, &stopSignals, SFD_CLOEXEC | SFD_NONBLOCK);
     if (signalFd < 0) {
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-        report(std::string("cannot watch for signals: ") + std::strerror(errno));
+        report(pellixctl::say(pellixctl::Words::tr("cannot watch for signals: %1"), std::strerror(errno)));
         return kExitFailure;
     }
 
@@ -290,50 +287,58 @@ int serve(const ServeArgs& args)
         VarnoEmulator::UsbRedirTarget target(drive, usbSettings);
         VarnoEmulator::UsbListenError error;
         if (!target.listen(error)) {
-            report("cannot listen on " + pellixctl::printable(usbSettings.socketPath) + ": " +
-                   (error.code == VarnoEmulator::UsbListenError::BadPath
-                        ? std::string("the path is too long for a Unix socket")
-                        : std::string(std::strerror(error.sysError))));
+            report(pellixctl::say(pellixctl::Words::tr("cannot listen on %1: %2"), pellixctl::printable(usbSettings.socketPath),
+                                  error.code == VarnoEmulator::UsbListenError::BadPath
+                                      ? pellixctl::say(pellixctl::Words::tr("the path is too long for a Unix socket"))
+                                      : std::string(std::strerror(error.sysError))));
             status = kExitFailure;
         } else {
-            std::printf("Serving %s as a USB 2.0 disk, serial number %s (usbredir)\n",
-                        pellixctl::printable(args.image).c_str(), pellixctl::printable(args.serial).c_str());
+            std::printf("%s\n", pellixctl::say(pellixctl::Words::tr("Serving %1 as a USB 2.0 disk, serial number %2 (usbredir)"),
+                                               pellixctl::printable(args.image), pellixctl::printable(args.serial))
+                                   .c_str());
             // The socket (mode 0600, in a folder of mode 0700) is the owner's alone: QEMU connects
-            // with -chardev socket,path=SOCKET.
+            // with -chardev socket,path=SOCKET. The line stays English in every language: scripts
+            // wait for it and read the socket or the port from it.
             std::printf("Listening on %s (Ctrl-C stops)\n", pellixctl::printable(usbSettings.socketPath).c_str());
             std::fflush(stdout);
             (void)target.serve(signalFd); // false only without a listen, which succeeded above
-            std::printf("Stopped after %llu connection(s)\n",
-                        static_cast<unsigned long long>(target.acceptedConnections()));
+            std::printf("%s\n", pellixctl::say(pellixctl::Words::tr("Stopped after %1 connection(s)"),
+                                               std::to_string(target.acceptedConnections()))
+                                   .c_str());
         }
     } else {
         VarnoEmulator::IscsiTarget target(drive, settings);
         VarnoEmulator::IscsiListenError error;
         if (!target.listen(error)) {
-            report("cannot listen on " + pellixctl::printable(listen) + ": " +
-                   (error.code == VarnoEmulator::IscsiListenError::BadAddress
-                        ? std::string("not an IPv4 or IPv6 address")
-                        : error.code == VarnoEmulator::IscsiListenError::NoCredentials
-                        ? std::string("no secret to authenticate initiators with")
-                        : std::string(std::strerror(error.sysError))));
+            report(pellixctl::say(pellixctl::Words::tr("cannot listen on %1: %2"), pellixctl::printable(listen),
+                                  error.code == VarnoEmulator::IscsiListenError::BadAddress
+                                      ? pellixctl::say(pellixctl::Words::tr("not an IPv4 or IPv6 address"))
+                                  : error.code == VarnoEmulator::IscsiListenError::NoCredentials
+                                      ? pellixctl::say(pellixctl::Words::tr("no secret to authenticate initiators with"))
+                                      : std::string(std::strerror(error.sysError))));
             status = kExitFailure;
         } else {
             if (!isLoopback(settings.address))
-                report("warning: " + settings.address +
-                       " is not a loopback address: CHAP keeps the drive to those who have the secret, "
-                       "but nothing on the wire is encrypted");
+                report(pellixctl::say(pellixctl::Words::tr("warning: %1 is not a loopback address: CHAP keeps the drive to "
+                                                           "those who have the secret, but nothing on the wire is encrypted"),
+                                      settings.address));
             const std::string shown = settings.address.find(':') != std::string::npos
                                           ? "[" + settings.address + "]"
                                           : settings.address;
-            std::printf("Serving %s as %s, logical unit 0\n", pellixctl::printable(args.image).c_str(),
-                        settings.targetName.c_str());
-            std::printf("CHAP user %s, secret in %s (yours alone; a new one each run, removed when serving stops)\n",
-                        kChapUser, pellixctl::printable(secretPath).c_str());
+            std::printf("%s\n", pellixctl::say(pellixctl::Words::tr("Serving %1 as %2, logical unit 0"),
+                                               pellixctl::printable(args.image), settings.targetName)
+                                   .c_str());
+            std::printf("%s\n", pellixctl::say(pellixctl::Words::tr("CHAP user %1, secret in %2 (yours alone; a new one each "
+                                                                    "run, removed when serving stops)"),
+                                               kChapUser, pellixctl::printable(secretPath))
+                                   .c_str());
+            // English in every language, as the USB front's line.
             std::printf("Listening on %s:%u (Ctrl-C stops)\n", shown.c_str(), unsigned(target.port()));
             std::fflush(stdout);
             (void)target.serve(signalFd); // false only without a listen, which succeeded above
-            std::printf("Stopped after %llu connection(s)\n",
-                        static_cast<unsigned long long>(target.acceptedConnections()));
+            std::printf("%s\n", pellixctl::say(pellixctl::Words::tr("Stopped after %1 connection(s)"),
+                                               std::to_string(target.acceptedConnections()))
+                                   .c_str());
         }
     }
     // The signal that stopped the target is still pending: take it, or unblocking would
@@ -350,37 +355,37 @@ int serve(const ServeArgs& args)
 
 void addEmulateCommands(CLI::App& app, GlobalOptions&, int& exitStatus)
 {
-    auto* group = app.add_subcommand("emulate", "Serve a disk image as an emulated Pellix drive");
+    auto* group = app.add_subcommand("emulate", pellixctl::say(pellixctl::Words::tr("Serve a disk image as an emulated Pellix drive")));
     group->require_subcommand(1);
 
     auto args = std::make_shared<ServeArgs>();
     auto* serveCommand = group->add_subcommand(
-        "serve", "Serve IMAGE as an iSCSI target (logical unit 0), or with --usb as a USB 2.0 "
-                 "mass-storage device over usbredir (QEMU's usb-redir), until interrupted");
-    serveCommand->add_option("IMAGE", args->image, "Disk image file (see pellixctl image create)")
+        "serve", pellixctl::say(pellixctl::Words::tr("Serve IMAGE as an iSCSI target (logical unit 0), or with --usb as a USB 2.0 "
+                 "mass-storage device over usbredir (QEMU's usb-redir), until interrupted")));
+    serveCommand->add_option("IMAGE", args->image, pellixctl::say(pellixctl::Words::tr("Disk image file (see pellixctl image create)")))
         ->required()
         ->type_name("IMAGE");
     serveCommand
         ->add_option("--listen", args->listen,
-                     "iSCSI: address and port to listen on; PORT 0 picks a free one (default "
-                     "127.0.0.1:3260)")
+                     pellixctl::say(pellixctl::Words::tr("iSCSI: address and port to listen on; PORT 0 picks a free one (default "
+                     "127.0.0.1:3260)")))
         ->type_name("ADDRESS:PORT");
     serveCommand
         ->add_option("--secret-file", args->secretFile,
-                     "iSCSI: where this run's CHAP secret is written, mode 0600 (default "
-                     "IMAGE.chap-secret); initiators log in as user pellix with it")
+                     pellixctl::say(pellixctl::Words::tr("iSCSI: where this run's CHAP secret is written, mode 0600 (default "
+                     "IMAGE.chap-secret); initiators log in as user pellix with it")))
         ->type_name("FILE");
     serveCommand->add_flag("--usb", args->usb,
-                           "A USB 2.0 high-speed disk (Bulk-Only Transport) for QEMU's usb-redir "
-                           "device instead of an iSCSI target, on a Unix socket of your own");
+                           pellixctl::say(pellixctl::Words::tr("A USB 2.0 high-speed disk (Bulk-Only Transport) for QEMU's usb-redir "
+                           "device instead of an iSCSI target, on a Unix socket of your own")));
     serveCommand->add_option("--serial", args->serial,
-                             "With --usb: the USB serial number, the disk's unique ID (default PLXUSB0001)")
+                             pellixctl::say(pellixctl::Words::tr("With --usb: the USB serial number, the disk's unique ID (default PLXUSB0001)")))
         ->type_name("TEXT");
-    serveCommand->footer("Only you (and root) reach the drive: iSCSI initiators must log in with CHAP, "
+    serveCommand->footer(pellixctl::say(pellixctl::Words::tr("Only you (and root) reach the drive: iSCSI initiators must log in with CHAP, "
                          "user pellix and the secret in the secret file; the USB socket (printed "
                          "on start) is yours alone. The image is locked against other programs "
                          "while it is served. PELLIX_EMULATE_FAULTS and PELLIX_EMULATE_RATE apply to "
                          "the served drive (see pellixctl(1)); the USB device's block limits carry "
-                         "max-transfer (default 120 KiB, as usb-storage allows at high speed).");
+                         "max-transfer (default 120 KiB, as usb-storage allows at high speed).")));
     serveCommand->callback([args, &exitStatus] { exitStatus = serve(*args); });
 }

@@ -7,6 +7,7 @@
 
 #include "sdk/addresses.h"
 #include "pellixctl/commands.h"
+#include "pellixctl/words.h"
 #include "pellixctl/exit_status.h"
 #include "emulator/factory.h"
 #include "pellixctl/parse.h"
@@ -41,26 +42,26 @@ std::string describeFactoryResult(VarnoEmulator::factoryResult_e result)
 {
     using namespace VarnoEmulator;
     switch (result) {
-    case frOk: return "done";
-    case frSizeTooSmall: return "the size is below the smallest disk (64M)";
-    case frSizeTooLarge: return "the size is above 2T, the most a DOS partition table can address";
-    case frSizeNotBlocks: return "the size is not a whole number of 512-byte blocks";
-    case frNameTooLong: return "the device name is longer than 64 bytes";
-    case frNameInvalid: return "the device name holds a zero byte";
-    case frMacInvalid: return "the MAC address has more than 48 bits";
-    case frUserNameEmpty: return "a user name is empty";
-    case frUserNameTooLong: return "a user name is longer than 64 bytes";
-    case frUserPasswordTooLong: return "a password is longer than 63 bytes";
-    case frUserInvalid: return "a user name or password holds a zero byte";
-    case frUserDuplicate: return "two users have the same name";
-    case frTooManyUsers: return "there are more users than the user database holds (" +
-                                std::to_string(kFactoryUserCapacity) + ")";
-    case frTooManyDNS: return "there are more than ten DNS servers";
-    case frFileExists: return "the file exists already (add --force to replace it)";
-    case frCreateFailed: return "the file cannot be created there";
-    case frWriteFailed: return "the image could not be written (is the disk full?)";
+    case frOk: return say(Words::tr("done"));
+    case frSizeTooSmall: return say(Words::tr("the size is below the smallest disk (64M)"));
+    case frSizeTooLarge: return say(Words::tr("the size is above 2T, the most a DOS partition table can address"));
+    case frSizeNotBlocks: return say(Words::tr("the size is not a whole number of 512-byte blocks"));
+    case frNameTooLong: return say(Words::tr("the device name is longer than 64 bytes"));
+    case frNameInvalid: return say(Words::tr("the device name holds a zero byte"));
+    case frMacInvalid: return say(Words::tr("the MAC address has more than 48 bits"));
+    case frUserNameEmpty: return say(Words::tr("a user name is empty"));
+    case frUserNameTooLong: return say(Words::tr("a user name is longer than 64 bytes"));
+    case frUserPasswordTooLong: return say(Words::tr("a password is longer than 63 bytes"));
+    case frUserInvalid: return say(Words::tr("a user name or password holds a zero byte"));
+    case frUserDuplicate: return say(Words::tr("two users have the same name"));
+    case frTooManyUsers:
+        return say(Words::tr("there are more users than the user database holds (%1)"), std::to_string(kFactoryUserCapacity));
+    case frTooManyDNS: return say(Words::tr("there are more than ten DNS servers"));
+    case frFileExists: return say(Words::tr("the file exists already (add --force to replace it)"));
+    case frCreateFailed: return say(Words::tr("the file cannot be created there"));
+    case frWriteFailed: return say(Words::tr("the image could not be written (is the disk full?)"));
     }
-    return "the image could not be made";
+    return say(Words::tr("the image could not be made"));
 }
 
 int createImage(const CreateArgs& args)
@@ -72,7 +73,7 @@ int createImage(const CreateArgs& args)
         return kExitFailure;
     }
     if (args.name.empty()) {
-        report("the device name is empty");
+        report(say(Words::tr("the device name is empty")));
         return kExitFailure;
     }
     settings.deviceName = args.name;
@@ -87,7 +88,7 @@ int createImage(const CreateArgs& args)
         return kExitFailure;
     }
     if (settings.version == kNoVersion) {
-        report("version 15.15 is the mark of an unknown version; choose another");
+        report(say(Words::tr("version 15.15 is the mark of an unknown version; choose another")));
         return kExitFailure;
     }
     for (const std::string& text : args.users) {
@@ -104,12 +105,13 @@ int createImage(const CreateArgs& args)
         report(printable(args.file) + ": " + describeFactoryResult(result));
         return kExitFailure;
     }
-    std::printf("Created %s: %llu bytes, device name \"%s\", MAC %s, version %s, %zu user%s\n",
-                printable(args.file).c_str(), static_cast<unsigned long long>(settings.size),
-                printable(settings.deviceName).c_str(),
-                VarnoSDK::MACAddress::MACAddressToString(settings.macAddress).c_str(),
-                formatVersion(settings.version).c_str(), settings.users.size(),
-                settings.users.size() == 1 ? "" : "s");
+    std::printf("%s\n", say(settings.users.size() == 1
+                               ? Words::tr("Created %1: %2 bytes, device name \"%3\", MAC %4, version %5, %6 user", "image create")
+                               : Words::tr("Created %1: %2 bytes, device name \"%3\", MAC %4, version %5, %6 users", "image create"),
+                           printable(args.file), std::to_string(settings.size), printable(settings.deviceName),
+                           VarnoSDK::MACAddress::MACAddressToString(settings.macAddress), formatVersion(settings.version),
+                           std::to_string(settings.users.size()))
+                           .c_str());
     return 0;
 }
 
@@ -117,20 +119,20 @@ int createImage(const CreateArgs& args)
 
 void addImageCommands(CLI::App& app, GlobalOptions&, int& exitStatus)
 {
-    auto* image = app.add_subcommand("image", "Disk images with the Pellix layout");
+    auto* image = app.add_subcommand("image", pellixctl::say(pellixctl::Words::tr("Disk images with the Pellix layout")));
     image->require_subcommand(1);
 
     auto create = std::make_shared<CreateArgs>();
-    auto* createCmd = image->add_subcommand("create", "Make a fresh factory disk image");
-    createCmd->add_option("FILE", create->file, "The image file to make")->required();
-    createCmd->add_option("--size", create->size, "Size in bytes, or with K, M or G (default 64M)")
+    auto* createCmd = image->add_subcommand("create", pellixctl::say(pellixctl::Words::tr("Make a fresh factory disk image")));
+    createCmd->add_option("FILE", create->file, pellixctl::say(pellixctl::Words::tr("The image file to make")))->required();
+    createCmd->add_option("--size", create->size, pellixctl::say(pellixctl::Words::tr("Size in bytes, or with K, M or G (default 64M)")))
         ->type_name("N[K|M|G]");
-    createCmd->add_option("--name", create->name, "Device name (default Pellix)");
-    createCmd->add_option("--mac", create->mac, "MAC address (default: a random locally administered one)");
-    createCmd->add_option("--version", create->version, "Firmware version (default 1.0)")
+    createCmd->add_option("--name", create->name, pellixctl::say(pellixctl::Words::tr("Device name (default Pellix)")));
+    createCmd->add_option("--mac", create->mac, pellixctl::say(pellixctl::Words::tr("MAC address (default: a random locally administered one)")));
+    createCmd->add_option("--version", create->version, pellixctl::say(pellixctl::Words::tr("Firmware version (default 1.0)")))
         ->type_name("MAJOR.MINOR");
-    createCmd->add_option("--user", create->users, "A user (repeatable); a final :ro makes the user read-only")
+    createCmd->add_option("--user", create->users, pellixctl::say(pellixctl::Words::tr("A user (repeatable); a final :ro makes the user read-only")))
         ->type_name("NAME:PASSWORD[:ro]");
-    createCmd->add_flag("--force", create->force, "Replace an existing file");
+    createCmd->add_flag("--force", create->force, pellixctl::say(pellixctl::Words::tr("Replace an existing file")));
     createCmd->callback([create, &exitStatus] { exitStatus = createImage(*create); });
 }

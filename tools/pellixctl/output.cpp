@@ -1,4 +1,5 @@
 #include "pellixctl/output.h"
+#include "pellixctl/words.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -82,7 +83,7 @@ bool OutputFile::begin(const std::string& destination, std::string& why)
 {
     struct stat st {};
     if (::stat(destination.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        why = printable(destination) + " is a folder";
+        why = say(Words::tr("%1 is a folder"), printable(destination));
         return false;
     }
     const std::filesystem::path path(destination);
@@ -94,7 +95,7 @@ bool OutputFile::begin(const std::string& destination, std::string& why)
     name.push_back('\0');
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {
-        why = "cannot create a file in " + printable(folder.string()) + ": " + std::strerror(errno);
+        why = say(Words::tr("cannot create a file in %1: %2"), printable(folder.string()), std::strerror(errno));
         return false;
     }
     mDestination = destination;
@@ -110,7 +111,7 @@ bool OutputFile::write(const char* data, size_t size, std::string& why)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            why = "writing " + printable(mDestination) + " failed: " + std::strerror(errno);
+            why = say(Words::tr("writing %1 failed: %2"), printable(mDestination), std::strerror(errno));
             return false;
         }
         data += n;
@@ -130,7 +131,7 @@ void OutputFile::closeDescriptor()
 bool OutputFile::commit(std::string& why, bool replace, unsigned mode)
 {
     if (mFd < 0) {
-        why = "writing " + printable(mDestination) + " failed: the file is not open";
+        why = say(Words::tr("writing %1 failed: the file is not open"), printable(mDestination));
         return false;
     }
     // The mode is set on the descriptor: the name in a folder someone else may write to could
@@ -144,11 +145,11 @@ bool OutputFile::commit(std::string& why, bool replace, unsigned mode)
     const bool closed = ::close(mFd) == 0;
     mFd = -1;
     if (!moded) {
-        why = "cannot put the file in place as " + printable(mDestination) + ": " + std::strerror(modeError);
+        why = say(Words::tr("cannot put the file in place as %1: %2"), printable(mDestination), std::strerror(modeError));
         return false;
     }
     if (!synced || !closed) {
-        why = "writing " + printable(mDestination) + " failed: " + std::strerror(synced ? errno : saved);
+        why = say(Words::tr("writing %1 failed: %2"), printable(mDestination), std::strerror(synced ? errno : saved));
         return false;
     }
     // Without `replace`, a file that appeared since the caller looked is never overwritten.
@@ -164,8 +165,9 @@ bool OutputFile::commit(std::string& why, bool replace, unsigned mode)
             renamed = ::rename(mTemp.c_str(), mDestination.c_str());
     }
     if (renamed != 0) {
-        why = errno == EEXIST ? printable(mDestination) + " exists"
-                              : "cannot put the file in place as " + printable(mDestination) + ": " + std::strerror(errno);
+        why = errno == EEXIST ? say(Words::tr("%1 exists"), printable(mDestination))
+                              : say(Words::tr("cannot put the file in place as %1: %2"), printable(mDestination),
+                                    std::strerror(errno));
         return false;
     }
     mCommitted = true;

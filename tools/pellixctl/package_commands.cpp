@@ -27,6 +27,7 @@
 #include "pellixctl/signature_report.h"
 #include "pellixctl/exit_status.h"
 #include "pellixctl/disk_report.h"
+#include "pellixctl/words.h"
 
 using namespace pellixctl;
 
@@ -70,7 +71,7 @@ int runCreate(const CreateArgs& args)
         return kExitFailure;
     }
     if (version == kNoVersion) {
-        report("--version 15.15 means \"no version\": the updater refuses such a package");
+        report(say(Words::tr("--version 15.15 means \"no version\": the updater refuses such a package")));
         return kExitFailure;
     }
     uint32_t flags = 0;
@@ -85,17 +86,19 @@ int runCreate(const CreateArgs& args)
         const size_t eq = text.find('=');
         const std::string name = text.substr(0, eq);
         if (eq == std::string::npos || !PackageFormat::isPortableXmlName(QString::fromStdString(name))) {
-            report("--attribute " + inQuotes(text) + ": expected NAME=VALUE, NAME of ASCII letters, digits and . _ : -");
+            report(say(Words::tr("--attribute %1: expected NAME=VALUE, NAME of ASCII letters, digits and . _ : -"),
+                       inQuotes(text)));
             return kExitFailure;
         }
         const std::string value = text.substr(eq + 1);
         if (!isPrintableAscii(value)) {
-            report("--attribute " + printable(name) + ": the value must be printable ASCII (the updater reads it byte by "
-                   "byte, other text would come back changed)");
+            report(say(Words::tr("--attribute %1: the value must be printable ASCII (the updater reads it byte by "
+                                 "byte, other text would come back changed)"),
+                       printable(name)));
             return kExitFailure;
         }
         if (!attributeNames.insert(name).second) {
-            report("--attribute " + printable(name) + " is given twice");
+            report(say(Words::tr("--attribute %1 is given twice"), printable(name)));
             return kExitFailure;
         }
         attributes.emplace_back(name, value);
@@ -110,7 +113,7 @@ int runCreate(const CreateArgs& args)
             return kExitFailure;
         }
         if (!tags.insert(image.tag).second) {
-            report("image tag " + inQuotes(image.tag) + " is given twice (the updater would use only the first)");
+            report(say(Words::tr("image tag %1 is given twice (the updater would use only the first)"), inQuotes(image.tag)));
             return kExitFailure;
         }
         images.push_back(image);
@@ -123,7 +126,8 @@ int runCreate(const CreateArgs& args)
     for (const ImageArgument& image : images) {
         VarnoSDK::SmartPtr<FileIODevice> source(new FileIODevice(image.path, 1, FileIODevice::Access::ReadOnly));
         if (!source->openDevice()) {
-            report("image " + inQuotes(image.tag) + ": cannot read " + printable(image.path) + ": " + std::strerror(source->lastError()));
+            report(say(Words::tr("image %1: cannot read %2: %3", "%1 is an image's tag, %2 a file, %3 the system's reason"),
+                       inQuotes(image.tag), printable(image.path), std::strerror(source->lastError())));
             return kExitFailure;
         }
         sources.push_back(source);
@@ -144,12 +148,12 @@ int runCreate(const CreateArgs& args)
     }
     cPellixPkg package;
     if (!package.SetCompressionLevel(args.level)) {
-        report("--level must be from " + std::to_string(PackageFormat::kMinCompressionLevel) + " to "
-               + std::to_string(PackageFormat::kMaxCompressionLevel));
+        report(say(Words::tr("--level must be from %1 to %2"), std::to_string(PackageFormat::kMinCompressionLevel),
+                   std::to_string(PackageFormat::kMaxCompressionLevel)));
         return kExitUsage;
     }
     if (const packageResult_t created = package.Create(output.descriptor(), version, int(flags)); !created) {
-        report("cannot create " + printable(args.output) + ": " + describePackageError(created.error));
+        report(say(Words::tr("cannot create %1: %2"), printable(args.output), describePackageError(created.error)));
         return kExitFailure;
     }
     for (size_t i = 0; i < images.size(); ++i) {
@@ -158,26 +162,29 @@ int runCreate(const CreateArgs& args)
         if (const packageResult_t added =
                 package.AddStream(name, VarnoIODevice::spBaseIODevice(sources[i]), image.tag.c_str(), image.version, 0);
             !added) {
-            report("image " + inQuotes(image.tag) + " from " + printable(image.path) + ": " + describePackageError(added.error));
+            report(say(Words::tr("image %1 from %2: %3", "%1 is an image's tag, %2 a file"), inQuotes(image.tag),
+                       printable(image.path), describePackageError(added.error)));
             return kExitFailure;
         }
     }
     for (const auto& [name, value] : attributes) {
         if (const packageResult_t set = package.SetAttribute(name.c_str(), QString::fromStdString(value)); !set) {
-            report("--attribute " + printable(name) + ": " + describePackageError(set.error));
+            report(say(Words::tr("--attribute %1: %2"), printable(name), describePackageError(set.error)));
             return kExitFailure;
         }
     }
     if (const packageResult_t finished = package.Close(false); !finished) {
-        report("cannot finish " + printable(args.output) + ": " + describePackageError(finished.error));
+        report(say(Words::tr("cannot finish %1: %2"), printable(args.output), describePackageError(finished.error)));
         return kExitFailure;
     }
     if (!output.commit(why)) {
         report(why);
         return kExitFailure;
     }
-    std::printf("created %s: version %s, flags %s, %zu image%s\n", printable(args.output).c_str(), formatVersion(version).c_str(),
-                formatHex32(flags).c_str(), images.size(), images.size() == 1 ? "" : "s");
+    std::printf("%s\n", say(images.size() == 1 ? Words::tr("created %1: version %2, flags %3, %4 image", "package create")
+                                                : Words::tr("created %1: version %2, flags %3, %4 images", "package create"),
+                           printable(args.output), formatVersion(version), formatHex32(flags), std::to_string(images.size()))
+                           .c_str());
     return 0;
 }
 
@@ -222,11 +229,6 @@ bool openPackage(cQPackage& package, const std::string& file)
     return true;
 }
 
-std::string padded(const std::string& text, size_t width)
-{
-    return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
-}
-
 int runInspect(const FileArgs& args, const GlobalOptions& options)
 {
     cPellixPkg package;
@@ -240,7 +242,8 @@ int runInspect(const FileArgs& args, const GlobalOptions& options)
     int status = 0;
     for (const ImageReport& r : images) {
         if (!r.opened) {
-            report(printable(args.file) + ": image " + inQuotes(r.image.tag) + ": cannot open its stream: " + describePackageError(r.error));
+            report(say(Words::tr("%1: image %2: cannot open its stream: %3", "%1 is a package file, %2 an image's tag"),
+                       printable(args.file), inQuotes(r.image.tag), describePackageError(r.error)));
             status = kExitFailure;
         }
     }
@@ -283,23 +286,45 @@ int runInspect(const FileArgs& args, const GlobalOptions& options)
         return status;
     }
 
-    std::printf("Package            %s\n", printable(args.file).c_str());
-    std::printf("Version            %s\n", formatVersion(version).c_str());
-    std::printf("Flags              %s\n", formatHex32(flags).c_str());
-    std::printf("Signature          %s\n", signatureLine(trust).c_str());
-    std::printf("Table of contents  %llu bytes at offset %llu\n",
-                (unsigned long long)package.GetTableOfContentsLength(),
-                (unsigned long long)package.GetTableOfContentsOffset());
+    // The labels share one column, as wide as the longest label in the user's language and two
+    // blanks (nineteen characters at least, the width the English labels are set in).
+    const std::vector<std::string> labels{
+        say(Words::tr("Package", "package inspect: a label")),
+        say(Words::tr("Version", "package inspect: a label")),
+        say(Words::tr("Flags", "package inspect: a label")),
+        say(Words::tr("Signature", "package inspect: a label")),
+        say(Words::tr("Table of contents", "package inspect: a label")),
+        say(Words::tr("Attributes", "package inspect: a label")),
+        say(Words::tr("Images", "package inspect: a label")),
+    };
+    size_t labelWidth = 19;
+    for (const std::string& label : labels)
+        labelWidth = std::max(labelWidth, characterCount(label) + 2);
+    const auto line = [&](size_t label, const std::string& value) {
+        std::printf("%s\n", (value.empty() ? labels[label] : padRight(labels[label], labelWidth) + value).c_str());
+    };
+    const std::string none = say(Words::tr("none", "package inspect: no attributes, no images"));
+    line(0, printable(args.file));
+    line(1, formatVersion(version));
+    line(2, formatHex32(flags));
+    line(3, signatureLine(trust));
+    line(4, say(Words::tr("%1 bytes at offset %2", "package inspect: the table of contents"),
+                std::to_string(package.GetTableOfContentsLength()), std::to_string(package.GetTableOfContentsOffset())));
     const auto attributes = package.GetAttributes();
-    std::printf("Attributes%s\n", attributes.empty() ? "         none" : "");
+    line(5, attributes.empty() ? none : "");
     for (const auto& [name, value] : attributes)
         std::printf("  %s = %s\n", printable(name.toStdString()).c_str(), printable(value.toStdString()).c_str());
 
-    std::vector<std::vector<std::string>> rows{{"TAG", "NAME", "VERSION", "OFFSET", "SIZE", "STORED"}};
+    std::vector<std::vector<std::string>> rows{{say(Words::tr("TAG", "package inspect: a column heading")),
+                                                say(Words::tr("NAME", "package inspect: a column heading, the file name")),
+                                                say(Words::tr("VERSION", "package inspect: a column heading")),
+                                                say(Words::tr("OFFSET", "package inspect: a column heading")),
+                                                say(Words::tr("SIZE", "package inspect: a column heading")),
+                                                say(Words::tr("STORED", "package inspect: a column heading, the compressed size"))}};
     for (const ImageReport& r : images) {
-        std::string stored = r.opened ? std::to_string(r.storedLength) : "unreadable";
+        std::string stored = r.opened ? std::to_string(r.storedLength) : say(Words::tr("unreadable", "package inspect: a stream"));
         if (r.shadowed)
-            stored += "  (tag repeated: not used)";
+            stored += "  " + say(Words::tr("(tag repeated: not used)", "package inspect: an image"));
         rows.push_back({printable(r.image.tag.toStdString()), printable(r.image.name.toStdString()),
                         formatVersion(r.image.version),
                         std::to_string(r.image.offset), std::to_string(r.image.size), stored});
@@ -307,23 +332,25 @@ int runInspect(const FileArgs& args, const GlobalOptions& options)
     std::vector<size_t> widths(rows[0].size(), 0);
     for (const auto& row : rows)
         for (size_t c = 0; c < row.size(); ++c)
-            widths[c] = std::max(widths[c], row[c].size());
-    std::printf("Images%s\n", images.empty() ? "             none" : "");
+            widths[c] = std::max(widths[c], characterCount(row[c]));
+    line(6, images.empty() ? none : "");
     if (!images.empty()) {
         for (const auto& row : rows) {
-            std::string line = " ";
+            std::string text = " ";
             for (size_t c = 0; c < row.size(); ++c)
-                line += " " + (c + 1 < row.size() ? padded(row[c], widths[c]) : row[c]);
-            std::printf("%s\n", line.c_str());
+                text += " " + (c + 1 < row.size() ? padRight(row[c], widths[c]) : row[c]);
+            std::printf("%s\n", text.c_str());
         }
     }
     return status;
 }
 
 // Reads a stream to its end, handing each chunk to `sink`; the chunks are decompressed on all
-// cores a few ahead of the sink. False with a reason in `why`.
+// cores a few ahead of the sink. False with a reason in `why`, and in `english` (when given) in
+// English, for --json.
 template <class Sink>
-bool readWholeStream(cQCompressedStream& stream, Sink sink, unsigned long long& bytes, std::string& why)
+bool readWholeStream(cQCompressedStream& stream, Sink sink, unsigned long long& bytes, std::string& why,
+                     std::string* english = nullptr)
 {
     cQStreamReader reader(stream);
     QByteArray chunk;
@@ -336,6 +363,8 @@ bool readWholeStream(cQCompressedStream& stream, Sink sink, unsigned long long& 
     }
     if (read.error != packageError_t::EndOfStream) {
         why = describeStreamPosition(stream, read.error) + ": " + describePackageError(read.error);
+        if (english)
+            *english = describeStreamPosition(stream, read.error, true) + ": " + describePackageError(read.error);
         return false;
     }
     return true;
@@ -349,47 +378,54 @@ int runVerify(const FileArgs& args, const GlobalOptions& options)
     const SignaturePolicy policy = signaturePolicy(args.trust);
     const PackageTrust trust = checkSignature(package, args.file, policy);
     if (!options.json)
-        std::printf("  signature: %s\n", signatureLine(trust).c_str());
+        std::printf("  %s\n", say(Words::tr("signature: %1", "package verify"), signatureLine(trust)).c_str());
 
     nlohmann::ordered_json imageList = nlohmann::ordered_json::array();
     int problems = 0;
     if (package.GetVersion() == kNoVersion) {
-        report(printable(args.file) + ": the package has no version (missing, or reads as 255): the updater refuses it");
+        report(say(Words::tr("%1: the package has no version (missing, or reads as 255): the updater refuses it"),
+                   printable(args.file)));
         ++problems;
     }
     const std::vector<packageImage_t> images = package.GetImages();
     std::set<QString> seen;
     for (size_t i = 0; i < images.size(); ++i) {
         const packageImage_t& image = images[i];
-        const std::string label = printable(args.file) + ": image " + inQuotes(image.tag);
+        const std::string label = say(Words::tr("%1: image %2", "%1 is a package file, %2 an image's tag"), printable(args.file),
+                                      inQuotes(image.tag));
         nlohmann::ordered_json entry;
         entry["tag"] = image.tag.toStdString();
         entry["version"] = image.version == kNoVersion ? nlohmann::ordered_json(nullptr)
                                                        : nlohmann::ordered_json(formatVersion(image.version));
-        const auto problem = [&](const std::string& why) {
+        // The reason in the user's language on the terminal, in English in the JSON.
+        const auto problem = [&](const std::string& why, const std::string& english) {
             report(label + ": " + why);
             ++problems;
             entry["ok"] = false;
-            entry["error"] = why;
+            entry["error"] = english;
             imageList.push_back(entry);
         };
         if (!seen.insert(image.tag).second)
-            report("warning: " + label + " repeats a tag; the updater uses only the first image with it");
+            report(say(Words::tr("warning: %1 repeats a tag; the updater uses only the first image with it", "%1 names an image"),
+                       label));
         cQCompressedStream stream;
         if (const packageResult_t opened = package.OpenImageStream(i, stream); !opened) {
-            problem("cannot open its stream at offset " + std::to_string(image.offset) + ": "
-                    + describePackageError(opened.error));
+            static const char* const text = QT_TRANSLATE_NOOP("Words", "cannot open its stream at offset %1: %2");
+            problem(say(QCoreApplication::translate("Words", text), std::to_string(image.offset),
+                        describePackageError(opened.error)),
+                    say(QString::fromUtf8(text), std::to_string(image.offset), describePackageError(opened.error)));
             continue;
         }
         unsigned long long bytes = 0;
-        std::string why;
-        if (!readWholeStream(stream, [](const QByteArray&, std::string&) { return true; }, bytes, why)) {
-            problem(why);
+        std::string why, english;
+        if (!readWholeStream(stream, [](const QByteArray&, std::string&) { return true; }, bytes, why, &english)) {
+            problem(why, english);
             continue;
         }
         if (image.size < 0 || (unsigned long long)image.size != bytes) {
-            problem("its entry records a size of " + std::to_string(image.size) + " bytes but its stream holds "
-                    + std::to_string(bytes));
+            static const char* const text = QT_TRANSLATE_NOOP("Words", "its entry records a size of %1 bytes but its stream holds %2");
+            problem(say(QCoreApplication::translate("Words", text), std::to_string(image.size), std::to_string(bytes)),
+                    say(QString::fromUtf8(text), std::to_string(image.size), std::to_string(bytes)));
             continue;
         }
         entry["bytes"] = bytes;
@@ -397,9 +433,12 @@ int runVerify(const FileArgs& args, const GlobalOptions& options)
         entry["ok"] = true;
         imageList.push_back(entry);
         if (!options.json)
-            std::printf("  %s: %llu bytes in %d chunk%s, version %s: ok\n", inQuotes(image.tag).c_str(), bytes,
-                        stream.GetChunkCount(), stream.GetChunkCount() == 1 ? "" : "s",
-                        formatVersion(image.version).c_str());
+            std::printf("  %s\n", say(stream.GetChunkCount() == 1
+                                         ? Words::tr("%1: %2 bytes in %3 chunk, version %4: ok", "package verify: an image")
+                                         : Words::tr("%1: %2 bytes in %3 chunks, version %4: ok", "package verify: an image"),
+                                     inQuotes(image.tag), std::to_string(bytes), std::to_string(stream.GetChunkCount()),
+                                     formatVersion(image.version))
+                                     .c_str());
     }
 
     if (options.json) {
@@ -419,14 +458,18 @@ int runVerify(const FileArgs& args, const GlobalOptions& options)
         return kExitSignature;
     }
     if (trust.isUnsigned())
-        report("warning: " + printable(args.file) + " is an unsigned package: who made it cannot be confirmed");
+        report(say(Words::tr("warning: %1 is an unsigned package: who made it cannot be confirmed"), printable(args.file)));
     if (problems > 0) {
-        report(printable(args.file) + ": damaged: " + std::to_string(problems) + " problem" + (problems == 1 ? "" : "s") + " found");
+        report(say(problems == 1 ? Words::tr("%1: damaged: %2 problem found", "package verify")
+                                 : Words::tr("%1: damaged: %2 problems found", "package verify"),
+                   printable(args.file), std::to_string(problems)));
         return kExitFailure;
     }
     if (!options.json)
-        std::printf("%s: verified: version %s, %zu image%s\n", printable(args.file).c_str(),
-                    formatVersion(package.GetVersion()).c_str(), images.size(), images.size() == 1 ? "" : "s");
+        std::printf("%s\n", say(images.size() == 1 ? Words::tr("%1: verified: version %2, %3 image", "package verify")
+                                                    : Words::tr("%1: verified: version %2, %3 images", "package verify"),
+                               printable(args.file), formatVersion(package.GetVersion()), std::to_string(images.size()))
+                               .c_str());
     return 0;
 }
 
@@ -435,7 +478,7 @@ bool askPassphrase(const std::string& keyPath, std::string& passphrase)
 {
     if (::isatty(STDIN_FILENO) != 1)
         return false;
-    std::fprintf(stderr, "Passphrase for %s: ", printable(keyPath).c_str());
+    std::fprintf(stderr, "%s", say(Words::tr("Passphrase for %1: "), printable(keyPath)).c_str());
     std::fflush(stderr);
     termios saved {};
     const bool quiet = ::tcgetattr(STDIN_FILENO, &saved) == 0;
@@ -473,21 +516,22 @@ int runSign(const SignArgs& args)
         std::string why;
         switch (error) {
         case signError_t::KeyUnreadable:
-            why = asked ? "the key " + printable(args.key) + " is encrypted and no right passphrase was given (it is asked for on a "
-                                                  "terminal)"
-                        : "cannot read a PEM private key from " + printable(args.key);
+            why = asked ? say(Words::tr("the key %1 is encrypted and no right passphrase was given (it is asked for on a "
+                                        "terminal)"),
+                              printable(args.key))
+                        : say(Words::tr("cannot read a PEM private key from %1"), printable(args.key));
             break;
         case signError_t::CertificateUnreadable:
-            why = "cannot read a PEM certificate from " + printable(args.certificate);
+            why = say(Words::tr("cannot read a PEM certificate from %1"), printable(args.certificate));
             break;
         case signError_t::KeyMismatch:
-            why = "the key " + printable(args.key) + " does not belong to the certificate " + printable(args.certificate);
+            why = say(Words::tr("the key %1 does not belong to the certificate %2"), printable(args.key), printable(args.certificate));
             break;
         case signError_t::ContentUnreadable:
-            why = "cannot read " + printable(args.file) + " to its end";
+            why = say(Words::tr("cannot read %1 to its end"), printable(args.file));
             break;
         default:
-            why = "the signature could not be made";
+            why = say(Words::tr("the signature could not be made"));
             break;
         }
         report(why);
@@ -510,11 +554,12 @@ int runSign(const SignArgs& args)
         report(why);
         return kExitFailure;
     }
-    std::printf("signed %s: %s (%zu bytes) by %s, SHA-256 %s\n", printable(args.file).c_str(),
-                printable(output).c_str(), der.size(),
-                printable(signerText(check.signer).toStdString()).c_str(), check.signer.fingerprint.c_str());
+    std::printf("%s\n", say(Words::tr("signed %1: %2 (%3 bytes) by %4, SHA-256 %5", "package sign: the package, the signature file"),
+                           printable(args.file), printable(output), std::to_string(der.size()),
+                           printable(signerText(check.signer).toStdString()), check.signer.fingerprint)
+                           .c_str());
     if (check.status != signatureStatus_t::Valid && check.status != signatureStatus_t::Untrusted)
-        report("warning: the updater will refuse this signature: " + signatureReasonText(check.status).toStdString());
+        report(say(Words::tr("warning: the updater will refuse this signature: %1"), signatureReasonText(check.status).toStdString()));
     return 0;
 }
 
@@ -527,8 +572,9 @@ int runExtract(const FileArgs& args)
     const SignaturePolicy policy = signaturePolicy(args.trust);
     const PackageTrust trust = checkSignature(package, args.file, policy);
     if (!trust.isSigned())
-        report("warning: " + printable(args.file) + ": " + signatureLine(trust));
-    const std::string label = printable(args.file) + ": image " + inQuotes(args.tag);
+        report(say(Words::tr("warning: %1: %2", "a file, then what is wrong with it"), printable(args.file), signatureLine(trust)));
+    const std::string label = say(Words::tr("%1: image %2", "%1 is a package file, %2 an image's tag"), printable(args.file),
+                                  inQuotes(args.tag));
     cQCompressedStream stream;
     if (const packageResult_t opened = package.OpenFileStream(args.tag.c_str(), stream); !opened) {
         report(label + ": " + describePackageError(opened.error));
@@ -552,7 +598,9 @@ int runExtract(const FileArgs& args)
         report(why);
         return kExitFailure;
     }
-    std::printf("extracted %s: %llu bytes to %s\n", inQuotes(args.tag).c_str(), bytes, printable(args.output).c_str());
+    std::printf("%s\n", say(Words::tr("extracted %1: %2 bytes to %3", "package extract: an image's tag, a file"), inQuotes(args.tag),
+                           std::to_string(bytes), printable(args.output))
+                           .c_str());
     return 0;
 }
 
@@ -560,65 +608,65 @@ int runExtract(const FileArgs& args)
 
 void addPackageCommands(CLI::App& app, GlobalOptions& options, int& exitStatus)
 {
-    CLI::App* package = app.add_subcommand("package", "Build, inspect, verify and unpack update packages");
+    CLI::App* package = app.add_subcommand("package", pellixctl::say(pellixctl::Words::tr("Build, inspect, verify and unpack update packages")));
     package->require_subcommand(1);
 
     auto create = std::make_shared<CreateArgs>();
-    CLI::App* createCmd = package->add_subcommand("create", "Build an update package from image files");
-    createCmd->add_option("OUTPUT", create->output, "Package file to write")->required();
-    createCmd->add_option("--version", create->version, "Package version")->type_name("MAJOR.MINOR")->required();
-    createCmd->add_option("--flags", create->flags, "Package flags, decimal or 0x-hex (default 0)")->type_name("N");
+    CLI::App* createCmd = package->add_subcommand("create", pellixctl::say(pellixctl::Words::tr("Build an update package from image files")));
+    createCmd->add_option("OUTPUT", create->output, pellixctl::say(pellixctl::Words::tr("Package file to write")))->required();
+    createCmd->add_option("--version", create->version, pellixctl::say(pellixctl::Words::tr("Package version")))->type_name("MAJOR.MINOR")->required();
+    createCmd->add_option("--flags", create->flags, pellixctl::say(pellixctl::Words::tr("Package flags, decimal or 0x-hex (default 0)")))->type_name("N");
     createCmd
         ->add_option("--level", create->level,
-                     "Compression, 1 (fastest) to 12 (smallest), as libdeflate-gzip counts; every level "
-                     "makes packages every updater reads (default "
-                         + std::to_string(PackageFormat::kDefaultCompressionLevel) + ")")
+                     say(Words::tr("Compression, 1 (fastest) to 12 (smallest), as libdeflate-gzip counts; every level "
+                                   "makes packages every updater reads (default %1)"),
+                         std::to_string(PackageFormat::kDefaultCompressionLevel)))
         ->type_name("N")
         ->check(CLI::Range(PackageFormat::kMinCompressionLevel, PackageFormat::kMaxCompressionLevel));
-    createCmd->add_option("--attribute", create->attributes, "Package attribute (repeatable)")
+    createCmd->add_option("--attribute", create->attributes, pellixctl::say(pellixctl::Words::tr("Package attribute (repeatable)")))
         ->type_name("NAME=VALUE")
         ->allow_extra_args(false)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     createCmd->add_option("IMAGES", create->images,
-                          "Images: tag, file, and a version (default: the package's)")
+                          pellixctl::say(pellixctl::Words::tr("Images: tag, file, and a version (default: the package's)")))
         ->type_name("TAG=FILE[@MAJOR.MINOR]")
         ->required();
     createCmd->callback([create, &exitStatus] { exitStatus = runCreate(*create); });
 
     auto inspect = std::make_shared<FileArgs>();
-    CLI::App* inspectCmd = package->add_subcommand("inspect", "Show a package's header, version, flags, attributes and images");
-    inspectCmd->add_option("FILE", inspect->file, "Package file")->required();
+    CLI::App* inspectCmd = package->add_subcommand("inspect", pellixctl::say(pellixctl::Words::tr("Show a package's header, version, flags, attributes and images")));
+    inspectCmd->add_option("FILE", inspect->file, pellixctl::say(pellixctl::Words::tr("Package file")))->required();
     addTrustOptions(inspectCmd, inspect->trust, false);
     inspectCmd->callback([inspect, &options, &exitStatus] { exitStatus = runInspect(*inspect, options); });
 
     auto verify = std::make_shared<FileArgs>();
     CLI::App* verifyCmd =
-        package->add_subcommand("verify", "Check a package's signature and read and check every image stream");
-    verifyCmd->add_option("FILE", verify->file, "Package file")->required();
+        package->add_subcommand("verify", pellixctl::say(pellixctl::Words::tr("Check a package's signature and read and check every image stream")));
+    verifyCmd->add_option("FILE", verify->file, pellixctl::say(pellixctl::Words::tr("Package file")))->required();
     addTrustOptions(verifyCmd, verify->trust, true);
-    verifyCmd->footer("Exit status: 0 verified, 1 damaged or unreadable, 2 usage error, 8 the signature was refused "
-                      "(invalid, or absent where required).");
+    verifyCmd->footer(pellixctl::say(pellixctl::Words::tr("Exit status: 0 verified, 1 damaged or unreadable, 2 usage error, 8 the signature was refused "
+                      "(invalid, or absent where required).")));
     verifyCmd->callback([verify, &options, &exitStatus] { exitStatus = runVerify(*verify, options); });
 
     auto sign = std::make_shared<SignArgs>();
     CLI::App* signCmd = package->add_subcommand(
-        "sign", "Write a detached signature (CMS, DER) of a package with a code-signing key and certificate");
-    signCmd->add_option("FILE", sign->file, "Package file")->required();
-    signCmd->add_option("--key", sign->key, "Private key (PEM); asked for its passphrase on a terminal")
+        "sign", pellixctl::say(pellixctl::Words::tr("Write a detached signature (CMS, DER) of a package with a code-signing key and certificate")));
+    signCmd->add_option("FILE", sign->file, pellixctl::say(pellixctl::Words::tr("Package file")))->required();
+    signCmd->add_option("--key", sign->key, pellixctl::say(pellixctl::Words::tr("Private key (PEM); asked for its passphrase on a terminal")))
         ->type_name("KEY.pem")
         ->required();
     signCmd->add_option("--cert", sign->certificate,
-                        "Signing certificate (PEM), optionally followed by its issuing CAs")
+                        pellixctl::say(pellixctl::Words::tr("Signing certificate (PEM), optionally followed by its issuing CAs")))
         ->type_name("CERT.pem")
         ->required();
-    signCmd->add_option("--output,-o", sign->output, "Signature file (default: FILE.p7s)")->type_name("SIG");
+    signCmd->add_option("--output,-o", sign->output, pellixctl::say(pellixctl::Words::tr("Signature file (default: FILE.p7s)")))->type_name("SIG");
     signCmd->callback([sign, &exitStatus] { exitStatus = runSign(*sign); });
 
     auto extract = std::make_shared<FileArgs>();
-    CLI::App* extractCmd = package->add_subcommand("extract", "Write one image of a package to a file");
-    extractCmd->add_option("FILE", extract->file, "Package file")->required();
+    CLI::App* extractCmd = package->add_subcommand("extract", pellixctl::say(pellixctl::Words::tr("Write one image of a package to a file")));
+    extractCmd->add_option("FILE", extract->file, pellixctl::say(pellixctl::Words::tr("Package file")))->required();
     addTrustOptions(extractCmd, extract->trust, false);
-    extractCmd->add_option("TAG", extract->tag, "Tag of the image (case-sensitive)")->required();
-    extractCmd->add_option("--output,-o", extract->output, "File to write the image to")->type_name("FILE")->required();
+    extractCmd->add_option("TAG", extract->tag, pellixctl::say(pellixctl::Words::tr("Tag of the image (case-sensitive)")))->required();
+    extractCmd->add_option("--output,-o", extract->output, pellixctl::say(pellixctl::Words::tr("File to write the image to")))->type_name("FILE")->required();
     extractCmd->callback([extract, &exitStatus] { exitStatus = runExtract(*extract); });
 }

@@ -1,4 +1,5 @@
 #include "pellixctl/parse.h"
+#include "pellixctl/words.h"
 
 #include <charconv>
 #include <cstdint>
@@ -58,9 +59,9 @@ bool parseVersion(std::string_view text, uint8_t& version, std::string* error)
     uint64_t minor = 0;
     if (dot == std::string_view::npos || !parseDigits(text.substr(0, dot), 10, major)
         || !parseDigits(text.substr(dot + 1), 10, minor))
-        return setError(error, "version " + quoted + " is not MAJOR.MINOR (for example 1.2)");
+        return setError(error, say(Words::tr("version %1 is not MAJOR.MINOR (for example 1.2)"), quoted));
     if (major > 15 || minor > 15)
-        return setError(error, "version " + quoted + " is out of range: major and minor go from 0 to 15");
+        return setError(error, say(Words::tr("version %1 is out of range: major and minor go from 0 to 15"), quoted));
     version = uint8_t((major << 4) | minor);
     return true;
 }
@@ -94,7 +95,7 @@ std::string formatHex32(uint32_t value)
 
 bool parseSize(const std::string& text, uint64_t& size, std::string& why)
 {
-    why = "size \"" + printable(text) + "\" is not N[K|M|G] (for example 64M or 1G)";
+    why = say(Words::tr("size %1 is not N[K|M|G] (for example 64M or 1G)"), inQuotes(text));
     if (text.empty())
         return false;
     uint64_t unit = 1;
@@ -123,7 +124,7 @@ bool parseSize(const std::string& text, uint64_t& size, std::string& why)
 
 bool parseMac(const std::string& text, uint64_t& mac, std::string& why)
 {
-    why = "MAC address \"" + printable(text) + "\" is not six hexadecimal pairs like 02:00:00:12:34:56";
+    why = say(Words::tr("MAC address %1 is not six hexadecimal pairs like 02:00:00:12:34:56"), inQuotes(text));
     if (text.size() != 17)
         return false;
     uint64_t value = 0;
@@ -146,7 +147,7 @@ bool parseMac(const std::string& text, uint64_t& mac, std::string& why)
         value = value << 4 | uint64_t(nibble);
     }
     if (value >> 40 & 0x01) {
-        why = "MAC address \"" + printable(text) + "\" is a multicast address, not one a disk can own";
+        why = say(Words::tr("MAC address %1 is a multicast address, not one a disk can own"), inQuotes(text));
         return false;
     }
     mac = value;
@@ -157,7 +158,7 @@ bool parseUser(const std::string& text, VarnoEmulator::FactoryUser& user, std::s
 {
     const size_t colon = text.find(':');
     if (colon == std::string::npos) {
-        why = "user \"" + printable(text) + "\" is not NAME:PASSWORD[:ro]";
+        why = say(Words::tr("user %1 is not NAME:PASSWORD[:ro]"), inQuotes(text));
         return false;
     }
     user.name = text.substr(0, colon);
@@ -185,31 +186,31 @@ bool parseImageArgument(const std::string& text, uint8_t defaultVersion, ImageAr
 {
     const size_t eq = text.find('=');
     if (eq == std::string::npos || eq == 0 || eq + 1 == text.size()) {
-        why = "image " + inQuotes(text) + " is not TAG=FILE[@MAJOR.MINOR]";
+        why = say(Words::tr("image %1 is not TAG=FILE[@MAJOR.MINOR]"), inQuotes(text));
         return false;
     }
     image.tag = text.substr(0, eq);
     image.path = text.substr(eq + 1);
     image.version = defaultVersion;
     if (!isPrintableAscii(image.tag)) {
-        why = "image tag " + inQuotes(image.tag) + " must be printable ASCII (the updater reads tags byte by byte)";
+        why = say(Words::tr("image tag %1 must be printable ASCII (the updater reads tags byte by byte)"), inQuotes(image.tag));
         return false;
     }
     const size_t at = image.path.rfind('@');
     if (at != std::string::npos && looksLikeVersion(image.path.substr(at + 1))) {
         std::string versionWhy;
         if (!parseVersion(image.path.substr(at + 1), image.version, &versionWhy)) {
-            why = "image " + inQuotes(image.tag) + ": " + versionWhy;
+            why = say(Words::tr("image %1: %2", "an image's tag, then what is wrong with it"), inQuotes(image.tag), versionWhy);
             return false;
         }
         if (image.version == kNoVersion) {
-            why = "image " + inQuotes(image.tag) + ": version 15.15 means \"no version\"; the updater would skip the image";
+            why = say(Words::tr("image %1: version 15.15 means \"no version\"; the updater would skip the image"), inQuotes(image.tag));
             return false;
         }
         image.path.erase(at);
     }
     if (image.path.empty()) {
-        why = "image " + inQuotes(image.tag) + " names no file";
+        why = say(Words::tr("image %1 names no file"), inQuotes(image.tag));
         return false;
     }
     return true;

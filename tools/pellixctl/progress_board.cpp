@@ -1,4 +1,5 @@
 #include "pellixctl/progress_board.h"
+#include "pellixctl/words.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -48,7 +49,7 @@ ProgressBoard::ProgressBoard(std::FILE* out, bool json, std::vector<Row> rows)
       mStates(mRows.size())
 {
     for (const Row& row : mRows)
-        mLabelWidth = std::max(mLabelWidth, row.label.size());
+        mLabelWidth = std::max(mLabelWidth, characterCount(row.label)); // a translated label may hold accents
 }
 
 ProgressBoard::~ProgressBoard()
@@ -173,7 +174,7 @@ void ProgressBoard::drawLocked(bool now)
         block += "\x1b[" + std::to_string(mRows.size()) + "A";
     for (size_t i = 0; i < mRows.size(); ++i) {
         const State& state = mStates[i];
-        std::string line = "\r" + mRows[i].label + std::string(mLabelWidth - mRows[i].label.size(), ' ');
+        std::string line = "\r" + padRight(mRows[i].label, mLabelWidth);
         const int filled = barWidth * state.percent / 100;
         line += " [" + std::string(size_t(filled), '#') + std::string(size_t(barWidth - filled), '-') + "] ";
         char percent[8];

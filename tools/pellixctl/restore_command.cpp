@@ -331,16 +331,16 @@ void addRestoreCommands(CLI::App& app, GlobalOptions& options, int& exitStatus)
     };
     auto restore = std::make_shared<RestoreArgs>();
     auto* restoreCmd = app.add_subcommand(
-        "restore", "Write the system areas of a backup back to its disk (never the data partition)");
-    restoreCmd->add_option("DISK", restore->disk, kDiskHelp);
-    restoreCmd->add_option("--from", restore->from, "The backup image (FILE.json must lie beside it)")
+        "restore", pellixctl::say(pellixctl::Words::tr("Write the system areas of a backup back to its disk (never the data partition)")));
+    restoreCmd->add_option("DISK", restore->disk, say(QCoreApplication::translate("Words", kDiskHelp)));
+    restoreCmd->add_option("--from", restore->from, pellixctl::say(pellixctl::Words::tr("The backup image (FILE.json must lie beside it)")))
         ->type_name("FILE")
         ->required();
-    restoreCmd->add_flag("-y,--yes", restore->yes, kYesHelp);
+    restoreCmd->add_flag("-y,--yes", restore->yes, say(QCoreApplication::translate("Words", kYesHelp)));
     restoreCmd->add_flag("--force", restore->force,
-                         "Write a backup whose MAC address or unique ID differs from the disk's, or onto a disk "
-                         "whose layout cannot be read");
-    restoreCmd->footer("The backup must be whole (its description present, its bytes those that were copied), "
+                         pellixctl::say(pellixctl::Words::tr("Write a backup whose MAC address or unique ID differs from the disk's, or onto a disk "
+                         "whose layout cannot be read")));
+    restoreCmd->footer(pellixctl::say(pellixctl::Words::tr("The backup must be whole (its description present, its bytes those that were copied), "
                        "of a disk of the same size and layout, and its layout must pass the layout check. "
                        "Every chunk written is read back and compared. The data partition is never written, even "
                        "with --force: where it lies is read from the disk's own partition table, never from "
@@ -354,7 +354,7 @@ void addRestoreCommands(CLI::App& app, GlobalOptions& options, int& exitStatus)
                        "  7  the disk is busy: another program is updating it, or its lock cannot be taken\n"
                        "  9  the backup was refused: incomplete, damaged, of another disk, its layout is "
                        "damaged, or it would write into the disk's data partition; nothing was written\n"
-                       "  11 the disk could not be opened\n");
+                       "  11 the disk could not be opened\n")));
     restoreCmd->callback([restore, &options, &exitStatus] {
         operationFailure_t failure;
         exitStatus = restoreDisk(options, restore->disk, restore->from, restore->yes, restore->force, failure);

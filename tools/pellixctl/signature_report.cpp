@@ -68,12 +68,12 @@ void addTrustOptions(CLI::App* command, TrustOptions& options, bool withRequire)
 {
     command
         ->add_option("--trust-dir", options.trustDirectories,
-                     "Folder of trusted certificates (PEM) for the package's signature, instead of "
-                     "/etc/pellix-updater/trusted and ~/.config/pellix-updater/trusted (repeatable)")
+                     pellixctl::say(pellixctl::Words::tr("Folder of trusted certificates (PEM) for the package's signature, instead of "
+                     "/etc/pellix-updater/trusted and ~/.config/pellix-updater/trusted (repeatable)")))
         ->type_name("DIR");
     if (withRequire)
         command->add_flag("--require-signature", options.requireSignature,
-                          "Refuse a package without a valid signature");
+                          pellixctl::say(pellixctl::Words::tr("Refuse a package without a valid signature")));
 }
 
 SignaturePolicy signaturePolicy(const TrustOptions& options)
@@ -108,13 +108,13 @@ std::string signatureLine(const PackageTrust& trust)
 {
     const PackageSignature::signatureCheck_t& check = trust.check;
     if (trust.isSigned())
-        return "valid: " + signerWords(check.signer);
+        return say(Words::tr("valid: %1", "a package's signature; %1 names the signer"), signerWords(check.signer));
     if (trust.isUnsigned())
-        return "none: unsigned package";
-    std::string line = "INVALID: " + signatureReasonText(check.status).toStdString();
+        return say(Words::tr("none: unsigned package", "a package's signature"));
     if (check.signer.known)
-        line += " (signer: " + signerWords(check.signer) + ")";
-    return line;
+        return say(Words::tr("INVALID: %1 (signer: %2)", "a package's signature; %1 is why, %2 names the signer"),
+                   signatureReasonText(check.status).toStdString(), signerWords(check.signer));
+    return say(Words::tr("INVALID: %1", "a package's signature; %1 is why"), signatureReasonText(check.status).toStdString());
 }
 
 nlohmann::ordered_json signatureJson(const PackageTrust& trust, const SignaturePolicy& policy)

@@ -39,17 +39,18 @@ namespace pellixctl {
 void addUpdateAllOptions(CLI::App* update, UpdateAllArgs& args)
 {
     update->add_flag("--all", args.all,
-                     "Update every attached disk the package would change, all at the same time");
+                     pellixctl::say(pellixctl::Words::tr("Update every attached disk the package would change, all at the same time")));
     update->add_option("--disks", args.disks,
-                       "Update these disks at the same time: names as DISK takes them, separated by commas")
+                       pellixctl::say(pellixctl::Words::tr("Update these disks at the same time: names as DISK takes them, separated by commas")))
         ->type_name("A,B,...");
-    update->add_option("--jobs", args.jobs, "With --all or --disks: write at most N disks at once (default: all)")
+    update->add_option("--jobs", args.jobs, pellixctl::say(pellixctl::Words::tr("With --all or --disks: write at most N disks at once (default: all)")))
         ->type_name("N")
         ->check(CLI::Range(1u, 1000u));
     update->footer(update->get_footer() +
-                   "  With --all or --disks: 0 when every chosen disk ended well (updated, or left as it\n"
-                   "         was because the package would not change it), otherwise the status of the\n"
-                   "         first disk in the list's order that did not, named on the last line.\n");
+                   pellixctl::say(pellixctl::Words::tr(
+                       "  With --all or --disks: 0 when every chosen disk ended well (updated, or left as it\n"
+                       "         was because the package would not change it), otherwise the status of the\n"
+                       "         first disk in the list's order that did not, named on the last line.\n")));
 }
 
 namespace all_disks {

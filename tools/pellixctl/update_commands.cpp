@@ -302,7 +302,7 @@ int runOperation(Operation operation, const GlobalOptions& options, const Operat
     return exitStatusForResult(code);
 }
 
-const char kExitStatuses[] =
+const char* const kExitStatuses = QT_TRANSLATE_NOOP("Words",
     "Exit status:\n"
     "  0      success\n"
     "  1      failure not listed below\n"
@@ -313,17 +313,17 @@ const char kExitStatuses[] =
     "  7      the disk is busy: another program is updating it, or its lock cannot be\n"
     "         taken (nothing was changed)\n"
     "  8      the package's signature was refused (invalid, or absent where required)\n"
-    "  11-15  the operation failed with the window's error -1 to -5 (status = 10 + N):\n";
+    "  11-15  the operation failed with the window's error -1 to -5 (status = 10 + N):\n");
 
-const char kUpdateStatuses[] =
+const char* const kUpdateStatuses = QT_TRANSLATE_NOOP("Words",
     "         11 disk did not open or its layout is damaged (nothing written),\n"
     "         12 version not recorded, 13 \"LinuxKernel\",\n"
-    "         14 \"RootFS\", 15 \"LogOn\" failed\n";
+    "         14 \"RootFS\", 15 \"LogOn\" failed\n");
 
-const char kResetStatuses[] =
+const char* const kResetStatuses = QT_TRANSLATE_NOOP("Words",
     "         11 disk did not open or its layout is damaged (nothing written),\n"
     "         12 users list, 13 network settings,\n"
-    "         14 device name, 15 \"ConfLog\" failed\n";
+    "         14 device name, 15 \"ConfLog\" failed\n");
 
 } // namespace
 
@@ -333,8 +333,8 @@ using namespace pellixctl;
 
 void addUpdateCommands(CLI::App& app, GlobalOptions& options, int& exitStatus)
 {
-    const char* packageHelp = "Update package (default: pellixupdate.cab or .pellixupdate.cab in "
-                              "the working directory)";
+    const std::string packageHelp = say(Words::tr("Update package (default: pellixupdate.cab or .pellixupdate.cab in "
+                                                  "the working directory)"));
 
     // Both commands end the same way: the status, and with --json the final result object.
     auto runAndReport = [&options, &exitStatus](Operation operation, std::shared_ptr<OperationArgs> args) {
@@ -353,14 +353,14 @@ void addUpdateCommands(CLI::App& app, GlobalOptions& options, int& exitStatus)
     };
     auto update = std::make_shared<OperationArgs>();
     auto* updateCmd = app.add_subcommand(
-        "update", "Write the package's firmware to a disk (asks first; make a backup before)");
-    updateCmd->add_option("DISK", update->disk, kDiskHelp);
+        "update", pellixctl::say(pellixctl::Words::tr("Write the package's firmware to a disk (asks first; make a backup before)")));
+    updateCmd->add_option("DISK", update->disk, say(QCoreApplication::translate("Words", kDiskHelp)));
     updateCmd->add_option("--package", update->package, packageHelp)->type_name("FILE");
     updateCmd->add_flag("--force", update->force,
-                        "Write every image whatever its version (a downgrade always does)");
-    updateCmd->add_flag("-y,--yes", update->yes, kYesHelp);
+                        pellixctl::say(pellixctl::Words::tr("Write every image whatever its version (a downgrade always does)")));
+    updateCmd->add_flag("-y,--yes", update->yes, say(QCoreApplication::translate("Words", kYesHelp)));
     addTrustOptions(updateCmd, update->trust, true);
-    updateCmd->footer(std::string(kExitStatuses) + kUpdateStatuses);
+    updateCmd->footer(say(QCoreApplication::translate("Words", kExitStatuses)) + say(QCoreApplication::translate("Words", kUpdateStatuses)));
     auto all = std::make_shared<UpdateAllArgs>();
     addUpdateAllOptions(updateCmd, *all);
     updateCmd->callback([single = runAndReport(Operation::Update, update), all, update, &options, &exitStatus] {
@@ -375,11 +375,11 @@ void addUpdateCommands(CLI::App& app, GlobalOptions& options, int& exitStatus)
 
     auto reset = std::make_shared<OperationArgs>();
     auto* resetCmd = app.add_subcommand(
-        "reset", "Reset a disk's settings to factory default: users, network, name, ConfLog");
-    resetCmd->add_option("DISK", reset->disk, kDiskHelp);
+        "reset", pellixctl::say(pellixctl::Words::tr("Reset a disk's settings to factory default: users, network, name, ConfLog")));
+    resetCmd->add_option("DISK", reset->disk, say(QCoreApplication::translate("Words", kDiskHelp)));
     resetCmd->add_option("--package", reset->package, packageHelp)->type_name("FILE");
-    resetCmd->add_flag("-y,--yes", reset->yes, kYesHelp);
+    resetCmd->add_flag("-y,--yes", reset->yes, say(QCoreApplication::translate("Words", kYesHelp)));
     addTrustOptions(resetCmd, reset->trust, true);
-    resetCmd->footer(std::string(kExitStatuses) + kResetStatuses);
+    resetCmd->footer(say(QCoreApplication::translate("Words", kExitStatuses)) + say(QCoreApplication::translate("Words", kResetStatuses)));
     resetCmd->callback(runAndReport(Operation::Reset, reset));
 }

@@ -1,4 +1,5 @@
 #include "pellixctl/watch_loop.h"
+#include "pellixctl/words.h"
 #include "pellixctl/exit_status.h"
 #include "pellixctl/output.h"
 
@@ -60,13 +61,13 @@ int watchDrives(const std::function<bool()>& ready, const std::function<void()>&
     // the signals to the descriptor.
     TerminationSignals termination;
     if (termination.descriptor() < 0) {
-        report("cannot watch for SIGINT and SIGTERM");
+        report(say(Words::tr("cannot watch for SIGINT and SIGTERM")));
         return kExitFailure;
     }
     const std::unique_ptr<QCoreApplication> application = makeApplication();
     DriveWatcher watcher{VarnoScsiLib::spScsiRegistry()};
     if (!watcher.isWatching()) {
-        report("cannot watch: this system does not announce disks coming and going (no udev)");
+        report(say(Words::tr("cannot watch: this system does not announce disks coming and going (no udev)")));
         return kExitFailure;
     }
     QSocketNotifier notifier(termination.descriptor(), QSocketNotifier::Read);

@@ -1,6 +1,7 @@
 #include "pellixctl/words.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include <QTranslator>
 
@@ -11,7 +12,7 @@ namespace pellixctl {
 // The workers talk through queued signals, which need an application object's event loop, and
 // the catalogues are installed on it; it lives for the run only, so that it is gone before the
 // process's static objects go.
-std::unique_ptr<QCoreApplication> makeApplication()
+std::unique_ptr<QCoreApplication> makeApplication(bool english)
 {
     static int argc = 1;
     static char name[] = "pellixctl";
@@ -19,6 +20,8 @@ std::unique_ptr<QCoreApplication> makeApplication()
     if (QCoreApplication::instance())
         return nullptr;
     auto application = std::make_unique<QCoreApplication>(argc, argv);
+    if (english)
+        return application;
     // The window's questions, status texts and result words, then pellixctl's own sentences.
     const QString language = installTranslations(*application);
     if (!language.isEmpty()) {
@@ -29,6 +32,42 @@ std::unique_ptr<QCoreApplication> makeApplication()
             delete own;
     }
     return application;
+}
+
+size_t characterCount(const std::string& text)
+{
+    size_t count = 0;
+    for (const char c : text)
+        count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return count;
+}
+
+std::string padRight(const std::string& text, size_t width)
+{
+    const size_t shown = characterCount(text);
+    return shown >= width ? text : text + std::string(width - shown, ' ');
+}
+
+std::string padLeft(const std::string& text, size_t width)
+{
+    const size_t shown = characterCount(text);
+    return shown >= width ? text : std::string(width - shown, ' ') + text;
+}
+
+// The JSON's values (a status text, an outcome, a verb, a signature's reason) are the same
+// sentences the terminal shows: rather than keep an English twin of each, a run with --json says
+// everything in English. Every argument is looked at, up to a "--": a global option may stand
+// anywhere before the command's own.
+bool wantsJson(int count, char** arguments)
+{
+    for (int i = 0; i < count; ++i) {
+        const std::string_view argument = arguments[i] ? arguments[i] : "";
+        if (argument == "--")
+            break;
+        if (argument == "--json")
+            return true;
+    }
+    return false;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <CLI/CLI.hpp>
+#include <QCoreApplication>
 
 // Options that come before the command word and apply to every command.
 struct GlobalOptions {
@@ -25,10 +26,11 @@ void addRestoreCommands(CLI::App& app, GlobalOptions& options, int& exitStatus);
 void addEmulateCommands(CLI::App& app, GlobalOptions& options, int& exitStatus);
 
 // The help of the DISK argument of the commands that act on one disk.
-constexpr const char* kDiskHelp = "Index from list, device name, disk name or MAC address (may be left "
-                                  "out with one disk attached)";
+// Both in English, translated where they are used.
+constexpr const char* kDiskHelp = QT_TRANSLATE_NOOP("Words", "Index from list, device name, disk name or MAC address (may be left "
+                                                             "out with one disk attached)");
 // Every command that writes a disk asks first; scripts answer with this flag.
-constexpr const char* kYesHelp = "Go ahead without asking (needed in scripts)";
+constexpr const char* kYesHelp = QT_TRANSLATE_NOOP("Words", "Go ahead without asking (needed in scripts)");
 
 // The whole program on its arguments: what main() returns. The fuzz targets and tests link the
 // same library.

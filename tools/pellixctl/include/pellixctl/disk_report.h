@@ -48,6 +48,14 @@ struct DiskReport {
 // Collects the report of an open disk; false when the disk is not open.
 bool describeDisk(VarnoPellix::PellixDrive& drive, DiskReport& report);
 
+// The labels of info's table, in the user's language, and the line of one: the label set in a
+// column as wide as the longest label of them all (counted in characters), then the value.
+enum class InfoLabel { DeviceName, Mac, Firmware, Dhcp, Address, Netmask, Gateway, Wins, Dns, Users, Damage,
+                       Warning, Drive, Package, Signature, BackupOf, Made, Backup };
+std::string infoLabel(InfoLabel label);
+size_t infoLabelWidth();
+std::string infoLine(InfoLabel label, const std::string& value);
+
 // Aligned lines for a terminal; every byte that came from the disk and is not printable ASCII
 // is shown as \xNN, so that a name cannot drive the terminal.
 std::string diskReportText(const DiskReport& report);

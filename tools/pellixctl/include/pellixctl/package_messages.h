@@ -16,7 +16,8 @@ namespace pellixctl {
 using ::describePackageError; // the failure record's words, shared with the window
 
 // Where in an image's stream a read failed: "chunk K of N (index K-1, at file offset X)" for
-// chunk errors, "stream at file offset X" for the others.
-std::string describeStreamPosition(const cQCompressedStream& stream, packageError_t error);
+// chunk errors, "stream at file offset X" for the others; in the user's language, or in English
+// for what --json prints.
+std::string describeStreamPosition(const cQCompressedStream& stream, packageError_t error, bool english = false);
 
 } // namespace pellixctl

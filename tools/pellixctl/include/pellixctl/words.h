@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <QCoreApplication>
@@ -27,6 +28,11 @@ inline QString wordsArgument(const char* text)
 {
     return QString::fromUtf8(text);
 }
+template <class Number, std::enable_if_t<std::is_integral_v<Number> && !std::is_same_v<Number, bool>, int> = 0>
+QString wordsArgument(Number number)
+{
+    return QString::number(number);
+}
 
 // `text` (a translated sentence) with %1, %2, ... replaced by `args` (UTF-8) in one pass, so that
 // a "%2" inside an argument stays as it is; as UTF-8.
@@ -39,9 +45,20 @@ std::string say(const QString& text, const Args&... args)
         return text.arg(wordsArgument(args)...).toStdString();
 }
 
+// The characters `text` (UTF-8) shows, counted as code points, so that a label with umlauts or
+// accents lines up like one without.
+size_t characterCount(const std::string& text);
+// `text` followed (padRight) or preceded (padLeft) by blanks up to `width` characters; as it is
+// when it is as wide already.
+std::string padRight(const std::string& text, size_t width);
+std::string padLeft(const std::string& text, size_t width);
+
 // The application object for the whole run, with the window's and pellixctl's catalogues of the
-// user's language installed; none when one exists already.
-std::unique_ptr<QCoreApplication> makeApplication();
+// user's language installed (none with `english`); none when one exists already.
+std::unique_ptr<QCoreApplication> makeApplication(bool english = false);
+// Whether `arguments` (argv without the program) ask for --json: such a run speaks English
+// throughout, so that what scripts read is the same bytes in every language.
+bool wantsJson(int count, char** arguments);
 
 // The hint after a question and the answers that go on, in the user's language. English answers
 // are always accepted besides the language's own, so that a habit or a script typed in English
