@@ -141,25 +141,40 @@ private:
 
     void run()
     {
+        std::vector<char> bytes;
         for (;;) {
-            std::vector<char> bytes;
+            bool refill = false;
             {
+                // The write just sent goes back and the next is taken in one hold of the lock.
                 std::unique_lock<std::mutex> lock(mMutex);
+                if (bytes.capacity() != 0) {
+                    bytes.clear();
+                    mSpare.push_back(std::move(bytes));
+                    bytes = std::vector<char>();
+                }
                 mChanged.wait(lock, [this] { return !mReady.empty() || mClosing; });
-                if (mReady.empty() || mDropping)
+                if (mReady.empty() || mDropping) {
+                    lock.unlock();
+                    mChanged.notify_all();
                     return;
+                }
                 bytes.swap(mReady.front());
                 mReady.pop_front();
+                refill = mReady.size() <= kRefillBelow;
             }
-            const bool sent = sendOne(bytes);
-            {
-                std::lock_guard<std::mutex> lock(mMutex);
-                bytes.clear();
-                mSpare.push_back(std::move(bytes));
-            }
-            mChanged.notify_all();
-            if (!sent)
+            // The gatherer is woken only once the writes ready run low, and then fills them
+            // all at once: waking it (and the decompression behind it) before every command
+            // would take the processor from this thread just as the bus waits for its next
+            // command.
+            if (refill)
+                mChanged.notify_all();
+            if (!sendOne(bytes)) {
+                // Under the lock, so that a gatherer about to wait for room sees the failure
+                // or is woken by it.
+                { const std::lock_guard<std::mutex> lock(mMutex); }
+                mChanged.notify_all();
                 return;
+            }
         }
     }
 
@@ -175,7 +190,9 @@ private:
             mThread.join();
     }
 
-    static constexpr size_t kDepth = 2;
+    // Writes ready at most, and how few are left when the gatherer is woken to fill them again.
+    static constexpr size_t kDepth = 6;
+    static constexpr size_t kRefillBelow = 2;
 
     Send mSend;
     std::vector<char> mFilling; // the gathering thread's
