@@ -20,6 +20,7 @@
 #include "sdk/addresses.h"
 #include "support/test_packages.h"
 #include "support/window_fixture.h"
+#include "EmulatedDisks.h"
 #include "updater/core/cPellixThread.h"
 #include "updater/window/cPellixUpdater.h"
 
@@ -69,34 +70,13 @@ bool lockIsFree(const std::string& path)
     return free;
 }
 
-class UpdateAll : public ::testing::Test {
+class UpdateAll : public ::testing::Test, protected EmulatedDisks {
 protected:
     void SetUp() override
     {
         testApp();
-        ASSERT_TRUE(dir.isValid());
-        packagePath = dir.filePath(QStringLiteral("package.cab"));
-        registry = VarnoEmulator::spEmulatorRegistry(new VarnoEmulator::EmulatorRegistry);
+        setUpDisks();
         ASSERT_TRUE(writePackage(packagePath, package));
-    }
-
-    std::string addDisk(uint8_t version, const std::string& name, uint64_t mac)
-    {
-        const std::string path = dir.filePath(QStringLiteral("disk%1.img").arg(disks.size())).toStdString();
-        VarnoEmulator::FactorySettings settings;
-        settings.version = version;
-        settings.deviceName = name;
-        settings.macAddress = mac;
-        EXPECT_EQ(VarnoEmulator::makeFactoryImage(path, settings, true), VarnoEmulator::frOk);
-        int error = 0;
-        EXPECT_TRUE(registry->attachImage(path, error)) << error;
-        disks.push_back(path);
-        return path;
-    }
-    void detachAll()
-    {
-        registry = VarnoEmulator::spEmulatorRegistry(new VarnoEmulator::EmulatorRegistry);
-        disks.clear();
     }
 
     std::unique_ptr<cPellixUpdater> openWindow()
@@ -134,11 +114,7 @@ protected:
     uint64_t writes(size_t disk) { return registry->drives()[disk]->counters().commandsByOpcode[VarnoScsiLib::Opcode::WriteV]; }
     static QString mac(uint64_t value) { return QString::fromStdString(VarnoSDK::MACAddress::MACAddressToString(value)); }
 
-    QTemporaryDir dir;
-    QString packagePath;
     TestPackage package = twoChunkImages();
-    VarnoEmulator::spEmulatorRegistry registry;
-    std::vector<std::string> disks;
 };
 
 // Offered only while the list holds more than one disk and nothing runs; the window of one disk

@@ -33,6 +33,7 @@
 #include "scsilib/ScsiConstants.h"
 #include "support/test_packages.h"
 #include "support/window_fixture.h"
+#include "EmulatedDisks.h"
 #include "updater/core/DiskLock.h"
 #include "updater/core/OperationHistory.h"
 #include "updater/core/cPellixThread.h"
@@ -73,49 +74,20 @@ struct Recorded {
     std::vector<QString> messages;
 };
 
-class Window : public ::testing::Test {
+class Window : public ::testing::Test, protected EmulatedDisks {
 protected:
     void SetUp() override
     {
         testApp();
-        ASSERT_TRUE(dir.isValid());
-        packagePath = dir.filePath(QStringLiteral("package.cab"));
-        registry = VarnoEmulator::spEmulatorRegistry(new VarnoEmulator::EmulatorRegistry);
+        setUpDisks();
     }
 
-    // Attaches a factory disk image as the next emulated drive.
-    std::string addDisk(uint8_t version, const std::string& name, uint64_t mac = VarnoEmulator::kDefaultFactoryMAC,
-                        std::vector<VarnoEmulator::FactoryUser> users = {})
-    {
-        const std::string path = dir.filePath(QStringLiteral("disk%1.img").arg(disks.size())).toStdString();
-        VarnoEmulator::FactorySettings settings;
-        settings.version = version;
-        settings.deviceName = name;
-        settings.macAddress = mac;
-        settings.users = std::move(users);
-        EXPECT_EQ(VarnoEmulator::makeFactoryImage(path, settings, true), VarnoEmulator::frOk);
-        attach(path);
-        return path;
-    }
-    // A new, empty set of emulated drives for the next case of a table.
-    void detachAll()
-    {
-        registry = VarnoEmulator::spEmulatorRegistry(new VarnoEmulator::EmulatorRegistry);
-        disks.clear();
-    }
     // Only one disk, at 1.2, with one user.
     void oneUserDisk()
     {
         detachAll();
         addDisk(0x12, "NAS", VarnoEmulator::kDefaultFactoryMAC, {{"alice", "pw", false}});
     }
-    void attach(const std::string& path)
-    {
-        int error = 0;
-        ASSERT_TRUE(registry->attachImage(path, error)) << error;
-        disks.push_back(path);
-    }
-
     void makePackage(const TestPackage& content) { ASSERT_TRUE(writePackage(packagePath, content)); }
 
     // Builds the window and waits (bounded) until its list is filled.
@@ -191,10 +163,6 @@ protected:
 
     VarnoEmulator::EmulatedDrive& drive(size_t index) { return *registry->drives()[index]; }
 
-    QTemporaryDir dir;
-    QString packagePath;
-    VarnoEmulator::spEmulatorRegistry registry;
-    std::vector<std::string> disks;
 };
 
 TestPackage threeImages(int version = 0x13, int flags = 0,
