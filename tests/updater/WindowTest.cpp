@@ -188,8 +188,11 @@ TEST_F(Window, LayoutTextsFontsAndPlace)
     // for them; the layout as drawn is that of the English texts.
     auto plain = openWindow();
     // The list's filling asks for a new layout through a posted event, which a loaded machine
-    // may not have delivered yet: the geometry compared is the settled one.
+    // may not have delivered yet: the geometry compared is the settled one. The list also sizes
+    // itself to its entries on a timer of its own (20 ms after they change), which must not
+    // move it from its place: the events run well past that first.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    (void)runEventsUntil([] { return false; }, std::chrono::milliseconds(200));
 
     EXPECT_EQ(plain->objectName(), QStringLiteral("cPellixUpdaterClass"));
     EXPECT_EQ(plain->size(), QSize(329, 312));

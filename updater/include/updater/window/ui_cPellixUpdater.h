@@ -362,6 +362,10 @@ public:
         subtitleLabel->setGeometry(QRect(kSubtitleLeft, kSubtitleMiddle - subtitle.height() / 2, subtitle.width(),
                                          subtitle.height()));
         infoGRP->setGeometry(QRect(kBoxLeft, kBoxTop, boxWidth, boxHeight));
+        // The list sizes itself to its entries on a timer of its own a moment after they change;
+        // held to the size given here, it cannot shrink away from the layout afterwards. Its
+        // size hint still follows its entries, and the next layout takes it from there.
+        pellixListCB->setFixedSize(inner, listHeight);
         pellixListCB->setGeometry(QRect(kInnerMargin, kListTop, inner, listHeight));
         versionLBL->setGeometry(QRect(kInnerMargin, versionTop, inner, versionHeight));
         statusPB->setGeometry(QRect(kInnerMargin, progressTop, inner, kProgressHeight));
