@@ -185,16 +185,14 @@ void printList(const GlobalOptions& options, const PackageChoice& package, const
             row.notes.push_back(disk.interrupted);
         rows.push_back(row);
     }
-    for (size_t c = 0; c < headings.size(); ++c)
-        widths[c] = std::max(widths[c], characterCount(headings[c]));
+    std::vector<std::vector<std::string>> table{headings};
     for (const Row& row : rows)
-        for (size_t c = 0; c < row.cells.size(); ++c)
-            widths[c] = std::max(widths[c], characterCount(row.cells[c]));
+        table.push_back(row.cells);
+    widths = columnWidths(table, widths);
     auto line = [&](const std::vector<std::string>& cells, const std::string& rest) {
-        std::string text;
-        for (size_t c = 0; c < cells.size(); ++c)
-            text += c + 1 < headings.size() ? padRight(cells[c], widths[c]) + " " : cells[c];
-        std::printf("%s\n", (text + rest).c_str());
+        // A row cut short goes on after a blank with the rest of its line.
+        const std::string gap = cells.size() < widths.size() ? " " : "";
+        std::printf("%s\n", (alignedRow(cells, widths) + gap + rest).c_str());
     };
     line(headings, "");
     for (const Row& row : rows) {

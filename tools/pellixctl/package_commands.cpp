@@ -329,18 +329,11 @@ int runInspect(const FileArgs& args, const GlobalOptions& options)
                         formatVersion(r.image.version),
                         std::to_string(r.image.offset), std::to_string(r.image.size), stored});
     }
-    std::vector<size_t> widths(rows[0].size(), 0);
-    for (const auto& row : rows)
-        for (size_t c = 0; c < row.size(); ++c)
-            widths[c] = std::max(widths[c], characterCount(row[c]));
+    const std::vector<size_t> widths = columnWidths(rows);
     line(6, images.empty() ? none : "");
     if (!images.empty()) {
-        for (const auto& row : rows) {
-            std::string text = " ";
-            for (size_t c = 0; c < row.size(); ++c)
-                text += " " + (c + 1 < row.size() ? padRight(row[c], widths[c]) : row[c]);
-            std::printf("%s\n", text.c_str());
-        }
+        for (const auto& row : rows)
+            std::printf("  %s\n", alignedRow(row, widths).c_str());
     }
     return status;
 }

@@ -54,6 +54,28 @@ std::string padLeft(const std::string& text, size_t width)
     return shown >= width ? text : std::string(width - shown, ' ') + text;
 }
 
+std::vector<size_t> columnWidths(const std::vector<std::vector<std::string>>& rows, std::vector<size_t> widths)
+{
+    for (const std::vector<std::string>& row : rows) {
+        if (widths.size() < row.size())
+            widths.resize(row.size(), 0);
+        for (size_t c = 0; c < row.size(); ++c)
+            widths[c] = std::max(widths[c], characterCount(row[c]));
+    }
+    return widths;
+}
+
+std::string alignedRow(const std::vector<std::string>& cells, const std::vector<size_t>& widths)
+{
+    std::string text;
+    for (size_t c = 0; c < cells.size(); ++c) {
+        if (c > 0)
+            text += ' ';
+        text += c + 1 < widths.size() ? padRight(cells[c], widths[c]) : cells[c];
+    }
+    return text;
+}
+
 // The JSON's values (a status text, an outcome, a verb, a signature's reason) are the same
 // sentences the terminal shows: rather than keep an English twin of each, a run with --json says
 // everything in English. Every argument is looked at, up to a "--": a global option may stand

@@ -52,6 +52,12 @@ size_t characterCount(const std::string& text);
 // when it is as wide already.
 std::string padRight(const std::string& text, size_t width);
 std::string padLeft(const std::string& text, size_t width);
+// A table's column widths: for each column the widest of `widths` (the least width, where given)
+// and of every row's cell there, in characters.
+std::vector<size_t> columnWidths(const std::vector<std::vector<std::string>>& rows, std::vector<size_t> widths = {});
+// One row of such a table: its cells one blank apart, each but the table's last column padded
+// to its width (a row may have fewer cells than the table has columns).
+std::string alignedRow(const std::vector<std::string>& cells, const std::vector<size_t>& widths);
 
 // The application object for the whole run, with the window's and pellixctl's catalogues of the
 // user's language installed (none with `english`); none when one exists already.
