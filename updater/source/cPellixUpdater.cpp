@@ -803,13 +803,8 @@ void cPellixUpdater::on_updateAllBtn_clicked()
             continue;
         cPellixThread& worker = job->operation->worker();
         AllDisksJob* const one = job.get();
-        QLabel* const status = job->status;
-        const QString row = job->row;
-        connect(&worker, &cPellixThread::signal_SetMessage, status, [this, status, row](const QString& text) {
-            // Statuses are sentences, shown as written and never read as markup.
-            const QString line = tr("%1: %2").arg(row, text);
-            status->setText(line);
-            status->setAccessibleName(line);
+        connect(&worker, &cPellixThread::signal_SetMessage, job->status, [this, one](const QString& text) {
+            showRowStatus(*one, text);
             fitToContents();
         });
         connect(&worker, &cPellixThread::signal_SetProgress, job->progress, &QProgressBar::setValue);
@@ -873,9 +868,7 @@ void cPellixUpdater::showAllProgress()
         job->status->setFont(windowFont(11));
         // Room for the glyphs' whole height, which may reach past the font's line height.
         job->status->setMinimumHeight(job->status->fontMetrics().height() + 4);
-        const QString waiting = tr("%1: %2").arg(job->row, tr("waiting for the package's check"));
-        job->status->setText(waiting);
-        job->status->setAccessibleName(waiting);
+        showRowStatus(*job, tr("waiting for the package's check"));
         job->progress = new QProgressBar(ui.allProgress);
         job->progress->setRange(0, 100);
         job->progress->setValue(0);
@@ -889,6 +882,14 @@ void cPellixUpdater::showAllProgress()
     ui.allProgress->show();
     ui.showVersion(tr("Updating every disk of the list..."), Qt::PlainText);
     fitToContents();
+}
+
+void cPellixUpdater::showRowStatus(const AllDisksJob& job, const QString& text)
+{
+    // Statuses are sentences, shown as written (the row is plain text) and read out the same.
+    const QString line = tr("%1: %2").arg(job.row, text);
+    job.status->setText(line);
+    job.status->setAccessibleName(line);
 }
 
 void cPellixUpdater::clearAllProgress()
@@ -921,9 +922,7 @@ void cPellixUpdater::allDiskFinished(AllDisksJob* job)
         job->result = updateFailure(verb, worker.mError);
         job->failure = job->operation->failure();
     }
-    const QString line = tr("%1: %2").arg(job->row, job->result.text);
-    job->status->setText(line);
-    job->status->setAccessibleName(line);
+    showRowStatus(*job, job->result.text);
     // Its disk closed and its lock released now, not when the others end.
     job->operation.reset();
     job->package.reset();

@@ -152,6 +152,8 @@ private:
     void reportAllDisks();
     void showAllProgress();
     void clearAllProgress();
+    // A disk's row says `text`, after the disk's name.
+    void showRowStatus(const AllDisksJob& job, const QString& text);
     // What identifies the selected entry's disk across inventories; empty when none.
     QString selectedDiskKey() const;
     bool LoadPackage(const QString& packagePath);
