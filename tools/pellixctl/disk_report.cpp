@@ -71,10 +71,15 @@ std::string infoLabel(InfoLabel label)
 // and two blanks (fourteen characters at least, the width the English labels are set in).
 size_t infoLabelWidth()
 {
-    size_t widest = 0;
-    for (int label = 0; label <= int(InfoLabel::Backup); ++label)
-        widest = std::max(widest, characterCount(infoLabel(InfoLabel(label))));
-    return std::max<size_t>(14, widest + 2);
+    // Worked out once: the language is chosen when the program starts, before anything is
+    // printed, and every line of info asks for it.
+    static const size_t width = [] {
+        size_t widest = 0;
+        for (int label = 0; label <= int(InfoLabel::Backup); ++label)
+            widest = std::max(widest, characterCount(infoLabel(InfoLabel(label))));
+        return std::max<size_t>(14, widest + 2);
+    }();
+    return width;
 }
 
 std::string infoLine(InfoLabel label, const std::string& value)
