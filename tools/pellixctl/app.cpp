@@ -8,43 +8,8 @@
 #include "pellixctl/commands.h"
 #include "pellixctl/exit_status.h"
 #include "pellixctl/output.h"
+#include "pellixctl/usage_errors.h"
 #include "pellixctl/words.h"
-
-namespace {
-
-// CLI11 answers a mistyped command ("pellixctl lst") with "A subcommand is required", which
-// hides the word the user got wrong. Name it, and the commands that level has.
-bool reportUnknownCommand(const CLI::App& app)
-{
-    const CLI::App* level = &app;
-    for (;;) {
-        const auto chosen = level->get_subcommands();
-        if (chosen.empty())
-            break;
-        level = chosen.front();
-    }
-    if (level->get_require_subcommand_min() == 0)
-        return false;
-    std::string word;
-    for (const std::string& left : app.remaining(true)) {
-        if (!left.empty() && left[0] != '-') {
-            word = left;
-            break;
-        }
-    }
-    if (word.empty())
-        return false;
-    std::string commands;
-    for (const CLI::App* sub : level->get_subcommands([](const CLI::App*) { return true; }))
-        commands += (commands.empty() ? "" : ", ") + sub->get_name();
-    const std::string where = level == &app ? "pellixctl" : "pellixctl " + level->get_name();
-    pellixctl::report(pellixctl::say(
-        pellixctl::Words::tr("%1 is not a command of %2; the commands are: %3 (%2 --help)"),
-        pellixctl::inQuotes(word), where, commands));
-    return true;
-}
-
-} // namespace
 
 int runPellixctl(int argc, char** argv)
 {
@@ -81,6 +46,11 @@ int runPellixctl(int argc, char** argv)
         ->type_name("IMAGE");
     app.add_flag("--json", options.json, pellixctl::say(pellixctl::Words::tr("Print machine-readable JSON")));
 
+    // The global options may follow the command as well ("pellixctl list --json"): every
+    // command hands what it does not know to this level. Set before the commands are added,
+    // which take it from here.
+    app.fallthrough();
+
     int exitStatus = 0;
     addPackageCommands(app, options, exitStatus);
     addImageCommands(app, options, exitStatus);
@@ -111,13 +81,13 @@ int runPellixctl(int argc, char** argv)
 
     try {
         app.parse(argc, argv);
-    } catch (const CLI::RequiredError& e) {
-        if (reportUnknownCommand(app))
-            return pellixctl::kExitUsage;
-        return app.exit(e) == 0 ? pellixctl::kExitSuccess : pellixctl::kExitUsage;
     } catch (const CLI::ParseError& e) {
-        // --help and --version end with 0; every other parse error is a usage error (2).
-        return app.exit(e) == 0 ? pellixctl::kExitSuccess : pellixctl::kExitUsage;
+        // --help and --version print what they are for and end with 0; every other parse error
+        // is a usage error (2), told in our own words.
+        if (e.get_exit_code() == 0)
+            return app.exit(e) == 0 ? pellixctl::kExitSuccess : pellixctl::kExitUsage;
+        pellixctl::reportUsageError(app, e);
+        return pellixctl::kExitUsage;
     } catch (const std::exception& e) {
         pellixctl::report(pellixctl::printable(e.what()));
         return pellixctl::kExitFailure;

@@ -8,6 +8,34 @@
         <translation>%1 ist kein Befehl von %2; die Befehle sind: %3 (%2 --help)</translation>
     </message>
     <message>
+        <source>did you mean %1?</source>
+        <translation>meinten Sie %1?</translation>
+    </message>
+    <message>
+        <source>%1 needs a command: %2 (%1 --help)</source>
+        <translation>%1 braucht einen Befehl: %2 (%1 --help)</translation>
+    </message>
+    <message>
+        <source>%1 needs %2 (%1 --help)</source>
+        <translation>%1 braucht %2 (%1 --help)</translation>
+    </message>
+    <message>
+        <source>%1 is not an option of %2 (%2 --help)</source>
+        <translation>%1 ist keine Option von %2 (%2 --help)</translation>
+    </message>
+    <message>
+        <source>%1 takes no argument %2 (%1 --help)</source>
+        <translation>%1 nimmt kein Argument %2 (%1 --help)</translation>
+    </message>
+    <message>
+        <source>%1 needs a value (%2 --help)</source>
+        <translation>%1 braucht einen Wert (%2 --help)</translation>
+    </message>
+    <message>
+        <source>%1 cannot take this command line: %2 (%1 --help)</source>
+        <translation>%1 kann diese Befehlszeile nicht annehmen: %2 (%1 --help)</translation>
+    </message>
+    <message>
         <source>%1: %2 of %3 MiB</source>
         <translation>%1: %2 von %3 MiB</translation>
     </message>

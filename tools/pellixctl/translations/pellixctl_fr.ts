@@ -8,6 +8,34 @@
         <translation>%1 n&apos;est pas une commande de %2 ; les commandes sont : %3 (%2 --help)</translation>
     </message>
     <message>
+        <source>did you mean %1?</source>
+        <translation>vouliez-vous dire %1 ?</translation>
+    </message>
+    <message>
+        <source>%1 needs a command: %2 (%1 --help)</source>
+        <translation>%1 attend une commande : %2 (%1 --help)</translation>
+    </message>
+    <message>
+        <source>%1 needs %2 (%1 --help)</source>
+        <translation>%1 attend %2 (%1 --help)</translation>
+    </message>
+    <message>
+        <source>%1 is not an option of %2 (%2 --help)</source>
+        <translation>%1 n’est pas une option de %2 (%2 --help)</translation>
+    </message>
+    <message>
+        <source>%1 takes no argument %2 (%1 --help)</source>
+        <translation>%1 ne prend pas l’argument %2 (%1 --help)</translation>
+    </message>
+    <message>
+        <source>%1 needs a value (%2 --help)</source>
+        <translation>%1 attend une valeur (%2 --help)</translation>
+    </message>
+    <message>
+        <source>%1 cannot take this command line: %2 (%1 --help)</source>
+        <translation>%1 ne peut pas accepter cette ligne de commande : %2 (%1 --help)</translation>
+    </message>
+    <message>
         <source>%1: %2 of %3 MiB</source>
         <translation>%1 : %2 sur %3 Mio</translation>
     </message>
