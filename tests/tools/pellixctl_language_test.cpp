@@ -186,3 +186,30 @@ TEST_F(PellixctlLanguages, JsonIsTheSameBytesInEveryLanguage)
 }
 
 } // namespace
+
+// A name in the user's own letters reads as itself on a terminal that shows UTF-8, and the
+// table still lines up; a terminal that does not gets its bytes escaped.
+TEST(PellixctlLetters, ANameOutsideAsciiIsShownAsItIsWhereTheTerminalTakesUtf8)
+{
+    TempDir dir;
+    const std::string disk = dir.file("office.img");
+    VarnoEmulator::FactorySettings settings;
+    settings.deviceName = "B\xc3\xbcro-NAS";
+    ASSERT_EQ(VarnoEmulator::makeFactoryImage(disk, settings), VarnoEmulator::frOk);
+    struct Case {
+        const char* locale;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"C.UTF-8", "B\xc3\xbcro-NAS "}, Case{"C", "B\\xc3\\xbcro-NAS "}}) {
+        RunOptions options;
+        options.env = {"LANGUAGE=en", std::string("LC_ALL=") + c.locale, "XDG_STATE_HOME=" + dir.file("state")};
+        const RunResult r = runPellixctl(dir.path(), {"--emulate", disk, "list"}, options);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(contains(r.out, c.shown)) << c.locale << "\n" << r.out;
+        // The MAC column starts where the heading's does, whatever the name's bytes.
+        const std::vector<std::string> lines = linesOf(r.out);
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(characters(lines[1].substr(0, lines[1].find(':') - 2)), characters(lines[0].substr(0, lines[0].find("MAC"))))
+            << c.locale << "\n" << r.out;
+    }
+}

@@ -559,16 +559,31 @@ TEST_F(PellixctlSafety, PackageTextIsPrintedEscaped)
     std::filesystem::rename(plain, named);
     for (const char* verb : {"inspect", "verify"}) {
         SCOPED_TRACE(verb);
-        const RunResult text = run({"package", verb, named});
-        EXPECT_EQ(obeyedBytes(text.out, false), "") << text.out;
-        EXPECT_EQ(obeyedBytes(text.err, false), "") << text.err;
+        // A terminal that does not take UTF-8 gets no byte outside ASCII; one that does gets no
+        // control, override or malformed sequence.
+        for (const bool utf8 : {false, true}) {
+            const RunResult text = run({"package", verb, named}, {utf8 ? "LC_ALL=C.UTF-8" : "LC_ALL=C"});
+            EXPECT_EQ(obeyedBytes(text.out, utf8), "") << text.out;
+            EXPECT_EQ(obeyedBytes(text.err, utf8), "") << text.err;
+        }
         const RunResult json = run({"--json", "package", verb, named});
         EXPECT_EQ(obeyedBytes(json.out, true), "") << json.out;
         EXPECT_FALSE(nlohmann::json::parse(json.out, nullptr, false).is_discarded()) << json.out << json.err;
     }
-    const RunResult inspected = run({"package", "inspect", named});
-    // The reader takes the table of contents byte by byte: each UTF-8 byte is a character of its own.
-    EXPECT_TRUE(contains(inspected.out, "Linux\\xc3\\x82\\xc2\\x9b2JKernel")) << inspected.out << inspected.err;
+    // The reader takes the table of contents byte by byte: each UTF-8 byte is a character of its
+    // own, so the tag holds an "\u00c2" and the C1 control U+009B. A terminal that shows UTF-8 gets
+    // the letter as it is and the control escaped; any other gets both escaped.
+    const struct {
+        const char* locale;
+        const char* shown;
+    } locales[] = {
+        {"LC_ALL=C", "Linux\\xc3\\x82\\xc2\\x9b2JKernel"},
+        {"LC_ALL=C.UTF-8", "Linux\xc3\x82\\xc2\\x9b2JKernel"},
+    };
+    for (const auto& locale : locales) {
+        const RunResult inspected = run({"package", "inspect", named}, {locale.locale});
+        EXPECT_TRUE(contains(inspected.out, locale.shown)) << locale.locale << "\n" << inspected.out << inspected.err;
+    }
 }
 
 // A private message bus started for the test, with the stand-in logind on it.

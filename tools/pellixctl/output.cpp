@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fcntl.h>
+#include <langinfo.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -21,9 +22,27 @@ void report(const std::string& text)
     std::fprintf(stderr, "pellixctl: %s\n", text.c_str());
 }
 
+namespace {
+
+// Whether the terminal's characters are UTF-8, as the user's locale says (the application object
+// has taken it from the environment by the time anything is printed). Asked once: the locale
+// does not change while pellixctl runs.
+bool localeIsUtf8()
+{
+    static const bool utf8 = [] {
+        const char* codeset = ::nl_langinfo(CODESET);
+        return codeset && std::strcmp(codeset, "UTF-8") == 0;
+    }();
+    return utf8;
+}
+
+} // namespace
+
 std::string printable(const std::string& text)
 {
-    return VarnoSDK::printableText(text);
+    // A "Büro-NAS" reads as itself where the terminal shows UTF-8; only controls, overrides and
+    // malformed bytes are escaped there. Elsewhere every byte outside ASCII is.
+    return localeIsUtf8() ? VarnoSDK::printableUtf8Text(text) : VarnoSDK::printableText(text);
 }
 
 // Built by appending: GCC 12 at -O3 mistakes `"\"" + text + "\""` for an overlapping copy

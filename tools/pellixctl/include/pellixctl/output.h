@@ -13,7 +13,9 @@ namespace pellixctl {
 // What went wrong, as one line on standard error: "pellixctl: TEXT".
 void report(const std::string& text);
 
-// `text` with bytes outside printable ASCII (and the backslash) written as \xNN and "\\".
+// `text` safe for the terminal: in a UTF-8 locale, well-formed characters as they are and only
+// controls, bidirectional overrides and malformed bytes written as \xNN; in any other locale
+// every byte outside printable ASCII; the backslash as "\\" in both.
 std::string printable(const std::string& text);
 
 // `text` made printable and set in double quotes, for naming a value inside a sentence.
