@@ -31,3 +31,9 @@ endif()
 # bash-completion loads a command's completion on demand from this folder, by the command's name.
 install(FILES ${PROJECT_SOURCE_DIR}/data/pellixctl.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME pellixctl)
+# zsh and fish take their vendors' completions from these folders (Debian's zsh and fish both look
+# there), zsh by the function's name, fish by the command's.
+install(FILES ${PROJECT_SOURCE_DIR}/data/pellixctl.zsh-completion
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions RENAME _pellixctl)
+install(FILES ${PROJECT_SOURCE_DIR}/data/pellixctl.fish
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)

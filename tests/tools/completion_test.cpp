@@ -39,6 +39,42 @@ Names complete(const Words& words, const std::string& cwd)
     return names;
 }
 
+// The same from zsh's completion system or fish's, each started with an argument vector on the
+// command line joined by blanks (the words the tables use have none of their own). zsh's finds
+// the completion as _pellixctl in a folder of its function path; fish's is sourced.
+Names completeIn(const std::string& shell, const Words& words, const std::string& cwd)
+{
+    std::string line;
+    for (const std::string& w : words)
+        line += (line.empty() ? "" : " ") + w;
+    TempDir functions;
+    Words argv;
+    if (shell == "zsh") {
+        fs::copy_file(ZSH_COMPLETION_PATH, functions.file("_pellixctl"));
+        // A bound: the pseudo-terminal's shell ends with its first completion, or not at all.
+        argv = {"/usr/bin/timeout", "20", "/usr/bin/zsh", "-f", ZSH_COMPLETE_PATH, functions.path(), line};
+    } else {
+        argv = {"/usr/bin/timeout", "20", "/usr/bin/fish", "--no-config", "-c",
+                "source $argv[1]; complete -C $argv[2]", FISH_COMPLETION_PATH, line};
+    }
+    const RunResult r = runProgram(functions.path(), argv, RunOptions{{}, cwd});
+    EXPECT_EQ(r.status, 0) << shell << ": " << line << "\n" << r.err;
+    Names names;
+    std::istringstream lines(r.out);
+    for (std::string name; std::getline(lines, name);) {
+        // fish gives "match<TAB>description"; a folder is offered with its "/" in fish, bare in zsh.
+        name = name.substr(0, name.find('\t'));
+        if (!name.empty())
+            names.insert(name);
+    }
+    return names;
+}
+
+Names completeWith(const std::string& shell, const Words& words, const std::string& cwd)
+{
+    return shell == "bash" ? complete(words, cwd) : completeIn(shell, words, cwd);
+}
+
 class Completion : public ::testing::Test {
 protected:
     void SetUp() override
@@ -96,6 +132,58 @@ TEST_F(Completion, OffersCommandsOptionsAndTheFilesEachOptionTakes)
     }
 }
 
+// zsh and fish offer what bash does, and the global options after the command as well, which
+// pellixctl takes there too.
+TEST_F(Completion, ZshAndFishOfferCommandsOptionsAndTheFilesEachOptionTakes)
+{
+    struct Case {
+        Words words;
+        Names zsh; // fish the same, but for a folder's trailing "/"
+    };
+    const Names global{"--emulate", "--image", "--json", "--help"};
+    auto with = [&](Names names) {
+        names.insert(global.begin(), global.end());
+        return names;
+    };
+    const Case cases[] = {
+        {{"pellixctl", ""},
+         {"list", "info", "history", "update", "reset", "backup", "restore", "image", "package", "emulate"}},
+        {{"pellixctl", "re"}, {"reset", "restore"}},
+        {{"pellixctl", "--emulate", "disk.img", "--json", "u"}, {"update"}},
+        {{"pellixctl", "update", "--"},
+         with({"--package", "--force", "--yes", "--all", "--disks", "--jobs", "--trust-dir", "--require-signature"})},
+        {{"pellixctl", "list", "--json", "--p"}, {"--package"}},
+        {{"pellixctl", "update", "--package", ""}, {"update.cab", "downloads"}},
+        {{"pellixctl", "list", "--package", "n"}, {}},
+        {{"pellixctl", "update", "--trust-dir", ""}, {"downloads"}},
+        {{"pellixctl", "backup", "--output", "no"}, {"notes.txt"}},
+        {{"pellixctl", "package", ""}, {"create", "inspect", "verify", "sign", "extract"}},
+        {{"pellixctl", "package", "inspect", ""}, {"update.cab", "downloads"}},
+        {{"pellixctl", "package", "sign", "x.cab", "--key", "n"}, {"notes.txt"}},
+        {{"pellixctl", "image", "create", "--"}, with({"--size", "--name", "--mac", "--version", "--user", "--force"})},
+        {{"pellixctl", "emulate", ""}, {"serve"}},
+        {{"pellixctl", "emulate", "serve", "di"}, {"disk.img"}},
+    };
+    for (const char* shell : {"zsh", "fish"}) {
+        for (const Case& c : cases) {
+            std::string line;
+            for (const std::string& w : c.words)
+                line += w + " ";
+            Names offered;
+            for (std::string name : completeIn(shell, c.words, dir.path())) {
+                if (name.size() > 1 && name.back() == '/')
+                    name.pop_back();
+                offered.insert(name);
+            }
+            EXPECT_EQ(offered, c.zsh) << shell << ": " << line;
+        }
+    }
+    // fish completes TAG=FILE as one word, the file after the "=".
+    EXPECT_EQ(completeIn("fish", {"pellixctl", "package", "create", "new.cab", "RootFS=di"}, dir.path()),
+              Names{"RootFS=disk.img"});
+    EXPECT_EQ(completeIn("zsh", {"pellixctl", "package", "create", "new.cab", "RootFS=di"}, dir.path()), Names{"disk.img"});
+}
+
 // Every command and option that pellixctl's own --help lists is offered, so that the script
 // stays true to the program: a new option or command fails here until the script knows it.
 TEST_F(Completion, OffersEveryOptionTheHelpLists)
@@ -126,20 +214,22 @@ TEST_F(Completion, OffersEveryOptionTheHelpLists)
         Words words{"pellixctl"};
         words.insert(words.end(), command.begin(), command.end());
         words.push_back("--");
-        const Names offered = complete(words, dir.path());
-        std::string name = "pellixctl";
-        for (const std::string& w : command)
-            name += " " + w;
-        size_t found = 0;
-        std::istringstream lines(help.out);
-        for (std::string line; std::getline(lines, line);) {
-            std::smatch match;
-            if (!std::regex_search(line, match, option))
-                continue;
-            ++found;
-            EXPECT_EQ(offered.count(match[2].str()), 1u) << name << ": " << match[2].str();
+        for (const char* shell : {"bash", "zsh", "fish"}) {
+            const Names offered = completeWith(shell, words, dir.path());
+            std::string name = "pellixctl";
+            for (const std::string& w : command)
+                name += " " + w;
+            size_t found = 0;
+            std::istringstream lines(help.out);
+            for (std::string line; std::getline(lines, line);) {
+                std::smatch match;
+                if (!std::regex_search(line, match, option))
+                    continue;
+                ++found;
+                EXPECT_EQ(offered.count(match[2].str()), 1u) << shell << ": " << name << ": " << match[2].str();
+            }
+            EXPECT_GT(found, 0u) << name << "\n" << help.out;
         }
-        EXPECT_GT(found, 0u) << name << "\n" << help.out;
     }
 
     // The commands of the "Subcommands:" sections.
@@ -150,17 +240,19 @@ TEST_F(Completion, OffersEveryOptionTheHelpLists)
         Words words{"pellixctl"};
         words.insert(words.end(), command.begin(), command.end());
         words.push_back("");
-        const Names offered = complete(words, dir.path());
-        std::istringstream lines(help.out.substr(help.out.find("Subcommands:")));
-        std::string header;
-        std::getline(lines, header);
-        size_t found = 0;
-        for (std::string line; std::getline(lines, line) && line.rfind("  ", 0) == 0;) {
-            const std::string name = line.substr(2, line.find(' ', 2) - 2);
-            ++found;
-            EXPECT_EQ(offered.count(name), 1u) << "command " << name;
+        for (const char* shell : {"bash", "zsh", "fish"}) {
+            const Names offered = completeWith(shell, words, dir.path());
+            std::istringstream lines(help.out.substr(help.out.find("Subcommands:")));
+            std::string header;
+            std::getline(lines, header);
+            size_t found = 0;
+            for (std::string line; std::getline(lines, line) && line.rfind("  ", 0) == 0;) {
+                const std::string name = line.substr(2, line.find(' ', 2) - 2);
+                ++found;
+                EXPECT_EQ(offered.count(name), 1u) << shell << ": command " << name;
+            }
+            EXPECT_GT(found, 0u) << help.out;
         }
-        EXPECT_GT(found, 0u) << help.out;
     }
 }
 

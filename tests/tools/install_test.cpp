@@ -64,6 +64,8 @@ TEST_F(Installed, EveryFileLandsInItsPlace)
                              "share/icons/hicolor/scalable/apps/pellix-updater.svg",
                              "share/man/man1/pellixctl.1", "share/man/man1/pellix-updater.1",
                              "share/bash-completion/completions/pellixctl",
+                             "share/zsh/vendor-completions/_pellixctl",
+                             "share/fish/vendor_completions.d/pellixctl.fish",
                              "share/mime/packages/pellix-updater.xml",
                              "libexec/pellix-updater/varno-component/60-varno-scsi.rules",
                              "libexec/pellix-updater/varno-component/varno-sg.conf"})
