@@ -109,7 +109,7 @@ public:
         mReady = mReady && roleRange(mOriginal, VarnoPellix::partNetConf, offset, length);
         mRecord = {offset, offset + 512};
         mReady = mReady && roleRange(mOriginal, VarnoPellix::partUserDB, offset, length);
-        mUsersCleared = {offset, offset + 60};
+        mUsersCleared = {offset, offset + length}; // a reset wipes the whole area
     }
 
     bool ready() const { return mReady; }
@@ -270,7 +270,9 @@ public:
             const int stepsReached = code == 0 || code == -2 ? 3 : code == -1 ? 0 : -2 - code;
             for (int i = 0; i < stepsReached; ++i)
                 allowed.push_back(mImageRanges[i]);
-            if (code == 0)
+            // The version step writes the record before it reads it back: a failure there may
+            // come after the write.
+            if (code == 0 || code == -2)
                 allowed.push_back(mRecord);
         } else {
             // Users (-2), network settings (-3), name (-4), ConfLog (-5).
