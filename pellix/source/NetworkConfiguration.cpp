@@ -149,10 +149,10 @@ bool NetworkConfiguration::readConfiguration()
     return true;
 }
 
-bool NetworkConfiguration::writeConfiguration()
+VarnoIODevice::writeCheck_t NetworkConfiguration::writeConfiguration()
 {
     if (!mDevice)
-        return false;
+        return VarnoIODevice::verifyError_e::WriteFailed;
     networkRecord_t r;
     r.version = mVersion;
     r.modifiedFlags = mModifiedFlags;
@@ -170,18 +170,17 @@ bool NetworkConfiguration::writeConfiguration()
     return storeRecord(bytes.data());
 }
 
-bool NetworkConfiguration::clearConfiguration()
+VarnoIODevice::writeCheck_t NetworkConfiguration::clearConfiguration()
 {
     if (!mDevice)
-        return false;
+        return VarnoIODevice::verifyError_e::WriteFailed;
     const std::array<uint8_t, kNetworkRecordSize> zeros{};
     return storeRecord(zeros.data());
 }
 
-bool NetworkConfiguration::storeRecord(const uint8_t* bytes)
+VarnoIODevice::writeCheck_t NetworkConfiguration::storeRecord(const uint8_t* bytes)
 {
-    uint32_t put = 0;
-    return mDevice->writeBytes(0, kNetworkRecordSize, bytes, &put) && put == kNetworkRecordSize;
+    return VarnoIODevice::writeVerified(*mDevice, 0, kNetworkRecordSize, bytes);
 }
 
 } // namespace VarnoPellix

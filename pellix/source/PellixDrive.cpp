@@ -204,12 +204,19 @@ bool PellixDrive::getName(std::string& name)
     return true;
 }
 
-bool PellixDrive::setName(const std::string& name)
+VarnoIODevice::writeCheck_t PellixDrive::onDisk(VarnoIODevice::writeCheck_t written, const spPellixPartition& area)
+{
+    if (!written && area)
+        written.block += area->windowStart();
+    return written;
+}
+
+VarnoIODevice::writeCheck_t PellixDrive::setName(const std::string& name)
 {
     if (!mIsOpen)
-        return false;
+        return VarnoIODevice::verifyError_e::WriteFailed;
     mNetworkConf->setServerName(name);
-    return mNetworkConf->writeConfiguration();
+    return onDisk(mNetworkConf->writeConfiguration(), mConfPartition);
 }
 
 bool PellixDrive::getVersion(uint8_t* version)
@@ -220,12 +227,12 @@ bool PellixDrive::getVersion(uint8_t* version)
     return true;
 }
 
-bool PellixDrive::setVersion(uint8_t version)
+VarnoIODevice::writeCheck_t PellixDrive::setVersion(uint8_t version)
 {
     if (!mIsOpen)
-        return false;
+        return VarnoIODevice::verifyError_e::WriteFailed;
     mNetworkConf->setVersion(version);
-    return mNetworkConf->writeConfiguration();
+    return onDisk(mNetworkConf->writeConfiguration(), mConfPartition);
 }
 
 bool PellixDrive::getMACAddress(std::string& mac)
@@ -236,12 +243,12 @@ bool PellixDrive::getMACAddress(std::string& mac)
     return true;
 }
 
-bool PellixDrive::setNetworkConf(bool dhcp, const std::string& address, const std::string& netmask,
-                                 const std::string& gateway, const std::string& wins,
-                                 std::list<std::string> dns)
+VarnoIODevice::writeCheck_t PellixDrive::setNetworkConf(bool dhcp, const std::string& address,
+                                                        const std::string& netmask, const std::string& gateway,
+                                                        const std::string& wins, std::list<std::string> dns)
 {
     if (!mIsOpen)
-        return false;
+        return VarnoIODevice::verifyError_e::WriteFailed;
     using VarnoSDK::IPAddress;
     mNetworkConf->clearDNSList();
     mNetworkConf->setAddress(IPAddress(address));
@@ -251,15 +258,17 @@ bool PellixDrive::setNetworkConf(bool dhcp, const std::string& address, const st
     mNetworkConf->setWINS(IPAddress(wins));
     for (const std::string& server : dns)
         mNetworkConf->addDNS(IPAddress(server));
-    return mNetworkConf->writeConfiguration();
+    return onDisk(mNetworkConf->writeConfiguration(), mConfPartition);
 }
 
-bool PellixDrive::removeAllUsers()
+VarnoIODevice::writeCheck_t PellixDrive::removeAllUsers()
 {
-    if (!mIsOpen || !mUserDB->clearConfiguration())
-        return false;
+    if (!mIsOpen)
+        return VarnoIODevice::verifyError_e::WriteFailed;
+    if (const VarnoIODevice::writeCheck_t wiped = mUserDB->clearConfiguration(); !wiped)
+        return onDisk(wiped, mUserPartition);
     mUserDB->clear();
-    return true;
+    return {};
 }
 
 } // namespace VarnoPellix

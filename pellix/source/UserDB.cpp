@@ -10,7 +10,8 @@ namespace {
 
 constexpr size_t kPasswordOffset = 64;
 constexpr size_t kFlagsOffset = 127;
-constexpr uint32_t kClearedBytes = 60; // enough to empty the first entry's name
+// The most bytes of the area wiped by one verified write.
+constexpr uint32_t kWipePiece = 256 * 1024;
 
 // The bytes of a field up to its first zero byte or its end.
 std::string fieldText(const uint8_t* field, size_t size)
@@ -87,23 +88,21 @@ bool UserDB::readConfiguration()
     }
 }
 
-bool UserDB::writeConfiguration()
+VarnoIODevice::writeCheck_t UserDB::writeConfiguration()
 {
     if (!mDevice)
-        return false;
+        return VarnoIODevice::verifyError_e::WriteFailed;
     std::array<uint8_t, kUserBlockSize> block{};
     uint64_t offset = 0;
     size_t filled = 0;
-    auto writeBlock = [&]() {
-        uint32_t put = 0;
-        return mDevice->writeBytes(offset, kUserBlockSize, block.data(), &put) && put == kUserBlockSize;
-    };
+    VarnoIODevice::VerifiedWriter writer(*mDevice);
+    auto writeBlock = [&]() { return writer.write(offset, kUserBlockSize, block.data()); };
     for (const auto& user : mUsers) {
         encodeUserEntry(*user, std::span<uint8_t, kUserEntrySize>(block.data() + filled * kUserEntrySize,
                                                                   kUserEntrySize));
         if (++filled == kUserBlockSize / kUserEntrySize) {
-            if (!writeBlock())
-                return false;
+            if (const VarnoIODevice::writeCheck_t written = writeBlock(); !written)
+                return written;
             offset += kUserBlockSize;
             filled = 0;
             block.fill(0);
@@ -112,13 +111,22 @@ bool UserDB::writeConfiguration()
     return writeBlock();
 }
 
-bool UserDB::clearConfiguration()
+VarnoIODevice::writeCheck_t UserDB::clearConfiguration()
 {
-    if (!mDevice)
-        return false;
-    std::array<uint8_t, kClearedBytes> zeros{};
-    uint32_t put = 0;
-    return mDevice->writeBytes(0, kClearedBytes, zeros.data(), &put) && put == kClearedBytes;
+    using VarnoIODevice::verifyError_e;
+    uint64_t size = 0;
+    if (!mDevice || !mDevice->getSize(size) || size == 0)
+        return verifyError_e::WriteFailed;
+    // Emptying the first name would hide the users from a reader and leave every name and
+    // password after it readable on the disk; the area is wiped whole instead.
+    const std::vector<uint8_t> zeros(size_t(std::min<uint64_t>(size, kWipePiece)), 0);
+    VarnoIODevice::VerifiedWriter writer(*mDevice);
+    for (uint64_t offset = 0; offset < size; offset += zeros.size()) {
+        const uint32_t piece = uint32_t(std::min<uint64_t>(size - offset, zeros.size()));
+        if (const VarnoIODevice::writeCheck_t written = writer.write(offset, piece, zeros.data()); !written)
+            return written;
+    }
+    return {};
 }
 
 void UserDB::addUser(const std::string& name, const std::string& password, bool readOnly)

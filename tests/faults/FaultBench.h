@@ -18,6 +18,7 @@
 
 #include "emulator/EmulatedPlatform.h"
 #include "ImageDiff.h"
+#include "scsilib/ScsiConstants.h"
 #include "scsilib/ScsiDrivesManager.h"
 #include "support/core_application.h"
 #include "support/qstring_printer.h"
@@ -26,10 +27,15 @@
 #include "updater/core/cPellixUpdateThread.h"
 
 enum class Operation { Update, Reset };
-enum class FaultKind { FailCommand, Unplug };
+// A failed command, the drive pulled out before a command, or a data write acknowledged and
+// never stored.
+enum class FaultKind { FailCommand, Unplug, DropWrite };
 
 inline const char* operationName(Operation op) { return op == Operation::Update ? "update" : "reset"; }
-inline const char* faultName(FaultKind kind) { return kind == FaultKind::FailCommand ? "fail" : "unplug"; }
+inline const char* faultName(FaultKind kind)
+{
+    return kind == FaultKind::FailCommand ? "fail" : kind == FaultKind::Unplug ? "unplug" : "drop";
+}
 
 // Commands that reached the drive, counted from the moment the fault plan was set.
 struct CommandMarks {
@@ -60,6 +66,7 @@ struct Outcome {
     operationFailure_t failure; // the worker's record of why it stopped
     bool started = false;
     CommandMarks marks;
+    CommandMarks writeMarks; // the same, counting the data writes (WRITE(10), WRITE V) alone
     std::vector<ByteRange> changed; // against the disk as it left the factory
     bool compared = false;
     uint8_t version = 0;
@@ -109,7 +116,7 @@ public:
         mReady = mReady && roleRange(mOriginal, VarnoPellix::partNetConf, offset, length);
         mRecord = {offset, offset + 512};
         mReady = mReady && roleRange(mOriginal, VarnoPellix::partUserDB, offset, length);
-        mUsersCleared = {offset, offset + 60};
+        mUsersCleared = {offset, offset + length}; // a reset wipes the whole area
     }
 
     bool ready() const { return mReady; }
@@ -130,13 +137,14 @@ public:
     }
     const ByteRange& imageRange(size_t i) const { return mImageRanges[i]; }
 
-    // A fresh factory disk attached as the one emulated drive of a new registry, found by
-    // discovery like the window finds it. The commands of discovery are not counted.
-    bool attachFreshDisk()
+    // A fresh factory disk (or, without `fresh`, the disk as the last run left it) attached as
+    // the one emulated drive of a new registry, found by discovery like the window finds it.
+    // The commands of discovery are not counted.
+    bool attachFreshDisk(bool fresh = true)
     {
         mRegistry = VarnoEmulator::spEmulatorRegistry(new VarnoEmulator::EmulatorRegistry);
         int error = 0;
-        if (!copyImage(mOriginal, mDisk) || !mRegistry->attachImage(mDisk, error))
+        if ((fresh && !copyImage(mOriginal, mDisk)) || !mRegistry->attachImage(mDisk, error))
             return false;
         VarnoScsiLib::ScsiDrivesManager manager{VarnoScsiLib::spScsiRegistry(mRegistry)};
         // False when a drive does not answer its inquiry, which some fault plans make it do; the
@@ -164,16 +172,27 @@ public:
 
     // Commands the drive has seen since the plan was set.
     uint64_t commands() const { return drive().counters().commands; }
+    // Data writes among them.
+    uint64_t dataWrites() const
+    {
+        const VarnoEmulator::DriveCounters counters = drive().counters();
+        uint64_t writes = 0;
+        for (const uint8_t opcode : {VarnoScsiLib::Opcode::Write10, VarnoScsiLib::Opcode::WriteV})
+            if (const auto found = counters.commandsByOpcode.find(opcode); found != counters.commandsByOpcode.end())
+                writes += found->second;
+        return writes;
+    }
 
     // Whether run() builds its worker as the programs do, the images checked ahead while the
     // disk opens (OpenDisk), rather than with the constructor that opens the disk itself.
     bool checkAhead = false;
 
-    // Runs the operation on a fresh disk with `plan` in force from the worker's construction.
-    Outcome run(Operation op, const VarnoEmulator::FaultPlan& plan)
+    // Runs the operation on a fresh disk (or, without `fresh`, on the disk as the last run left
+    // it) with `plan` in force from the worker's construction.
+    Outcome run(Operation op, const VarnoEmulator::FaultPlan& plan, bool fresh = true)
     {
         Outcome outcome;
-        if (!attachFreshDisk())
+        if (!attachFreshDisk(fresh))
             return outcome;
         outcome.marks.closing = closingCost();
         drive().setFaultPlan(plan);
@@ -193,10 +212,16 @@ public:
                 worker = std::make_unique<cPellixResetThread>(nullptr, mDrive, mPackage);
             }
             outcome.marks.opened = commands();
+            outcome.writeMarks.opened = dataWrites();
             markUpdateSteps(outcome.marks);
+            markUpdateSteps(outcome.writeMarks);
             CommandMarks* marks = &outcome.marks;
+            CommandMarks* writeMarks = &outcome.writeMarks;
             QObject::connect(worker.get(), &cPellixThread::signal_SetProgress, worker.get(),
-                             [this, marks](int value) { marks->progress.emplace_back(value, commands()); },
+                             [this, marks, writeMarks](int value) {
+                                 marks->progress.emplace_back(value, commands());
+                                 writeMarks->progress.emplace_back(value, dataWrites());
+                             },
                              Qt::DirectConnection);
             // The window starts only a worker whose disk opened.
             if (worker->mError == 0) {
@@ -209,6 +234,7 @@ public:
             outcome.failure = worker->Failure();
         }
         outcome.marks.total = commands();
+        outcome.writeMarks.total = dataWrites();
         outcome.commandFailure = VarnoScsiLib::GetLastCommandFailure(mDrive);
         outcome.counters = drive().counters();
         mRegistry = VarnoEmulator::spEmulatorRegistry();
@@ -270,7 +296,9 @@ public:
             const int stepsReached = code == 0 || code == -2 ? 3 : code == -1 ? 0 : -2 - code;
             for (int i = 0; i < stepsReached; ++i)
                 allowed.push_back(mImageRanges[i]);
-            if (code == 0)
+            // The version step writes the record before it reads it back: a failure there may
+            // come after the write.
+            if (code == 0 || code == -2)
                 allowed.push_back(mRecord);
         } else {
             // Users (-2), network settings (-3), name (-4), ConfLog (-5).
@@ -312,13 +340,15 @@ private:
     VarnoScsiLib::spDriveInfo mDrive;
 };
 
-// The plan that makes command k fail, or pulls the drive out just before it.
+// The plan that makes command k fail, pulls the drive out just before it, or drops data write k.
 inline VarnoEmulator::FaultPlan faultAt(FaultKind kind, uint64_t k)
 {
     VarnoEmulator::FaultPlan plan;
     if (kind == FaultKind::FailCommand)
         plan.failCommand = k;
-    else
+    else if (kind == FaultKind::Unplug)
         plan.unplugAfter = k - 1;
+    else
+        plan.dropWrite = k;
     return plan;
 }

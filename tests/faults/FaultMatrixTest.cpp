@@ -1,8 +1,10 @@
 // The fault matrix: an update and a reset on an emulated drive, with every command of a clean
-// run failed in turn, and separately with the drive pulled out before each command. Whatever
-// the command, the operation ends with the code of the step it belongs to, changes no byte
-// outside what the steps reached own, and records the new version only after all three
-// images were written.
+// run failed in turn, separately with the drive pulled out before each command, and with each
+// data write of a clean run acknowledged and never stored. Whatever the command, the operation
+// ends with the code of the step it belongs to, changes no byte outside what the steps reached
+// own, and records the new version only after all three images were written; a write the disk
+// did not keep, image or record, fails its step, and a rerun then leaves the disk as a clean
+// run does.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -66,11 +68,18 @@ TEST_P(FaultMatrix, EveryCommandFailsCleanly)
     // Every step owns at least one command, so the matrix reaches every code.
     std::set<int> codesSeen;
 
-    for (uint64_t k = 1; k <= marks.total; ++k) {
-        SCOPED_TRACE(std::string(operationName(op)) + ", " + faultName(kind) + " at command " + std::to_string(k) +
-                     " of " + std::to_string(marks.total));
+    // A dropped write is counted among the data writes alone.
+    const bool dropping = kind == FaultKind::DropWrite;
+    const CommandMarks& counted = dropping ? clean.writeMarks : marks;
+    if (dropping) {
+        ASSERT_GT(counted.total, 3u);
+    }
+
+    for (uint64_t k = 1; k <= counted.total; ++k) {
+        SCOPED_TRACE(std::string(operationName(op)) + ", " + faultName(kind) + " at " +
+                     (dropping ? "write " : "command ") + std::to_string(k) + " of " + std::to_string(counted.total));
         const Outcome outcome = bench.run(op, faultAt(kind, k));
-        const int expected = FaultBench::expectedCode(op, marks, k);
+        const int expected = FaultBench::expectedCode(op, counted, k);
         EXPECT_EQ(outcome.code, expected);
         codesSeen.insert(outcome.code);
         // The record names the step of the code and what the drive did: its sense for a failed
@@ -79,14 +88,23 @@ TEST_P(FaultMatrix, EveryCommandFailsCleanly)
             EXPECT_FALSE(outcome.failure.failed()) << outcome.failure.step.toStdString();
         } else {
             EXPECT_EQ(outcome.failure.step, FaultBench::expectedStep(op, expected));
-            if (kind == FaultKind::Unplug) {
+            if (kind == FaultKind::DropWrite) {
+                // The detail names the record, or for an image the block alone.
+                EXPECT_EQ(causeName(outcome.failure.cause), QStringLiteral("read-back-differs"));
+                const bool users = op == Operation::Reset && expected == -2;
+                const bool image = outcome.failure.step.startsWith(QStringLiteral("write:"));
+                const QString where = users ? QStringLiteral("user database, block ")
+                                      : image ? QStringLiteral("block ")
+                                              : QStringLiteral("network record, block ");
+                EXPECT_TRUE(outcome.failure.detail.startsWith(where)) << outcome.failure.detail.toStdString();
+            } else if (kind == FaultKind::Unplug) {
                 EXPECT_EQ(causeName(outcome.failure.cause), QStringLiteral("unplugged"));
             } else {
                 EXPECT_EQ(causeName(outcome.failure.cause), QStringLiteral("command-failed"));
                 EXPECT_EQ(outcome.failure.detail, QStringLiteral("sense key 0x04, ASC 0x44, ASCQ 0x00"));
             }
         }
-        EXPECT_EQ(outcome.started, k > marks.opened);
+        EXPECT_EQ(outcome.started, dropping || k > marks.opened);
 
         ASSERT_TRUE(outcome.compared);
         EXPECT_TRUE(within(outcome.changed, bench.allowedChanges(op, outcome.code)))
@@ -97,7 +115,11 @@ TEST_P(FaultMatrix, EveryCommandFailsCleanly)
 
         // Whatever happened, the disk still opens, and its version moved only with a whole update.
         EXPECT_TRUE(outcome.diskOpens);
-        const bool updated = op == Operation::Update && outcome.code == 0;
+        // Only the read-back of the version record, the last command before the disk closes,
+        // fails after the new version is on the disk; then the step says it failed all the same.
+        const bool versionWritten =
+            !dropping && op == Operation::Update && outcome.code == -2 && k == marks.total - marks.closing;
+        const bool updated = op == Operation::Update && (outcome.code == 0 || versionWritten);
         EXPECT_EQ(outcome.version, updated ? FaultBench::kPackageVersion : FaultBench::kDiskVersion);
         if (outcome.version == FaultBench::kPackageVersion) {
             for (size_t i = 0; i < 3; ++i) {
@@ -106,9 +128,17 @@ TEST_P(FaultMatrix, EveryCommandFailsCleanly)
                     << "the version was recorded without image " << i;
             }
         }
+
+        // The disk did not keep a write: run again without faults, it ends as a clean run.
+        if (dropping) {
+            const Outcome rerun = bench.run(op, VarnoEmulator::FaultPlan(), false);
+            EXPECT_EQ(rerun.code, 0);
+            ASSERT_TRUE(rerun.compared);
+            EXPECT_EQ(rerun.changed, clean.changed) << describe(rerun.changed);
+        }
     }
-    const std::set<int> allCodes = op == Operation::Update ? std::set<int>{-1, -2, -3, -4, -5}
-                                                           : std::set<int>{-1, -2, -3, -4, -5};
+    // Opening the disk writes nothing, so no dropped write fails it.
+    const std::set<int> allCodes = dropping ? std::set<int>{-2, -3, -4, -5} : std::set<int>{-1, -2, -3, -4, -5};
     for (int code : allCodes)
         EXPECT_EQ(codesSeen.count(code), 1u) << "no command fell in the step of code " << code;
     std::fprintf(stderr, "%s, %s: %llu commands, %llu to open, %llu to close\n", operationName(op), faultName(kind),
@@ -118,8 +148,10 @@ TEST_P(FaultMatrix, EveryCommandFailsCleanly)
 INSTANTIATE_TEST_SUITE_P(Faults, FaultMatrix,
                          ::testing::Values(MatrixCase{Operation::Update, FaultKind::FailCommand},
                                            MatrixCase{Operation::Update, FaultKind::Unplug},
+                                           MatrixCase{Operation::Update, FaultKind::DropWrite},
                                            MatrixCase{Operation::Reset, FaultKind::FailCommand},
-                                           MatrixCase{Operation::Reset, FaultKind::Unplug}),
+                                           MatrixCase{Operation::Reset, FaultKind::Unplug},
+                                           MatrixCase{Operation::Reset, FaultKind::DropWrite}),
                          caseName);
 
 } // namespace

@@ -415,8 +415,9 @@ TEST(PellixDriveRecords, RemoveAllUsers)
     d.mem->badWrites.clear();
     EXPECT_TRUE(d.drive.removeAllUsers());
     EXPECT_TRUE(d.drive.getUserDB()->isUsersListEmpty());
-    EXPECT_EQ(d.mem->mData[3 * 512], 0);
-    EXPECT_EQ(d.mem->mData[3 * 512 + 128], 'b'); // only the first name is emptied
+    // The whole area, blocks 3 to 63, is wiped: the second user's name goes too.
+    EXPECT_TRUE(std::all_of(d.mem->mData.begin() + 3 * 512, d.mem->mData.begin() + 64 * 512,
+                            [](uint8_t b) { return b == 0; }));
     d.drive.closeDevice();
     ASSERT_TRUE(d.drive.openDevice());
     EXPECT_TRUE(d.drive.getUserDB()->isUsersListEmpty());

@@ -169,19 +169,32 @@ TEST(UserDBWrite, FailuresReportFalse)
     EXPECT_EQ(d.device->mData[0], 0);
 }
 
-TEST(UserDBClear, EmptiesTheFirstNameOnlyOnDisk)
+// Clearing wipes the whole area, however many blocks and pieces it takes: no byte of a former
+// user is left on the device, the area reads as an empty list, and the list in memory stays.
+TEST(UserDBClear, WipesTheWholeAreaOnDisk)
 {
-    DBOnDevice d;
+    for (const uint64_t blocks : {uint64_t(4), uint64_t(61), uint64_t(700)}) {
+        SCOPED_TRACE(blocks);
+        DBOnDevice d(blocks);
+        for (int i = 0; i < 9; ++i)
+            d.db.addUser("user" + std::to_string(i), "secret" + std::to_string(i), i % 2 == 1);
+        ASSERT_TRUE(d.db.writeConfiguration());
+        d.device->mData.back() = 0x5A; // whatever else lies in the area goes as well
+        ASSERT_TRUE(d.db.clearConfiguration());
+        EXPECT_EQ(d.db.getUsersList().size(), 9u); // in memory: unchanged
+        EXPECT_TRUE(std::all_of(d.device->mData.begin(), d.device->mData.end(), [](uint8_t b) { return b == 0; }));
+        ASSERT_TRUE(d.db.readConfiguration());
+        EXPECT_TRUE(d.db.isUsersListEmpty());
+    }
+
+    // A block that does not take the zeros fails the wipe and says which.
+    DBOnDevice d(8);
     d.db.addUser("alice", "a", false);
-    d.db.addUser("bob", "b", true);
     ASSERT_TRUE(d.db.writeConfiguration());
-    const auto before = d.device->mData;
-    ASSERT_TRUE(d.db.clearConfiguration());
-    EXPECT_EQ(d.db.getUsersList().size(), 2u); // in memory: unchanged
-    EXPECT_TRUE(std::all_of(d.device->mData.begin(), d.device->mData.begin() + 60, [](uint8_t b) { return b == 0; }));
-    EXPECT_TRUE(std::equal(d.device->mData.begin() + 60, d.device->mData.end(), before.begin() + 60));
-    ASSERT_TRUE(d.db.readConfiguration());
-    EXPECT_TRUE(d.db.isUsersListEmpty());
+    d.device->badWrites.insert(0);
+    const VarnoIODevice::writeCheck_t wiped = d.db.clearConfiguration();
+    EXPECT_EQ(wiped.error, VarnoIODevice::verifyError_e::WriteFailed);
+    EXPECT_EQ(wiped.block, 0u);
 }
 
 TEST(UserDBList, LookupsAndEdits)

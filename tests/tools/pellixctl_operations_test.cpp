@@ -856,7 +856,8 @@ TEST(EmulatedFaultPlanText, ReadsEveryItemAndRefusesMalformedOnes)
     EXPECT_EQ(plan.maxTransferLength, VarnoEmulator::kDefaultMaxTransferLength);
 
     ASSERT_TRUE(VarnoEmulator::parseFaultPlan(
-        "max-transfer=65536,stop-answering-after=9,unplug-at=0xDA:4,stop-answering-at=0x28:2,unplug-after=3,replug-after-ms=1500",
+        "max-transfer=65536,stop-answering-after=9,unplug-at=0xDA:4,stop-answering-at=0x28:2,unplug-after=3,replug-after-ms=1500,"
+        "drop-write=12",
         plan, bad));
     EXPECT_EQ(plan.maxTransferLength, 65536u);
     ASSERT_TRUE(plan.stopAnsweringAfter.has_value());
@@ -866,6 +867,7 @@ TEST(EmulatedFaultPlanText, ReadsEveryItemAndRefusesMalformedOnes)
     EXPECT_EQ(plan.silentOpcode, 0x28);
     EXPECT_EQ(plan.silentOpcodeOccurrence, 2u);
     EXPECT_EQ(plan.replugAfterMs, 1500u);
+    EXPECT_EQ(plan.dropWrite, 12u);
     ASSERT_TRUE(VarnoEmulator::parseFaultPlan("max-transfer=0", plan, bad));
     EXPECT_EQ(plan.maxTransferLength, 0u);
 
@@ -877,7 +879,7 @@ TEST(EmulatedFaultPlanText, ReadsEveryItemAndRefusesMalformedOnes)
                              "fail-opcode=0xda", "fail-opcode=0xda:0", "refuse-raw=1", "bandwidth=0",
                              "unplug", "fail-command=99999999999999999999999", "max-transfer", "unplug-at=0xDA",
                              "stop-answering-at=0xda:0", "replug-after-ms=0", "stop-answering-after",
-                             "delay", "delay=0", "delay=600001", "delay=1s"}) {
+                             "delay", "delay=0", "delay=600001", "delay=1s", "drop-write", "drop-write=0", "drop-write=x"}) {
         plan = VarnoEmulator::FaultPlan();
         plan.failCommand = 5;
         EXPECT_FALSE(VarnoEmulator::parseFaultPlan(std::string("short-answers,") + text, plan, bad)) << text;

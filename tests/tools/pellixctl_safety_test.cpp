@@ -25,6 +25,7 @@
 
 namespace {
 
+using users_t = std::vector<VarnoEmulator::FactoryUser>;
 
 bool contains(const std::string& text, const std::string& part)
 {
@@ -744,7 +745,10 @@ TEST_F(PellixctlSafety, EveryFailureNamesItsStepAndCause)
         bool recorded;                         // the history has the operation
     };
     // RootFS takes some 26 writes of 120 KiB after the one or two of LinuxKernel: the fifth
-    // vendor write is one of its.
+    // vendor write is one of its. The update's writes are LinuxKernel's one, RootFS's 26,
+    // LogOn's one, then the version record; a reset's the user database, the network record
+    // (network settings), the record again (the name), then ConfLog.
+    const std::string versionWrite = "drop-write=" + std::to_string(1 + 26 + 1 + 1);
     const std::vector<Case> cases = {
         {"unplugged", "update", "unplug-at=0xda:5", {}, {}, false, 14, "write:RootFS", "unplugged",
          "The update stopped while writing RootFS: the disk was unplugged. Plug the disk in and run the update again.",
@@ -753,6 +757,25 @@ TEST_F(PellixctlSafety, EveryFailureNamesItsStepAndCause)
          "while writing RootFS: the disk stopped answering. Unplug the disk, plug it in again", false, true},
         {"read-back differs", "update", "drop-write=5", {}, {}, false, 14, "write:RootFS", "read-back-differs",
          "while writing RootFS: the disk did not keep what was written (block ", false, true},
+        {"version record not kept", "update", versionWrite, {}, {}, false, 12, "version", "read-back-differs",
+         "The update stopped while recording the new version: the disk did not keep what was written "
+         "(network record, block 2).",
+         false, true},
+        {"users list not kept", "reset", "drop-write=1", {}, {}, false, 12, "users", "read-back-differs",
+         "The reset stopped while clearing the users list: the disk did not keep what was written "
+         "(user database, block 3).",
+         false, true},
+        {"network record not kept", "reset", "drop-write=2", {}, {}, false, 13, "network", "read-back-differs",
+         "while writing the network settings: the disk did not keep what was written (network record, block 2).",
+         false, true},
+        {"device name not kept", "reset", "drop-write=3", {}, {}, false, 14, "name", "read-back-differs",
+         "while writing the device name: the disk did not keep what was written (network record, block 2).", false,
+         true},
+        // Every read comes back with its middle byte changed: the last block of LinuxKernel, which
+        // the image covers in part, never reads the same twice, and nothing is written.
+        {"reads disagree", "update", "corrupt-reads", {}, {}, false, 13, "write:LinuxKernel", "reads-disagree",
+         "while writing LinuxKernel: the disk read the same bytes differently from one read to the next (block ",
+         true, true},
         {"command failed", "update", "fail-opcode=0xda:5", {}, {}, false, 14, "write:RootFS", "command-failed",
          "the disk refused a command (sense key 0x04, ASC 0x44, ASCQ 0x00)", false, true},
         {"unplugged in a reset", "reset", "unplug-at=0xda:1", {}, {}, false, 12, "users", "unplugged",
@@ -833,6 +856,110 @@ TEST_F(PellixctlSafety, EveryFailureNamesItsStepAndCause)
     EXPECT_TRUE(contains(shown.out, "stopped at write:RootFS: unplugged\n")) << shown.out;
     EXPECT_TRUE(contains(shown.out, "The update stopped while writing RootFS: the disk was unplugged.")) << shown.out;
     EXPECT_TRUE(contains(shown.out, "stopped at check:LogOn: image-too-large (")) << shown.out;
+}
+
+// A bridge that changes a byte in every read (corrupt-reads: the middle byte of each transfer,
+// byte 256 of a one-block read). The blocks a step covers in part, the last one of LinuxKernel
+// (69700 bytes end 68 bytes into it, short of byte 256) and the users block, are never written
+// back with that byte: whatever fails, no byte outside the operation's own areas changes, and a
+// clean rerun leaves the disk byte for byte as a clean run does.
+TEST_F(PellixctlSafety, AFlakyBridgeNeverChangesBytesBesideAWrite)
+{
+    TestPackage content;
+    content.version = 0x13;
+    content.images = {makeImage(QStringLiteral("LinuxKernel"), 0x13, 69700, 65536, 1),
+                      makeImage(QStringLiteral("RootFS"), 0x13, 3 << 20, 65536, 2),
+                      makeImage(QStringLiteral("LogOn"), 0x13, 3000, 65536, 3),
+                      makeImage(QStringLiteral("ConfLog"), 0x13, 1536, 65536, 4)};
+    ASSERT_TRUE(writePackage(QString::fromStdString(package), content));
+    const auto imageBytes = [&](const char* tag) {
+        for (const TestImage& image : content.images)
+            if (image.tag == QLatin1String(tag))
+                return uint64_t(image.bytes().size());
+        return uint64_t(0);
+    };
+    struct Owned {
+        VarnoPellix::_partType role;
+        uint64_t bytes; // from the area's start; 0: the whole area
+    };
+    struct Case {
+        const char* command;
+        std::vector<Owned> own; // what the operation may write
+        std::string step;
+        std::string cause;
+    };
+    const std::vector<Case> cases = {
+        {"update",
+         {{VarnoPellix::partKernel, imageBytes("LinuxKernel")}, {VarnoPellix::partRootFS, imageBytes("RootFS")},
+          {VarnoPellix::partLogOn, imageBytes("LogOn")}, {VarnoPellix::partNetConf, 512}},
+         "write:LinuxKernel", "reads-disagree"},
+        {"reset",
+         {{VarnoPellix::partUserDB, 0}, {VarnoPellix::partNetConf, 512}, {VarnoPellix::partConfLog, imageBytes("ConfLog")}},
+         "users", "read-back-differs"},
+    };
+    const users_t users = {{"alice", "wonderland", false}, {"bob", "builder", true}, {"carol", "x", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        ASSERT_TRUE(makeDiskImage(disk, 0x12, "Office NAS", users));
+        const QByteArray before = readRange(disk, 0, 64 * VarnoPellix::kFactoryMiB);
+        const RunResult flaky = run({"--emulate", disk, "--json", c.command, "--yes", "--package", package},
+                                    {"PELLIX_EMULATE_FAULTS=corrupt-reads"});
+        EXPECT_NE(flaky.status, 0) << flaky.err;
+        const nlohmann::json result = nlohmann::json::parse(lastLine(flaky.out), nullptr, false);
+        ASSERT_TRUE(result.is_object()) << flaky.out;
+        EXPECT_EQ(result.value("step", ""), c.step) << result.dump();
+        EXPECT_EQ(result.value("cause", ""), c.cause) << result.dump();
+
+        // Outside its own areas the disk is as it was, byte for byte.
+        QByteArray after = readRange(disk, 0, 64 * VarnoPellix::kFactoryMiB);
+        QByteArray expected = before;
+        ASSERT_EQ(after.size(), expected.size());
+        for (const Owned& own : c.own) {
+            uint64_t offset = 0, length = 0;
+            ASSERT_TRUE(roleRange(disk, own.role, offset, length));
+            const qsizetype n = qsizetype(own.bytes == 0 ? length : own.bytes);
+            after.replace(qsizetype(offset), n, QByteArray(n, '\0'));
+            expected.replace(qsizetype(offset), n, QByteArray(n, '\0'));
+        }
+        for (qsizetype at = 0; at < after.size(); at += 512) {
+            ASSERT_EQ(after.mid(at, 512), expected.mid(at, 512)) << "block " << at / 512 << " changed";
+        }
+
+        // Run again on a sound path: the disk ends as a clean run leaves a fresh one.
+        const RunResult rerun = run({"--emulate", disk, c.command, "--yes", "--package", package});
+        EXPECT_EQ(rerun.status, 0) << rerun.err;
+        const std::string copy = dir.file("clean.img");
+        ASSERT_TRUE(makeDiskImage(copy, 0x12, "Office NAS", users));
+        const RunResult clean = run({"--emulate", copy, c.command, "--yes", "--package", package});
+        ASSERT_EQ(clean.status, 0) << clean.err;
+        EXPECT_EQ(readRange(disk, 0, 64 * VarnoPellix::kFactoryMiB), readRange(copy, 0, 64 * VarnoPellix::kFactoryMiB));
+    }
+}
+
+// A reset leaves nothing of the old users in the user database area: no name, no password, in
+// any block, and the area reads as the factory leaves it without users.
+TEST_F(PellixctlSafety, AResetWipesEveryOldUserFromTheDisk)
+{
+    users_t users;
+    for (int i = 0; i < 9; ++i)
+        users.push_back({"owner" + std::to_string(i), "secret-pass-" + std::to_string(i), i % 2 == 0});
+    ASSERT_TRUE(makeDiskImage(disk, 0x12, "Office NAS", users));
+    uint64_t offset = 0, length = 0;
+    ASSERT_TRUE(roleRange(disk, VarnoPellix::partUserDB, offset, length));
+    ASSERT_TRUE(readRange(disk, offset, length).contains("secret-pass-8"));
+
+    const RunResult r = run({"--emulate", disk, "reset", "--yes", "--package", package});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const QByteArray area = readRange(disk, offset, length);
+    ASSERT_EQ(uint64_t(area.size()), length);
+    for (const auto& user : users) {
+        EXPECT_FALSE(area.contains(QByteArray::fromStdString(user.name))) << user.name;
+        EXPECT_FALSE(area.contains(QByteArray::fromStdString(user.password))) << user.password;
+    }
+    // As a factory disk without users holds it.
+    const std::string factory = dir.file("factory.img");
+    ASSERT_TRUE(makeDiskImage(factory, 0x12));
+    EXPECT_EQ(area, readRange(factory, offset, length));
 }
 
 // A history written before the end lines kept the step and the cause still reads: the entry is

@@ -170,8 +170,9 @@ TEST_F(PellixctlUpdateAll, AnUnpluggedDiskEndsAloneAndARerunFinishesIt)
     const std::vector<std::string> ids = uniqueIDs();
     ASSERT_EQ(ids.size(), size_t(kDisks));
     const std::string state = "XDG_STATE_HOME=" + dir.file("state");
+    // LinuxKernel goes out in one vendor write, RootFS in the second.
     const RunResult r = run(onDisks({"--json", "update", "--all", "--yes", "--package", package}),
-                            RunOptions{{"PELLIX_EMULATE_FAULTS_EMU1=unplug-at=0xda:3", state}, ""});
+                            RunOptions{{"PELLIX_EMULATE_FAULTS_EMU1=unplug-at=0xda:2", state}, ""});
     EXPECT_EQ(r.status, 14) << r.err;
     const std::vector<nlohmann::json> lines = jsonLines(r.out);
     ASSERT_FALSE(lines.empty()) << r.out;

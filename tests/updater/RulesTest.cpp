@@ -111,7 +111,7 @@ TEST(FailureRecord, CommandFailuresBecomeCausesAndNamesRoundTrip)
     }
 
     std::set<QString> names;
-    for (int i = 1; i <= int(failureCause_e::FileError); ++i) {
+    for (int i = 1; i <= int(failureCause_e::ReadsDisagree); ++i) {
         const auto cause = failureCause_e(i);
         const QString name = causeName(cause);
         EXPECT_FALSE(name.isEmpty()) << i;

@@ -790,6 +790,14 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
         <translation>Schaffen Sie Platz oder wählen Sie einen anderen Ort für die Datei, dann führen Sie %1 erneut aus.</translation>
     </message>
     <message>
+        <source>the disk read the same bytes differently from one read to the next</source>
+        <translation>die Platte hat dieselben Bytes bei jedem Lesen anders gelesen</translation>
+    </message>
+    <message>
+        <source>Check the disk&apos;s cable and adapter (try another port), then run %1 again.</source>
+        <translation>Prüfen Sie Kabel und Adapter der Platte (versuchen Sie einen anderen Anschluss), dann führen Sie %1 erneut aus.</translation>
+    </message>
+    <message>
         <source>the backup was refused</source>
         <translation>die Sicherung wurde abgelehnt</translation>
     </message>

@@ -790,6 +790,14 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installatio
         <translation>Libérez de la place ou choisissez un autre endroit pour le fichier, puis relancez %1.</translation>
     </message>
     <message>
+        <source>the disk read the same bytes differently from one read to the next</source>
+        <translation>le disque a lu les mêmes octets différemment d’une lecture à l’autre</translation>
+    </message>
+    <message>
+        <source>Check the disk&apos;s cable and adapter (try another port), then run %1 again.</source>
+        <translation>Vérifiez le câble et l’adaptateur du disque (essayez un autre port), puis relancez %1.</translation>
+    </message>
+    <message>
         <source>the backup was refused</source>
         <translation>la sauvegarde a été refusée</translation>
     </message>

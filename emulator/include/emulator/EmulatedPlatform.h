@@ -120,7 +120,10 @@ std::string describeAttachFailure(const AttachFailure& failure);
 //   fail-opcode=OP:N        the Nth command with opcode OP (decimal or 0x hexadecimal) fails
 //   unplug-after=N          after N commands the drive is gone
 //   short-answers           data commands move only half their length
-//   corrupt-reads           read answers come back with one byte changed
+//   corrupt-reads           read answers come back with one byte changed (the middle byte
+//                           of each transfer)
+//   drop-write=N            the Nth data write (WRITE(10) or WRITE V) is acknowledged and
+//                           never stored
 //   refuse-raw              switching raw mode on is refused
 //   bandwidth=N             N bytes per second through the bus
 //   max-transfer=N          commands longer than N bytes are refused on the way (default

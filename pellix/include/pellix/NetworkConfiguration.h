@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "iodevice/BaseIODevice.h"
+#include "iodevice/VerifiedWrite.h"
 #include "sdk/addresses.h"
 #include "sdk/smartpointer"
 
@@ -84,14 +85,15 @@ public:
     // Reads the record (DNS servers are appended to the list). False, with nothing changed,
     // without a device or when fewer than 512 bytes arrive.
     [[nodiscard]] bool readConfiguration();
-    // Writes the whole record. False without a device or when fewer than 512 bytes go out.
-    [[nodiscard]] bool writeConfiguration();
-    // Writes 512 zero bytes; the values in memory stay.
-    [[nodiscard]] bool clearConfiguration();
+    // Writes the whole record and reads it back (VerifiedWriter). False without a device
+    // (WriteFailed), or with why it did not read back as written and the device's block.
+    VarnoIODevice::writeCheck_t writeConfiguration();
+    // Writes 512 zero bytes, read back as writeConfiguration does; the values in memory stay.
+    VarnoIODevice::writeCheck_t clearConfiguration();
 
 private:
-    // Writes the 512 bytes at offset 0; true only when all of them went out.
-    [[nodiscard]] bool storeRecord(const uint8_t* bytes);
+    // Writes the 512 bytes at offset 0 and reads them back.
+    VarnoIODevice::writeCheck_t storeRecord(const uint8_t* bytes);
 
     VarnoSDK::IPAddress mAddress;
     VarnoSDK::IPAddress mNetmask;

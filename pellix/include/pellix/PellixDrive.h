@@ -7,6 +7,7 @@
 
 #include "iodevice/BaseIODevice.h"
 #include "iodevice/ChunkIODevice.h"
+#include "iodevice/VerifiedWrite.h"
 #include "pellix/NetworkConfiguration.h"
 #include "pellix/PellixLayout.h"
 #include "pellix/PellixRoles.h"
@@ -112,17 +113,20 @@ public:
     [[nodiscard]] bool openPartition(_partType role, spPellixPartition& partition);
 
     // Record operations: false while the disk is closed. The setters change the record in
-    // memory first and return the result of writing it.
+    // memory first and return the result of writing it, read back (VerifiedWriter): on failure
+    // why, with the block of the disk (not of the area) where it was seen; a closed disk is
+    // WriteFailed.
     [[nodiscard]] bool getName(std::string& name);
-    [[nodiscard]] bool setName(const std::string& name);
+    VarnoIODevice::writeCheck_t setName(const std::string& name);
     [[nodiscard]] bool getVersion(uint8_t* version);
-    [[nodiscard]] bool setVersion(uint8_t version);
+    VarnoIODevice::writeCheck_t setVersion(uint8_t version);
     [[nodiscard]] bool getMACAddress(std::string& mac);
-    [[nodiscard]] bool setNetworkConf(bool dhcp, const std::string& address, const std::string& netmask,
-                                      const std::string& gateway, const std::string& wins,
-                                      std::list<std::string> dns);
-    // Empties the user database on the disk, then in memory.
-    [[nodiscard]] bool removeAllUsers();
+    VarnoIODevice::writeCheck_t setNetworkConf(bool dhcp, const std::string& address, const std::string& netmask,
+                                               const std::string& gateway, const std::string& wins,
+                                               std::list<std::string> dns);
+    // Wipes the whole user database area on the disk (UserDB::clearConfiguration), then empties
+    // the list in memory.
+    VarnoIODevice::writeCheck_t removeAllUsers();
 
     // The middle steps of openDevice: the ten role ranges (MapUnreadable, MapSignature,
     // PartitionTable, TooFewPartitions, NoDevice), then the two configuration windows
@@ -150,6 +154,8 @@ private:
     PellixDrive();
     // Closes the disk again and answers `why`.
     pellixResult_t failOpen(openFailure_e why);
+    // A record write's answer with its block counted from the start of the disk.
+    static VarnoIODevice::writeCheck_t onDisk(VarnoIODevice::writeCheck_t written, const spPellixPartition& area);
 
     bool mIsOpen;
     spPellixCommandSet mCommandSet;

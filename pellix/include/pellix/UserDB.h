@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "iodevice/BaseIODevice.h"
+#include "iodevice/VerifiedWrite.h"
 #include "sdk/smartpointer"
 
 namespace VarnoPellix {
@@ -59,11 +60,14 @@ public:
     // Replaces the list with the users on the device. False without a device or when a block
     // cannot be read before the end marker; the users read until then stay in the list.
     [[nodiscard]] bool readConfiguration();
-    // Writes every user followed by at least one end marker. False without a device or when a
-    // block write fails or comes up short (the disk keeps what was written).
-    [[nodiscard]] bool writeConfiguration();
-    // Empties the first entry's name on the device, so that no user is found; the list stays.
-    [[nodiscard]] bool clearConfiguration();
+    // Writes every user followed by at least one end marker, each block read back
+    // (VerifiedWriter). False without a device (WriteFailed), or with why a block did not read
+    // back as written and which (the disk keeps what was written before it).
+    VarnoIODevice::writeCheck_t writeConfiguration();
+    // Overwrites the whole area with zero bytes, as a factory disk without users holds it, each
+    // piece read back: no byte of a former user (name or password) is left on the device, and
+    // the area reads as an empty list. The list in memory stays.
+    VarnoIODevice::writeCheck_t clearConfiguration();
 
     void addUser(const std::string& name, const std::string& password, bool readOnly);
     // Takes ownership of `user`.

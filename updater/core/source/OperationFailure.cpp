@@ -32,6 +32,7 @@ constexpr CauseName kCauseNames[] = {
     {failureCause_e::DiskError, "disk-error"},
     {failureCause_e::BackupRefused, "backup-refused"},
     {failureCause_e::FileError, "file-error"},
+    {failureCause_e::ReadsDisagree, "reads-disagree"},
 };
 
 QString hexByte(uint8_t value)
@@ -123,6 +124,27 @@ operationFailure_t diskFailure(const QString& step, const VarnoScsiLib::spDriveI
     if (access.code == VarnoScsiLib::ScsiAccessError::PermissionDenied)
         return {step, failureCause_e::AccessDenied, QString::fromStdString(access.node)};
     return {step, failureCause_e::CommandFailed, QString()};
+}
+
+operationFailure_t writeFailure(const QString& step, const VarnoIODevice::writeCheck_t& written, uint64_t areaStart,
+                                const QString& record, const VarnoScsiLib::spDriveInfo& drive, uint64_t mark)
+{
+    using VarnoIODevice::verifyError_e;
+    const QString where = (record.isEmpty() ? QString() : record + QStringLiteral(", "))
+                          + QStringLiteral("block %1").arg(areaStart + written.block);
+    switch (written.error) {
+    case verifyError_e::ReadBackDiffers:
+        return {step, failureCause_e::ReadBackDiffers, where};
+    case verifyError_e::ReadsDisagree:
+        return {step, failureCause_e::ReadsDisagree, where + QStringLiteral(", before writing")};
+    case verifyError_e::OthersChanged:
+        return {step, failureCause_e::ReadsDisagree, where + QStringLiteral(", beside what was written")};
+    case verifyError_e::WriteFailed:
+    case verifyError_e::ReadFailed:
+    case verifyError_e::None:
+        break;
+    }
+    return diskFailure(step, drive, mark);
 }
 
 operationFailure_t openFailure(const VarnoScsiLib::spDriveInfo& drive, VarnoPellix::openFailure_e why, uint64_t mark)
@@ -272,6 +294,9 @@ QString adviceText(operationKind_e kind, const operationFailure_t& failure)
     case failureCause_e::FileError:
         advice = QCoreApplication::translate("cPellixUpdater", "Make room or choose another place for the file, then run %1 again.").arg(again);
         break;
+    case failureCause_e::ReadsDisagree:
+        advice = QCoreApplication::translate("cPellixUpdater", "Check the disk's cable and adapter (try another port), then run %1 again.").arg(again);
+        break;
     case failureCause_e::Declined:
     case failureCause_e::None:
         break;
@@ -310,6 +335,8 @@ QString causeText(const operationFailure_t& failure)
     case failureCause_e::DiskError: return withDetail(QCoreApplication::translate("cPellixUpdater", "the disk could not be read or written"), failure.detail);
     case failureCause_e::BackupRefused: return withDetail(QCoreApplication::translate("cPellixUpdater", "the backup was refused"), failure.detail);
     case failureCause_e::FileError: return withDetail(QCoreApplication::translate("cPellixUpdater", "the file could not be read or written"), failure.detail);
+    case failureCause_e::ReadsDisagree:
+        return withDetail(QCoreApplication::translate("cPellixUpdater", "the disk read the same bytes differently from one read to the next"), failure.detail);
     case failureCause_e::None: break;
     }
     return QString();

@@ -28,32 +28,33 @@ void cPellixResetThread::run()
 
     if (mError == 0) {
         SetMessage(QCoreApplication::translate("cPellixThread", "Clearing users list"));
-        if (mDrive.removeAllUsers()) {
+        if (const VarnoIODevice::writeCheck_t written = mDrive.removeAllUsers(); written) {
             mProgress = 30;
             emit signal_SetProgress(30);
         } else {
-            Fail(kUsersFailed, DiskFailure(failureStep::kUsers));
+            Fail(kUsersFailed, WriteFailure(failureStep::kUsers, written, 0, kUserDatabaseName));
         }
     }
 
     if (mError == 0) {
         SetMessage(QCoreApplication::translate("cPellixThread", "Reset network settings"));
-        if (mDrive.setNetworkConf(VarnoPellix::kFactoryDHCP, kDefaultAddress, kDefaultNetmask, kDefaultGateway,
-                                  kDefaultWins, {})) {
+        if (const VarnoIODevice::writeCheck_t written = mDrive.setNetworkConf(
+                VarnoPellix::kFactoryDHCP, kDefaultAddress, kDefaultNetmask, kDefaultGateway, kDefaultWins, {});
+            written) {
             mProgress = 60;
             emit signal_SetProgress(60);
         } else {
-            Fail(kNetworkFailed, DiskFailure(failureStep::kNetwork));
+            Fail(kNetworkFailed, WriteFailure(failureStep::kNetwork, written, 0, kNetworkRecordName));
         }
     }
 
     if (mError == 0) {
         SetMessage(QCoreApplication::translate("cPellixThread", "Reset device name"));
-        if (mDrive.setName(kDefaultName)) {
+        if (const VarnoIODevice::writeCheck_t written = mDrive.setName(kDefaultName); written) {
             mProgress = 70;
             emit signal_SetProgress(70);
         } else {
-            Fail(kNameFailed, DiskFailure(failureStep::kName));
+            Fail(kNameFailed, WriteFailure(failureStep::kName, written, 0, kNetworkRecordName));
         }
     }
 

@@ -41,8 +41,7 @@ constexpr uint64_t kLargestWrite = 1024 * 1024;
 // ready and not yet sent, so that memory stays a few writes whatever the image's size.
 class DiskWriter {
 public:
-    using Send = std::function<bool(uint64_t at, const std::vector<char>& bytes, std::vector<char>& readBack,
-                                    operationFailure_t& failure)>;
+    using Send = std::function<bool(uint64_t at, const std::vector<char>& bytes, operationFailure_t& failure)>;
 
     explicit DiskWriter(Send send) : mSend(std::move(send))
     {
@@ -122,7 +121,7 @@ private:
         if (mFailed.load(std::memory_order_acquire))
             return false;
         operationFailure_t failure;
-        if (!mSend(mNext, bytes, mReadBack, failure)) {
+        if (!mSend(mNext, bytes, failure)) {
             mFailure = failure;
             mFailed.store(true, std::memory_order_release);
             return false;
@@ -204,7 +203,6 @@ private:
     bool mDropping = false;                // guarded by mMutex
     // The sending thread's, read by the others only after it has ended:
     uint64_t mNext = 0;
-    std::vector<char> mReadBack;
     operationFailure_t mFailure;
     std::atomic<bool> mFailed{false};
     std::atomic<uint64_t> mWritten{0};
@@ -327,6 +325,12 @@ bool cPellixThread::NoteFailure(const operationFailure_t& failure)
 operationFailure_t cPellixThread::DiskFailure(const QString& step) const
 {
     return diskFailure(step, mDriveRecord, mFailureMark);
+}
+
+operationFailure_t cPellixThread::WriteFailure(const QString& step, const VarnoIODevice::writeCheck_t& written,
+                                               uint64_t areaStart, const QString& record) const
+{
+    return writeFailure(step, written, areaStart, record, mDriveRecord, mFailureMark);
 }
 
 void cPellixThread::BeginOperation(const char* operation, const QString& description)
@@ -459,29 +463,14 @@ bool cPellixThread::CopyImage(_partType role, const char* tag, bool force, int s
     // compares: between two commands the bus waits for the compare alone, while this thread
     // decompresses, gathers the next write and reports progress. Until it has ended, nothing
     // else touches the disk.
-    DiskWriter writer([&](uint64_t at, const std::vector<char>& bytes, std::vector<char>& readBack,
-                          operationFailure_t& failure) {
-        const uint32_t length = uint32_t(bytes.size());
-        uint32_t done = 0;
-        if (!partition->writeBytes(at, length, bytes.data(), &done) || done != length) {
-            failure = DiskFailure(step);
-            return false;
-        }
-        // The disk acknowledged the write; make sure it also holds the bytes.
-        if (readBack.size() < length)
-            readBack.resize(length);
-        uint32_t got = 0;
-        if (!partition->readBytes(at, length, readBack.data(), &got) || got != length) {
-            failure = DiskFailure(step);
-            return false;
-        }
-        if (std::memcmp(readBack.data(), bytes.data(), length) != 0) {
-            const auto differs = std::mismatch(readBack.data(), readBack.data() + length, bytes.data());
-            const uint64_t where = at + uint64_t(differs.first - readBack.data());
-            failure = {step, failureCause_e::ReadBackDiffers, QStringLiteral("block %1").arg(firstBlock + where / 512)};
-            return false;
-        }
-        return true;
+    // Each write is read back before it counts (VerifiedWriter), and the bytes of a block it
+    // shares with what is beside it (the end of the image) are kept as the disk held them.
+    VarnoIODevice::VerifiedWriter verified(*partition);
+    DiskWriter writer([&](uint64_t at, const std::vector<char>& bytes, operationFailure_t& failure) {
+        const VarnoIODevice::writeCheck_t written = verified.write(at, uint32_t(bytes.size()), bytes.data());
+        if (!written)
+            failure = WriteFailure(step, written, firstBlock, QString());
+        return bool(written);
     });
     std::deque<uint64_t> chunkEnds; // where the chunks taken and not yet reported end
     // Progress and status as each chunk is wholly on the disk, but only when they change: a

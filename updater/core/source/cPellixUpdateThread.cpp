@@ -73,7 +73,10 @@ void cPellixUpdateThread::run()
     }
 
     if (mError == 0) {
-        if (!mDrive.setVersion(mPackageVersion) || !mDrive.getVersion(&mCurrentVersion))
+        // The version counts as recorded only once the record reads back with it.
+        if (const VarnoIODevice::writeCheck_t written = mDrive.setVersion(mPackageVersion); !written)
+            Fail(kVersionFailed, WriteFailure(failureStep::kVersion, written, 0, kNetworkRecordName));
+        else if (!mDrive.getVersion(&mCurrentVersion))
             Fail(kVersionFailed, DiskFailure(failureStep::kVersion));
     }
 

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include "iodevice/VerifiedWrite.h"
 #include "package/PackageError.h"
 #include "pellix/PellixDrive.h"
 #include "pellix/PellixLayout.h"
@@ -41,6 +42,10 @@ enum class failureCause_e : int {
                       //   disk, or reaching into the data partition (detail: which)
     FileError,        // a file of the operation other than the disk (a backup's copy) could not
                       //   be read or written (detail: the system's reason)
+    ReadsDisagree,    // the disk read the same bytes otherwise from one read to the next, so the
+                      //   bytes beside a write could not be kept: a block to merge never read
+                      //   the same twice (nothing written), or bytes beside the write read back
+                      //   changed (detail: the record, the block, which of the two)
 };
 
 // Step names: "open", "layout", "check:TAG", "write:TAG", "version", "users", "network",
@@ -93,6 +98,12 @@ uint64_t commandFailureMark(const VarnoScsiLib::spDriveInfo& drive);
 // failed after `mark` when there is one (a drive), otherwise a failed transfer of a disk
 // without commands.
 operationFailure_t diskFailure(const QString& step, const VarnoScsiLib::spDriveInfo& drive, uint64_t mark);
+// A verified write (VarnoIODevice::VerifiedWriter) that failed in `step`: a write or read the
+// disk refused as diskFailure says it; bytes that read back otherwise as ReadBackDiffers, reads
+// that did not agree as ReadsDisagree, their detail naming `record` (when not empty: "network
+// record") and the disk's block (`areaStart` plus the answer's block).
+operationFailure_t writeFailure(const QString& step, const VarnoIODevice::writeCheck_t& written, uint64_t areaStart,
+                                const QString& record, const VarnoScsiLib::spDriveInfo& drive, uint64_t mark);
 // A disk that did not open: its drive's own failure when a command failed after `mark`,
 // otherwise what did not read.
 operationFailure_t openFailure(const VarnoScsiLib::spDriveInfo& drive, VarnoPellix::openFailure_e why,

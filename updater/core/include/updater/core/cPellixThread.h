@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include "iodevice/BaseIODevice.h"
+#include "iodevice/VerifiedWrite.h"
 #include "scsilib/DriveInfo.h"
 #include "updater/core/OperationFailure.h"
 #include "updater/core/OperationHistory.h"
@@ -141,6 +142,15 @@ protected:
     bool NoteFailure(const operationFailure_t& failure);
     // A disk operation of `step` that failed: what the drive's path told of it.
     operationFailure_t DiskFailure(const QString& step) const;
+    // A verified write of `step` that failed (writeFailure): `areaStart` is the disk block where
+    // the written device begins (0 when the answer counts from the disk's start), `record` the
+    // record written, empty for an image.
+    operationFailure_t WriteFailure(const QString& step, const VarnoIODevice::writeCheck_t& written,
+                                    uint64_t areaStart, const QString& record) const;
+
+    // The records as a failure's detail names them.
+    static inline const QString kNetworkRecordName = QStringLiteral("network record");
+    static inline const QString kUserDatabaseName = QStringLiteral("user database");
 
     // Whether UpdatePellix would write the image rather than skip it.
     bool WillWrite(const char* tag, bool force) const;
