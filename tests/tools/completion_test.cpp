@@ -51,13 +51,18 @@ Names completeIn(const std::string& shell, const Words& words, const std::string
     Words argv;
     if (shell == "zsh") {
         fs::copy_file(ZSH_COMPLETION_PATH, functions.file("_pellixctl"));
-        // A bound: the pseudo-terminal's shell ends with its first completion, or not at all.
-        argv = {"/usr/bin/timeout", "20", "/usr/bin/zsh", "-f", ZSH_COMPLETE_PATH, functions.path(), line};
+        // One such shell at a time across the suites, each within a bound.
+        argv = {"/usr/bin/flock", ZSH_LOCK_PATH, "/usr/bin/timeout", "10", "/usr/bin/zsh", "-f", ZSH_COMPLETE_PATH,
+                functions.path(), line};
     } else {
         argv = {"/usr/bin/timeout", "20", "/usr/bin/fish", "--no-config", "-c",
                 "source $argv[1]; complete -C $argv[2]", FISH_COMPLETION_PATH, line};
     }
-    const RunResult r = runProgram(functions.path(), argv, RunOptions{{}, cwd});
+    RunResult r = runProgram(functions.path(), argv, RunOptions{{}, cwd});
+    // The pseudo-terminal's shell now and then never takes its TAB (about one time in a hundred,
+    // with or without other shells beside it): once more before that counts as a failure.
+    if (shell == "zsh" && r.status == 124)
+        r = runProgram(functions.path(), argv, RunOptions{{}, cwd});
     EXPECT_EQ(r.status, 0) << shell << ": " << line << "\n" << r.err;
     Names names;
     std::istringstream lines(r.out);

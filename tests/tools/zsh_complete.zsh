@@ -19,9 +19,21 @@ zpty -w z "exec 2>\$TTY"
 zpty -w z 'print R""EADY'
 zpty -r z ready '*READY*' || exit 3
 zpty -w -n z "$2"$'\t'
-integer tog=0
-while zpty -r z; do :; done | while IFS= read -r line; do
-  if [[ $line == *$'\0'* ]]; then (( tog++ )); (( tog >= 2 )) && break; continue; fi
-  (( tog == 1 )) && print -r -- "${line%$'\r'}"
+# Everything up to the second NUL line, then the lines between the two. Read without blocking:
+# a TAB can still be lost to a busy line editor, and is typed again while nothing comes.
+out=
+integer waited=0
+while [[ $out != *$'\0'*$'\0'* ]]; do
+    if zpty -r -t z chunk; then
+        out+=$chunk
+        continue
+    fi
+    (( ++waited % 40 == 0 )) && zpty -w -n z $'\t'
+    (( waited > 400 )) && exit 4
+    sleep 0.05
 done
 zpty -d z
+body=${out#*$'\0'}
+body=${body%%$'\0'*}
+print -rl -- ${(f)body} | tr -d '\r' | grep -v '^$'
+exit 0
