@@ -74,7 +74,8 @@ EmulatedDrive::EmulatedDrive(const std::string& imagePath, const std::string& se
       mState(0),
       mUnplugged(false),
       mSilent(false),
-      mPlanCommands(0)
+      mPlanCommands(0),
+      mHostNexus(new SenseNexus)
 {
 }
 
@@ -342,9 +343,43 @@ void EmulatedDrive::paceBus(uint32_t bytes, bool written, std::chrono::steady_cl
 CdbAnswer EmulatedDrive::executeCdb(const uint8_t* cdb, size_t cdbLength, DataDirection direction,
                                     uint8_t* data, uint32_t length)
 {
+    // The host's path is the drive's own state: it is touched under the drive's lock only.
+    return executeCdb(cdb, cdbLength, direction, data, length, *mHostNexus);
+}
+
+CdbAnswer EmulatedDrive::executeCdb(const uint8_t* cdb, size_t cdbLength, DataDirection direction,
+                                    uint8_t* data, uint32_t length, SenseNexus& nexus)
+{
+    std::unique_lock<std::mutex> lock(mMutex, std::defer_lock);
+    if (cdb != nullptr && cdbLength >= 6 && cdb[0] == kOpcodeRequestSense) {
+        lock.lock();
+        if (mSilent) {
+            ++mCounters.unansweredCommands;
+            CdbAnswer silence;
+            silence.answered = false;
+            return silence;
+        }
+        if ((length != 0 && data == nullptr) || (direction == DataDirection::None) != (length == 0)) {
+            const CdbAnswer refused = checkCondition(kSenseIllegalRequest, kAscInvalidField);
+            nexus.note(refused);
+            return refused;
+        }
+        // Nothing kept: the drive's state is the answer, as its next command would meet it.
+        const bool gone = mUnplugged || !mImage;
+        return nexus.requestSense(cdb, direction, data, length,
+                                  gone ? checkCondition(kSenseNotReady, kAscMediumNotPresent) : CdbAnswer());
+    }
+    const CdbAnswer answer = executeLocked(cdb, cdbLength, direction, data, length, lock);
+    nexus.note(answer);
+    return answer;
+}
+
+CdbAnswer EmulatedDrive::executeLocked(const uint8_t* cdb, size_t cdbLength, DataDirection direction,
+                                       uint8_t* data, uint32_t length, std::unique_lock<std::mutex>& lock)
+{
     // A slow disk holds each command before it answers; the drive's state stays reachable
     // meanwhile, as a bus is free while a disk thinks.
-    std::unique_lock<std::mutex> lock(mMutex);
+    lock.lock();
     if (const uint64_t delay = mPlan.delayMs) {
         lock.unlock();
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));

@@ -569,7 +569,7 @@ bool Connection::complete(Task& task)
     else if (task.write && moves && task.buffer.empty())
         task.buffer = std::move(task.immediate); // everything came as immediate data
     CdbAnswer answer = mContext.front->execute(task.lun, task.cdb, direction,
-                                               moves ? task.buffer.data() : nullptr, length);
+                                               moves ? task.buffer.data() : nullptr, length, mSense);
     answer.transferred = std::min(answer.transferred, length);
     // A drive that fell silent answers nothing: the initiator's own timeout has to end the task.
     if (!answer.answered)

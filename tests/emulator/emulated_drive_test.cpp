@@ -14,6 +14,7 @@
 #include "scsilib/ScsiConstants.h"
 #include "scsilib/ScsiIODevice.h"
 #include "sdk/crc8.h"
+#include "emulator/Sense.h"
 #include "support/emulated_fixture.h"
 
 using namespace VarnoEmulator;
@@ -270,6 +271,87 @@ TEST_F(EmulatedDriveTest, FaultPlan)
             EXPECT_EQ(command(cartridge), c.results[i]) << c.name << " #" << i + 1;
     }
     EXPECT_TRUE(emulated->isUnplugged() == false);
+}
+
+// A transport that carries no sense with a failed command (USB mass storage) asks for it with
+// REQUEST SENSE next: the drive must still have it, once, for that path alone.
+TEST_F(EmulatedDriveTest, RequestSenseReportsTheLastFailureOnceOnItsOwnPath)
+{
+    const uint8_t requestSense[6] = {0x03, 0, 0, 0, 18, 0};
+    const auto sense = [&](SenseNexus& path) {
+        uint8_t bytes[18] = {};
+        const CdbAnswer answer = emulated->executeCdb(requestSense, 6, DataDirection::FromDevice, bytes, 18, path);
+        EXPECT_EQ(answer.status, kStatusGood);
+        EXPECT_EQ(answer.transferred, 18u);
+        EXPECT_EQ(bytes[0], 0x70);
+        return std::vector<uint8_t>{uint8_t(bytes[2] & 0x0F), bytes[12], bytes[13]};
+    };
+    const std::vector<uint8_t> noSense = {0, 0, 0};
+    const uint8_t unknown[6] = {0xC7, 0, 0, 0, 0, 0};
+    const uint8_t startStop[6] = {Opcode::StartStopUnit, 0, 0, 0, 0, 0};
+    uint8_t beyond[10] = {Opcode::Read10, 0, 0xFF, 0xFF, 0xFF, 0x00, 0, 0, 1, 0};
+    std::vector<uint8_t> block(512);
+    FaultPlan failFirst;
+    failFirst.failCommand = 1;
+    FaultPlan gone;
+    gone.unplugAfter = 0;
+    struct Case {
+        const char* name;
+        FaultPlan plan;
+        const uint8_t* cdb;
+        size_t cdbLength;
+        uint32_t length;
+        std::vector<uint8_t> expected; // key, ASC, ASCQ
+    } cases[] = {
+        {"unknown opcode", FaultPlan(), unknown, 6, 0, {0x05, 0x20, 0x00}},
+        {"read beyond the partition", FaultPlan(), beyond, 10, 512, {0x05, 0x21, 0x00}},
+        {"the plan's failed command", failFirst, startStop, 6, 0, {0x04, 0x44, 0x00}},
+        {"unplugged", gone, startStop, 6, 0, {0x02, 0x3A, 0x00}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        emulated->replug();
+        emulated->setFaultPlan(c.plan);
+        SenseNexus path, other;
+        const CdbAnswer failed = emulated->executeCdb(c.cdb, c.cdbLength,
+                                                      c.length ? DataDirection::FromDevice : DataDirection::None,
+                                                      c.length ? block.data() : nullptr, c.length, path);
+        EXPECT_EQ(failed.status, kStatusCheckCondition);
+        EXPECT_EQ(sense(other), c.plan.unplugAfter ? c.expected : noSense); // another path's own state
+        EXPECT_EQ(sense(path), c.expected);
+        // Reported once; a drive still gone says so again on its own.
+        EXPECT_EQ(sense(path), c.plan.unplugAfter ? c.expected : noSense);
+    }
+    emulated->replug();
+    emulated->setFaultPlan(FaultPlan());
+
+    // The next command replaces what was kept; the host's own path keeps its sense as well.
+    SenseNexus path;
+    (void)emulated->executeCdb(unknown, 6, DataDirection::None, nullptr, 0, path);
+    EXPECT_EQ(emulated->executeCdb(startStop, 6, DataDirection::None, nullptr, 0, path).status, kStatusGood);
+    EXPECT_EQ(sense(path), noSense);
+    (void)emulated->executeCdb(unknown, 6, DataDirection::None, nullptr, 0);
+    uint8_t bytes[18] = {};
+    EXPECT_EQ(emulated->executeCdb(requestSense, 6, DataDirection::FromDevice, bytes, 18).status, kStatusGood);
+    EXPECT_EQ(bytes[12], 0x20);
+
+    // Descriptor format is not offered: refused, and that refusal is what is kept then.
+    (void)emulated->executeCdb(unknown, 6, DataDirection::None, nullptr, 0, path);
+    const uint8_t descriptor[6] = {0x03, 0x01, 0, 0, 18, 0};
+    const CdbAnswer refused = emulated->executeCdb(descriptor, 6, DataDirection::FromDevice, bytes, 18, path);
+    EXPECT_EQ(refused.status, kStatusCheckCondition);
+    EXPECT_EQ(refused.sense[12], 0x24);
+    EXPECT_EQ(sense(path), (std::vector<uint8_t>{0x05, 0x24, 0x00}));
+
+    // REQUEST SENSE is the path's own: it takes no place in the plan's count of commands.
+    FaultPlan second;
+    second.failCommand = 2;
+    emulated->setFaultPlan(second);
+    const uint64_t before = emulated->counters().commands;
+    EXPECT_EQ(emulated->executeCdb(startStop, 6, DataDirection::None, nullptr, 0, path).status, kStatusGood);
+    EXPECT_EQ(sense(path), noSense);
+    EXPECT_EQ(emulated->executeCdb(startStop, 6, DataDirection::None, nullptr, 0, path).status, kStatusCheckCondition);
+    EXPECT_EQ(emulated->counters().commands, before + 2);
 }
 
 TEST_F(EmulatedDriveTest, AnUnpluggedDriveRefusesConnectionsAndSaysSo)

@@ -460,6 +460,50 @@ TEST_F(IscsiTargetTest, RefusedRequestsCarrySense)
     EXPECT_EQ(none.data[0], 0x7F);
 }
 
+// The sense also goes with the status here, but an initiator may still ask for it: its own
+// session's last failure, once, and no other session's.
+TEST_F(IscsiTargetTest, RequestSenseReportsThisSessionsLastFailureOnce)
+{
+    Initiator initiator, other;
+    connect(initiator);
+    connect(other);
+    const std::vector<uint8_t> requestSense = {0x03, 0, 0, 0, 18, 0};
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> cdb;
+        uint32_t readLength;
+        uint8_t key;
+        uint8_t asc;
+    } cases[] = {
+        {"the firmware's refusal", {0xC7, 0, 0, 0, 0, 0}, 0, kIllegalRequest, 0x20},
+        {"the front's refusal", {0x1A, 0, 0x1C, 0, 255, 0}, 255, kIllegalRequest, 0x24},
+        {"a read beyond the partition", cdb10(0x28, 0xFFFFFF00, 1), 512, kIllegalRequest, 0x21},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(initiator.command(c.cdb, c.readLength).status, kCheckCondition);
+        const CommandResult elsewhere = other.command(requestSense, 18);
+        ASSERT_EQ(elsewhere.status, kGood);
+        ASSERT_EQ(elsewhere.data.size(), 18u);
+        EXPECT_EQ(elsewhere.data[2] & 0x0F, 0);
+        const CommandResult first = initiator.command(requestSense, 18);
+        ASSERT_EQ(first.status, kGood);
+        ASSERT_EQ(first.data.size(), 18u);
+        EXPECT_EQ(first.data[0], 0x70);
+        EXPECT_EQ(first.data[2] & 0x0F, c.key);
+        EXPECT_EQ(first.data[12], c.asc);
+        const CommandResult again = initiator.command(requestSense, 18);
+        ASSERT_EQ(again.data.size(), 18u);
+        EXPECT_EQ(again.data[2] & 0x0F, 0);
+        EXPECT_EQ(again.data[12], 0);
+    }
+    // Asked of a logical unit that is not there, the reason is the sense.
+    const CommandResult none = initiator.command(requestSense, 18, {}, 0, 1);
+    ASSERT_EQ(none.status, kGood);
+    ASSERT_EQ(none.data.size(), 18u);
+    EXPECT_EQ(none.data[12], 0x25);
+}
+
 TEST_F(IscsiTargetTest, UnpluggedDriveIsNotReady)
 {
     Initiator initiator;

@@ -194,6 +194,51 @@ TEST_F(UsbTarget, BulkOnlyErrorCases)
     EXPECT_EQ(guest.bulkIn(13).data.size(), 13u);
 }
 
+// Bulk-Only carries no sense: usb-storage asks for it with REQUEST SENSE after every failed
+// command, and the kernel takes empty sense for a transport error.
+TEST_F(UsbTarget, RequestSenseAfterAFailedCommandReportsItsSenseOnce)
+{
+    FaultPlan plan;
+    plan.failOpcode = Opcode::WriteV;
+    plan.failOpcodeOccurrence = 1;
+    start(plan);
+    uint8_t raw[6];
+    BuildGuardedCdb(Opcode::EnableRaw, kEnableRawBits | kEnableRawOnBit, raw);
+    ASSERT_EQ(guest.command(std::vector<uint8_t>(raw, raw + 6), 0, false).status, 0);
+    const std::vector<uint8_t> requestSense = {0x03, 0, 0, 0, 18, 0};
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> cdb;
+        uint32_t length;
+        bool toHost;
+        uint8_t key;
+        uint8_t asc;
+    } cases[] = {
+        {"a refused vendor write", cdb10(Opcode::WriteV, 0, 1), 512, false, 0x04, 0x44},
+        {"an unknown opcode", {0xC7, 0, 0, 0, 0, 0}, 0, false, 0x05, 0x20},
+        {"a read beyond the disk", cdb10(Opcode::ReadV, 0xFFFFFF00, 1), 512, true, 0x05, 0x21},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(guest.command(c.cdb, c.length, c.toHost,
+                                c.toHost ? std::vector<uint8_t>() : std::vector<uint8_t>(c.length, 0x5A))
+                      .status,
+                  1);
+        const auto first = guest.command(requestSense, 18, true);
+        EXPECT_EQ(first.status, 0);
+        ASSERT_EQ(first.data.size(), 18u);
+        EXPECT_EQ(first.data[0], 0x70);
+        EXPECT_EQ(first.data[2] & 0x0F, c.key);
+        EXPECT_EQ(first.data[12], c.asc);
+        const auto again = guest.command(requestSense, 18, true);
+        ASSERT_EQ(again.data.size(), 18u);
+        EXPECT_EQ(again.data[2] & 0x0F, 0);
+        EXPECT_EQ(again.data[12], 0);
+    }
+    // The refused write wrote nothing.
+    EXPECT_EQ(emulated->counters().bytesWritten, 0u);
+}
+
 TEST_F(UsbTarget, UnpluggedThenPluggedBackIn)
 {
     FaultPlan plan;

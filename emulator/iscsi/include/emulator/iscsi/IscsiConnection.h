@@ -124,6 +124,7 @@ private:
     uint32_t mExpCmdSN = 0;
     uint32_t mNextTag = 1;
     std::deque<Task> mQueue;
+    SenseNexus mSense; // this session's path to the drive (one connection a session)
     std::vector<uint8_t> mTextRequest; // a text request that continues over several PDUs
 };
 
