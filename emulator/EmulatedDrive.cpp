@@ -421,7 +421,7 @@ CdbAnswer EmulatedDrive::executeLocked(const uint8_t* cdb, size_t cdbLength, Dat
 
     CdbAnswer answer;
     if (injectedFailure(opcode)) {
-        answer = checkCondition(kSenseHardwareError, kAscInternalFailure);
+        answer = checkCondition(mPlan.failSenseKey, mPlan.failAsc, mPlan.failAscq);
     } else {
         answer = execute(cdb, cdbLength, direction, data, length);
         if (mPlan.shortAnswers && !isTransferOpcode(opcode))

@@ -565,6 +565,47 @@ TEST_F(EmulatedDriveTest, ADelayHoldsEveryCommandAndChangesNoAnswer)
     EXPECT_GE(elapsed, std::chrono::milliseconds(30 * commands));
 }
 
+// A refusal a kernel does not retry on its own (ILLEGAL REQUEST, say) reaches the program, so a
+// test over a real kernel can choose the sense of the plan's failed command.
+TEST(EmulatorPlatform, TheFailedCommandsSenseCanBeChosen)
+{
+    struct Case {
+        const char* text;
+        bool valid;
+        uint8_t key, asc, ascq;
+    } cases[] = {
+        {"fail-command=1", true, 0x04, 0x44, 0x00},
+        {"fail-command=1,fail-sense=0x05:0x24", true, 0x05, 0x24, 0x00},
+        {"fail-command=1,fail-sense=3:12:2", true, 0x03, 0x0C, 0x02},
+        {"fail-command=1,fail-sense=0x10:0x24", false, 0, 0, 0},
+        {"fail-command=1,fail-sense=5", false, 0, 0, 0},
+        {"fail-command=1,fail-sense=5:0x24:0:1", false, 0, 0, 0},
+        {"fail-command=1,fail-sense=5:0x100", false, 0, 0, 0},
+        {"fail-command=1,fail-sense=", false, 0, 0, 0},
+    };
+    TempDir dir;
+    const std::string image = dir.file("disk.img");
+    ASSERT_EQ(makeFactoryImage(image, FactorySettings()), frOk);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        FaultPlan plan;
+        std::string bad;
+        ASSERT_EQ(parseFaultPlan(c.text, plan, bad), c.valid) << bad;
+        if (!c.valid)
+            continue;
+        EmulatedDrive drive(image, "PLXTEST");
+        int error = 0;
+        ASSERT_TRUE(drive.attach(error));
+        drive.setFaultPlan(plan);
+        const uint8_t startStop[6] = {Opcode::StartStopUnit, 0, 0, 0, 0, 0};
+        const CdbAnswer answer = drive.executeCdb(startStop, 6, DataDirection::None, nullptr, 0);
+        EXPECT_EQ(answer.status, kStatusCheckCondition);
+        EXPECT_EQ(answer.sense[2], c.key);
+        EXPECT_EQ(answer.sense[12], c.asc);
+        EXPECT_EQ(answer.sense[13], c.ascq);
+    }
+}
+
 TEST(EmulatorPlatform, ImageListsSplitAtColons)
 {
     struct Case {

@@ -26,6 +26,9 @@ struct FaultPlan {
     uint64_t failCommand = 0;            // the Nth command fails (CHECK CONDITION); 0: none
     uint8_t failOpcode = 0;              // with failOpcodeOccurrence: the Nth command with
     uint64_t failOpcodeOccurrence = 0;   //   this opcode fails; 0: none
+    uint8_t failSenseKey = 0x04;         // the sense those failures answer with: HARDWARE
+    uint8_t failAsc = 0x44;              //   ERROR, INTERNAL TARGET FAILURE unless said
+    uint8_t failAscq = 0x00;             //   otherwise (a kernel may retry that one itself)
     std::optional<uint64_t> unplugAfter; // after N commands the drive is gone: every later
                                          //   open and command fails
     uint64_t replugAfterMs = 0;          // with unplugAfter: a front that can show it (USB)
