@@ -24,6 +24,8 @@ using namespace VarnoScsiLib;
 namespace {
 
 constexpr uint32_t kInquiryLength = 96;
+// READ(10) / WRITE(10) byte 1, bits 7-5: RDPROTECT / WRPROTECT.
+constexpr uint8_t kProtectField = 0xE0;
 
 bool isTransferOpcode(uint8_t opcode)
 {
@@ -458,6 +460,11 @@ CdbAnswer EmulatedDrive::execute(const uint8_t* cdb, size_t cdbLength, DataDirec
             return checkCondition(kSenseMediumError, kAscMediumFormatCorrupted);
         if (opcode == Opcode::ReadCapacity10)
             return capacity(window, direction, data, length);
+        // RDPROTECT / WRPROTECT ask for protection information, which this disk does not keep
+        // (its standard INQUIRY says so: no PROTECT bit). DPO and FUA are hints it honours as
+        // given: it has no cache to bypass, and every write is on the image before GOOD.
+        if ((cdb[1] & kProtectField) != 0)
+            return checkCondition(kSenseIllegalRequest, kAscInvalidField);
         return transfer(window, opcode == Opcode::Write10, cdb, direction, data, length);
     }
 

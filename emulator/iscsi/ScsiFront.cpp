@@ -27,6 +27,12 @@ constexpr uint8_t ReportLuns = 0xA0;
 } // namespace Op
 
 constexpr uint8_t kReadCapacity16Action = 0x10;
+// The Block Limits page's length after its header, as the block commands that first defined
+// it give it: transfer length granularity, maximum and optimal transfer lengths.
+constexpr size_t kBlockLimitsLength = 0x0C;
+// The mode parameter header's device-specific byte: DPO and FUA are accepted (the firmware
+// takes them as the hints they are; nothing is cached).
+constexpr uint8_t kDeviceSpecificDpoFua = 0x10;
 
 constexpr uint8_t kCachingPage = 0x08;
 constexpr uint8_t kControlPage = 0x0A;
@@ -186,8 +192,11 @@ CdbAnswer ScsiFront::vitalProductData(uint8_t page, uint32_t allocation, uint8_t
     }
     case 0xB0:
         // Block limits: the longest transfer is what a 10-byte command can count, or what the
-        // path in front of the drive carries when that is less.
-        size = 4 + 0x3C;
+        // path in front of the drive carries when that is less. The page has the length of the
+        // block command set the standard INQUIRY claims no more than (the first one with this
+        // page, without the later one's provisioning fields): an initiator reads a longer page
+        // as a claim to those.
+        size = 4 + kBlockLimitsLength;
         VarnoSDK::storeBE32(out + 8, mMaxTransferBlocks);
         break;
     default:
@@ -268,6 +277,7 @@ CdbAnswer ScsiFront::modeSense(const uint8_t (&cdb)[16], bool tenByte, uint8_t* 
         appendModePage(out, kCachingPage, pc);
     if (page == kControlPage || page == kAllPages)
         appendModePage(out, kControlPage, pc);
+    out[tenByte ? 3 : 2] = kDeviceSpecificDpoFua;
     if (tenByte)
         VarnoSDK::storeBE16(out.data(), uint16_t(out.size() - 2));
     else

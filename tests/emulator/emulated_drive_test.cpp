@@ -153,6 +153,44 @@ TEST_F(EmulatedDriveTest, GuardedCommandsAreCheckedByTheFirmware)
     }
 }
 
+// Protection information is not kept: a READ(10) or WRITE(10) that asks for it is refused before
+// it moves a byte. DPO and FUA are hints the disk takes (its mode pages say it does).
+TEST_F(EmulatedDriveTest, ProtectionFieldsAreRefusedAndDpoFuaAreHints)
+{
+    uint64_t first = 0, blocks = 0;
+    ASSERT_TRUE(emulated->dataPartition(first, blocks));
+    std::vector<uint8_t> onDisk = imageBytes(first, 1);
+    struct Case {
+        uint8_t byte1;
+        bool accepted;
+    } cases[] = {
+        {0x00, true}, {0x10, true}, {0x08, true}, {0x18, true}, {0x02, true}, // DPO, FUA, FUA_NV
+        {0x20, false}, {0x40, false}, {0x60, false}, {0x80, false}, {0xE0, false}, {0xF8, false},
+    };
+    std::vector<uint8_t> data(512, 0xA5);
+    for (const Case& c : cases) {
+        for (const uint8_t opcode : {Opcode::Read10, Opcode::Write10}) {
+            SCOPED_TRACE(testing::Message() << "opcode " << int(opcode) << ", byte 1 " << int(c.byte1));
+            const uint8_t cdb[10] = {opcode, c.byte1, 0, 0, 0, 0, 0, 0, 1, 0};
+            std::vector<uint8_t> buffer = opcode == Opcode::Write10 ? data : std::vector<uint8_t>(512);
+            const CdbAnswer answer = emulated->executeCdb(
+                cdb, 10, opcode == Opcode::Write10 ? DataDirection::ToDevice : DataDirection::FromDevice,
+                buffer.data(), 512);
+            EXPECT_EQ(answer.status == kStatusGood, c.accepted);
+            if (!c.accepted) {
+                EXPECT_EQ(answer.sense[2], 0x05);
+                EXPECT_EQ(answer.sense[12], 0x24);
+                EXPECT_EQ(answer.transferred, 0u);
+            }
+        }
+        // Only the accepted writes reached the image.
+        if (c.accepted)
+            onDisk = data;
+        EXPECT_EQ(imageBytes(first, 1), onDisk);
+        data[0] ^= 0xFF; // each write brings bytes of its own
+    }
+}
+
 // A transport may hand the firmware a command with no buffer at all, whatever its allocation
 // length says: every opcode, in both modes, must answer without touching memory or the image.
 TEST_F(EmulatedDriveTest, EveryCommandWithoutABufferMovesNothing)

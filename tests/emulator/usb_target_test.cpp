@@ -121,7 +121,7 @@ TEST_F(UsbTarget, CommandsOfEveryLengthArriveIntactInBothDirections)
 
     // The block limits page tells the host the USB 2.0 limit.
     UsbGuest::Command limits = guest.command({0x12, 1, 0xB0, 0, 64, 0}, 64, true);
-    ASSERT_EQ(limits.data.size(), 64u);
+    ASSERT_EQ(limits.data.size(), 16u); // the page's first length: no later block commands are claimed
     EXPECT_EQ(UsbGuest::le32(limits.data.data() + 8), 0xF0000000u) << "240 blocks, big-endian";
 
     // Raw mode on with the guarded vendor command, then a vendor write and read of 120 KiB.
