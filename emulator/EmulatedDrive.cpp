@@ -24,6 +24,8 @@ using namespace VarnoScsiLib;
 namespace {
 
 constexpr uint32_t kInquiryLength = 96;
+// READ(10) / WRITE(10) byte 1, bits 7-5: RDPROTECT / WRPROTECT.
+constexpr uint8_t kProtectField = 0xE0;
 
 bool isTransferOpcode(uint8_t opcode)
 {
@@ -74,7 +76,8 @@ EmulatedDrive::EmulatedDrive(const std::string& imagePath, const std::string& se
       mState(0),
       mUnplugged(false),
       mSilent(false),
-      mPlanCommands(0)
+      mPlanCommands(0),
+      mHostNexus(new SenseNexus)
 {
 }
 
@@ -342,9 +345,43 @@ void EmulatedDrive::paceBus(uint32_t bytes, bool written, std::chrono::steady_cl
 CdbAnswer EmulatedDrive::executeCdb(const uint8_t* cdb, size_t cdbLength, DataDirection direction,
                                     uint8_t* data, uint32_t length)
 {
+    // The host's path is the drive's own state: it is touched under the drive's lock only.
+    return executeCdb(cdb, cdbLength, direction, data, length, *mHostNexus);
+}
+
+CdbAnswer EmulatedDrive::executeCdb(const uint8_t* cdb, size_t cdbLength, DataDirection direction,
+                                    uint8_t* data, uint32_t length, SenseNexus& nexus)
+{
+    std::unique_lock<std::mutex> lock(mMutex, std::defer_lock);
+    if (cdb != nullptr && cdbLength >= 6 && cdb[0] == kOpcodeRequestSense) {
+        lock.lock();
+        if (mSilent) {
+            ++mCounters.unansweredCommands;
+            CdbAnswer silence;
+            silence.answered = false;
+            return silence;
+        }
+        if ((length != 0 && data == nullptr) || (direction == DataDirection::None) != (length == 0)) {
+            const CdbAnswer refused = checkCondition(kSenseIllegalRequest, kAscInvalidField);
+            nexus.note(refused);
+            return refused;
+        }
+        // Nothing kept: the drive's state is the answer, as its next command would meet it.
+        const bool gone = mUnplugged || !mImage;
+        return nexus.requestSense(cdb, direction, data, length,
+                                  gone ? checkCondition(kSenseNotReady, kAscMediumNotPresent) : CdbAnswer());
+    }
+    const CdbAnswer answer = executeLocked(cdb, cdbLength, direction, data, length, lock);
+    nexus.note(answer);
+    return answer;
+}
+
+CdbAnswer EmulatedDrive::executeLocked(const uint8_t* cdb, size_t cdbLength, DataDirection direction,
+                                       uint8_t* data, uint32_t length, std::unique_lock<std::mutex>& lock)
+{
     // A slow disk holds each command before it answers; the drive's state stays reachable
     // meanwhile, as a bus is free while a disk thinks.
-    std::unique_lock<std::mutex> lock(mMutex);
+    lock.lock();
     if (const uint64_t delay = mPlan.delayMs) {
         lock.unlock();
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
@@ -386,7 +423,7 @@ CdbAnswer EmulatedDrive::executeCdb(const uint8_t* cdb, size_t cdbLength, DataDi
 
     CdbAnswer answer;
     if (injectedFailure(opcode)) {
-        answer = checkCondition(kSenseHardwareError, kAscInternalFailure);
+        answer = checkCondition(mPlan.failSenseKey, mPlan.failAsc, mPlan.failAscq);
     } else {
         answer = execute(cdb, cdbLength, direction, data, length);
         if (mPlan.shortAnswers && !isTransferOpcode(opcode))
@@ -423,6 +460,11 @@ CdbAnswer EmulatedDrive::execute(const uint8_t* cdb, size_t cdbLength, DataDirec
             return checkCondition(kSenseMediumError, kAscMediumFormatCorrupted);
         if (opcode == Opcode::ReadCapacity10)
             return capacity(window, direction, data, length);
+        // RDPROTECT / WRPROTECT ask for protection information, which this disk does not keep
+        // (its standard INQUIRY says so: no PROTECT bit). DPO and FUA are hints it honours as
+        // given: it has no cache to bypass, and every write is on the image before GOOD.
+        if ((cdb[1] & kProtectField) != 0)
+            return checkCondition(kSenseIllegalRequest, kAscInvalidField);
         return transfer(window, opcode == Opcode::Write10, cdb, direction, data, length);
     }
 

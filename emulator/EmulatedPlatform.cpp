@@ -395,6 +395,24 @@ bool parseFaultPlan(const std::string& text, FaultPlan& plan, std::string& error
                                                          : parsed.silentOpcodeOccurrence;
             planOpcode = uint8_t(opcode);
             occurrence = number;
+        } else if (name == "fail-sense") {
+            // KEY:ASC or KEY:ASC:ASCQ, each a byte (the sense key four bits).
+            uint64_t fields[3] = {0, 0, 0};
+            size_t count = 0, from = 0;
+            ok = hasValue;
+            while (ok && from <= value.size()) {
+                size_t colon = value.find(':', from);
+                if (colon == std::string::npos)
+                    colon = value.size();
+                ok = count < 3 && parseCount(value.substr(from, colon - from), fields[count]) &&
+                     fields[count] <= (count == 0 ? 0x0F : 0xFF);
+                ++count;
+                from = colon + 1;
+            }
+            ok = ok && count >= 2;
+            parsed.failSenseKey = uint8_t(fields[0]);
+            parsed.failAsc = uint8_t(fields[1]);
+            parsed.failAscq = uint8_t(fields[2]);
         } else if (name == "unplug-after") {
             ok = hasValue && parseCount(value, number);
             parsed.unplugAfter = number;

@@ -7,7 +7,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "scsilib/ScsiConstants.h"
 #include "scsilib/ScsiRecords.h"
+#include "sdk/byteorder.h"
 #include "emulator/Sense.h"
 
 namespace VarnoEmulator::Iscsi {
@@ -24,6 +26,31 @@ constexpr size_t kMaxTextLength = 64 * 1024;
 // Before the login says otherwise, PDUs carry at most this much data.
 constexpr uint32_t kLoginDataLimit = 8192;
 
+// The sense of a write whose data came out of sequence: ABORTED COMMAND, protocol service CRC
+// error (a Data-Out missing in the sequence is one whose digest failed).
+constexpr uint8_t kAscScsiParityError = 0x47;
+constexpr uint8_t kAscqProtocolServiceCrcError = 0x05;
+
+// The bytes a block transfer's CDB asks to move, for the commands whose length the CDB fixes
+// (READ(10), WRITE(10) and the vendor's raw pair); nullopt for every other command, whose
+// allocation length the firmware weighs against the buffer itself.
+std::optional<uint32_t> blockTransferLength(const uint8_t (&cdb)[16], bool& toDevice)
+{
+    switch (cdb[0]) {
+    case VarnoScsiLib::Opcode::Read10:
+    case VarnoScsiLib::Opcode::ReadV:
+        toDevice = false;
+        break;
+    case VarnoScsiLib::Opcode::Write10:
+    case VarnoScsiLib::Opcode::WriteV:
+        toDevice = true;
+        break;
+    default:
+        return std::nullopt;
+    }
+    return uint32_t(VarnoSDK::loadBE16(cdb + 7)) * EmulatedDrive::kBlockSize;
+}
+
 // Task management functions and their responses.
 enum : uint8_t {
     kAbortTask = 1,
@@ -37,6 +64,7 @@ enum : uint8_t {
 };
 enum : uint8_t {
     kFunctionComplete = 0,
+    kTaskDoesNotExist = 1,
     kReassignNotSupported = 4,
     kFunctionNotSupported = 5,
 };
@@ -400,10 +428,25 @@ bool Connection::onDataOut(const Pdu& pdu)
     Task& task = mQueue.front();
     const uint32_t offset = pdu.get32(40);
     const uint32_t length = uint32_t(pdu.data.size());
+    if (!task.r2tOutstanding || ttt != task.r2tTag)
+        return reject(pdu, kRejectProtocolError);
+    // A Data-Out numbered out of sequence means one before it was lost (its digest failed):
+    // the task ends with CHECK CONDITION once the initiator has sent the rest of this R2T's
+    // data, and nothing of it is written. The connection goes on.
+    if (!task.sequenceBroken && pdu.get32(36) != task.r2tDataSN) {
+        task.sequenceBroken = true;
+        task.verdict = checkCondition(kSenseAbortedCommand, kAscScsiParityError, kAscqProtocolServiceCrcError);
+    }
+    if (task.sequenceBroken) {
+        // The rest arrives in any order: only the R2T's bounds are held to.
+        if (offset < task.r2tOffset || length > task.r2tOffset + task.r2tLength - offset)
+            return reject(pdu, kRejectProtocolError);
+        if (pdu.flags() & kFinalBit)
+            task.r2tOutstanding = false;
+        return true;
+    }
     // Data of one R2T comes in order, numbered from 0, without gaps or excess.
-    if (!task.r2tOutstanding || ttt != task.r2tTag ||
-        pdu.get32(36) != task.r2tDataSN ||
-        offset != task.r2tOffset + task.r2tReceived || length > task.r2tLength - task.r2tReceived)
+    if (offset != task.r2tOffset + task.r2tReceived || length > task.r2tLength - task.r2tReceived)
         return reject(pdu, kRejectProtocolError);
     if (length > 0) // an empty Data-Out carries no buffer to copy from
         std::memcpy(task.buffer.data() + offset, pdu.data.data(), length);
@@ -420,15 +463,23 @@ bool Connection::onDataOut(const Pdu& pdu)
 
 bool Connection::onTaskManagement(const Pdu& pdu)
 {
+    const uint32_t windowStart = mExpCmdSN;
     if (!acceptCmdSN(pdu))
         return true;
     const uint8_t function = pdu.flags() & 0x7F;
     uint8_t response = kFunctionComplete;
     switch (function) {
     case kAbortTask: {
-        // A task no longer queued has completed already: the abort is then complete too.
         const uint32_t referenced = pdu.get32(20);
-        std::erase_if(mQueue, [referenced](const Task& t) { return t.itt == referenced; });
+        if (std::erase_if(mQueue, [referenced](const Task& t) { return t.itt == referenced; }) != 0)
+            break; // aborted before its answer: none will come
+        // Not here: a task already answered (its CmdSN behind the window) does not exist any
+        // more; one whose command never arrived (its CmdSN still ahead in the window, before
+        // this request's) is taken as received and so aborted.
+        const uint32_t refCmdSN = pdu.get32(32);
+        const bool neverArrived = !serialBefore(refCmdSN, windowStart) &&
+                                  !serialBefore(maxCmdSN(), refCmdSN) && serialBefore(refCmdSN, pdu.get32(24));
+        response = neverArrived ? kFunctionComplete : kTaskDoesNotExist;
         break;
     }
     case kAbortTaskSet:
@@ -515,6 +566,8 @@ bool Connection::processQueue()
 {
     while (!mQueue.empty()) {
         Task& task = mQueue.front();
+        if (task.sequenceBroken && task.r2tOutstanding)
+            return true; // the rest of the broken sequence first
         if (!task.verdict && task.write && task.received < task.expectedLength) {
             if (task.buffer.empty()) {
                 task.buffer.resize(task.expectedLength);
@@ -557,9 +610,19 @@ bool Connection::sendR2T(Task& task)
 bool Connection::complete(Task& task)
 {
     if (task.verdict)
-        return sendResponse(task, *task.verdict, 0);
+        return sendResponse(task, *task.verdict, Residual::of(task, 0), 0);
 
     const bool moves = (task.read || task.write) && task.expectedLength > 0;
+    bool toDevice = false;
+    const std::optional<uint32_t> fixed = blockTransferLength(task.cdb, toDevice);
+    // A block transfer whose CDB asks for another length than the initiator expects, or for
+    // data its flags do not carry (a read flagged as a write: it expects none in), runs as its
+    // CDB says within what came or can go: a read moves what the initiator takes, a write
+    // whole blocks of what it sent. The difference is the residual.
+    if (fixed && (*fixed != ((toDevice ? task.write : task.read) ? task.expectedLength : 0) ||
+                  (toDevice ? task.read : task.write)))
+        return completeMismatched(task, *fixed, toDevice);
+
     const DataDirection direction = !moves      ? DataDirection::None
                                     : task.read ? DataDirection::FromDevice
                                                 : DataDirection::ToDevice;
@@ -569,45 +632,98 @@ bool Connection::complete(Task& task)
     else if (task.write && moves && task.buffer.empty())
         task.buffer = std::move(task.immediate); // everything came as immediate data
     CdbAnswer answer = mContext.front->execute(task.lun, task.cdb, direction,
-                                               moves ? task.buffer.data() : nullptr, length);
+                                               moves ? task.buffer.data() : nullptr, length, mSense);
     answer.transferred = std::min(answer.transferred, length);
     // A drive that fell silent answers nothing: the initiator's own timeout has to end the task.
     if (!answer.answered)
         return true;
+    return finish(task, answer, Residual::of(task, answer.transferred), answer.transferred);
+}
 
-    if (task.read && answer.transferred > 0) {
-        uint32_t dataIn = 0;
-        if (!sendDataIn(task, answer, dataIn))
+bool Connection::completeMismatched(Task& task, uint32_t cdbLength, bool toDevice)
+{
+    const uint32_t expected = (toDevice ? task.write : task.read) ? task.expectedLength : 0;
+    CdbAnswer answer;
+    Residual residual;
+    uint32_t sent = 0;
+    if (!toDevice) {
+        std::vector<uint8_t> whole(cdbLength);
+        answer = mContext.front->execute(task.lun, task.cdb,
+                                         cdbLength ? DataDirection::FromDevice : DataDirection::None,
+                                         cdbLength ? whole.data() : nullptr, cdbLength, mSense);
+        if (!answer.answered)
+            return true;
+        const uint32_t produced = std::min(answer.transferred, cdbLength);
+        sent = std::min(produced, expected);
+        task.buffer.assign(whole.begin(), whole.begin() + sent);
+        residual = produced > expected ? Residual{kOverflowBit, produced - expected}
+                                       : Residual::of(task, sent);
+    } else {
+        if (task.buffer.empty())
+            task.buffer = std::move(task.immediate);
+        // Only whole blocks of what both the CDB and the initiator's data cover are written.
+        const uint32_t blocks = std::min(cdbLength, expected) / EmulatedDrive::kBlockSize;
+        uint8_t cdb[16];
+        std::memcpy(cdb, task.cdb, sizeof cdb);
+        VarnoSDK::storeBE16(cdb + 7, uint16_t(blocks));
+        const uint32_t length = blocks * EmulatedDrive::kBlockSize;
+        answer = mContext.front->execute(task.lun, cdb, length ? DataDirection::ToDevice : DataDirection::None,
+                                         length ? task.buffer.data() : nullptr, length, mSense);
+        if (!answer.answered)
+            return true;
+        residual = cdbLength > expected ? Residual{kOverflowBit, cdbLength - expected}
+                                        : Residual{kUnderflowBit, expected - cdbLength};
+        if (answer.status != kStatusGood)
+            residual = Residual{kUnderflowBit, expected - std::min(answer.transferred, expected)};
+        if (residual.count == 0)
+            residual.flag = 0;
+    }
+    if (answer.status != kStatusGood && !toDevice)
+        residual = Residual::of(task, sent);
+    return finish(task, answer, residual, sent);
+}
+
+bool Connection::finish(Task& task, const CdbAnswer& answer, const Residual& residual, uint32_t dataIn)
+{
+    if (task.read && dataIn > 0) {
+        uint32_t dataInCount = 0;
+        if (!sendDataIn(task, answer, residual, dataIn, dataInCount))
             return false;
         if (answer.status == kStatusGood)
             return true; // the status went with the last Data-In
-        return sendResponse(task, answer, dataIn);
+        return sendResponse(task, answer, residual, dataInCount);
     }
-    return sendResponse(task, answer, task.write ? task.r2tCount : 0);
+    return sendResponse(task, answer, residual, task.write ? task.r2tCount : 0);
 }
 
-bool Connection::sendDataIn(Task& task, const CdbAnswer& answer, uint32_t& dataInCount)
+Connection::Residual Connection::Residual::of(const Task& task, uint32_t moved)
+{
+    const bool moves = (task.read || task.write) && task.expectedLength > 0;
+    if (moves && moved < task.expectedLength)
+        return Residual{kUnderflowBit, task.expectedLength - moved};
+    return Residual();
+}
+
+bool Connection::sendDataIn(Task& task, const CdbAnswer& answer, const Residual& residual, uint32_t total,
+                            uint32_t& dataInCount)
 {
     const uint32_t segment = mParameters.initiatorMaxRecvDataSegmentLength;
     const uint32_t burst = mParameters.maxBurstLength;
     const bool withStatus = answer.status == kStatusGood;
     uint32_t offset = 0;
-    while (offset < answer.transferred) {
+    while (offset < total) {
         const uint32_t burstLeft = burst - offset % burst;
-        const uint32_t length = std::min({segment, burstLeft, answer.transferred - offset});
-        const bool last = offset + length == answer.transferred;
+        const uint32_t length = std::min({segment, burstLeft, total - offset});
+        const bool last = offset + length == total;
         const bool endOfBurst = last || length == burstLeft;
         uint8_t flags = endOfBurst ? kFinalBit : 0;
         Pdu pdu = makePdu(kDataIn, 0);
         pdu.put32(16, task.itt);
         pdu.put32(20, kReservedTag);
         if (last && withStatus) {
-            flags |= kStatusBit;
+            flags |= kStatusBit | residual.flag;
             pdu.bhs[3] = answer.status;
-            if (answer.transferred < task.expectedLength) {
-                flags |= kUnderflowBit;
-                pdu.put32(44, task.expectedLength - answer.transferred);
-            }
+            pdu.put32(44, residual.count);
         }
         pdu.bhs[1] = flags;
         stampSequence(pdu, last && withStatus);
@@ -621,7 +737,8 @@ bool Connection::sendDataIn(Task& task, const CdbAnswer& answer, uint32_t& dataI
     return true;
 }
 
-bool Connection::sendResponse(const Task& task, const CdbAnswer& answer, uint32_t expDataSN)
+bool Connection::sendResponse(const Task& task, const CdbAnswer& answer, const Residual& residual,
+                              uint32_t expDataSN)
 {
     Pdu pdu = makePdu(kScsiResponse, kFinalBit);
     pdu.bhs[2] = 0x00; // command completed at the target
@@ -629,11 +746,8 @@ bool Connection::sendResponse(const Task& task, const CdbAnswer& answer, uint32_
     pdu.put32(16, task.itt);
     stampSequence(pdu, true);
     pdu.put32(36, expDataSN);
-    const bool moves = (task.read || task.write) && task.expectedLength > 0;
-    if (moves && answer.transferred < task.expectedLength) {
-        pdu.bhs[1] |= kUnderflowBit;
-        pdu.put32(44, task.expectedLength - answer.transferred);
-    }
+    pdu.bhs[1] |= residual.flag;
+    pdu.put32(44, residual.count);
     if (answer.status == kStatusCheckCondition) {
         pdu.data = {0x00, uint8_t(kSenseSize)};
         pdu.data.insert(pdu.data.end(), answer.sense, answer.sense + kSenseSize);

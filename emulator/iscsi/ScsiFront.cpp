@@ -27,6 +27,12 @@ constexpr uint8_t ReportLuns = 0xA0;
 } // namespace Op
 
 constexpr uint8_t kReadCapacity16Action = 0x10;
+// The Block Limits page's length after its header, as the block commands that first defined
+// it give it: transfer length granularity, maximum and optimal transfer lengths.
+constexpr size_t kBlockLimitsLength = 0x0C;
+// The mode parameter header's device-specific byte: DPO and FUA are accepted (the firmware
+// takes them as the hints they are; nothing is cached).
+constexpr uint8_t kDeviceSpecificDpoFua = 0x10;
 
 constexpr uint8_t kCachingPage = 0x08;
 constexpr uint8_t kControlPage = 0x0A;
@@ -63,7 +69,17 @@ void appendModePage(std::vector<uint8_t>& out, uint8_t page, uint8_t pc)
 } // namespace
 
 CdbAnswer ScsiFront::execute(const uint8_t (&lun)[8], const uint8_t (&cdb)[16],
-                             DataDirection direction, uint8_t* data, uint32_t length)
+                             DataDirection direction, uint8_t* data, uint32_t length, SenseNexus& nexus)
+{
+    if (cdb[0] == Op::RequestSense && isLunZero(lun))
+        return mDrive->executeCdb(cdb, sizeof cdb, direction, data, length, nexus);
+    const CdbAnswer result = answer(lun, cdb, direction, data, length, nexus);
+    nexus.note(result);
+    return result;
+}
+
+CdbAnswer ScsiFront::answer(const uint8_t (&lun)[8], const uint8_t (&cdb)[16], DataDirection direction,
+                            uint8_t* data, uint32_t length, SenseNexus& nexus)
 {
     const uint8_t opcode = cdb[0];
     const bool reads = direction == DataDirection::FromDevice;
@@ -82,6 +98,13 @@ CdbAnswer ScsiFront::execute(const uint8_t (&lun)[8], const uint8_t (&cdb)[16],
     }
 
     if (!isLunZero(lun)) {
+        // REQUEST SENSE to a logical unit that is not there is answered, with the reason as its
+        // sense.
+        if (opcode == Op::RequestSense) {
+            SenseNexus none;
+            return none.requestSense(cdb, direction, data, length,
+                                     checkCondition(kSenseIllegalRequest, kAscLunNotSupported));
+        }
         if (opcode == Opcode::Inquiry && (cdb[1] & 0x01) == 0) {
             // No logical unit here: peripheral qualifier 3, device type 0x1F.
             uint8_t none[36] = {};
@@ -99,15 +122,6 @@ CdbAnswer ScsiFront::execute(const uint8_t (&lun)[8], const uint8_t (&cdb)[16],
         if (mDrive->isUnplugged())
             return checkCondition(kSenseNotReady, kAscMediumNotPresent);
         return CdbAnswer();
-
-    case Op::RequestSense: {
-        // Sense is returned with each CHECK CONDITION, so nothing is ever pending.
-        uint8_t sense[kSenseSize];
-        BuildFixedSense(0, 0, 0, sense);
-        if (!readBuffer(cdb[4]))
-            return checkCondition(kSenseIllegalRequest, kAscInvalidField);
-        return answerWith(sense, sizeof sense, cdb[4], data, length);
-    }
 
     case Opcode::Inquiry:
         if ((cdb[1] & 0x01) == 0) {
@@ -143,7 +157,7 @@ CdbAnswer ScsiFront::execute(const uint8_t (&lun)[8], const uint8_t (&cdb)[16],
     default:
         break;
     }
-    return mDrive->executeCdb(cdb, sizeof cdb, direction, data, length);
+    return mDrive->executeCdb(cdb, sizeof cdb, direction, data, length, nexus);
 }
 
 CdbAnswer ScsiFront::vitalProductData(uint8_t page, uint32_t allocation, uint8_t* data,
@@ -178,8 +192,11 @@ CdbAnswer ScsiFront::vitalProductData(uint8_t page, uint32_t allocation, uint8_t
     }
     case 0xB0:
         // Block limits: the longest transfer is what a 10-byte command can count, or what the
-        // path in front of the drive carries when that is less.
-        size = 4 + 0x3C;
+        // path in front of the drive carries when that is less. The page has the length of the
+        // block command set the standard INQUIRY claims no more than (the first one with this
+        // page, without the later one's provisioning fields): an initiator reads a longer page
+        // as a claim to those.
+        size = 4 + kBlockLimitsLength;
         VarnoSDK::storeBE32(out + 8, mMaxTransferBlocks);
         break;
     default:
@@ -193,7 +210,10 @@ bool ScsiFront::capacity(uint64_t& blocks, uint32_t& blockSize, CdbAnswer& failu
 {
     uint8_t cdb[16] = {Opcode::ReadCapacity10};
     uint8_t answer[8] = {};
-    failure = mDrive->executeCdb(cdb, sizeof cdb, DataDirection::FromDevice, answer, sizeof answer);
+    // Asked on the front's own account: what it answers the initiator is noted on the
+    // initiator's path.
+    SenseNexus own;
+    failure = mDrive->executeCdb(cdb, sizeof cdb, DataDirection::FromDevice, answer, sizeof answer, own);
     if (failure.status != kStatusGood || failure.transferred != sizeof answer)
         return false;
     blocks = uint64_t(VarnoSDK::loadBE32(answer)) + 1;
@@ -257,6 +277,7 @@ CdbAnswer ScsiFront::modeSense(const uint8_t (&cdb)[16], bool tenByte, uint8_t* 
         appendModePage(out, kCachingPage, pc);
     if (page == kControlPage || page == kAllPages)
         appendModePage(out, kControlPage, pc);
+    out[tenByte ? 3 : 2] = kDeviceSpecificDpoFua;
     if (tenByte)
         VarnoSDK::storeBE16(out.data(), uint16_t(out.size() - 2));
     else

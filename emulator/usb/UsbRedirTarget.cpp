@@ -267,7 +267,7 @@ void BulkOnlyDevice::execute()
     if (mToHost)
         mData.assign(mExpected, 0);
     const uint8_t lun[8] = {};
-    CdbAnswer answer = mFront.execute(lun, mCdb, direction, mData.empty() ? nullptr : mData.data(), mExpected);
+    CdbAnswer answer = mFront.execute(lun, mCdb, direction, mData.empty() ? nullptr : mData.data(), mExpected, mSense);
     if (!answer.answered) {
         mSilent = true;
         return;
@@ -346,6 +346,7 @@ void BulkOnlyDevice::reset()
     mAwaitingResetRecovery = false;
     mSilent = mDrive->isSilent();
     mData.clear();
+    mSense.clear();
 }
 
 // ---- usbredir -------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "scsilib/ScsiConstants.h"
 #include "scsilib/ScsiIODevice.h"
 #include "sdk/crc8.h"
+#include "emulator/Sense.h"
 #include "support/emulated_fixture.h"
 
 using namespace VarnoEmulator;
@@ -152,6 +153,44 @@ TEST_F(EmulatedDriveTest, GuardedCommandsAreCheckedByTheFirmware)
     }
 }
 
+// Protection information is not kept: a READ(10) or WRITE(10) that asks for it is refused before
+// it moves a byte. DPO and FUA are hints the disk takes (its mode pages say it does).
+TEST_F(EmulatedDriveTest, ProtectionFieldsAreRefusedAndDpoFuaAreHints)
+{
+    uint64_t first = 0, blocks = 0;
+    ASSERT_TRUE(emulated->dataPartition(first, blocks));
+    std::vector<uint8_t> onDisk = imageBytes(first, 1);
+    struct Case {
+        uint8_t byte1;
+        bool accepted;
+    } cases[] = {
+        {0x00, true}, {0x10, true}, {0x08, true}, {0x18, true}, {0x02, true}, // DPO, FUA, FUA_NV
+        {0x20, false}, {0x40, false}, {0x60, false}, {0x80, false}, {0xE0, false}, {0xF8, false},
+    };
+    std::vector<uint8_t> data(512, 0xA5);
+    for (const Case& c : cases) {
+        for (const uint8_t opcode : {Opcode::Read10, Opcode::Write10}) {
+            SCOPED_TRACE(testing::Message() << "opcode " << int(opcode) << ", byte 1 " << int(c.byte1));
+            const uint8_t cdb[10] = {opcode, c.byte1, 0, 0, 0, 0, 0, 0, 1, 0};
+            std::vector<uint8_t> buffer = opcode == Opcode::Write10 ? data : std::vector<uint8_t>(512);
+            const CdbAnswer answer = emulated->executeCdb(
+                cdb, 10, opcode == Opcode::Write10 ? DataDirection::ToDevice : DataDirection::FromDevice,
+                buffer.data(), 512);
+            EXPECT_EQ(answer.status == kStatusGood, c.accepted);
+            if (!c.accepted) {
+                EXPECT_EQ(answer.sense[2], 0x05);
+                EXPECT_EQ(answer.sense[12], 0x24);
+                EXPECT_EQ(answer.transferred, 0u);
+            }
+        }
+        // Only the accepted writes reached the image.
+        if (c.accepted)
+            onDisk = data;
+        EXPECT_EQ(imageBytes(first, 1), onDisk);
+        data[0] ^= 0xFF; // each write brings bytes of its own
+    }
+}
+
 // A transport may hand the firmware a command with no buffer at all, whatever its allocation
 // length says: every opcode, in both modes, must answer without touching memory or the image.
 TEST_F(EmulatedDriveTest, EveryCommandWithoutABufferMovesNothing)
@@ -270,6 +309,87 @@ TEST_F(EmulatedDriveTest, FaultPlan)
             EXPECT_EQ(command(cartridge), c.results[i]) << c.name << " #" << i + 1;
     }
     EXPECT_TRUE(emulated->isUnplugged() == false);
+}
+
+// A transport that carries no sense with a failed command (USB mass storage) asks for it with
+// REQUEST SENSE next: the drive must still have it, once, for that path alone.
+TEST_F(EmulatedDriveTest, RequestSenseReportsTheLastFailureOnceOnItsOwnPath)
+{
+    const uint8_t requestSense[6] = {0x03, 0, 0, 0, 18, 0};
+    const auto sense = [&](SenseNexus& path) {
+        uint8_t bytes[18] = {};
+        const CdbAnswer answer = emulated->executeCdb(requestSense, 6, DataDirection::FromDevice, bytes, 18, path);
+        EXPECT_EQ(answer.status, kStatusGood);
+        EXPECT_EQ(answer.transferred, 18u);
+        EXPECT_EQ(bytes[0], 0x70);
+        return std::vector<uint8_t>{uint8_t(bytes[2] & 0x0F), bytes[12], bytes[13]};
+    };
+    const std::vector<uint8_t> noSense = {0, 0, 0};
+    const uint8_t unknown[6] = {0xC7, 0, 0, 0, 0, 0};
+    const uint8_t startStop[6] = {Opcode::StartStopUnit, 0, 0, 0, 0, 0};
+    uint8_t beyond[10] = {Opcode::Read10, 0, 0xFF, 0xFF, 0xFF, 0x00, 0, 0, 1, 0};
+    std::vector<uint8_t> block(512);
+    FaultPlan failFirst;
+    failFirst.failCommand = 1;
+    FaultPlan gone;
+    gone.unplugAfter = 0;
+    struct Case {
+        const char* name;
+        FaultPlan plan;
+        const uint8_t* cdb;
+        size_t cdbLength;
+        uint32_t length;
+        std::vector<uint8_t> expected; // key, ASC, ASCQ
+    } cases[] = {
+        {"unknown opcode", FaultPlan(), unknown, 6, 0, {0x05, 0x20, 0x00}},
+        {"read beyond the partition", FaultPlan(), beyond, 10, 512, {0x05, 0x21, 0x00}},
+        {"the plan's failed command", failFirst, startStop, 6, 0, {0x04, 0x44, 0x00}},
+        {"unplugged", gone, startStop, 6, 0, {0x02, 0x3A, 0x00}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        emulated->replug();
+        emulated->setFaultPlan(c.plan);
+        SenseNexus path, other;
+        const CdbAnswer failed = emulated->executeCdb(c.cdb, c.cdbLength,
+                                                      c.length ? DataDirection::FromDevice : DataDirection::None,
+                                                      c.length ? block.data() : nullptr, c.length, path);
+        EXPECT_EQ(failed.status, kStatusCheckCondition);
+        EXPECT_EQ(sense(other), c.plan.unplugAfter ? c.expected : noSense); // another path's own state
+        EXPECT_EQ(sense(path), c.expected);
+        // Reported once; a drive still gone says so again on its own.
+        EXPECT_EQ(sense(path), c.plan.unplugAfter ? c.expected : noSense);
+    }
+    emulated->replug();
+    emulated->setFaultPlan(FaultPlan());
+
+    // The next command replaces what was kept; the host's own path keeps its sense as well.
+    SenseNexus path;
+    (void)emulated->executeCdb(unknown, 6, DataDirection::None, nullptr, 0, path);
+    EXPECT_EQ(emulated->executeCdb(startStop, 6, DataDirection::None, nullptr, 0, path).status, kStatusGood);
+    EXPECT_EQ(sense(path), noSense);
+    (void)emulated->executeCdb(unknown, 6, DataDirection::None, nullptr, 0);
+    uint8_t bytes[18] = {};
+    EXPECT_EQ(emulated->executeCdb(requestSense, 6, DataDirection::FromDevice, bytes, 18).status, kStatusGood);
+    EXPECT_EQ(bytes[12], 0x20);
+
+    // Descriptor format is not offered: refused, and that refusal is what is kept then.
+    (void)emulated->executeCdb(unknown, 6, DataDirection::None, nullptr, 0, path);
+    const uint8_t descriptor[6] = {0x03, 0x01, 0, 0, 18, 0};
+    const CdbAnswer refused = emulated->executeCdb(descriptor, 6, DataDirection::FromDevice, bytes, 18, path);
+    EXPECT_EQ(refused.status, kStatusCheckCondition);
+    EXPECT_EQ(refused.sense[12], 0x24);
+    EXPECT_EQ(sense(path), (std::vector<uint8_t>{0x05, 0x24, 0x00}));
+
+    // REQUEST SENSE is the path's own: it takes no place in the plan's count of commands.
+    FaultPlan second;
+    second.failCommand = 2;
+    emulated->setFaultPlan(second);
+    const uint64_t before = emulated->counters().commands;
+    EXPECT_EQ(emulated->executeCdb(startStop, 6, DataDirection::None, nullptr, 0, path).status, kStatusGood);
+    EXPECT_EQ(sense(path), noSense);
+    EXPECT_EQ(emulated->executeCdb(startStop, 6, DataDirection::None, nullptr, 0, path).status, kStatusCheckCondition);
+    EXPECT_EQ(emulated->counters().commands, before + 2);
 }
 
 TEST_F(EmulatedDriveTest, AnUnpluggedDriveRefusesConnectionsAndSaysSo)
@@ -481,6 +601,47 @@ TEST_F(EmulatedDriveTest, ADelayHoldsEveryCommandAndChangesNoAnswer)
     ASSERT_GT(commands, 0u);
     // A lower bound only: each command waited at least its delay.
     EXPECT_GE(elapsed, std::chrono::milliseconds(30 * commands));
+}
+
+// A refusal a kernel does not retry on its own (ILLEGAL REQUEST, say) reaches the program, so a
+// test over a real kernel can choose the sense of the plan's failed command.
+TEST(EmulatorPlatform, TheFailedCommandsSenseCanBeChosen)
+{
+    struct Case {
+        const char* text;
+        bool valid;
+        uint8_t key, asc, ascq;
+    } cases[] = {
+        {"fail-command=1", true, 0x04, 0x44, 0x00},
+        {"fail-command=1,fail-sense=0x05:0x24", true, 0x05, 0x24, 0x00},
+        {"fail-command=1,fail-sense=3:12:2", true, 0x03, 0x0C, 0x02},
+        {"fail-command=1,fail-sense=0x10:0x24", false, 0, 0, 0},
+        {"fail-command=1,fail-sense=5", false, 0, 0, 0},
+        {"fail-command=1,fail-sense=5:0x24:0:1", false, 0, 0, 0},
+        {"fail-command=1,fail-sense=5:0x100", false, 0, 0, 0},
+        {"fail-command=1,fail-sense=", false, 0, 0, 0},
+    };
+    TempDir dir;
+    const std::string image = dir.file("disk.img");
+    ASSERT_EQ(makeFactoryImage(image, FactorySettings()), frOk);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        FaultPlan plan;
+        std::string bad;
+        ASSERT_EQ(parseFaultPlan(c.text, plan, bad), c.valid) << bad;
+        if (!c.valid)
+            continue;
+        EmulatedDrive drive(image, "PLXTEST");
+        int error = 0;
+        ASSERT_TRUE(drive.attach(error));
+        drive.setFaultPlan(plan);
+        const uint8_t startStop[6] = {Opcode::StartStopUnit, 0, 0, 0, 0, 0};
+        const CdbAnswer answer = drive.executeCdb(startStop, 6, DataDirection::None, nullptr, 0);
+        EXPECT_EQ(answer.status, kStatusCheckCondition);
+        EXPECT_EQ(answer.sense[2], c.key);
+        EXPECT_EQ(answer.sense[12], c.asc);
+        EXPECT_EQ(answer.sense[13], c.ascq);
+    }
 }
 
 TEST(EmulatorPlatform, ImageListsSplitAtColons)

@@ -385,9 +385,18 @@ TEST_F(IscsiTargetTest, ScanCommandsAnswerAsADisk)
     EXPECT_EQ(r.data[5] & 0x0F, 1); // T10 vendor identification
     EXPECT_EQ(std::string(r.data.begin() + 8, r.data.end()), "Varno   Pel lix         PLXTEST0001");
 
-    r = initiator.command({0x12, 1, 0xB0, 0, 255, 0}, 255); // block limits
+    // Block limits, of the length the standard INQUIRY's claims allow: it names no later block
+    // command set (no version descriptor 0x04C0-0x04FF), so the page has the first length, 0x0C.
+    const CommandResult standard = initiator.command({0x12, 0, 0, 0, 255, 0}, 255);
+    ASSERT_GE(standard.data.size(), 74u);
+    for (size_t at = 58; at < 74; at += 2) {
+        const unsigned descriptor = unsigned(standard.data[at]) << 8 | standard.data[at + 1];
+        EXPECT_FALSE(descriptor >= 0x04C0 && descriptor <= 0x04FF) << descriptor;
+    }
+    r = initiator.command({0x12, 1, 0xB0, 0, 255, 0}, 255);
     ASSERT_EQ(r.status, kGood);
-    ASSERT_EQ(r.data.size(), 64u);
+    ASSERT_EQ(r.data.size(), 16u);
+    EXPECT_EQ(r.data[2] << 8 | r.data[3], 0x0C);
     EXPECT_EQ(uint32_t(r.data[8]) << 24 | r.data[9] << 16 | r.data[10] << 8 | r.data[11], 0xFFFFu);
 
     r = initiator.command({0x9E, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 32, 0, 0}, 32); // READ CAPACITY(16)
@@ -403,6 +412,7 @@ TEST_F(IscsiTargetTest, ScanCommandsAnswerAsADisk)
     ASSERT_EQ(r.status, kGood);
     ASSERT_EQ(r.data.size(), size_t(r.data[0]) + 1);
     EXPECT_EQ(r.data[2] & 0x80, 0); // not write protected
+    EXPECT_EQ(r.data[2] & 0x10, 0x10); // DPO and FUA taken
     ASSERT_EQ(r.data[3], 8);        // one block descriptor
     EXPECT_EQ(uint64_t(r.data[4]) << 24 | r.data[5] << 16 | r.data[6] << 8 | r.data[7], blocks);
     EXPECT_EQ(r.data[12], 0x08); // caching page first
@@ -411,6 +421,7 @@ TEST_F(IscsiTargetTest, ScanCommandsAnswerAsADisk)
     r = initiator.command({0x5A, 0x08, 0x08, 0, 0, 0, 0, 0, 255, 0}, 255); // MODE SENSE(10), caching, no descriptor
     ASSERT_EQ(r.status, kGood);
     ASSERT_EQ(r.data.size(), 8u + 20u);
+    EXPECT_EQ(r.data[3] & 0x10, 0x10);
     EXPECT_EQ(r.data[1], 26);
     EXPECT_EQ(r.data[7], 0);
     EXPECT_EQ(r.data[8], 0x08);
@@ -458,6 +469,50 @@ TEST_F(IscsiTargetTest, RefusedRequestsCarrySense)
     ASSERT_EQ(none.status, kGood);
     ASSERT_FALSE(none.data.empty());
     EXPECT_EQ(none.data[0], 0x7F);
+}
+
+// The sense also goes with the status here, but an initiator may still ask for it: its own
+// session's last failure, once, and no other session's.
+TEST_F(IscsiTargetTest, RequestSenseReportsThisSessionsLastFailureOnce)
+{
+    Initiator initiator, other;
+    connect(initiator);
+    connect(other);
+    const std::vector<uint8_t> requestSense = {0x03, 0, 0, 0, 18, 0};
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> cdb;
+        uint32_t readLength;
+        uint8_t key;
+        uint8_t asc;
+    } cases[] = {
+        {"the firmware's refusal", {0xC7, 0, 0, 0, 0, 0}, 0, kIllegalRequest, 0x20},
+        {"the front's refusal", {0x1A, 0, 0x1C, 0, 255, 0}, 255, kIllegalRequest, 0x24},
+        {"a read beyond the partition", cdb10(0x28, 0xFFFFFF00, 1), 512, kIllegalRequest, 0x21},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(initiator.command(c.cdb, c.readLength).status, kCheckCondition);
+        const CommandResult elsewhere = other.command(requestSense, 18);
+        ASSERT_EQ(elsewhere.status, kGood);
+        ASSERT_EQ(elsewhere.data.size(), 18u);
+        EXPECT_EQ(elsewhere.data[2] & 0x0F, 0);
+        const CommandResult first = initiator.command(requestSense, 18);
+        ASSERT_EQ(first.status, kGood);
+        ASSERT_EQ(first.data.size(), 18u);
+        EXPECT_EQ(first.data[0], 0x70);
+        EXPECT_EQ(first.data[2] & 0x0F, c.key);
+        EXPECT_EQ(first.data[12], c.asc);
+        const CommandResult again = initiator.command(requestSense, 18);
+        ASSERT_EQ(again.data.size(), 18u);
+        EXPECT_EQ(again.data[2] & 0x0F, 0);
+        EXPECT_EQ(again.data[12], 0);
+    }
+    // Asked of a logical unit that is not there, the reason is the sense.
+    const CommandResult none = initiator.command(requestSense, 18, {}, 0, 1);
+    ASSERT_EQ(none.status, kGood);
+    ASSERT_EQ(none.data.size(), 18u);
+    EXPECT_EQ(none.data[12], 0x25);
 }
 
 TEST_F(IscsiTargetTest, UnpluggedDriveIsNotReady)
@@ -615,11 +670,66 @@ TEST_F(IscsiTargetTest, CommandsOutsideTheWindowAreDropped)
     EXPECT_EQ(r.status, kGood);
 }
 
-TEST_F(IscsiTargetTest, OutOfSequenceWriteDataEndsTheConnection)
+// A Data-Out numbered out of sequence stands for one that was lost: that write ends with CHECK
+// CONDITION (ABORTED COMMAND, protocol service CRC error) once the rest of its data is in, writes
+// nothing, and the session goes on. No later command may be taken for it.
+TEST_F(IscsiTargetTest, OutOfSequenceWriteDataFailsThatWriteAlone)
 {
     Initiator initiator;
     connect(initiator);
-    // A write whose data is asked for; the Data-Out then claims the wrong sequence number.
+    uint64_t first = 0, blocks = 0;
+    ASSERT_TRUE(drive->dataPartition(first, blocks));
+    const std::vector<uint8_t> before = imageBytes(first * 512, 1024);
+    struct Out {
+        uint32_t dataSN;
+        uint32_t offset;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Out> pdus; // of 512 bytes each; the last has the Final bit
+    } cases[] = {
+        {"both numbered 0", {{0, 0}, {0, 512}}},
+        {"the first numbered 27", {{27, 0}, {1, 512}}},
+        {"the first numbered -1", {{0xFFFFFFFF, 0}, {0, 512}}},
+        {"in reverse order", {{1, 512}, {0, 0}}},
+    };
+    const std::vector<uint8_t> data = pattern(1024, 7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint32_t itt = 0;
+        iscsitest::Pdu r2t;
+        ASSERT_TRUE(initiator.startWrite(cdb10(0x2A, 0, 2), 1024, itt, r2t));
+        ASSERT_EQ(r2t.u32(44), 1024u);
+        for (size_t i = 0; i < c.pdus.size(); ++i) {
+            iscsitest::Pdu out;
+            out.bhs[0] = 0x05;
+            out.bhs[1] = i + 1 == c.pdus.size() ? 0x80 : 0x00;
+            out.set32(16, itt);
+            out.set32(20, r2t.u32(20));
+            out.set32(36, c.pdus[i].dataSN);
+            out.set32(40, c.pdus[i].offset);
+            out.data.assign(data.begin() + c.pdus[i].offset, data.begin() + c.pdus[i].offset + 512);
+            ASSERT_TRUE(initiator.send(out));
+        }
+        iscsitest::Pdu response;
+        ASSERT_TRUE(initiator.receive(response));
+        ASSERT_EQ(response.opcode(), 0x21);
+        EXPECT_EQ(response.u32(16), itt);
+        EXPECT_EQ(response.bhs[3], kCheckCondition);
+        ASSERT_GE(response.data.size(), 2u + 14u);
+        EXPECT_EQ(response.data[2 + 2] & 0x0F, 0x0B); // ABORTED COMMAND
+        EXPECT_EQ(response.data[2 + 12], 0x47);
+        EXPECT_EQ(response.data[2 + 13], 0x05);
+        EXPECT_EQ(imageBytes(first * 512, 1024), before);
+        // The session goes on, and the next command is answered for itself.
+        const CommandResult next = initiator.command({0x00, 0, 0, 0, 0, 0}, 0);
+        EXPECT_EQ(next.status, kGood);
+    }
+    EXPECT_EQ(drive->counters().bytesWritten, 0u);
+    EXPECT_EQ(initiator.command(cdb10(0x2A, 0, 2), 0, data).status, kGood);
+    EXPECT_EQ(imageBytes(first * 512, 1024), data);
+
+    // Data outside what the R2T asked for is a protocol error: the connection ends.
     uint32_t itt = 0;
     iscsitest::Pdu r2t;
     ASSERT_TRUE(initiator.startWrite(cdb10(0x2A, 0, 1), 512, itt, r2t));
@@ -628,7 +738,7 @@ TEST_F(IscsiTargetTest, OutOfSequenceWriteDataEndsTheConnection)
     out.bhs[1] = 0x80;
     out.set32(16, itt);
     out.set32(20, r2t.u32(20));
-    out.set32(36, 5); // should be 0
+    out.set32(40, 512); // past the R2T
     out.data = pattern(512, 0);
     ASSERT_TRUE(initiator.send(out));
     iscsitest::Pdu reject;
@@ -636,6 +746,93 @@ TEST_F(IscsiTargetTest, OutOfSequenceWriteDataEndsTheConnection)
     EXPECT_EQ(reject.opcode(), 0x3F);
     EXPECT_EQ(reject.bhs[2], 0x04);
     EXPECT_TRUE(initiator.closedByTarget());
+}
+
+// An expected data transfer length other than what the CDB moves is no reason to refuse the
+// command: it runs within what the initiator sends or takes, and the residual says the rest.
+TEST_F(IscsiTargetTest, ExpectedLengthsOtherThanTheCdbsAreAnsweredWithResiduals)
+{
+    Initiator initiator;
+    connect(initiator);
+    uint64_t first = 0, blocks = 0;
+    ASSERT_TRUE(drive->dataPartition(first, blocks));
+    struct Case {
+        const char* name;
+        uint8_t opcode;
+        uint16_t blocks;
+        uint32_t expected;    // the initiator's expected length
+        bool flaggedAsWrite;  // a read whose PDU carries the write flag and data
+        uint32_t dataIn;      // bytes that come back
+        bool overflow;
+        uint32_t residual;
+        uint32_t written;     // bytes of the pattern on the disk afterwards
+    } cases[] = {
+        {"read, nothing expected", 0x28, 1, 0, false, 0, true, 512, 0},
+        {"read, more expected", 0x28, 1, 10000, false, 512, false, 9488, 0},
+        {"read, part of a block expected", 0x28, 1, 200, false, 200, true, 312, 0},
+        {"read of two blocks, one expected", 0x28, 2, 512, false, 512, true, 512, 0},
+        {"read flagged as a write", 0x28, 1, 512, true, 0, true, 512, 0},
+        {"write, nothing sent", 0x2A, 1, 0, false, 0, true, 512, 0},
+        {"write, more sent", 0x2A, 1, 10000, false, 0, false, 9488, 512},
+        {"write, part of a block sent", 0x2A, 1, 200, false, 0, true, 312, 0},
+        {"write of two blocks, one sent", 0x2A, 2, 512, false, 0, true, 512, 512},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Two blocks of zeros, then the command.
+        ASSERT_EQ(initiator.command(cdb10(0x2A, 0, 2), 0, std::vector<uint8_t>(1024, 0)).status, kGood);
+        const std::vector<uint8_t> data = pattern(c.expected, uint8_t(c.expected));
+        const bool write = c.opcode == 0x2A || c.flaggedAsWrite;
+        const CommandResult r = initiator.command(cdb10(c.opcode, 0, c.blocks), write ? 0 : c.expected,
+                                                  write ? data : std::vector<uint8_t>(), 0, 0, c.expected);
+        ASSERT_TRUE(r.completed);
+        EXPECT_EQ(r.status, kGood);
+        EXPECT_EQ(r.data.size(), c.dataIn);
+        EXPECT_EQ(r.data, std::vector<uint8_t>(c.dataIn, 0));
+        EXPECT_EQ(r.overflow, c.overflow);
+        EXPECT_EQ(r.underflow, !c.overflow);
+        EXPECT_EQ(r.residual, c.residual);
+        std::vector<uint8_t> expected(1024, 0);
+        std::copy(data.begin(), data.begin() + c.written, expected.begin());
+        EXPECT_EQ(imageBytes(first * 512, 1024), expected);
+    }
+}
+
+// ABORT TASK tells a task it stopped from one that is not there: a task already answered does
+// not exist any more, one whose command never came is taken as received and so aborted.
+TEST_F(IscsiTargetTest, AbortTaskAnswersByWhetherTheTaskStillExists)
+{
+    Initiator initiator;
+    connect(initiator);
+    constexpr uint8_t kAbortTask = 1, kFunctionComplete = 0, kTaskDoesNotExist = 1;
+
+    const uint32_t doneCmdSN = initiator.cmdSN();
+    ASSERT_EQ(initiator.command({0x00, 0, 0, 0, 0, 0}, 0).status, kGood);
+    const uint32_t doneItt = initiator.lastItt();
+    iscsitest::Pdu answer = initiator.taskManagement(kAbortTask, doneItt, doneCmdSN);
+    EXPECT_EQ(answer.opcode(), 0x22);
+    EXPECT_EQ(answer.bhs[2], kTaskDoesNotExist);
+    answer = initiator.taskManagement(kAbortTask, 0x7777, doneCmdSN, false); // numbered, after it
+    EXPECT_EQ(answer.bhs[2], kTaskDoesNotExist);
+
+    // A write waiting for its data: aborted, and never answered.
+    uint32_t itt = 0;
+    iscsitest::Pdu r2t;
+    const uint32_t writeCmdSN = initiator.cmdSN();
+    ASSERT_TRUE(initiator.startWrite(cdb10(0x2A, 0, 1), 512, itt, r2t));
+    answer = initiator.taskManagement(kAbortTask, itt, writeCmdSN);
+    EXPECT_EQ(answer.bhs[2], kFunctionComplete);
+
+    // A command that never came (its CmdSN skipped), referred to by a later numbered request.
+    const uint32_t skipped = initiator.cmdSN();
+    initiator.setCmdSN(skipped + 1);
+    answer = initiator.taskManagement(kAbortTask, 0x8888, skipped, false);
+    EXPECT_EQ(answer.bhs[2], kFunctionComplete);
+
+    // The next PDU is the next command's own answer: nothing came for the aborted write.
+    const CommandResult next = initiator.command({0x00, 0, 0, 0, 0, 0}, 0);
+    EXPECT_TRUE(next.completed);
+    EXPECT_EQ(next.status, kGood);
     EXPECT_EQ(drive->counters().bytesWritten, 0u);
 }
 

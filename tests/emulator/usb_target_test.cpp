@@ -121,7 +121,7 @@ TEST_F(UsbTarget, CommandsOfEveryLengthArriveIntactInBothDirections)
 
     // The block limits page tells the host the USB 2.0 limit.
     UsbGuest::Command limits = guest.command({0x12, 1, 0xB0, 0, 64, 0}, 64, true);
-    ASSERT_EQ(limits.data.size(), 64u);
+    ASSERT_EQ(limits.data.size(), 16u); // the page's first length: no later block commands are claimed
     EXPECT_EQ(UsbGuest::le32(limits.data.data() + 8), 0xF0000000u) << "240 blocks, big-endian";
 
     // Raw mode on with the guarded vendor command, then a vendor write and read of 120 KiB.
@@ -192,6 +192,51 @@ TEST_F(UsbTarget, BulkOnlyErrorCases)
     ASSERT_EQ(guest.bulkOut(UsbGuest::cbw(9, 0, false, {0, 0, 0, 0, 0, 0})).status, usb_redir_success);
     EXPECT_EQ(guest.bulkOut({1, 2, 3}).status, usb_redir_stall);
     EXPECT_EQ(guest.bulkIn(13).data.size(), 13u);
+}
+
+// Bulk-Only carries no sense: usb-storage asks for it with REQUEST SENSE after every failed
+// command, and the kernel takes empty sense for a transport error.
+TEST_F(UsbTarget, RequestSenseAfterAFailedCommandReportsItsSenseOnce)
+{
+    FaultPlan plan;
+    plan.failOpcode = Opcode::WriteV;
+    plan.failOpcodeOccurrence = 1;
+    start(plan);
+    uint8_t raw[6];
+    BuildGuardedCdb(Opcode::EnableRaw, kEnableRawBits | kEnableRawOnBit, raw);
+    ASSERT_EQ(guest.command(std::vector<uint8_t>(raw, raw + 6), 0, false).status, 0);
+    const std::vector<uint8_t> requestSense = {0x03, 0, 0, 0, 18, 0};
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> cdb;
+        uint32_t length;
+        bool toHost;
+        uint8_t key;
+        uint8_t asc;
+    } cases[] = {
+        {"a refused vendor write", cdb10(Opcode::WriteV, 0, 1), 512, false, 0x04, 0x44},
+        {"an unknown opcode", {0xC7, 0, 0, 0, 0, 0}, 0, false, 0x05, 0x20},
+        {"a read beyond the disk", cdb10(Opcode::ReadV, 0xFFFFFF00, 1), 512, true, 0x05, 0x21},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(guest.command(c.cdb, c.length, c.toHost,
+                                c.toHost ? std::vector<uint8_t>() : std::vector<uint8_t>(c.length, 0x5A))
+                      .status,
+                  1);
+        const auto first = guest.command(requestSense, 18, true);
+        EXPECT_EQ(first.status, 0);
+        ASSERT_EQ(first.data.size(), 18u);
+        EXPECT_EQ(first.data[0], 0x70);
+        EXPECT_EQ(first.data[2] & 0x0F, c.key);
+        EXPECT_EQ(first.data[12], c.asc);
+        const auto again = guest.command(requestSense, 18, true);
+        ASSERT_EQ(again.data.size(), 18u);
+        EXPECT_EQ(again.data[2] & 0x0F, 0);
+        EXPECT_EQ(again.data[12], 0);
+    }
+    // The refused write wrote nothing.
+    EXPECT_EQ(emulated->counters().bytesWritten, 0u);
 }
 
 TEST_F(UsbTarget, UnpluggedThenPluggedBackIn)

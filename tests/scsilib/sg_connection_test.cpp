@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fcntl.h>
 
 #include "scsilib/linux/MountTable.h"
 #include "scsilib/ScsiCartridge.h"
@@ -207,39 +208,95 @@ TEST_F(SgConnectionTest, UnregisteredOpcodesAndMismatchedBuffersNeverReachTheDev
 TEST_F(SgConnectionTest, FailuresTellAGoneDriveFromASilentOneAndARefusedCommand)
 {
     using F = ScsiCommandFailure;
+    // The SCSI device's state in sysfs as the command comes back: "deleted" while the kernel
+    // takes a pulled-out disk away.
+    const auto state = fixture.sys / "class/scsi_generic/sg0/device/state";
     struct Case {
         const char* name;
         Outcome outcome;
+        const char* deviceState;
         F::Code code;
     } cases[] = {
-        {"good", {0, 0, 0, 0, 0, false, 0}, F::None},
-        {"node gone", {-1, 0, 0, 0, 0, false, ENODEV}, F::Unplugged},
-        {"node removed", {-1, 0, 0, 0, 0, false, ENOENT}, F::Unplugged},
-        {"longer than the queue", {-1, 0, 0, 0, 0, false, EINVAL}, F::Rejected},
-        {"out of memory", {-1, 0, 0, 0, 0, false, ENOMEM}, F::Rejected},
-        {"DID_ERROR mid-transfer", {0, 0, 0x07, 0, 4096, false, 0}, F::Unplugged},
-        {"DID_NO_CONNECT", {0, 0, 0x01, 0, 0, false, 0}, F::Unplugged},
-        {"DID_BAD_TARGET", {0, 0, 0x04, 0, 0, false, 0}, F::Unplugged},
-        {"DID_TIME_OUT", {0, 0, 0x03, 0, 0, false, 0}, F::NotAnswering},
-        {"DID_ABORT", {0, 0, 0x05, 0, 0, false, 0}, F::NotAnswering},
-        {"driver timeout", {0, 0, 0, 0x06, 0, false, 0}, F::NotAnswering},
-        {"DID_BUS_BUSY", {0, 0, 0x02, 0, 0, false, 0}, F::Other},
-        {"check condition", {0, 0x02, 0, 0x08, 0, true, 0}, F::Other},
-        {"short transfer", {0, 0, 0, 0, 512, false, 0}, F::Other},
+        {"good", {0, 0, 0, 0, 0, false, 0}, "running", F::None},
+        {"node gone", {-1, 0, 0, 0, 0, false, ENODEV}, "running", F::Unplugged},
+        {"node removed", {-1, 0, 0, 0, 0, false, ENOENT}, "running", F::Unplugged},
+        {"longer than the queue", {-1, 0, 0, 0, 0, false, EINVAL}, "running", F::Rejected},
+        {"out of memory", {-1, 0, 0, 0, 0, false, ENOMEM}, "running", F::Rejected},
+        {"DID_NO_CONNECT", {0, 0, 0x01, 0, 0, false, 0}, "running", F::Unplugged},
+        // usb-storage's word for a pulled-out disk's last command, and for a command its disk
+        // refused without sense: the device's presence tells them apart.
+        {"DID_ERROR mid-transfer, device removed", {0, 0, 0x07, 0, 4096, false, 0}, "deleted", F::Unplugged},
+        {"DID_ERROR mid-transfer, device on its way out", {0, 0, 0x07, 0, 4096, false, 0}, "cancel", F::Unplugged},
+        {"DID_ERROR, device still there", {0, 0, 0x07, 0, 0, false, 0}, "running", F::Other},
+        {"DID_BAD_TARGET, device removed", {0, 0, 0x04, 0, 0, false, 0}, "deleted", F::Unplugged},
+        {"DID_BAD_TARGET, device still there", {0, 0, 0x04, 0, 0, false, 0}, "running", F::Other},
+        {"driver error, device removed", {0, 0, 0, 0x04, 0, false, 0}, "deleted", F::Unplugged},
+        {"DID_TIME_OUT", {0, 0, 0x03, 0, 0, false, 0}, "deleted", F::NotAnswering},
+        {"DID_ABORT", {0, 0, 0x05, 0, 0, false, 0}, "running", F::NotAnswering},
+        {"driver timeout", {0, 0, 0, 0x06, 0, false, 0}, "running", F::NotAnswering},
+        {"DID_BUS_BUSY", {0, 0, 0x02, 0, 0, false, 0}, "running", F::Other},
+        {"check condition", {0, 0x02, 0, 0x08, 0, true, 0}, "running", F::Other},
+        {"check condition of a disk then removed", {0, 0x02, 0, 0x08, 0, true, 0}, "deleted", F::Other},
+        {"short transfer", {0, 0, 0, 0, 512, false, 0}, "running", F::Other},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         recorder.outcome = c.outcome;
+        SysfsFixture::write(state, std::string(c.deviceState) + "\n");
         ScsiGeneric generic(drive);
         std::vector<uint8_t> data(4096);
         const bool ok = generic.Read10(0, 8, data.data(), uint32_t(data.size()));
-        EXPECT_EQ(ok, c.code == F::None) << c.name;
-        EXPECT_EQ(generic.LastCommandFailure().code, c.code) << c.name;
+        EXPECT_EQ(ok, c.code == F::None);
+        EXPECT_EQ(generic.LastCommandFailure().code, c.code);
         // Every user of the drive record sees the same verdict.
-        EXPECT_EQ(GetLastCommandFailure(drive).code, c.code) << c.name;
-        if (c.outcome.rc != 0)
-            EXPECT_EQ(GetLastCommandFailure(drive).sysError, c.outcome.sysError) << c.name;
-        else
-            EXPECT_EQ(GetLastCommandFailure(drive).hostStatus, c.outcome.host) << c.name;
+        EXPECT_EQ(GetLastCommandFailure(drive).code, c.code);
+        if (c.outcome.rc != 0) {
+            EXPECT_EQ(GetLastCommandFailure(drive).sysError, c.outcome.sysError);
+        } else {
+            EXPECT_EQ(GetLastCommandFailure(drive).hostStatus, c.outcome.host);
+            EXPECT_EQ(GetLastCommandFailure(drive).driverStatus, c.outcome.driver);
+        }
+    }
+}
+
+// The kernel takes a pulled-out disk's node away a moment after its last command failed: the
+// failure waits for that within its grace, and a disk still there then refused the command.
+TEST(SgPresenceGrace, AHostErrorIsAnUnplugOnlyWhenTheDeviceGoesWithinTheGrace)
+{
+    const auto hostError = [](int, sg_io_hdr_t& request) {
+        request.host_status = 0x07; // DID_ERROR
+        return 0;
+    };
+    struct Case {
+        const char* name;
+        int presentFor; // checks that still find the device; -1: it stays
+        unsigned graceMs;
+        ScsiCommandFailure::Code code;
+    } cases[] = {
+        {"gone at once", 0, 0, ScsiCommandFailure::Unplugged},
+        {"gone a moment later", 2, 5000, ScsiCommandFailure::Unplugged},
+        {"still there after the grace", -1, 60, ScsiCommandFailure::Other},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int checks = 0;
+        SgPresence presence;
+        presence.graceMs = c.graceMs;
+        presence.present = [&checks, &c] { return c.presentFor < 0 || checks++ < c.presentFor; };
+        SgConnection connection(::open("/dev/null", O_RDONLY | O_CLOEXEC), hostError, 1000, presence);
+        _ClientOpcodeList list;
+        ASSERT_TRUE(BuildClientOpcodeList({0x00}, 3, list));
+        ApplyRegistrationMask(list);
+        ASSERT_TRUE(connection.RegisterOpcodes(list));
+        _ClientCommand record;
+        _ScsiCommand command = {};
+        command.cdbLength = 6; // TEST UNIT READY
+        command.option = 2;
+        ASSERT_TRUE(BuildClientCommand(command, record));
+        _ClientResult result;
+        EXPECT_FALSE(connection.Execute(record, nullptr, result));
+        EXPECT_EQ(connection.LastFailure().code, c.code);
+        EXPECT_EQ(connection.LastFailure().hostStatus, 0x07u);
     }
 }
 

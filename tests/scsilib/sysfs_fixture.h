@@ -67,6 +67,7 @@ public:
         s.devRoot = dev.string();
         s.mountTable = mounts.string();
         s.sgIo = [](int, sg_io_hdr_t&) { return -1; };
+        s.goneGraceMs = 0; // the fixture's devices go at once when a test removes them
         return s;
     }
 

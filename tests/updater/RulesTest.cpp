@@ -94,6 +94,10 @@ TEST(FailureRecord, CommandFailuresBecomeCausesAndNamesRoundTrip)
     rejected.sysError = EINVAL;
     F bare;
     bare.code = F::Other;
+    // usb-storage's word for a command refused without sense, on a disk still plugged in.
+    F hostError;
+    hostError.code = F::Other;
+    hostError.hostStatus = 0x07;
     struct Case { const char* name; F failure; failureCause_e cause; QString detail; };
     const Case cases[] = {
         {"sense", checkCondition, failureCause_e::CommandFailed, QStringLiteral("sense key 0x03, ASC 0x11, ASCQ 0x00")},
@@ -101,6 +105,7 @@ TEST(FailureRecord, CommandFailuresBecomeCausesAndNamesRoundTrip)
         {"silent", silent, failureCause_e::NotAnswering, QString()},
         {"rejected", rejected, failureCause_e::CommandFailed, QString::fromLocal8Bit(std::strerror(EINVAL))},
         {"no sense", bare, failureCause_e::CommandFailed, QString()},
+        {"host error", hostError, failureCause_e::CommandFailed, QStringLiteral("host status 0x07, driver status 0x00")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -25,6 +26,9 @@ struct FaultPlan {
     uint64_t failCommand = 0;            // the Nth command fails (CHECK CONDITION); 0: none
     uint8_t failOpcode = 0;              // with failOpcodeOccurrence: the Nth command with
     uint64_t failOpcodeOccurrence = 0;   //   this opcode fails; 0: none
+    uint8_t failSenseKey = 0x04;         // the sense those failures answer with: HARDWARE
+    uint8_t failAsc = 0x44;              //   ERROR, INTERNAL TARGET FAILURE unless said
+    uint8_t failAscq = 0x00;             //   otherwise (a kernel may retry that one itself)
     std::optional<uint64_t> unplugAfter; // after N commands the drive is gone: every later
                                          //   open and command fails
     uint64_t replugAfterMs = 0;          // with unplugAfter: a front that can show it (USB)
@@ -79,6 +83,8 @@ struct CdbAnswer {
 
 enum class DataDirection { None, FromDevice, ToDevice };
 
+class SenseNexus;
+
 // The Pellix disk's firmware over a disk image file. In standard mode the disk shows its data
 // partition (the partition with the highest first block); in raw mode the vendor capacity,
 // read and write commands address the whole image. Thread-safe: commands are served one at a
@@ -103,8 +109,16 @@ public:
 
     // Executes one CDB with `length` bytes of data moving in `direction` (to or from `data`).
     // This is the whole firmware; the connection and any other transport sit on top of it.
+    // The command comes from the host's own connections (one path for all of them, as the
+    // kernel's sg nodes of one disk are).
     CdbAnswer executeCdb(const uint8_t* cdb, size_t cdbLength, DataDirection direction,
                          uint8_t* data, uint32_t length);
+    // The same from the initiator whose path is `nexus`: a CHECK CONDITION's sense stays there
+    // for that path's REQUEST SENSE. REQUEST SENSE is the path's own business: it reaches no
+    // command count and no fault of the plan, so that a plan hits the same command whether
+    // the sense travels with the status or is asked for after it.
+    CdbAnswer executeCdb(const uint8_t* cdb, size_t cdbLength, DataDirection direction,
+                         uint8_t* data, uint32_t length, SenseNexus& nexus);
 
     // The extension's side: a connection is opened (false when unplugged), registers, releases
     // and closes; refused commands are counted here too.
@@ -151,6 +165,10 @@ private:
         uint64_t blocks = 0;
     };
 
+    // executeCdb's work for every command but REQUEST SENSE; takes `lock` (of mMutex) and
+    // returns with it held.
+    CdbAnswer executeLocked(const uint8_t* cdb, size_t cdbLength, DataDirection direction, uint8_t* data,
+                            uint32_t length, std::unique_lock<std::mutex>& lock);
     CdbAnswer execute(const uint8_t* cdb, size_t cdbLength, DataDirection direction, uint8_t* data,
                       uint32_t length);
     [[nodiscard]] bool readPartitions(std::vector<Window>& partitions);
@@ -184,6 +202,7 @@ private:
     std::chrono::steady_clock::time_point mBusFreeAt;
     std::chrono::steady_clock::time_point mMediumFreeAt; // when the last write is on the medium
     std::chrono::steady_clock::duration mSleepOvershoot{0}; // how late the last paced command woke
+    std::unique_ptr<SenseNexus> mHostNexus; // the path of executeCdb without a nexus
 };
 
 typedef VarnoSDK::SmartPtr<EmulatedDrive> spEmulatedDrive;

@@ -42,6 +42,7 @@ struct ScsiCommandFailure {
     Code code = None;
     int sysError = 0;        // errno of the failed call, 0 when none
     unsigned hostStatus = 0; // the host adapter's verdict (SG_IO host_status), 0 when none
+    unsigned driverStatus = 0; // the low-level driver's (SG_IO driver_status), 0 when none
     // What the drive said when it answered with CHECK CONDITION (code Other): its sense key,
     // additional sense code and qualifier, decoded from fixed or descriptor sense data.
     bool hasSense = false;

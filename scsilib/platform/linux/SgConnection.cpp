@@ -1,7 +1,9 @@
 #include "scsilib/linux/SgConnection.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -16,9 +18,10 @@ constexpr unsigned kDriverTimeout = 0x06;
 // Host adapter verdicts (the kernel's DID_* values).
 constexpr unsigned kDidNoConnect = 0x01;
 constexpr unsigned kDidTimeOut = 0x03;
-constexpr unsigned kDidBadTarget = 0x04;
 constexpr unsigned kDidAbort = 0x05;
-constexpr unsigned kDidError = 0x07;
+
+// How often a vanishing device is looked for within its grace.
+constexpr auto kPresencePoll = std::chrono::milliseconds(50);
 } // namespace
 
 ScsiCommandFailure ClassifySgFailure(int ioctlResult, int sysError, const sg_io_hdr_t& request)
@@ -39,13 +42,11 @@ ScsiCommandFailure ClassifySgFailure(int ioctlResult, int sysError, const sg_io_
         return failure;
     }
     failure.hostStatus = request.host_status;
+    failure.driverStatus = request.driver_status;
     switch (request.host_status) {
     case 0:
         break;
     case kDidNoConnect:
-    case kDidBadTarget:
-    case kDidError:
-        // usb-storage ends a transfer whose device was pulled out with DID_ERROR.
         failure.code = ScsiCommandFailure::Unplugged;
         return failure;
     case kDidTimeOut:
@@ -61,6 +62,31 @@ ScsiCommandFailure ClassifySgFailure(int ioctlResult, int sysError, const sg_io_
     else
         failure.code = ScsiCommandFailure::Other;
     return failure;
+}
+
+bool MayMeanUnplugged(const ScsiCommandFailure& failure)
+{
+    if (failure.code != ScsiCommandFailure::Other)
+        return false;
+    const unsigned driver = failure.driverStatus & kDriverStatusMask;
+    return failure.hostStatus != 0 || (driver != 0 && driver != kDriverSense);
+}
+
+void SettleByPresence(ScsiCommandFailure& failure, const SgPresence& presence)
+{
+    if (!MayMeanUnplugged(failure) || !presence.present)
+        return;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(presence.graceMs);
+    for (;;) {
+        if (!presence.present()) {
+            failure.code = ScsiCommandFailure::Unplugged;
+            return;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= until)
+            return;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(kPresencePoll, until - now));
+    }
 }
 
 int SystemSgIo(int fd, sg_io_hdr_t& request)
@@ -82,8 +108,8 @@ bool SgRequestSucceeded(int ioctlResult, const sg_io_hdr_t& request, uint8_t opc
     return IsCompleteTransfer(opcode, request.dxfer_len, request.dxfer_len - unsigned(request.resid));
 }
 
-SgConnection::SgConnection(int fd, SgIoFunction sgIo, unsigned timeoutMs)
-    : mFd(fd), mSgIo(std::move(sgIo)), mTimeoutMs(timeoutMs)
+SgConnection::SgConnection(int fd, SgIoFunction sgIo, unsigned timeoutMs, SgPresence presence)
+    : mFd(fd), mSgIo(std::move(sgIo)), mTimeoutMs(timeoutMs), mPresence(std::move(presence))
 {
 }
 
@@ -135,8 +161,10 @@ bool SgConnection::Execute(const _ClientCommand& command, void* data, _ClientRes
     if (rc == 0)
         FillClientResult(request.status, sense, kSenseSize, result);
     const bool succeeded = SgRequestSucceeded(rc, request, fields.cdb[0]);
-    if (!succeeded)
+    if (!succeeded) {
         mLastFailure = ClassifySgFailure(rc, sysError, request);
+        SettleByPresence(mLastFailure, mPresence);
+    }
     return succeeded;
 }
 
@@ -171,7 +199,7 @@ ScsiAccessError::Code ClassifyOpenError(int sysError)
 }
 
 bool OpenSgConnection(const std::string& node, const SgIoFunction& sgIo, unsigned timeoutMs,
-                      spScsiConnection& connection, ScsiAccessError& error)
+                      spScsiConnection& connection, ScsiAccessError& error, const SgPresence& presence)
 {
     error = ScsiAccessError();
     error.node = node;
@@ -183,7 +211,7 @@ bool OpenSgConnection(const std::string& node, const SgIoFunction& sgIo, unsigne
         error.code = ClassifyOpenError(errno);
         return false;
     }
-    connection = spScsiConnection(new SgConnection(fd, sgIo, timeoutMs));
+    connection = spScsiConnection(new SgConnection(fd, sgIo, timeoutMs, presence));
     return true;
 }
 

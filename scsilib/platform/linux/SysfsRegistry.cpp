@@ -93,6 +93,20 @@ bool findAncestor(const fs::path& start, const fs::path& root, Accept accept, fs
     return false;
 }
 
+// The node is there, and so is its SCSI device, not on its way out (the kernel's device
+// states "cancel" and "deleted" while it is removed).
+bool devicePresent(const std::string& node, const fs::path& deviceDir)
+{
+    std::error_code ec;
+    if (!fs::exists(node, ec) || !fs::is_directory(deviceDir, ec))
+        return false;
+    std::ifstream stateFile(deviceDir / "state");
+    std::string state;
+    if (stateFile && std::getline(stateFile, state))
+        return state != "cancel" && state != "deleted";
+    return true;
+}
+
 // A drive: its SCSI generic node and its device directory in sysfs.
 class SysfsDrive : public ScsiService {
 public:
@@ -109,7 +123,10 @@ public:
 
     bool OpenConnection(spScsiConnection& connection) override
     {
-        return OpenSgConnection(mNode, mSettings.sgIo, mSettings.timeoutMs, connection, mLastError);
+        SgPresence presence;
+        presence.graceMs = mSettings.goneGraceMs;
+        presence.present = [node = mNode, device = mDeviceDir] { return devicePresent(node, device); };
+        return OpenSgConnection(mNode, mSettings.sgIo, mSettings.timeoutMs, connection, mLastError, presence);
     }
 
     ScsiAccessError LastAccessError() const override { return mLastError; }

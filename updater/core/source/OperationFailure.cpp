@@ -84,8 +84,10 @@ operationFailure_t commandFailure(const QString& step, const VarnoScsiLib::ScsiC
         if (failure.hasSense)
             record.detail = QStringLiteral("sense key %1, ASC %2, ASCQ %3")
                                 .arg(hexByte(failure.senseKey), hexByte(failure.asc), hexByte(failure.ascq));
-        else if (failure.hostStatus != 0)
-            record.detail = QStringLiteral("host status %1").arg(hexByte(uint8_t(failure.hostStatus)));
+        else if (failure.hostStatus != 0 || failure.driverStatus != 0)
+            // What the kernel said of a command that came back without the drive's reason.
+            record.detail = QStringLiteral("host status %1, driver status %2")
+                                .arg(hexByte(uint8_t(failure.hostStatus)), hexByte(uint8_t(failure.driverStatus)));
         break;
     case ScsiCommandFailure::None:
         break;

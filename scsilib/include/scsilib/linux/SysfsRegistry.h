@@ -18,6 +18,9 @@ struct LinuxPlatformSettings {
     std::string vendorPrefix = "Varno";
     SgIoFunction sgIo = SystemSgIo;
     unsigned timeoutMs = kDefaultSgTimeoutMs;
+    // How long a host error waits for the device to go before it counts as a refusal
+    // (SgPresence).
+    unsigned goneGraceMs = kDefaultGoneGraceMs;
     // Unmounts a volume; the device node is appended as the last argument.
     std::vector<std::string> unmountCommand = {"udisksctl", "unmount", "--no-user-interaction",
                                                "--block-device"};

@@ -91,6 +91,7 @@ struct CommandResult {
     std::vector<uint8_t> sense;
     std::vector<uint8_t> data;
     bool underflow = false;
+    bool overflow = false;
     uint32_t residual = 0;
     std::vector<uint32_t> r2tLengths;
     std::vector<uint32_t> dataInLengths;
@@ -305,6 +306,7 @@ public:
                     result.completed = true;
                     result.status = pdu.bhs[3];
                     result.underflow = (pdu.flags() & 0x02) != 0;
+                    result.overflow = (pdu.flags() & 0x04) != 0;
                     result.residual = pdu.u32(44);
                     return result;
                 }
@@ -312,6 +314,7 @@ public:
                 result.completed = true;
                 result.status = pdu.bhs[3];
                 result.underflow = (pdu.flags() & 0x02) != 0;
+                result.overflow = (pdu.flags() & 0x04) != 0;
                 result.residual = pdu.u32(44);
                 if (pdu.data.size() >= 2) {
                     const size_t senseLength = size_t(pdu.data[0]) << 8 | pdu.data[1];
@@ -387,6 +390,26 @@ public:
         return response;
     }
 
+    // A task management request for `referencedItt` (ABORT TASK: function 1) with RefCmdSN
+    // `refCmdSN`: immediate, or numbered with the next CmdSN and taking it. The answer.
+    Pdu taskManagement(uint8_t function, uint32_t referencedItt, uint32_t refCmdSN, bool immediate = true)
+    {
+        Pdu request;
+        request.bhs[0] = uint8_t(0x02 | (immediate ? 0x40 : 0));
+        request.bhs[1] = uint8_t(0x80 | function);
+        request.set32(16, mItt++);
+        request.set32(20, referencedItt);
+        request.set32(24, immediate ? mCmdSN : mCmdSN++);
+        request.set32(28, mExpStatSN);
+        request.set32(32, refCmdSN);
+        Pdu response;
+        if (!send(request) || !receive(response))
+            response.bhs[0] = 0xFF;
+        return response;
+    }
+
+    // The task tag of the last request sent.
+    uint32_t lastItt() const { return mItt - 1; }
     uint32_t cmdSN() const { return mCmdSN; }
     void setCmdSN(uint32_t value) { mCmdSN = value; }
     uint32_t nextItt() { return mItt++; }

@@ -88,6 +88,7 @@ private:
         uint32_t r2tReceived = 0;
         uint32_t r2tDataSN = 0; // the next Data-Out of the current R2T
         uint32_t r2tCount = 0;
+        bool sequenceBroken = false; // a Data-Out came out of sequence (the verdict says so)
     };
 
     [[nodiscard]] bool login();
@@ -106,9 +107,24 @@ private:
 
     [[nodiscard]] bool processQueue();
     [[nodiscard]] bool sendR2T(Task& task);
+    // What the status PDU says of the bytes the task did not move: underflow (fewer than
+    // the initiator expected) or overflow (the command needed more than it expected).
+    struct Residual {
+        uint8_t flag = 0; // kUnderflowBit, kOverflowBit or 0
+        uint32_t count = 0;
+        // Underflow when fewer than the task's expected bytes moved.
+        static Residual of(const Task& task, uint32_t moved);
+    };
+
     [[nodiscard]] bool complete(Task& task);
-    [[nodiscard]] bool sendDataIn(Task& task, const CdbAnswer& answer, uint32_t& dataInCount);
-    [[nodiscard]] bool sendResponse(const Task& task, const CdbAnswer& answer, uint32_t expDataSN);
+    // A READ(10)/WRITE(10) (or raw pair) whose CDB length differs from the expected length.
+    [[nodiscard]] bool completeMismatched(Task& task, uint32_t cdbLength, bool toDevice);
+    // Data-In of the first `dataIn` bytes of the buffer (reads), then the status.
+    [[nodiscard]] bool finish(Task& task, const CdbAnswer& answer, const Residual& residual, uint32_t dataIn);
+    [[nodiscard]] bool sendDataIn(Task& task, const CdbAnswer& answer, const Residual& residual, uint32_t total,
+                                  uint32_t& dataInCount);
+    [[nodiscard]] bool sendResponse(const Task& task, const CdbAnswer& answer, const Residual& residual,
+                                    uint32_t expDataSN);
 
     // False for a numbered request outside the command window, which is dropped unanswered.
     [[nodiscard]] bool acceptCmdSN(const Pdu& pdu);
@@ -124,6 +140,7 @@ private:
     uint32_t mExpCmdSN = 0;
     uint32_t mNextTag = 1;
     std::deque<Task> mQueue;
+    SenseNexus mSense; // this session's path to the drive (one connection a session)
     std::vector<uint8_t> mTextRequest; // a text request that continues over several PDUs
 };
 

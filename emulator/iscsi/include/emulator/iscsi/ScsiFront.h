@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "emulator/EmulatedDrive.h"
+#include "emulator/Sense.h"
 
 // What a SCSI initiator's operating system asks of any disk before it uses it (test unit
 // ready, reported logical units, identification pages, 16-byte capacity, mode pages, cache
@@ -26,13 +27,17 @@ public:
     }
 
     // Executes one 16-byte CDB addressed to logical unit `lun` (the 8 LUN bytes of the PDU), with
-    // `length` bytes of data moving in `direction`.
+    // `length` bytes of data moving in `direction`, from the initiator whose path is `nexus`
+    // (its session or connection): a CHECK CONDITION's sense stays there for its REQUEST SENSE.
+    // One front serves many paths at once; it keeps no state of its own.
     CdbAnswer execute(const uint8_t (&lun)[8], const uint8_t (&cdb)[16], DataDirection direction,
-                      uint8_t* data, uint32_t length);
+                      uint8_t* data, uint32_t length, SenseNexus& nexus);
 
     const spEmulatedDrive& drive() const { return mDrive; }
 
 private:
+    CdbAnswer answer(const uint8_t (&lun)[8], const uint8_t (&cdb)[16], DataDirection direction,
+                     uint8_t* data, uint32_t length, SenseNexus& nexus);
     CdbAnswer vitalProductData(uint8_t page, uint32_t allocation, uint8_t* data, uint32_t length);
     CdbAnswer readCapacity16(uint32_t allocation, uint8_t* data, uint32_t length);
     CdbAnswer modeSense(const uint8_t (&cdb)[16], bool tenByte, uint8_t* data, uint32_t length);

@@ -81,6 +81,7 @@ private:
 
     spEmulatedDrive mDrive;
     Iscsi::ScsiFront mFront;
+    SenseNexus mSense; // the host's path: usb-storage asks for a failed command's sense next
     std::string mSerialNumber;
     Phase mPhase = Phase::Command;
     bool mHaltIn = false;
