@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <cctype>
 #include <optional>
+#include <csignal>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <system_error>
@@ -266,7 +268,13 @@ void EmulatorRegistry::takeDrivesFrom(const std::string& folder)
         ::close(inotify);
         return;
     }
+    // Signals are not this thread's to take: a program that waits for SIGTERM on a descriptor
+    // blocks it in its own threads only after the platform is installed.
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
     mWatcher = std::thread([this, inotify] { watchFolder(inotify); });
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 void EmulatorRegistry::watchFolder(int inotify)

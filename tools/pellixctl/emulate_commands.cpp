@@ -400,6 +400,8 @@ int serve(const ServeArgs& args)
             report(pellixctl::say(pellixctl::Words::tr("cannot listen on %1: %2"), pellixctl::printable(usbSettings.socketPath),
                                   error.code == VarnoEmulator::UsbListenError::BadPath
                                       ? pellixctl::say(pellixctl::Words::tr("the path is too long for a Unix socket"))
+                                  : error.code == VarnoEmulator::UsbListenError::UnsafeFolder
+                                      ? pellixctl::say(pellixctl::Words::tr("its folder belongs to another user or may be changed by others"))
                                       : std::string(std::strerror(error.sysError))));
             status = kExitFailure;
         } else {
