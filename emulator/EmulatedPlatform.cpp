@@ -8,7 +8,13 @@
 #include <filesystem>
 #include <cctype>
 #include <optional>
+#include <csignal>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
 #include <system_error>
+#include <unistd.h>
 
 #include "emulator/EmulatedChangeMonitor.h"
 #include "sdk/printable.h"
@@ -167,7 +173,16 @@ private:
 
 EmulatorRegistry::EmulatorRegistry() : mChanges(std::make_shared<EmulatedChangeSignal>()) {}
 
-EmulatorRegistry::~EmulatorRegistry() = default;
+EmulatorRegistry::~EmulatorRegistry()
+{
+    if (mWatcher.joinable()) {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(mStopWatch, &one, sizeof one);
+        mWatcher.join();
+    }
+    if (mStopWatch >= 0)
+        ::close(mStopWatch);
+}
 
 std::string EmulatorRegistry::driveName(size_t index)
 {
@@ -240,6 +255,53 @@ void EmulatorRegistry::takeDrivesFrom(const std::string& folder)
     std::lock_guard<std::mutex> lock(mMutex);
     mFolder = folder;
     followFolderLocked();
+    if (mWatcher.joinable())
+        return; // the first folder is the one watched
+    // Removals only: a file that appears is attached when the drives are next listed, as
+    // before, so that an image still being copied in is not taken half-written.
+    const int inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (inotify < 0)
+        return;
+    mStopWatch = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (mStopWatch < 0 ||
+        ::inotify_add_watch(inotify, folder.c_str(), IN_DELETE | IN_MOVED_FROM | IN_ONLYDIR) < 0) {
+        ::close(inotify);
+        return;
+    }
+    // Signals are not this thread's to take: a program that waits for SIGTERM on a descriptor
+    // blocks it in its own threads only after the platform is installed.
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    mWatcher = std::thread([this, inotify] { watchFolder(inotify); });
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+void EmulatorRegistry::watchFolder(int inotify)
+{
+    for (;;) {
+        pollfd fds[2] = {{inotify, POLLIN, 0}, {mStopWatch, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (fds[1].revents & POLLIN)
+            break;
+        alignas(inotify_event) char buffer[4096];
+        while (::read(inotify, buffer, sizeof buffer) > 0) {
+        }
+        bool dropped = false;
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            std::vector<std::string> present;
+            if (folderEntriesLocked(present))
+                dropped = dropGoneLocked(present);
+        }
+        if (dropped)
+            mChanges->notify();
+    }
+    ::close(inotify);
 }
 
 void EmulatorRegistry::setFaultPlanForNewDrives(const FaultPlan& plan)
@@ -248,11 +310,9 @@ void EmulatorRegistry::setFaultPlanForNewDrives(const FaultPlan& plan)
     mNewDrivePlan = plan;
 }
 
-void EmulatorRegistry::followFolderLocked()
+bool EmulatorRegistry::folderEntriesLocked(std::vector<std::string>& present) const
 {
-    if (mFolder.empty())
-        return;
-    std::vector<std::string> present;
+    present.clear();
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(mFolder, error)) {
         const std::string name = entry.path().filename().string();
@@ -260,17 +320,36 @@ void EmulatorRegistry::followFolderLocked()
             present.push_back(entry.path().string());
     }
     if (error)
-        return; // an unreadable folder changes nothing
+        return false; // an unreadable folder changes nothing
     std::sort(present.begin(), present.end());
+    return true;
+}
+
+bool EmulatorRegistry::dropGoneLocked(const std::vector<std::string>& present)
+{
+    bool dropped = false;
     for (auto slot = mSlots.begin(); slot != mSlots.end();) {
         if (!slot->folderEntry.empty() &&
             !std::binary_search(present.begin(), present.end(), slot->folderEntry)) {
+            // A command on its way sees the drive gone, as with a pulled cable.
             slot->drive->unplug();
             slot = mSlots.erase(slot);
+            dropped = true;
         } else {
             ++slot;
         }
     }
+    return dropped;
+}
+
+void EmulatorRegistry::followFolderLocked()
+{
+    if (mFolder.empty())
+        return;
+    std::vector<std::string> present;
+    if (!folderEntriesLocked(present))
+        return;
+    dropGoneLocked(present);
     for (const std::string& path : present) {
         const bool known = std::any_of(mSlots.begin(), mSlots.end(),
                                        [&](const Slot& s) { return s.folderEntry == path; });

@@ -4,12 +4,17 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
 
 #include "emulator/iscsi/IscsiConnection.h"
 #include "emulator/iscsi/ScsiFront.h"
@@ -34,6 +39,97 @@ std::string localPortal(int socket)
     const auto* in4 = reinterpret_cast<const sockaddr_in*>(&local);
     ::inet_ntop(AF_INET, &in4->sin_addr, text, sizeof text);
     return std::string(text) + ":" + std::to_string(ntohs(in4->sin_port));
+}
+
+// The uid of the process on this machine that holds the other end of a TCP connection, from
+// the kernel's socket table (sock_diag, which any user may ask): the peer's own socket is the
+// one whose local end is our peer address and whose remote end is our local address. False
+// when the peer is not on this machine (or not in our network namespace), or the kernel does
+// not tell.
+bool localPeerUid(int netlink, int socket, uint32_t& uid)
+{
+    sockaddr_storage local{}, peer{};
+    socklen_t localSize = sizeof local, peerSize = sizeof peer;
+    if (netlink < 0 || ::getsockname(socket, reinterpret_cast<sockaddr*>(&local), &localSize) != 0 ||
+        ::getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0 || local.ss_family != peer.ss_family)
+        return false;
+    struct {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } message{};
+    message.header.nlmsg_len = sizeof message;
+    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    message.header.nlmsg_flags = NLM_F_REQUEST;
+    static std::atomic<uint32_t> sequence{1};
+    message.header.nlmsg_seq = sequence++;
+    inet_diag_req_v2& request = message.request;
+    request.sdiag_family = uint8_t(local.ss_family);
+    request.sdiag_protocol = IPPROTO_TCP;
+    request.idiag_states = ~0u;
+    request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+    request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+    if (local.ss_family == AF_INET) {
+        const auto* ours = reinterpret_cast<const sockaddr_in*>(&local);
+        const auto* theirs = reinterpret_cast<const sockaddr_in*>(&peer);
+        request.id.idiag_sport = theirs->sin_port;
+        request.id.idiag_dport = ours->sin_port;
+        std::memcpy(request.id.idiag_src, &theirs->sin_addr, sizeof theirs->sin_addr);
+        std::memcpy(request.id.idiag_dst, &ours->sin_addr, sizeof ours->sin_addr);
+    } else if (local.ss_family == AF_INET6) {
+        const auto* ours = reinterpret_cast<const sockaddr_in6*>(&local);
+        const auto* theirs = reinterpret_cast<const sockaddr_in6*>(&peer);
+        request.id.idiag_sport = theirs->sin6_port;
+        request.id.idiag_dport = ours->sin6_port;
+        std::memcpy(request.id.idiag_src, &theirs->sin6_addr, sizeof theirs->sin6_addr);
+        std::memcpy(request.id.idiag_dst, &ours->sin6_addr, sizeof ours->sin6_addr);
+    } else {
+        return false;
+    }
+    if (::send(netlink, &message, sizeof message, 0) != ssize_t(sizeof message))
+        return false;
+    // One answer: the socket, or an error. Older answers (a reply that came after its wait
+    // ended) are read past by their sequence number.
+    alignas(nlmsghdr) char buffer[8192];
+    for (int reads = 0; reads < 8; ++reads) {
+        pollfd ready{netlink, POLLIN, 0};
+        if (::poll(&ready, 1, 200) != 1)
+            return false;
+        const ssize_t got = ::recv(netlink, buffer, sizeof buffer, 0);
+        if (got <= 0)
+            return false;
+        size_t left = size_t(got);
+        for (auto* reply = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(reply, left);
+             reply = NLMSG_NEXT(reply, left)) {
+            if (reply->nlmsg_seq != message.header.nlmsg_seq)
+                continue;
+            if (reply->nlmsg_type != SOCK_DIAG_BY_FAMILY ||
+                reply->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
+                return false;
+            const auto* found = static_cast<const inet_diag_msg*>(NLMSG_DATA(reply));
+            uid = found->idiag_uid;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Who a connection comes from, for sharing the login slots: a local user by uid, anyone else by
+// address.
+std::string peerIdentity(int netlink, int socket)
+{
+    uint32_t uid = 0;
+    if (localPeerUid(netlink, socket, uid))
+        return "uid " + std::to_string(uid);
+    sockaddr_storage peer{};
+    socklen_t size = sizeof peer;
+    if (::getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &size) != 0)
+        return "?";
+    char text[INET6_ADDRSTRLEN] = {};
+    if (peer.ss_family == AF_INET6)
+        ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(&peer)->sin6_addr, text, sizeof text);
+    else
+        ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(&peer)->sin_addr, text, sizeof text);
+    return std::string("address ") + text;
 }
 
 } // namespace
@@ -106,7 +202,7 @@ bool IscsiTarget::listen(IscsiListenError& error)
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     if (address.ss_family == AF_INET6)
         ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &yes, sizeof yes);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(fd, 8) != 0) {
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(fd, SOMAXCONN) != 0) {
         error.code = IscsiListenError::SystemError;
         error.sysError = errno;
         ::close(fd);
@@ -121,16 +217,53 @@ bool IscsiTarget::listen(IscsiListenError& error)
     return true;
 }
 
-size_t IscsiTarget::pendingLogins() const
+bool IscsiTarget::pending(const Session& session) const
 {
-    size_t pending = 0;
+    return !session.loggedIn.load() && !session.ended.load() && !session.evicted.load();
+}
+
+bool IscsiTarget::takeLoginSlot(const std::string& identity)
+{
+    std::map<std::string, size_t> held;
+    size_t total = 0;
     for (const Session& session : mSessions)
-        pending += !session.loggedIn.load() && !session.ended.load();
-    return pending;
+        if (pending(session)) {
+            ++held[session.identity];
+            ++total;
+        }
+    if (total < mSettings.maxPendingLogins)
+        return true;
+    // Full. The slots are shared out among those who log in: a newcomer who holds fewer of them
+    // than the greediest peer takes the oldest of that peer's, so that however many connections
+    // one user keeps opening, another (the drive's owner) always gets a slot. A peer who holds
+    // as many as anyone already is turned away, as before.
+    const auto greediest = std::max_element(held.begin(), held.end(),
+                                            [](const auto& a, const auto& b) { return a.second < b.second; });
+    if (greediest == held.end() || held[identity] >= greediest->second)
+        return false;
+    const std::string victim = greediest->first;
+    for (Session& session : mSessions) // oldest first
+        if (session.identity == victim && pending(session) && evict(session))
+            return true;
+    return false;
+}
+
+bool IscsiTarget::evict(Session& session)
+{
+    std::lock_guard<std::mutex> lock(mAdmitMutex);
+    if (session.loggedIn.load() || session.ended.load())
+        return false;
+    session.evicted = true;
+    // Its thread sees the end of the stream and ends; the descriptor is closed when it is joined.
+    ::shutdown(session.socket, SHUT_RDWR);
+    return true;
 }
 
 bool IscsiTarget::admit(Session& session)
 {
+    std::lock_guard<std::mutex> lock(mAdmitMutex);
+    if (session.evicted.load())
+        return false;
     size_t taken = mLoggedIn.load();
     do {
         if (taken >= mSettings.maxConnections)
@@ -184,6 +317,7 @@ bool IscsiTarget::serve(int wakeFd)
         offer.chapSecret = mSettings.chapSecret;
     }
 
+    const int netlink = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_SOCK_DIAG);
     for (;;) {
         pollfd fds[3] = {{mListenFd, POLLIN, 0}, {mStopFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
         const int ready = ::poll(fds, wakeFd >= 0 ? 3 : 2, 1000);
@@ -206,7 +340,8 @@ bool IscsiTarget::serve(int wakeFd)
         ++mAccepted;
         // Only connections still logging in count here: they end by the login deadline, and a
         // peer that holds them cannot take a logged-in session's place.
-        if (pendingLogins() >= mSettings.maxPendingLogins) {
+        const std::string identity = peerIdentity(netlink, socket);
+        if (!takeLoginSlot(identity)) {
             ::close(socket);
             continue;
         }
@@ -223,6 +358,7 @@ bool IscsiTarget::serve(int wakeFd)
         context.loginTimeout = mSettings.loginTimeout;
         Session& session = mSessions.emplace_back();
         session.socket = socket;
+        session.identity = identity;
         context.admit = [this, &session] { return admit(session); };
         session.thread = std::thread([&session, context, this] {
             {
@@ -243,6 +379,8 @@ bool IscsiTarget::serve(int wakeFd)
         });
     }
 
+    if (netlink >= 0)
+        ::close(netlink);
     stop(); // every connection watches the same signal
     // Connections still waiting in the backlog are refused rather than left hanging.
     ::close(mListenFd);

@@ -442,8 +442,7 @@ UsbRedirTarget::~UsbRedirTarget()
     closeConnection();
     if (mListenFd >= 0)
         ::close(mListenFd);
-    if (mBound)
-        ::unlink(mSettings.socketPath.c_str());
+    removeSocket();
     if (mStopFd >= 0)
         ::close(mStopFd);
 }
@@ -454,35 +453,93 @@ bool UsbRedirTarget::listen(UsbListenError& error)
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const std::string& path = mSettings.socketPath;
-    if (path.empty() || path.size() >= sizeof address.sun_path || path.find('\0') != std::string::npos) {
+    const size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (path.empty() || path.size() >= sizeof address.sun_path || path.find('\0') != std::string::npos ||
+        name.empty() || name == "." || name == "..") {
         error.code = UsbListenError::BadPath;
         return false;
     }
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const auto fail = [&error](UsbListenError::Code code, int sysError) {
+        error.code = code;
+        error.sysError = sysError;
+        return false;
+    };
+
+    // The folder is held by its descriptor from here on: the socket is made in it, given its
+    // mode and removed from it through that descriptor, so that nothing a user renames or links
+    // in under the folder's name afterwards is ever touched. It must be the serving user's
+    // alone, or another user could swap what lies inside it.
+    const int folder = mSettings.folderFd >= 0
+                           ? ::fcntl(mSettings.folderFd, F_DUPFD_CLOEXEC, 0)
+                           : ::open(slash == std::string::npos ? "."
+                                    : slash == 0               ? "/"
+                                                               : path.substr(0, slash).c_str(),
+                                    O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return fail(UsbListenError::SystemError, errno);
+    struct stat info;
+    if (::fstat(folder, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
+        (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        ::close(folder);
+        return fail(UsbListenError::UnsafeFolder, 0);
+    }
+    // bind() takes a path: the folder's own entry under /proc/self/fd names the folder held,
+    // not whatever its name leads to by now.
+    const std::string held = "/proc/self/fd/" + std::to_string(folder) + "/" + name;
+    if (held.size() >= sizeof address.sun_path) {
+        ::close(folder);
+        return fail(UsbListenError::BadPath, 0);
+    }
+    std::memcpy(address.sun_path, held.c_str(), held.size() + 1);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
-        error.code = UsbListenError::SystemError;
-        error.sysError = errno;
-        return false;
+        const int sysError = errno;
+        ::close(folder);
+        return fail(UsbListenError::SystemError, sysError);
     }
-    // The folder keeps others out from the start; the mode is the second fence.
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        error.code = UsbListenError::SystemError;
-        error.sysError = errno;
+        const int sysError = errno;
         ::close(fd);
-        return false;
+        ::close(folder);
+        return fail(UsbListenError::SystemError, sysError);
     }
+    mFolderFd = folder;
+    mSocketName = name;
     mBound = true;
-    if (::chmod(path.c_str(), 0600) != 0 || ::listen(fd, 4) != 0) {
-        error.code = UsbListenError::SystemError;
-        error.sysError = errno;
+    if (mSettings.afterBind)
+        mSettings.afterBind();
+    // The mode is given to the socket file found in the held folder, never to a link: the
+    // folder keeps others out from the start; the mode is the second fence.
+    const int node = ::openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    int sysError = node < 0 ? errno : 0;
+    if (node >= 0) {
+        struct stat socketInfo;
+        if (::fstat(node, &socketInfo) != 0 || !S_ISSOCK(socketInfo.st_mode))
+            sysError = ENOTSOCK;
+        else if (::chmod(("/proc/self/fd/" + std::to_string(node)).c_str(), 0600) != 0)
+            sysError = errno;
+        ::close(node);
+    }
+    if (sysError == 0 && ::listen(fd, 4) != 0)
+        sysError = errno;
+    if (sysError != 0) {
         ::close(fd);
-        ::unlink(path.c_str());
-        mBound = false;
-        return false;
+        removeSocket();
+        return fail(UsbListenError::SystemError, sysError);
     }
     mListenFd = fd;
     return true;
+}
+
+void UsbRedirTarget::removeSocket()
+{
+    if (mBound)
+        ::unlinkat(mFolderFd, mSocketName.c_str(), 0);
+    mBound = false;
+    if (mFolderFd >= 0)
+        ::close(mFolderFd);
+    mFolderFd = -1;
 }
 
 void UsbRedirTarget::stop()
@@ -812,10 +869,7 @@ bool UsbRedirTarget::serve(int wakeFd)
         ::close(mListenFd);
         mListenFd = -1;
     }
-    if (mBound) {
-        ::unlink(mSettings.socketPath.c_str());
-        mBound = false;
-    }
+    removeSocket();
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include "scsilib/ScsiDrivesManager.h"
 #include "emulator/factory.h"
 #include "support/temp_dir.h"
+#include "support/waits.h"
 
 using namespace VarnoEmulator;
 using namespace VarnoScsiLib;
@@ -129,6 +130,50 @@ TEST_F(Hotplug, AFolderOfImagesIsFollowed)
         ASSERT_EQ(::poll(&fd, 1, 5000), 1);
         EXPECT_TRUE(monitor->TakeChanges());
         EXPECT_EQ(listed(), step.expected);
+    }
+}
+
+// A drive in use when its file leaves the folder is pulled out then and there, before anyone
+// lists the drives again (an operation does not): it is unplugged, opens no more, and the
+// monitors are told.
+TEST_F(Hotplug, ADriveInUseIsPulledOutWhenItsFileLeavesTheFolder)
+{
+    const std::string a = makeImage("a.img");
+    const std::string bay = dir.file("bay");
+    ASSERT_TRUE(std::filesystem::create_directory(bay));
+    struct Way {
+        const char* name;
+        std::function<void(const std::string& entry)> takeOut;
+    };
+    const Way ways[] = {
+        {"its link removed", [](const std::string& entry) { ASSERT_EQ(::unlink(entry.c_str()), 0); }},
+        {"moved out", [&](const std::string& entry) { std::filesystem::rename(entry, dir.file("out.img")); }},
+    };
+    registry->takeDrivesFrom(bay);
+    spScsiChangeMonitor monitor = registry->WatchDrives();
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        const std::string entry = bay + "/1.img";
+        ASSERT_EQ(::symlink(a.c_str(), entry.c_str()), 0);
+        std::vector<spScsiService> services;
+        ASSERT_TRUE(registry->MatchDrives(services));
+        ASSERT_EQ(services.size(), 1u);
+        (void)monitor->TakeChanges();
+        const std::vector<spEmulatedDrive> drives = registry->drives();
+        ASSERT_EQ(drives.size(), 1u);
+        spScsiConnection connection;
+        ASSERT_TRUE(services[0]->OpenConnection(connection));
+
+        way.takeOut(entry);
+        ASSERT_TRUE(waitUntil([&] { return drives[0]->isUnplugged(); }, std::chrono::seconds(5)));
+        pollfd fd{monitor->Descriptor(), POLLIN, 0};
+        ASSERT_EQ(::poll(&fd, 1, 5000), 1);
+        EXPECT_TRUE(monitor->TakeChanges());
+        EXPECT_TRUE(registry->drives().empty());
+        spScsiConnection another;
+        EXPECT_FALSE(services[0]->OpenConnection(another));
+        std::error_code ignored;
+        std::filesystem::remove(dir.file("out.img"), ignored);
     }
 }
 

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <atomic>
 #include <cstring>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <set>
 #include <string>
 #include <thread>
@@ -1016,6 +1019,72 @@ TEST_F(IscsiTargetSlots, LoginsInProgressCannotTakeASessionsPlace)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_TRUE(loggedIn);
+}
+
+// Another local user without the secret who keeps as many connections as they like open, each
+// opened again the moment the target ends it: silent, stopped halfway through a login, or
+// logging in with a wrong secret. The owner still logs in at the first attempt every time,
+// without waiting out anyone's deadline.
+struct IscsiTargetFlooded : IscsiTargetTest {
+    void adjust(IscsiTargetSettings& s) override { s.loginTimeout = std::chrono::milliseconds(3000); }
+};
+
+TEST_F(IscsiTargetFlooded, TheOwnerLogsInWhateverAnotherLocalUserDoes)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another local user's connections need root to make";
+    enum class Peer { Silent, HalfALogin, WrongSecret };
+    for (const Peer kind : {Peer::Silent, Peer::HalfALogin, Peer::WrongSecret}) {
+        SCOPED_TRACE(int(kind));
+        std::atomic<bool> over{false};
+        std::atomic<uint64_t> attempts{0};
+        std::vector<std::thread> flood;
+        for (int i = 0; i < 2 * int(settings.maxPendingLogins); ++i)
+            flood.emplace_back([&] {
+                // The thread alone becomes nobody: its sockets are that user's in the kernel's table.
+                if (::syscall(SYS_setresuid, -1, 65534, -1) != 0)
+                    return;
+                while (!over.load()) {
+                    Initiator peer;
+                    if (!peer.connect(target->port()))
+                        continue;
+                    ++attempts;
+                    if (kind == Peer::HalfALogin) {
+                        iscsitest::Pdu response;
+                        (void)peer.loginStep(0, 1, false,
+                                             {{"InitiatorName", "iqn.x:flood"}, {"TargetName", iqn}, {"AuthMethod", "CHAP"}},
+                                             response);
+                    } else if (kind == Peer::WrongSecret) {
+                        peer.chapSecret = std::string(32, '0');
+                        (void)peer.login(iqn);
+                    }
+                    (void)peer.closedByTarget();
+                }
+            });
+        // The flood is under way: it has had every slot and is being turned away.
+        for (int i = 0; i < 2000 && attempts.load() < 4 * settings.maxPendingLogins; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (int login = 0; login < 20; ++login) {
+            SCOPED_TRACE(login);
+            const auto start = std::chrono::steady_clock::now();
+            Initiator owner;
+            ASSERT_TRUE(owner.connect(target->port()));
+            owner.chapSecret = kSecret;
+            EXPECT_TRUE(owner.login(iqn));
+            EXPECT_LT(std::chrono::steady_clock::now() - start, settings.loginTimeout);
+            EXPECT_EQ(owner.command({0x00, 0, 0, 0, 0, 0}, 0).status, kGood);
+        }
+        over = true;
+        // The flood's connections end with the target; the next target serves the next kind.
+        target->stop();
+        server.join();
+        for (std::thread& peer : flood)
+            peer.join();
+        target.reset(new IscsiTarget(drive, settings));
+        IscsiListenError listenError;
+        ASSERT_TRUE(target->listen(listenError)) << listenError.sysError;
+        server = TestThread([this] { EXPECT_TRUE(target->serve()); });
+    }
 }
 
 TEST(IscsiTargetListen, RefusesBadAddressesAndBusyPorts)

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -351,11 +352,26 @@ TEST(UsbTargetListen, RefusesPathsThatCannotBeSockets)
     std::FILE* f = std::fopen(taken.c_str(), "w");
     ASSERT_NE(f, nullptr);
     std::fclose(f);
+    // Folders where someone else could swap the socket for a link once it is bound. Another
+    // user's folder needs root to make; without root the target cannot even bind in it.
+    const std::string open = dir.file("open"), shared = dir.file("shared"), others = dir.file("others");
+    for (const auto& [folder, mode] : {std::pair{open, 01777}, std::pair{shared, 0770}, std::pair{others, 0700}}) {
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), mode_t(mode)), 0);
+    }
+    if (::geteuid() == 0)
+        ASSERT_EQ(::chown(others.c_str(), 65534, 65534), 0);
+    else
+        ASSERT_EQ(::chmod(others.c_str(), 0500), 0);
     const Case cases[] = {
         {"empty", "", UsbListenError::BadPath},
         {"too long for sun_path", dir.file(std::string(120, 'x')), UsbListenError::BadPath},
         {"a file is there already", taken, UsbListenError::SystemError},
         {"no such folder", dir.file("none/usb.sock"), UsbListenError::SystemError},
+        {"a folder anyone may change", open + "/usb.sock", UsbListenError::UnsafeFolder},
+        {"a folder the group may change", shared + "/usb.sock", UsbListenError::UnsafeFolder},
+        {"another user's folder", others + "/usb.sock",
+         ::geteuid() == 0 ? UsbListenError::UnsafeFolder : UsbListenError::SystemError},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -366,9 +382,66 @@ TEST(UsbTargetListen, RefusesPathsThatCannotBeSockets)
         EXPECT_FALSE(target.listen(error));
         EXPECT_EQ(error.code, c.code);
     }
-    // A refused bind never removes what was there.
+    // A refused bind never removes what was there, and nothing is left in a folder refused.
     struct stat info;
     EXPECT_EQ(::lstat(taken.c_str(), &info), 0);
+    for (const std::string& folder : {open, shared, others})
+        EXPECT_NE(::lstat((folder + "/usb.sock").c_str(), &info), 0) << folder;
+}
+
+// What a user who can rename the socket's folder tries once the socket is bound: the folder
+// moved aside, and a chain of links put in its place that ends at a file the target must not
+// touch. The socket still gets its mode in the folder it was made in; the file keeps its own.
+TEST(UsbTargetListen, LinksSwappedInAfterTheBindChangeNothingElse)
+{
+    TempDir dir;
+    const std::string image = dir.file("disk.img");
+    ASSERT_EQ(makeFactoryImage(image, FactorySettings()), frOk);
+    spEmulatedDrive drive(new EmulatedDrive(image, "PLXTEST42"));
+    const std::string folder = dir.file("sockets"), moved = dir.file("sockets.moved"), lure = dir.file("lure");
+    const std::string victim = dir.file("victim");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(lure.c_str(), 0700), 0);
+    std::FILE* f = std::fopen(victim.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    ASSERT_EQ(::chmod(victim.c_str(), 0644), 0);
+
+    for (const bool folderGiven : {false, true}) {
+        SCOPED_TRACE(folderGiven ? "the folder held by the caller" : "the folder opened by the target");
+        UsbTargetSettings settings;
+        settings.socketPath = folder + "/usb.sock";
+        const int held = folderGiven ? ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+        settings.folderFd = held;
+        settings.afterBind = [&] {
+            ASSERT_EQ(::rename(folder.c_str(), moved.c_str()), 0);
+            ASSERT_EQ(::symlink(victim.c_str(), (lure + "/link2").c_str()), 0);
+            ASSERT_EQ(::symlink((lure + "/link2").c_str(), (lure + "/usb.sock").c_str()), 0);
+            ASSERT_EQ(::symlink(lure.c_str(), folder.c_str()), 0);
+        };
+        {
+            UsbRedirTarget target(drive, settings);
+            UsbListenError error;
+            EXPECT_TRUE(target.listen(error)) << error.sysError;
+            struct stat info;
+            ASSERT_EQ(::stat(victim.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 07777, 0644u);
+            ASSERT_EQ(::lstat((moved + "/usb.sock").c_str(), &info), 0);
+            EXPECT_TRUE(S_ISSOCK(info.st_mode));
+            EXPECT_EQ(info.st_mode & 07777, 0600u);
+        }
+        // Removed from the folder it was made in; the links and what they lead to stay.
+        struct stat info;
+        EXPECT_NE(::lstat((moved + "/usb.sock").c_str(), &info), 0);
+        EXPECT_EQ(::lstat((lure + "/usb.sock").c_str(), &info), 0);
+        EXPECT_EQ(::lstat(victim.c_str(), &info), 0);
+        if (held >= 0)
+            ::close(held);
+        ASSERT_EQ(::unlink(folder.c_str()), 0);
+        ASSERT_EQ(::unlink((lure + "/usb.sock").c_str()), 0);
+        ASSERT_EQ(::unlink((lure + "/link2").c_str()), 0);
+        ASSERT_EQ(::rename(moved.c_str(), folder.c_str()), 0);
+    }
 }
 
 } // namespace

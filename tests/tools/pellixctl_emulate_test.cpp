@@ -245,8 +245,13 @@ TEST_F(EmulateServe, TheSecretFileIsNeverWrittenThroughALink)
 
 TEST_F(EmulateServe, TheUsbFrontListensOnASocketOfTheOwnersAlone)
 {
-    const std::string socket = start({"--usb"}, std::regex("Listening on (/[^ ]+) \\(Ctrl-C stops\\)"));
+    const std::string runtime = dir.file("runtime");
+    ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
+    RunOptions options;
+    options.env = {"XDG_RUNTIME_DIR=" + runtime};
+    const std::string socket = start({"--usb"}, std::regex("Listening on (/[^ ]+) \\(Ctrl-C stops\\)"), options);
     ASSERT_FALSE(socket.empty()) << readWholeFile(out) << readWholeFile(err);
+    EXPECT_EQ(socket.rfind(runtime + "/pellix-usb.", 0), 0u) << socket;
     struct stat info;
     ASSERT_EQ(::lstat(socket.c_str(), &info), 0);
     EXPECT_TRUE(S_ISSOCK(info.st_mode));
@@ -273,6 +278,50 @@ TEST_F(EmulateServe, TheUsbFrontListensOnASocketOfTheOwnersAlone)
     EXPECT_EQ(stop(SIGINT), 0);
     EXPECT_NE(::lstat(socket.c_str(), &info), 0);
     EXPECT_NE(::lstat(folder.c_str(), &info), 0);
+}
+
+// Root run with a user's environment (sudo -E): nothing it makes lies in a folder of that user,
+// where the user could swap it for a link to a file of root's. The USB front's folder goes to the
+// next place that is safe; the secret file is refused until --secret-file names a safe place.
+TEST_F(EmulateServe, RootMakesNothingInAnotherUsersFolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's folder needs root to make";
+    const std::string theirs = dir.file("theirs"), tmp = dir.file("tmp");
+    ASSERT_EQ(::mkdir(theirs.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::mkdir(tmp.c_str(), 0700), 0);
+    const auto entries = [](const std::string& folder) {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        return names;
+    };
+
+    RunOptions options;
+    options.env = {"XDG_RUNTIME_DIR=" + theirs, "TMPDIR=" + tmp};
+    const std::string socket = start({"--usb"}, std::regex("Listening on (/[^ ]+) \\(Ctrl-C stops\\)"), options);
+    ASSERT_FALSE(socket.empty()) << readWholeFile(out) << readWholeFile(err);
+    EXPECT_EQ(socket.rfind(tmp + "/pellix-usb.", 0), 0u) << socket;
+    EXPECT_EQ(entries(theirs), std::vector<std::string>());
+    EXPECT_EQ(stop(SIGINT), 0);
+    EXPECT_EQ(entries(tmp), std::vector<std::string>());
+
+    image = theirs + "/disk.img";
+    ASSERT_EQ(makeFactoryImage(image, FactorySettings()), frOk);
+    const std::vector<std::string> entriesBefore = entries(theirs);
+    const RunResult refused = runPellixctl(dir.path(), {"emulate", "serve", image, "--listen", "127.0.0.1:0"});
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    EXPECT_NE(refused.err.find("its folder belongs to another user"), std::string::npos) << refused.err;
+    EXPECT_EQ(entries(theirs), entriesBefore);
+
+    const std::string chosen = dir.file("secret");
+    ASSERT_FALSE(start({"--listen", "127.0.0.1:0", "--secret-file", chosen},
+                       std::regex("Listening on 127\\.0\\.0\\.1:([0-9]+) "))
+                     .empty())
+        << readWholeFile(err);
+    EXPECT_EQ(entries(theirs), entriesBefore);
+    EXPECT_EQ(stop(SIGINT), 0);
 }
 
 TEST_F(EmulateServe, RefusesWhatItCannotServe)

@@ -308,6 +308,42 @@ TEST_F(PellixctlSafety, SecondProgramIsRefusedWhileTheFirstWrites)
     }
 }
 
+// A drive of PELLIX_EMULATE_DIR is pulled out by taking its file out of the folder, in the
+// middle of an update too: the update stops in the step it was in, as on an unplugged disk,
+// with that step's status.
+TEST_F(PellixctlSafety, TakingTheImageOutOfTheFolderUnplugsItsDriveMidWrite)
+{
+    enum class Way { LinkRemoved, ImageRemoved, ImageMovedOut };
+    for (const Way way : {Way::LinkRemoved, Way::ImageRemoved, Way::ImageMovedOut}) {
+        SCOPED_TRACE(int(way));
+        ASSERT_TRUE(makeDiskImage(disk, 0x12, "Office NAS", {{"alice", "wonderland", false}}));
+        const std::string bay = dir.file("bay" + std::to_string(int(way)));
+        ASSERT_TRUE(std::filesystem::create_directory(bay));
+        const std::string entry = bay + "/a.img";
+        if (way == Way::LinkRemoved)
+            ASSERT_EQ(::symlink(disk.c_str(), entry.c_str()), 0);
+        else
+            std::filesystem::copy_file(disk, entry);
+        // Seconds of writing RootFS at 1 MB/s.
+        const pid_t pid = start({"update", "--yes", "--package", package},
+                                {"PELLIX_EMULATE_DIR=" + bay, "PELLIX_EMULATE_RATE=1000000"}, "pulled");
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(waitFor([&] { return contains(readWholeFile(dir.file("pulled.out")), "RootFS"); }))
+            << readWholeFile(dir.file("pulled.err"));
+        if (way == Way::ImageMovedOut)
+            std::filesystem::rename(entry, dir.file("moved.img"));
+        else
+            ASSERT_EQ(::unlink(entry.c_str()), 0);
+        EXPECT_EQ(waitExitStatus(pid), 14) << readWholeFile(dir.file("pulled.err"));
+        const std::string err = readWholeFile(dir.file("pulled.err"));
+        const std::string words = "The update stopped while writing RootFS: the disk was unplugged.";
+        const size_t sentence = err.rfind(words);
+        ASSERT_NE(sentence, std::string::npos) << err;
+        EXPECT_EQ(err.find('\n', sentence), err.size() - 1) << "not the last line:\n" << err;
+        EXPECT_FALSE(contains(readWholeFile(dir.file("pulled.out")), "Operation complete"));
+    }
+}
+
 // An update killed half-way is remembered: list and info name it until an update ends well.
 TEST_F(PellixctlSafety, AnInterruptedUpdateIsFlaggedUntilARerun)
 {

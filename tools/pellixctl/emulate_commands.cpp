@@ -11,6 +11,8 @@
 #include <memory>
 #include <signal.h>
 #include <string>
+#include <utility>
+#include <vector>
 #include <sys/random.h>
 #include <sys/signalfd.h>
 #include <sys/stat.h>
@@ -66,25 +68,64 @@ bool makeSecret(std::string& secret)
     return true;
 }
 
-// The file that hands the secret to the owner: made new with mode 0600, never through a link.
-// A file of that name left by an earlier run of this user (a serve that was killed) is replaced;
-// anything else there (another user's file, a link, a folder) is refused. The image is locked
-// by then, so no other serve of it can be using the file.
+// Whether files may be made in a folder (held open, `info` its fstat) without another user
+// swapping them for links: the folder is this user's own or root's, and nobody else may change
+// its entries (a sticky folder such as /tmp lets each keep their own). Root never builds in a
+// folder of another user's.
+bool folderIsSafe(const struct stat& info)
+{
+    if (!S_ISDIR(info.st_mode) || (info.st_uid != ::geteuid() && info.st_uid != 0))
+        return false;
+    return (info.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (info.st_mode & S_ISVTX) != 0;
+}
+
+// The folder part and the last name of a path ("." for a bare name).
+std::pair<std::string, std::string> splitPath(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return {".", path};
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// A failure of a file or folder that serve makes: errno, or the folder it would be made in
+// being one where another user could swap what it holds.
+constexpr int kUnsafeFolder = -1;
+
+// The file that hands the secret to the owner: made new with mode 0600 in its folder, held by
+// its descriptor, never through a link. A file of that name left by an earlier run of this user
+// (a serve that was killed) is replaced; anything else there (another user's file, a link, a
+// folder) is refused. The image is locked by then, so no other serve of it can be using the file.
 class SecretFile {
 public:
     ~SecretFile() { remove(); }
 
-    // 0 when written; otherwise errno.
+    // 0 when written; otherwise errno, or kUnsafeFolder.
     int write(const std::string& path, const std::string& secret)
     {
-        struct stat old;
-        if (::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) && old.st_uid == ::geteuid() &&
-            old.st_nlink == 1)
-            ::unlink(path.c_str());
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0)
+        const auto [folderPath, name] = splitPath(path);
+        if (name.empty() || name == "." || name == "..")
+            return EISDIR;
+        const int folder = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0)
             return errno;
-        mPath = path;
+        struct stat info;
+        if (::fstat(folder, &info) != 0 || !folderIsSafe(info)) {
+            ::close(folder);
+            return kUnsafeFolder;
+        }
+        struct stat old;
+        if (::fstatat(folder, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode) &&
+            old.st_uid == ::geteuid() && old.st_nlink == 1)
+            ::unlinkat(folder, name.c_str(), 0);
+        const int fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            const int error = errno;
+            ::close(folder);
+            return error;
+        }
+        mFolder = folder;
+        mName = name;
         mFd = fd;
         if (::fchmod(fd, 0600) != 0 || ::write(fd, secret.data(), secret.size()) != ssize_t(secret.size()) ||
             ::fsync(fd) != 0) {
@@ -95,50 +136,111 @@ public:
         return 0;
     }
 
-    // Removes the file, if it is still the one this object made.
+    // Removes the file from its folder, if it is still the one this object made.
     void remove()
     {
         if (mFd < 0)
             return;
         struct stat mine, now;
-        if (::fstat(mFd, &mine) == 0 && ::lstat(mPath.c_str(), &now) == 0 && mine.st_dev == now.st_dev &&
-            mine.st_ino == now.st_ino)
-            ::unlink(mPath.c_str());
+        if (::fstat(mFd, &mine) == 0 && ::fstatat(mFolder, mName.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+            mine.st_dev == now.st_dev && mine.st_ino == now.st_ino)
+            ::unlinkat(mFolder, mName.c_str(), 0);
         ::close(mFd);
+        ::close(mFolder);
         mFd = -1;
+        mFolder = -1;
     }
 
 private:
-    std::string mPath;
+    int mFolder = -1;
+    std::string mName;
     int mFd = -1;
 };
 
-// A folder of the user's alone (mode 0700, made new) for the USB front's socket, removed with
-// what is in it when the object goes.
+// A folder of the user's alone (mode 0700, made new) for the USB front's socket, held by its
+// descriptor, and removed when the object goes (the socket in it is gone by then). It is made
+// in the first of XDG_RUNTIME_DIR, TMPDIR and /tmp that is a safe folder: root with a user's
+// environment (sudo -E) passes over the user's runtime folder.
 class PrivateFolder {
 public:
     ~PrivateFolder()
     {
-        if (!mPath.empty())
-            ::rmdir(mPath.c_str());
+        if (mFd >= 0) {
+            struct stat mine, now;
+            if (::fstat(mFd, &mine) == 0 && ::fstatat(mBase, mName.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+                mine.st_dev == now.st_dev && mine.st_ino == now.st_ino)
+                ::unlinkat(mBase, mName.c_str(), AT_REMOVEDIR);
+            ::close(mFd);
+        }
+        if (mBase >= 0)
+            ::close(mBase);
     }
 
-    // 0 when made; otherwise errno.
+    // 0 when made; otherwise errno, or kUnsafeFolder when none of the places is safe.
     int make()
     {
-        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        const char* tmp = std::getenv("TMPDIR");
-        std::string base = runtime && runtime[0] == '/' ? runtime : tmp && tmp[0] == '/' ? tmp : "/tmp";
-        std::string pattern = base + "/pellix-usb.XXXXXX";
-        if (!::mkdtemp(pattern.data()))
-            return errno;
-        mPath = pattern;
-        return 0;
+        std::vector<std::string> places;
+        for (const char* variable : {"XDG_RUNTIME_DIR", "TMPDIR"})
+            if (const char* value = std::getenv(variable); value && value[0] == '/')
+                places.push_back(value);
+        places.push_back("/tmp");
+        int failure = kUnsafeFolder;
+        for (const std::string& place : places) {
+            const int base = ::open(place.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            struct stat info;
+            if (base < 0 || ::fstat(base, &info) != 0 || !folderIsSafe(info)) {
+                if (base < 0)
+                    failure = errno;
+                else
+                    ::close(base);
+                continue;
+            }
+            if (const int error = makeIn(base, place); error != 0) {
+                failure = error;
+                ::close(base);
+                continue;
+            }
+            return 0;
+        }
+        return failure;
     }
 
     const std::string& path() const { return mPath; }
+    int descriptor() const { return mFd; }
 
 private:
+    int makeIn(int base, const std::string& place)
+    {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            unsigned char bytes[4];
+            if (::getrandom(bytes, sizeof bytes, 0) != ssize_t(sizeof bytes))
+                return errno ? errno : EIO;
+            const std::string name = "pellix-usb." + VarnoSDK::hexText(bytes, sizeof bytes);
+            if (::mkdirat(base, name.c_str(), 0700) != 0) {
+                if (errno == EEXIST)
+                    continue;
+                return errno;
+            }
+            const int fd = ::openat(base, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            struct stat info;
+            if (fd < 0 || ::fstat(fd, &info) != 0 || info.st_uid != ::geteuid() || ::fchmod(fd, 0700) != 0) {
+                const int error = errno ? errno : EPERM;
+                if (fd >= 0)
+                    ::close(fd);
+                return error;
+            }
+            mBase = base;
+            mFd = fd;
+            mName = name;
+            mPath = place + (place.back() == '/' ? "" : "/") + name;
+            return 0;
+        }
+        return EEXIST;
+    }
+
+    int mBase = -1;
+    int mFd = -1;
+    std::string mName;
     std::string mPath;
 };
 
@@ -245,10 +347,14 @@ int serve(const ServeArgs& args)
     PrivateFolder folder;
     if (args.usb) {
         if (const int error = folder.make()) {
-            report(pellixctl::say(pellixctl::Words::tr("cannot make a private folder for the USB socket: %1"), std::strerror(error)));
+            report(error == kUnsafeFolder
+                       ? pellixctl::say(pellixctl::Words::tr("cannot make a private folder for the USB socket: XDG_RUNTIME_DIR, "
+                                                             "TMPDIR and /tmp each belong to another user or may be changed by others"))
+                       : pellixctl::say(pellixctl::Words::tr("cannot make a private folder for the USB socket: %1"), std::strerror(error)));
             return kExitFailure;
         }
         usbSettings.socketPath = folder.path() + "/usbredir.sock";
+        usbSettings.folderFd = folder.descriptor();
     } else {
         settings.chapUser = kChapUser;
         if (!makeSecret(settings.chapSecret)) {
@@ -256,7 +362,11 @@ int serve(const ServeArgs& args)
             return kExitFailure;
         }
         if (const int error = secretFile.write(secretPath, settings.chapSecret)) {
-            report(error == EEXIST
+            report(error == kUnsafeFolder
+                       ? pellixctl::say(pellixctl::Words::tr("cannot write the secret to %1: its folder belongs to another user or may be "
+                                                             "changed by others (give --secret-file in a folder of yours)"),
+                                        pellixctl::printable(secretPath))
+                   : error == EEXIST
                        ? pellixctl::say(pellixctl::Words::tr("cannot write the secret to %1: %2 (it is not a file of yours; remove it or give --secret-file)"),
                            pellixctl::printable(secretPath), std::strerror(error))
                        : pellixctl::say(pellixctl::Words::tr("cannot write the secret to %1: %2"), pellixctl::printable(secretPath), std::strerror(error)));
@@ -290,6 +400,8 @@ int serve(const ServeArgs& args)
             report(pellixctl::say(pellixctl::Words::tr("cannot listen on %1: %2"), pellixctl::printable(usbSettings.socketPath),
                                   error.code == VarnoEmulator::UsbListenError::BadPath
                                       ? pellixctl::say(pellixctl::Words::tr("the path is too long for a Unix socket"))
+                                  : error.code == VarnoEmulator::UsbListenError::UnsafeFolder
+                                      ? pellixctl::say(pellixctl::Words::tr("its folder belongs to another user or may be changed by others"))
                                       : std::string(std::strerror(error.sysError))));
             status = kExitFailure;
         } else {

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "emulator/EmulatedChangeSignal.h"
@@ -58,7 +59,10 @@ public:
 
     // Takes the drives from `folder` as well: every file in it whose name does not start with
     // a dot is a drive, attached when it appears and pulled out when it goes. The folder is
-    // looked at whenever the drives are listed; WatchDrives watches it.
+    // looked at whenever the drives are listed, and watched from then on by a thread of the
+    // registry's own, so that a drive whose file is removed (or moved out) is pulled out at
+    // once, in the middle of an operation too: its commands fail from then on as an unplugged
+    // disk's do. WatchDrives tells of both.
     void takeDrivesFrom(const std::string& folder);
     // The fault plan every drive attached from now on gets.
     void setFaultPlanForNewDrives(const FaultPlan& plan);
@@ -84,12 +88,20 @@ private:
     void insertLocked(const spEmulatedDrive& drive, const std::string& folderEntry);
     // Brings the drives from the folder in line with what it holds now.
     void followFolderLocked();
+    // The folder's entries now (sorted paths); false when it cannot be read.
+    bool folderEntriesLocked(std::vector<std::string>& present) const;
+    // Pulls out the drives whose entries are not among `present`; true when there were any.
+    bool dropGoneLocked(const std::vector<std::string>& present);
+    // The watching thread's body: pulls out what leaves the folder until mStopWatch is signalled.
+    void watchFolder(int inotify);
 
     mutable std::mutex mMutex;
     std::vector<Slot> mSlots;   // by number
     std::optional<FaultPlan> mNewDrivePlan;
     std::string mFolder;
     std::shared_ptr<EmulatedChangeSignal> mChanges;
+    std::thread mWatcher; // while a folder is followed
+    int mStopWatch = -1;  // an eventfd that ends mWatcher
 };
 typedef VarnoSDK::SmartPtr<EmulatorRegistry> spEmulatorRegistry;
 

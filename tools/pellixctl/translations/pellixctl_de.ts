@@ -1576,6 +1576,18 @@ Exit-Status:
         <translation>%1 kann nicht bereitgestellt werden: es lässt sich nicht gegen andere Programme sperren</translation>
     </message>
     <message>
+        <source>cannot make a private folder for the USB socket: XDG_RUNTIME_DIR, TMPDIR and /tmp each belong to another user or may be changed by others</source>
+        <translation>für den USB-Socket kann kein privater Ordner angelegt werden: XDG_RUNTIME_DIR, TMPDIR und /tmp gehören jeweils einem anderen Benutzer oder können von anderen geändert werden</translation>
+    </message>
+    <message>
+        <source>cannot write the secret to %1: its folder belongs to another user or may be changed by others (give --secret-file in a folder of yours)</source>
+        <translation>das Geheimnis kann nicht nach %1 geschrieben werden: sein Ordner gehört einem anderen Benutzer oder kann von anderen geändert werden (geben Sie --secret-file in einem eigenen Ordner an)</translation>
+    </message>
+    <message>
+        <source>its folder belongs to another user or may be changed by others</source>
+        <translation>sein Ordner gehört einem anderen Benutzer oder kann von anderen geändert werden</translation>
+    </message>
+    <message>
         <source>cannot make a private folder for the USB socket: %1</source>
         <translation>für den USB-Socket kann kein privater Ordner angelegt werden: %1</translation>
     </message>

@@ -1576,6 +1576,18 @@ Code de sortie :
         <translation>impossible de servir %1 : elle ne peut pas être verrouillée contre les autres programmes</translation>
     </message>
     <message>
+        <source>cannot make a private folder for the USB socket: XDG_RUNTIME_DIR, TMPDIR and /tmp each belong to another user or may be changed by others</source>
+        <translation>impossible de créer un dossier privé pour le socket USB : XDG_RUNTIME_DIR, TMPDIR et /tmp appartiennent chacun à un autre utilisateur ou peuvent être modifiés par d’autres</translation>
+    </message>
+    <message>
+        <source>cannot write the secret to %1: its folder belongs to another user or may be changed by others (give --secret-file in a folder of yours)</source>
+        <translation>impossible d’écrire le secret dans %1 : son dossier appartient à un autre utilisateur ou peut être modifié par d’autres (donnez --secret-file dans un dossier à vous)</translation>
+    </message>
+    <message>
+        <source>its folder belongs to another user or may be changed by others</source>
+        <translation>son dossier appartient à un autre utilisateur ou peut être modifié par d’autres</translation>
+    </message>
+    <message>
         <source>cannot make a private folder for the USB socket: %1</source>
         <translation>impossible de créer un dossier privé pour le socket USB : %1</translation>
     </message>

@@ -24,7 +24,10 @@ struct IscsiTargetSettings {
     std::string targetName = "iqn.2024-01.com.varno:pellix";
     std::string targetAlias = "Pellix (emulated)";
     size_t maxConnections = 8;          // logged-in sessions; a login beyond them is refused
-    size_t maxPendingLogins = 8;        // connections still logging in; further ones are closed at once
+    // Connections still logging in. They are shared out among the peers (a local user by uid, a
+    // remote peer by address): when all are taken, a newcomer who holds fewer than the peer who
+    // holds most takes that peer's oldest; one who holds as many is closed at once.
+    size_t maxPendingLogins = 8;
     // A connection that has not logged in by then is dropped, so that a peer that says nothing
     // (or never finishes) cannot keep the slots.
     std::chrono::milliseconds loginTimeout{10000};
@@ -92,13 +95,22 @@ private:
         std::atomic<bool> loggedIn{false}; // holds one of maxConnections
         std::atomic<bool> ended{false};    // the connection is over; its slots are free
         std::atomic<bool> done{false};     // the thread may be joined
+        std::atomic<bool> evicted{false};  // its login slot went to another peer; it is ending
+        std::string identity;              // who it comes from
     };
 
     void reapFinished();
     // Joins a session's thread, within sessionEndDeadline or, said on standard error, after it.
     void joinSession(Session& session);
-    size_t pendingLogins() const;
-    // Takes a session slot for a connection whose login succeeded; false when all are taken.
+    // Whether a connection holds one of the login slots: still logging in, not ended or evicted.
+    bool pending(const Session& session) const;
+    // Finds a login slot for a new connection from `identity`, evicting another peer's
+    // connection when all are taken and that peer holds more; false when it gets none.
+    bool takeLoginSlot(const std::string& identity);
+    // Ends a connection still logging in to free its slot; false when it logged in meanwhile.
+    bool evict(Session& session);
+    // Takes a session slot for a connection whose login succeeded; false when all are taken or
+    // the connection was evicted.
     bool admit(Session& session);
 
     spEmulatedDrive mDrive;
@@ -110,6 +122,7 @@ private:
     std::atomic<uint16_t> mNextTsih{1};
     std::atomic<size_t> mLoggedIn{0};
     std::list<Session> mSessions; // stable addresses for the threads
+    std::mutex mAdmitMutex;        // a login's admission against its eviction
     std::mutex mEndMutex;          // with mSessionEnded: a session's `done` became true
     std::condition_variable mSessionEnded;
 };

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,13 +25,21 @@ struct UsbTargetSettings {
     // lie in a folder only its owner can reach: whoever connects can rewrite the image. A
     // connecting process of another user (root aside) is closed at once.
     std::string socketPath;
+    // The folder socketPath lies in, when the caller holds it open (a descriptor the target
+    // duplicates); -1: the target opens the folder itself. Either way it must belong to the
+    // serving user and be writable by nobody else, and the socket is made, given its mode and
+    // removed through the folder's descriptor, never through its name.
+    int folderFd = -1;
+    // For tests: called once the socket is bound, before its mode is set.
+    std::function<void()> afterBind;
     // The serial number string of the USB device: the disk's unique ID on the host.
     std::string serialNumber = "PLXUSB0001";
 };
 
 // Why the target could not start listening.
 struct UsbListenError {
-    enum Code { None = 0, BadPath, SystemError };
+    // UnsafeFolder: the socket's folder belongs to another user, or others may change it.
+    enum Code { None = 0, BadPath, SystemError, UnsafeFolder };
     Code code = None;
     int sysError = 0;
 };
@@ -108,7 +117,8 @@ public:
     UsbRedirTarget& operator=(const UsbRedirTarget&) = delete;
 
     // Binds and listens. False with the reason when the path does not fit a Unix socket
-    // address or the socket cannot be bound (a file of that name exists already, say).
+    // address, its folder is not the serving user's alone, or the socket cannot be bound (a
+    // file of that name exists already, say).
     [[nodiscard]] bool listen(UsbListenError& error);
 
     // Serves one virtual machine's connection at a time (a new one replaces the previous),
@@ -151,6 +161,8 @@ private:
     [[nodiscard]] bool adopt(int fd);
     void run(int wakeFd, bool listening);
     void closeConnection();
+    // Removes the socket file from the held folder, if this target made it, and lets the folder go.
+    void removeSocket();
     void announce();
     void pump();
     void afterCommand();
@@ -164,6 +176,8 @@ private:
     int mConnectionFd = -1;
     bool mConnectionBroken = false;
     bool mBound = false; // the socket file is ours to remove
+    int mFolderFd = -1;  // the socket's folder, held from listen() on
+    std::string mSocketName;
     usbredirparser* mParser = nullptr;
     bool mHelloSeen = false;
     bool mConnected = false; // the device is plugged in on the guest's side
