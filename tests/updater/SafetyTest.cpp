@@ -244,6 +244,9 @@ TEST_F(HistoryFile, WhatItMakesIsPrivateWhateverTheUmask)
         ASSERT_EQ(::lstat(made.c_str(), &st), 0) << made;
         EXPECT_EQ(st.st_mode & 07777, 0700u) << made;
     }
+    struct stat file {};
+    ASSERT_EQ(::lstat((base + "/pellix-updater/history.jsonl").c_str(), &file), 0);
+    EXPECT_EQ(file.st_mode & 07777, 0600u);
     recordEnd(id, End{0, "ok", {}, 0x13, {}});
     ASSERT_EQ(readAll().size(), 1u);
     EXPECT_TRUE(readAll()[0].end);

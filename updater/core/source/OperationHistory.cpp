@@ -184,7 +184,18 @@ int openFolder(bool create, QString& problem)
 // this user's with no other name (a hard link would let the line land in another file).
 int openFile(int folder, int flags, QString& problem)
 {
-    const int fd = ::openat(folder, kFileName, flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
+    const int common = O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    int fd = -1;
+    if (flags & O_CREAT) {
+        // Made here: 0600 whatever the umask took, so that the next run can still append.
+        fd = ::openat(folder, kFileName, flags | O_EXCL | common, 0600);
+        if (fd >= 0)
+            (void)::fchmod(fd, 0600);
+        else if (errno == EEXIST)
+            flags &= ~O_CREAT;
+    }
+    if (fd < 0 && !(flags & O_CREAT))
+        fd = ::openat(folder, kFileName, flags | common);
     if (fd < 0) {
         if (errno == ELOOP)
             problem = QStringLiteral("%1 is a symbolic link").arg(filePath());
