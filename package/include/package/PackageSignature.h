@@ -87,7 +87,7 @@ public:
     // Adds every PEM certificate in the regular files named *.pem or *.crt of each directory
     // (not recursively; a missing directory adds nothing; folders are passed over). A file
     // that holds no certificate, cannot be read, is larger than kMaxCertificateFileSize or is
-    // not a regular file (a symbolic link is not followed, a FIFO not opened for long) is
+    // not a regular file (a symbolic link is not followed, a FIFO is never waited on) is
     // listed in unreadableFiles() and skipped.
     void addDirectories(const std::vector<std::string>& directories);
     // Adds the PEM certificates of one file, read as readPlainFile reads; false (and listed)
