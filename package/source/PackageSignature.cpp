@@ -129,8 +129,9 @@ BioPtr openSource(FileSource& source)
 
 // A certificate may sign packages when its extended key usage names code signing and its key
 // usage, if it has one, allows digital signatures. A certificate without extended key usage is
-// refused: nothing says its key was meant for code. A CA on the chain must be a CA, and if it
-// limits its extended key usage, code signing (or any usage) must be among them.
+// refused: nothing says its key was meant for code. A CA on the chain, the trusted one
+// included, must be a CA by its basic constraints, and if it limits its extended key usage,
+// code signing (or any usage) must be among them.
 int checkCodeSigning(const X509_PURPOSE*, const X509* constCertificate, int asCa)
 {
     // The extension queries cache their results in the certificate, hence not const.
@@ -139,7 +140,10 @@ int checkCodeSigning(const X509_PURPOSE*, const X509* constCertificate, int asCa
     const bool limitsUsage = (flags & EXFLAG_XKUSAGE) != 0;
     const uint32_t usage = X509_get_extended_key_usage(certificate);
     if (asCa) {
-        if (X509_check_ca(certificate) == 0)
+        // Only basic constraints with CA:TRUE make a CA: OpenSSL would also take a key usage
+        // that allows certificate signing, or an old certificate without extensions, for one
+        // at the trusted end of a chain.
+        if ((flags & EXFLAG_CA) == 0)
             return 0;
         return !limitsUsage || (usage & (XKU_CODE_SIGN | XKU_ANYEKU)) != 0;
     }
@@ -188,8 +192,15 @@ int noteChainError(int ok, X509_STORE_CTX* context)
     if (!ok) {
         X509_STORE* store = X509_STORE_CTX_get0_store(context);
         auto* verdict = store ? static_cast<ChainVerdict*>(X509_STORE_get_ex_data(store, verdictIndex())) : nullptr;
+        int error = X509_STORE_CTX_get_error(context);
+        // A certificate above the signer's that is no CA was refused by our purpose check; it
+        // is the chain that fails there, as OpenSSL says of such a CA in the middle.
+        X509* at = X509_STORE_CTX_get_current_cert(context);
+        if (error == X509_V_ERR_INVALID_PURPOSE && at && X509_STORE_CTX_get_error_depth(context) > 0
+            && (X509_get_extension_flags(at) & EXFLAG_CA) == 0)
+            error = X509_V_ERR_INVALID_CA;
         if (verdict && verdict->error == X509_V_OK)
-            verdict->error = X509_STORE_CTX_get_error(context);
+            verdict->error = error;
     }
     return ok;
 }
@@ -312,20 +323,34 @@ size_t TrustStore::certificateCount() const
     return mCertificates->stack ? size_t(sk_X509_num(mCertificates->stack.get())) : 0;
 }
 
-bool TrustStore::addFile(const std::string& path)
+namespace {
+
+// The PEM certificates in `bytes`, pushed onto `stack`; how many.
+int addCertificates(const std::vector<uint8_t>& bytes, STACK_OF(X509) * stack)
 {
-    BioPtr file(BIO_new_file(path.c_str(), "r"));
     int added = 0;
-    while (file && mCertificates->stack) {
-        X509Ptr certificate(PEM_read_bio_X509(file.get(), nullptr, nullptr, nullptr));
+    BioPtr input(bytes.empty() ? nullptr : BIO_new_mem_buf(bytes.data(), int(bytes.size())));
+    while (input && stack) {
+        X509Ptr certificate(PEM_read_bio_X509(input.get(), nullptr, nullptr, nullptr));
         if (!certificate)
             break;
-        if (sk_X509_push(mCertificates->stack.get(), certificate.get()) <= 0)
+        if (sk_X509_push(stack, certificate.get()) <= 0)
             break;
         certificate.release();
         ++added;
     }
-    ERR_clear_error(); // the end of the file reads as an error
+    ERR_clear_error(); // the end of the input reads as an error
+    return added;
+}
+
+} // namespace
+
+bool TrustStore::addFile(const std::string& path)
+{
+    std::vector<uint8_t> bytes;
+    const int added = readPlainFile(AT_FDCWD, path, kMaxCertificateFileSize, bytes)
+                          ? addCertificates(bytes, mCertificates->stack.get())
+                          : 0;
     if (added == 0)
         mUnreadable.push_back(path);
     return added > 0;
@@ -334,9 +359,19 @@ bool TrustStore::addFile(const std::string& path)
 void TrustStore::addDirectories(const std::vector<std::string>& directories)
 {
     for (const std::string& directory : directories) {
-        DIR* listing = ::opendir(directory.c_str());
-        if (!listing)
+        // The folder itself may be reached through links (the trust policy checks whose they
+        // are); what is read in it is read through this one open folder.
+        const int folder = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+        if (folder < 0)
             continue;
+        const int listed = ::dup(folder);
+        DIR* listing = listed < 0 ? nullptr : ::fdopendir(listed);
+        if (!listing) {
+            if (listed >= 0)
+                ::close(listed);
+            ::close(folder);
+            continue;
+        }
         std::vector<std::string> names;
         while (const dirent* entry = ::readdir(listing)) {
             const std::string name = entry->d_name;
@@ -351,11 +386,17 @@ void TrustStore::addDirectories(const std::vector<std::string>& directories)
         std::sort(names.begin(), names.end());
         for (const std::string& name : names) {
             const std::string path = directory + "/" + name;
-            struct stat st {};
-            // A file without a certificate is listed in unreadableFiles() by addFile itself.
-            if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-                (void)addFile(path);
+            std::vector<uint8_t> bytes;
+            const plainFileResult_t read = readPlainFile(folder, name, kMaxCertificateFileSize, bytes);
+            if (read.error == plainFileError_t::NotAPlainFile) {
+                struct stat st {};
+                if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+                    continue; // a folder named *.pem is no certificate file, and says nothing
+            }
+            if (!read || addCertificates(bytes, mCertificates->stack.get()) == 0)
+                mUnreadable.push_back(path);
         }
+        ::close(folder);
     }
 }
 
@@ -366,37 +407,84 @@ std::string signaturePathFor(const std::string& packagePath)
     return packagePath + ".p7s";
 }
 
-bool readSignatureFile(const std::string& path, std::vector<uint8_t>& der, signatureCheck_t& result)
+plainFileResult_t readPlainFile(int directory, const std::string& path, size_t maxSize, std::vector<uint8_t>& bytes,
+                                int* systemError)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return fail(result, errno == ENOENT ? signatureStatus_t::Absent : signatureStatus_t::Unreadable, errno);
+    int ignored = 0;
+    int& error = systemError ? *systemError : ignored;
+    error = 0;
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer, forever.
+    const int fd = ::openat(directory, path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        if (error == ENOENT)
+            return plainFileError_t::Missing;
+        struct stat st {};
+        // ELOOP is also what a loop of links on the way says: only a link in the last name is
+        // "not a plain file".
+        if (error == ELOOP && ::fstatat(directory, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+            return plainFileError_t::NotAPlainFile;
+        return plainFileError_t::Unreadable;
+    }
+    const struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return fail(result, signatureStatus_t::Unreadable, error);
+        error = errno;
+        return plainFileError_t::Unreadable;
     }
-    if (!S_ISREG(st.st_mode) || st.st_size <= 0 || uint64_t(st.st_size) > kMaxSignatureSize) {
-        ::close(fd);
-        return fail(result, signatureStatus_t::SignatureDamaged);
-    }
-    std::vector<uint8_t> bytes(size_t(st.st_size));
+    if (!S_ISREG(st.st_mode))
+        return plainFileError_t::NotAPlainFile;
+    if (st.st_size < 0 || uint64_t(st.st_size) > maxSize)
+        return plainFileError_t::TooLarge;
+    // Read to the end, whatever the size said: a file that grew past the bound is refused, one
+    // that shrank is what it now holds.
+    std::vector<uint8_t> read(std::min(size_t(st.st_size), maxSize) + 1);
     size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    for (;;) {
+        if (done == read.size()) {
+            if (done > maxSize)
+                return plainFileError_t::TooLarge;
+            read.resize(std::min(read.size() * 2, maxSize + 1));
+        }
+        const ssize_t n = ::read(fd, read.data() + done, read.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            const int error = n < 0 ? errno : 0;
-            ::close(fd);
-            // A file that shrank while read is not a signature to trust.
-            return n < 0 ? fail(result, signatureStatus_t::Unreadable, error)
-                         : fail(result, signatureStatus_t::SignatureDamaged);
+        if (n < 0) {
+            error = errno;
+            return plainFileError_t::Unreadable;
         }
+        if (n == 0)
+            break;
         done += size_t(n);
     }
-    ::close(fd);
+    if (done > maxSize)
+        return plainFileError_t::TooLarge;
+    read.resize(done);
+    bytes = std::move(read);
+    return {};
+}
+
+bool readSignatureFile(const std::string& path, std::vector<uint8_t>& der, signatureCheck_t& result)
+{
+    std::vector<uint8_t> bytes;
+    int error = 0;
+    const plainFileResult_t read = readPlainFile(AT_FDCWD, path, kMaxSignatureSize, bytes, &error);
+    switch (read.error) {
+    case plainFileError_t::None:
+        break;
+    case plainFileError_t::Missing:
+        return fail(result, signatureStatus_t::Absent, error);
+    case plainFileError_t::Unreadable:
+        return fail(result, signatureStatus_t::Unreadable, error);
+    case plainFileError_t::NotAPlainFile:
+    case plainFileError_t::TooLarge:
+        return fail(result, signatureStatus_t::SignatureDamaged);
+    }
+    if (bytes.empty())
+        return fail(result, signatureStatus_t::SignatureDamaged);
     der = std::move(bytes);
     return true;
 }

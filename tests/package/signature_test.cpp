@@ -4,13 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <openssl/x509_vfy.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "package/PackageSignature.h"
+#include "support/other_user.h"
 #include "support/signing_fixture.h"
 #include "support/temp_dir.h"
 
@@ -276,6 +281,87 @@ TEST_F(Signatures, ASignatureFileTooLargeOrNotAFileIsDamaged)
         EXPECT_FALSE(readSignatureFile(c.path, der, result));
         EXPECT_EQ(int(result.status), int(c.expected));
     }
+}
+
+// What lies where a signature or a trusted certificate is read may be anything: a FIFO (which
+// would hold a blocking open for ever), a link, a file of any size. Only a regular file, reached
+// without following a link, of a bounded size, is read; nothing waits.
+TEST_F(Signatures, ASignatureOrCertificateThatIsNoPlainFileNeverHoldsTheCheck)
+{
+    const std::string at = root + "/not-plain";
+    ::mkdir(at.c_str(), 0700);
+    const std::string good = at + "/good.p7s";
+    ASSERT_TRUE(fixture->sign(content, "maker", good)) << fixture->lastError;
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        signatureStatus_t expected;
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const std::string& path) { ::mkfifo(path.c_str(), 0600); }, signatureStatus_t::SignatureDamaged},
+        {"a link to a valid signature", [&](const std::string& path) { ::symlink(good.c_str(), path.c_str()); },
+         signatureStatus_t::SignatureDamaged},
+        {"a valid signature with more than any signature after it",
+         [&](const std::string& path) { writeWholeFile(path, readWholeFile(good) + std::string(kMaxSignatureSize, '\0')); },
+         signatureStatus_t::SignatureDamaged},
+        {"a link to nowhere", [](const std::string& path) { ::symlink("gone.p7s", path.c_str()); },
+         signatureStatus_t::SignatureDamaged},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = at + "/" + std::to_string(n++) + ".p7s";
+        c.make(path);
+        signatureCheck_t result;
+        EXPECT_TRUE(endsWithoutAWriter(path, [&] { result = check(content, path, fixture->trustDir()); }))
+            << "the check waited for a writer";
+        EXPECT_EQ(int(result.status), int(c.expected));
+    }
+    EXPECT_EQ(int(check(content, good, fixture->trustDir()).status), int(signatureStatus_t::Valid));
+
+    // The same in a trust folder: none of these is read, each is named.
+    const std::string trust = at + "/trusted";
+    ::mkdir(trust.c_str(), 0700);
+    const std::string ca = readWholeFile(fixture->path("ca.pem"));
+    ASSERT_EQ(::mkfifo((trust + "/fifo.pem").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink(fixture->path("ca.pem").c_str(), (trust + "/link.pem").c_str()), 0);
+    writeWholeFile(trust + "/large.crt", ca + std::string(kMaxCertificateFileSize, '\n'));
+    TrustStore store;
+    EXPECT_TRUE(endsWithoutAWriter(trust + "/fifo.pem", [&] { store.addDirectories({trust}); }))
+        << "the trust store waited for a writer";
+    EXPECT_EQ(store.certificateCount(), 0u);
+    EXPECT_EQ(store.unreadableFiles(),
+              (std::vector<std::string>{trust + "/fifo.pem", trust + "/large.crt", trust + "/link.pem"}));
+    TrustStore one;
+    EXPECT_TRUE(endsWithoutAWriter(trust + "/fifo.pem", [&] { EXPECT_FALSE(one.addFile(trust + "/fifo.pem")); }));
+}
+
+// A CA must say it is one in its basic constraints, wherever it is on the chain: a certificate
+// that only its key usage (keyCertSign) calls a CA issues nothing, trusted or not.
+TEST_F(Signatures, ACaWithoutBasicConstraintsIssuesNothing)
+{
+    const std::string at = root + "/key-usage-ca";
+    ::mkdir(at.c_str(), 0700);
+    SigningFixture own;
+    own.dir = at;
+    ASSERT_TRUE(own.makeKeyUsageOnlyCa("kus-ca", "Key Usage Only CA")) << own.lastError;
+    ASSERT_TRUE(own.issue("kus-maker", "kus-ca", "Pellix Firmware", "Varno Test Ltd", "code_ext", {"-days", "30"}))
+        << own.lastError;
+    const std::string trust = at + "/trusted";
+    ::mkdir(trust.c_str(), 0700);
+    writeWholeFile(trust + "/kus-ca.pem", readWholeFile(own.path("kus-ca.pem")));
+    const std::string makerOnly = at + "/maker-only";
+    ::mkdir(makerOnly.c_str(), 0700);
+    writeWholeFile(makerOnly + "/kus-maker.pem", readWholeFile(own.path("kus-maker.pem")));
+
+    const std::string signature = at + "/package.p7s";
+    ASSERT_TRUE(own.sign(content, "kus-maker", signature)) << own.lastError;
+    const signatureCheck_t anchored = check(content, signature, trust);
+    EXPECT_EQ(int(anchored.status), int(signatureStatus_t::Untrusted));
+    EXPECT_EQ(anchored.certificateError, X509_V_ERR_INVALID_CA);
+    EXPECT_EQ(anchored.signer.commonName, "Pellix Firmware");
+    // The maker's own certificate trusted directly needs no CA.
+    EXPECT_EQ(int(check(content, signature, makerOnly).status), int(signatureStatus_t::Valid));
 }
 
 } // namespace

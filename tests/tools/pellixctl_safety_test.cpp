@@ -399,6 +399,7 @@ TEST_F(PellixctlSafety, AnUnwritableHistoryDoesNotStopAnUpdate)
     EXPECT_EQ(r.status, 0) << r.err;
     // A partly written last line is passed over and not glued to the next one.
     std::filesystem::create_directories(state + "/pellix-updater");
+    ::chmod((state + "/pellix-updater").c_str(), 0700);
     std::ofstream(state + "/pellix-updater/history.jsonl") << "{\"event\":\"start\",\"id\":\"x";
     EXPECT_EQ(run({"--emulate", disk, "reset", "--yes", "--package", package}).status, 0);
     const nlohmann::json entries = nlohmann::json::parse(run({"--json", "history"}).out);

@@ -346,6 +346,30 @@ TEST_F(PellixctlSignatures, HelpNamesTheSignatureStatusAndOptions)
     EXPECT_TRUE(contains(sign.out, "--cert")) << sign.out;
 }
 
+// A FIFO where the signature would be (or a link there) held every command that checks
+// signatures in a blocking open. It is no signature: refused at once, and nothing is written.
+TEST_F(PellixctlSignatures, AFifoOrALinkBesideThePackageIsNoSignature)
+{
+    const std::string signature = package + ".p7s";
+    const std::string good = dir.file("good.p7s");
+    ASSERT_TRUE(fixture->sign(package, "maker", good)) << fixture->lastError;
+    for (const char* what : {"FIFO", "link"}) {
+        SCOPED_TRACE(what);
+        std::filesystem::remove(signature);
+        if (std::string(what) == "FIFO")
+            ASSERT_EQ(::mkfifo(signature.c_str(), 0644), 0);
+        else
+            ASSERT_EQ(::symlink(good.c_str(), signature.c_str()), 0);
+        const RunResult verify = run({"package", "verify", package, "--trust-dir", trust()});
+        EXPECT_EQ(verify.status, kExitSignature) << verify.err;
+        EXPECT_TRUE(contains(verify.err, "the signature is damaged")) << verify.err;
+        const QByteArray before = diskDigest(disk);
+        const RunResult r = run(update("update", {"--trust-dir", trust()}));
+        EXPECT_EQ(r.status, kExitSignature) << r.err;
+        EXPECT_EQ(diskDigest(disk), before);
+    }
+}
+
 // The administrator's rule, end to end. PELLIX_POLICY_DIR stands in for /etc/pellix-updater
 // (honoured because this machine's own file does not require signatures): its updater.conf says
 // RequireSignature=true and its trusted/ holds the administrator's CA. The user made another CA
@@ -503,6 +527,68 @@ TEST_F(PellixctlAdministratorPolicy, AStoreOthersCanChangeIsRefused)
     // Mended, the same package is written.
     const RunResult accepted = run(update("update"), RunOptions{environment(), ""});
     EXPECT_EQ(accepted.status, 0) << accepted.err;
+}
+
+// The administrator's folder at 0750 or 0700 hides the settings file from other users; what they
+// cannot look at may require signatures, so it binds them. A user (nobody) who may write the
+// disk is refused an unsigned update, with the reason; where the folder lets them look, the file
+// itself decides, as before.
+TEST_F(PellixctlAdministratorPolicy, AFolderUsersCannotSearchStillBindsThem)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root: pellixctl runs as the user nobody against a root-owned policy folder";
+    const std::string setpriv = "/usr/bin/setpriv";
+    struct stat st {};
+    if (::stat(setpriv.c_str(), &st) != 0)
+        GTEST_SKIP() << "no " << setpriv << " to run pellixctl as the user nobody";
+    // Everything the user needs is the user's or open to all; the policy folder is root's.
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chown(disk.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(package.c_str(), 0644), 0);
+    const std::string own = dir.file("nobody");
+    ASSERT_EQ(::mkdir(own.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(own.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(policy.c_str(), 0, 0), 0);
+    prepare("", Damage::Unsigned);
+    const std::vector<std::string> env{"PELLIX_POLICY_DIR=" + policy, "HOME=" + own, "XDG_CONFIG_HOME=",
+                                       "XDG_STATE_HOME=" + own + "/state", "XDG_CACHE_HOME=" + own + "/cache",
+                                       "PELLIX_TRUST_DIR="};
+    const std::string config = policy + "/updater.conf";
+    struct Case {
+        mode_t folder;
+        const char* settings;
+        int status;
+        std::string says;
+    };
+    const Case cases[] = {
+        {0750, "RequireSignature=true\n", kExitSignature,
+         config + " cannot be looked at (Permission denied), so signed packages are required"},
+        {0700, "RequireSignature=true\n", kExitSignature,
+         config + " cannot be looked at (Permission denied), so signed packages are required"},
+        {0700, "RequireSignature=false\n", kExitSignature,
+         config + " cannot be looked at (Permission denied), so signed packages are required"},
+        {0755, "RequireSignature=true\n", kExitSignature, "RequireSignature=true in " + config},
+        {0755, "RequireSignature=false\n", 0, "unsigned package"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.folder) + " " + c.settings);
+        writeWholeFile(config, c.settings);
+        ASSERT_EQ(::chmod(config.c_str(), 0644), 0);
+        ASSERT_EQ(::chmod(policy.c_str(), c.folder), 0);
+        const QByteArray before = diskDigest(disk);
+        std::vector<std::string> argv{setpriv, "--reuid=65534", "--regid=65534", "--clear-groups", PELLIXCTL_PATH};
+        const std::vector<std::string> args = update("update");
+        argv.insert(argv.end(), args.begin(), args.end());
+        const RunResult r = runProgram(dir.path(), argv, RunOptions{env, ""});
+        ::chmod(policy.c_str(), 0755);
+        EXPECT_EQ(r.status, c.status) << r.out << r.err;
+        EXPECT_TRUE(contains(r.err, c.says)) << r.err;
+        if (c.status != 0) {
+            EXPECT_EQ(diskDigest(disk), before);
+        } else {
+            EXPECT_NE(diskDigest(disk), before);
+        }
+    }
 }
 
 // Without the rule, the user's trust works as it always did: the stand-in says false, or there

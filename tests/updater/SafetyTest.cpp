@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -145,6 +147,130 @@ TEST_F(HistoryFile, NothingStopsWhenTheHistoryCannotBeWritten)
     ::setenv("XDG_STATE_HOME", "relative", 1);
     ::setenv("HOME", dir.path().c_str(), 1);
     EXPECT_EQ(filePath(), QString::fromStdString(dir.path()) + "/.local/state/pellix-updater/history.jsonl");
+}
+
+// The history uses a folder it did not make only when it is this user's own and nobody else may
+// enter it, and never changes its mode: XDG_STATE_HOME=/etc (as sudo -E hands over) names the
+// administrator's /etc/pellix-updater, whose mode decides who is bound by the signature rule.
+// What the history makes, it makes 0700 whatever the umask, through the folder above it.
+TEST_F(HistoryFile, AFolderItDidNotMakeIsUsedOnlyWhenPrivateAndNeverChanged)
+{
+    const bool root = ::geteuid() == 0;
+    const auto modeOf = [](const std::string& path) {
+        struct stat st {};
+        return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : mode_t(0);
+    };
+    const auto exists = [](const std::string& path) {
+        struct stat st {};
+        return ::lstat(path.c_str(), &st) == 0;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> build; // makes what is there in the state folder
+        const char* problem;                           // the start of the warning; null: used
+        bool needsRoot;
+    };
+    const auto folder = [](const std::string& path, mode_t mode) {
+        ::mkdir(path.c_str(), 0700);
+        ::chmod(path.c_str(), mode);
+    };
+    const Case cases[] = {
+        {"nothing there yet", [](const std::string&) {}, nullptr, false},
+        {"this user's own, private", [&](const std::string& at) { folder(at + "/pellix-updater", 0700); }, nullptr,
+         false},
+        {"0755, as /etc/pellix-updater is", [&](const std::string& at) {
+             folder(at + "/pellix-updater", 0755);
+             writeWholeFile(at + "/pellix-updater/updater.conf", "RequireSignature=true\n");
+         },
+         "is open to other users (mode 0755)", false},
+        {"0750", [&](const std::string& at) { folder(at + "/pellix-updater", 0750); },
+         "is open to other users (mode 0750)", false},
+        {"0711", [&](const std::string& at) { folder(at + "/pellix-updater", 0711); },
+         "is open to other users (mode 0711)", false},
+        {"0701", [&](const std::string& at) { folder(at + "/pellix-updater", 0701); },
+         "is open to other users (mode 0701)", false},
+        {"a link to a private folder", [&](const std::string& at) {
+             folder(at + "/elsewhere", 0700);
+             ::symlink("elsewhere", (at + "/pellix-updater").c_str());
+         },
+         "is a symbolic link", false},
+        {"another user's, private", [&](const std::string& at) {
+             folder(at + "/pellix-updater", 0700);
+             (void)::chown((at + "/pellix-updater").c_str(), 65534, 65534);
+         },
+         "belongs to another user", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && !root)
+            continue;
+        const std::string at = dir.file("state" + std::to_string(n++));
+        ASSERT_EQ(::mkdir(at.c_str(), 0755), 0);
+        ::setenv("XDG_STATE_HOME", at.c_str(), 1);
+        c.build(at);
+        const std::string folderPath = at + "/pellix-updater";
+        const mode_t before = modeOf(folderPath);
+        QString problem;
+        const QString id = recordStart(start(mine), &problem);
+        QString readProblem;
+        const std::vector<Entry> entries = readAll(&readProblem);
+        if (!c.problem) {
+            EXPECT_FALSE(id.isEmpty()) << problem.toStdString();
+            EXPECT_EQ(modeOf(folderPath), mode_t(0700));
+            ASSERT_EQ(entries.size(), 1u) << readProblem.toStdString();
+            EXPECT_EQ(entries[0].id, id);
+            continue;
+        }
+        EXPECT_TRUE(id.isEmpty());
+        EXPECT_EQ(problem, QString::fromStdString(folderPath + " " + c.problem));
+        EXPECT_EQ(readProblem, problem);
+        EXPECT_TRUE(entries.empty());
+        EXPECT_EQ(modeOf(folderPath), before) << "the history changed the mode of a folder it did not make";
+        EXPECT_FALSE(exists(folderPath + "/history.jsonl"));
+    }
+}
+
+TEST_F(HistoryFile, WhatItMakesIsPrivateWhateverTheUmask)
+{
+    const std::string base = dir.file("a/b/state");
+    ::setenv("XDG_STATE_HOME", base.c_str(), 1);
+    const mode_t umask = ::umask(0277); // the owner's own write bit taken as well
+    const QString id = recordStart(start(mine));
+    ::umask(umask);
+    ASSERT_FALSE(id.isEmpty());
+    for (const std::string& made : {dir.file("a"), dir.file("a/b"), base, base + "/pellix-updater"}) {
+        struct stat st {};
+        ASSERT_EQ(::lstat(made.c_str(), &st), 0) << made;
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << made;
+    }
+    struct stat file {};
+    ASSERT_EQ(::lstat((base + "/pellix-updater/history.jsonl").c_str(), &file), 0);
+    EXPECT_EQ(file.st_mode & 07777, 0600u);
+    recordEnd(id, End{0, "ok", {}, 0x13, {}});
+    ASSERT_EQ(readAll().size(), 1u);
+    EXPECT_TRUE(readAll()[0].end);
+}
+
+// Root with a user's environment makes nothing in that user's folder: the user could no longer
+// change what root made there.
+TEST_F(HistoryFile, RootMakesNothingInAnotherUsersFolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root: the state folder belongs to the user nobody";
+    const std::string home = dir.file("home");
+    ASSERT_EQ(::mkdir(home.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(home.c_str(), 65534, 65534), 0);
+    for (const std::string& state : {home, home + "/.local/state"}) {
+        SCOPED_TRACE(state);
+        ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+        QString problem;
+        EXPECT_TRUE(recordStart(start(mine), &problem).isEmpty());
+        EXPECT_FALSE(problem.isEmpty());
+        struct stat st {};
+        EXPECT_NE(::lstat((home + "/pellix-updater").c_str(), &st), 0);
+        EXPECT_NE(::lstat((home + "/.local").c_str(), &st), 0);
+    }
 }
 
 TEST(DiskLockTest, OneHolderAtATime)

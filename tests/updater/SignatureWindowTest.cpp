@@ -13,15 +13,19 @@
 #include <QTemporaryDir>
 #include <QWindow>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <unistd.h>
+#include <sys/acl.h>
 #include <sys/stat.h>
 #include <memory>
 
 #include "emulator/EmulatedPlatform.h"
 #include "updater/core/PackageTrust.h"
 #include "support/environment_value.h"
+#include "support/other_user.h"
 #include "support/test_packages.h"
 #include "support/window_fixture.h"
 #include "updater/core/cPellixThread.h"
@@ -528,6 +532,330 @@ TEST(SignaturePolicy, TheAdministratorsStoreIsOneNobodyElseCanChange)
         if (c.where) {
             EXPECT_EQ(check.where.toStdString(), c.problem == trustStoreProblem_t::None ? std::string() : at + c.where);
         }
+    }
+}
+
+// Only a settings file that is not there means that the administrator has no rule; whatever
+// else stops it being read (a link, a FIFO, a folder, a file too large to be settings, a
+// folder on the way that is a file or a circle of links) binds the user as the rule would,
+// and the words say why. A FIFO never holds the check.
+TEST(SignaturePolicy, OnlyASettingsFileThatIsNotThereMeansNoRule)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string base = dir.path().toStdString();
+    const EnvironmentValue standIn("PELLIX_POLICY_DIR", QByteArray());
+    struct Case {
+        const char* name;
+        std::function<std::string(const std::string&)> build; // makes a tree in the folder, gives the file
+        bool require;
+        configProblem_t problem;
+        const char* says; // in administratorPolicyText
+    };
+    const Case cases[] = {
+        {"no folder", [](const std::string& at) { return at + "/none/updater.conf"; }, false, configProblem_t::None, ""},
+        {"a folder without the file", [](const std::string& at) { return at + "/updater.conf"; }, false,
+         configProblem_t::None, ""},
+        {"a link to a file that says false",
+         [](const std::string& at) {
+             writeWholeFile(at + "/real.conf", "RequireSignature=false\n");
+             ::symlink("real.conf", (at + "/updater.conf").c_str());
+             return at + "/updater.conf";
+         },
+         true, configProblem_t::NotAPlainFile, "is not a plain file"},
+        {"a link to nowhere",
+         [](const std::string& at) {
+             ::symlink("gone.conf", (at + "/updater.conf").c_str());
+             return at + "/updater.conf";
+         },
+         true, configProblem_t::NotAPlainFile, "is not a plain file"},
+        {"a FIFO",
+         [](const std::string& at) {
+             ::mkfifo((at + "/updater.conf").c_str(), 0644);
+             return at + "/updater.conf";
+         },
+         true, configProblem_t::NotAPlainFile, "is not a plain file"},
+        {"a folder",
+         [](const std::string& at) {
+             ::mkdir((at + "/updater.conf").c_str(), 0755);
+             return at + "/updater.conf";
+         },
+         true, configProblem_t::NotAPlainFile, "is not a plain file"},
+        {"larger than any settings file",
+         [](const std::string& at) {
+             writeWholeFile(at + "/updater.conf", "RequireSignature=false\n" + std::string(70 * 1024, '#') + "\n");
+             return at + "/updater.conf";
+         },
+         true, configProblem_t::TooLarge, "is larger than a settings file can be"},
+        {"a file where its folder would be",
+         [](const std::string& at) {
+             writeWholeFile(at + "/etc", "");
+             return at + "/etc/updater.conf";
+         },
+         true, configProblem_t::Unreadable, "cannot be looked at (Not a directory)"},
+        {"links in a circle on the way",
+         [](const std::string& at) {
+             ::symlink("b", (at + "/a").c_str());
+             ::symlink("a", (at + "/b").c_str());
+             return at + "/a/updater.conf";
+         },
+         true, configProblem_t::Unreadable, "cannot be looked at (Too many levels of symbolic links)"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string at = base + "/" + std::to_string(n++);
+        ASSERT_EQ(::mkdir(at.c_str(), 0755), 0);
+        const std::string config = c.build(at);
+        SignatureSettings settings;
+        settings.configFile = QString::fromStdString(config);
+        settings.systemTrustDirectory = QString::fromStdString(at + "/trusted");
+        SignaturePolicy policy;
+        EXPECT_TRUE(endsWithoutAWriter(config, [&] { policy = resolveSignaturePolicy(settings); }))
+            << "the check waited for a writer";
+        EXPECT_EQ(policy.requireSignature, c.require);
+        EXPECT_EQ(policy.administratorOnly, c.require);
+        EXPECT_EQ(policy.configUnreadable, c.require);
+        EXPECT_EQ(policy.configProblem, c.problem);
+        const QString text = administratorPolicyText(policy);
+        if (c.require) {
+            EXPECT_EQ(text, QStringLiteral("%1 %2, so signed packages are required and only the certificates in %3 "
+                                           "are trusted")
+                                .arg(settings.configFile, QString::fromUtf8(c.says), settings.systemTrustDirectory));
+        } else {
+            EXPECT_TRUE(text.isEmpty()) << text.toStdString();
+        }
+    }
+}
+
+// The administrator's folder at 0750 or 0700 (as an administrator may well make it) hides the
+// settings file from other users. What they cannot look at may require signatures: it binds
+// them, with the reason. Only where they may look does the file say what holds.
+TEST(SignaturePolicy, APolicyFolderOtherUsersCannotSearchStillBindsThem)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root: a root-owned folder is looked at as the user nobody";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const std::string base = dir.path().toStdString();
+    const EnvironmentValue standIn("PELLIX_POLICY_DIR", QByteArray());
+    struct Case {
+        const char* name;
+        mode_t folder;
+        const char* config; // null: no file
+        mode_t file;
+        bool require;
+        bool unreadable;
+    };
+    const Case cases[] = {
+        {"0750, requiring", 0750, "RequireSignature=true\n", 0644, true, true},
+        {"0700, requiring", 0700, "[General]\nRequireSignature=true\n", 0644, true, true},
+        {"0700, saying false", 0700, "RequireSignature=false\n", 0644, true, true},
+        {"0700, no file to be seen", 0700, nullptr, 0644, true, true},
+        {"0711, the file not readable", 0711, "RequireSignature=true\n", 0600, true, true},
+        {"0755, requiring", 0755, "RequireSignature=true\n", 0644, true, false},
+        {"0755, saying false", 0755, "RequireSignature=false\n", 0644, false, false},
+        {"0755, no file", 0755, nullptr, 0644, false, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = base + "/" + std::to_string(n++) + "-pellix-updater";
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        ASSERT_EQ(::chown(folder.c_str(), 0, 0), 0);
+        if (c.config) {
+            writeWholeFile(folder + "/updater.conf", c.config);
+            ASSERT_EQ(::chmod((folder + "/updater.conf").c_str(), c.file), 0);
+        }
+        ASSERT_EQ(::chmod(folder.c_str(), c.folder), 0);
+        SignatureSettings settings;
+        settings.configFile = QString::fromStdString(folder + "/updater.conf");
+        settings.systemTrustDirectory = QString::fromStdString(folder + "/trusted");
+        SignaturePolicy policy;
+        {
+            const FilesAsAnotherUser nobody;
+            ASSERT_TRUE(nobody.active());
+            policy = resolveSignaturePolicy(settings);
+        }
+        EXPECT_EQ(policy.requireSignature, c.require);
+        EXPECT_EQ(policy.administratorOnly, c.require);
+        EXPECT_EQ(policy.configUnreadable, c.unreadable);
+        if (c.unreadable) {
+            EXPECT_EQ(policy.configProblem, configProblem_t::Unreadable);
+            EXPECT_EQ(policy.configError, EACCES);
+            EXPECT_EQ(administratorPolicyText(policy),
+                      QStringLiteral("%1 cannot be looked at (%2), so signed packages are required and only the "
+                                     "certificates in %3 are trusted")
+                          .arg(settings.configFile, QString::fromLocal8Bit(std::strerror(EACCES)),
+                               settings.systemTrustDirectory));
+        }
+    }
+}
+
+// Any value of RequireSignature other than the false words requires signatures, as the words
+// say: QSettings would read a value with a comma as a list, and a list (or nothing) as false.
+// The key counts wherever the file has it.
+TEST(SignaturePolicy, AnyValueButTheFalseWordsRequiresSignatures)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const EnvironmentValue standIn("PELLIX_POLICY_DIR", QByteArray());
+    struct Case {
+        const char* content;
+        bool require;
+        bool unclear; // required because the value means neither
+    };
+    const Case cases[] = {
+        {"RequireSignature=true,\n", true, true},
+        {"RequireSignature=true, yes\n", true, true},
+        {"RequireSignature=yes,on\n", true, true},
+        {"RequireSignature=false,false\n", true, true},
+        {"RequireSignature=\n", true, true},
+        {"RequireSignature=  \n", true, true},
+        {"RequireSignature=\"false\"\n", true, true},
+        {"RequireSignature=@Invalid()\n", true, true},
+        {"RequireSignature=false ; not yet\n", true, true},
+        {"[Other]\nRequireSignature=true\n", true, false},
+        {"requiresignature=TRUE\n", true, false},
+        {"RequireSignature=false\nRequireSignature=true\n", true, false},
+        {"RequireSignature=true\nRequireSignature=false\n", true, false},
+        {"RequireSignature = On\r\n", true, false},
+        {"RequireSignature=false\n", false, false},
+        {"[General]\r\nRequireSignature = Off \r\n", false, false},
+        {"\xEF\xBB\xBFRequireSignature=NO\n", false, false},
+        {"; RequireSignature=true\n# RequireSignature=true\nRequireSignature=0\n", false, false},
+        {"[General]\nOther=true, yes\n", false, false},
+        {"", false, false},
+    };
+    const QString path = dir.filePath(QStringLiteral("updater.conf"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        writeWholeFile(path.toStdString(), c.content);
+        SignatureSettings settings;
+        settings.configFile = path;
+        const SignaturePolicy policy = resolveSignaturePolicy(settings);
+        EXPECT_EQ(policy.requireSignature, c.require);
+        EXPECT_EQ(policy.administratorOnly, c.require);
+        EXPECT_EQ(policy.configUnreadable, c.unclear);
+        EXPECT_EQ(policy.configProblem, c.unclear ? configProblem_t::UnclearValue : configProblem_t::None);
+    }
+}
+
+// The mode's group bits are an ACL's mask: an entry that lets one other user (or a group not
+// root's) write the store, a folder on the way or a certificate makes the store one that
+// others can change. Entries the mask takes write from, and read-only ones, do not.
+TEST(SignaturePolicy, AnAclEntryThatLetsAnotherUserWriteIsRefused)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string base = dir.path().toStdString();
+    const std::vector<uid_t> owners{0, ::geteuid()};
+    const uid_t other = ::geteuid() == 65534 ? 65533 : 65534;
+    const std::string who = std::to_string(other);
+    const bool root = ::geteuid() == 0;
+    {
+        const std::string probe = base + "/probe";
+        writeWholeFile(probe, "");
+        acl_t acl = ::acl_from_text(("u::rw-,u:" + who + ":r--,g::r--,m::r--,o::r--").c_str());
+        ASSERT_NE(acl, nullptr);
+        const int set = ::acl_set_file(probe.c_str(), ACL_TYPE_ACCESS, acl);
+        const int error = errno;
+        ::acl_free(acl);
+        if (set != 0 && (error == ENOTSUP || error == EOPNOTSUPP))
+            GTEST_SKIP() << "the temporary folder's file system has no ACLs";
+        ASSERT_EQ(set, 0) << std::strerror(error);
+    }
+    // The ACL `text` on `path`, whose mode otherwise lets nobody but its owner write.
+    const auto withAcl = [](const std::string& path, const std::string& text) {
+        acl_t acl = ::acl_from_text(text.c_str());
+        EXPECT_NE(acl, nullptr) << text;
+        if (acl) {
+            EXPECT_EQ(::acl_set_file(path.c_str(), ACL_TYPE_ACCESS, acl), 0) << text << ": " << std::strerror(errno);
+            ::acl_free(acl);
+        }
+    };
+    const auto folder = [](const std::string& path, mode_t mode) {
+        ::mkdir(path.c_str(), mode);
+        ::chmod(path.c_str(), mode);
+    };
+    const auto certificate = [](const std::string& path) {
+        writeWholeFile(path, "-----BEGIN CERTIFICATE-----\n");
+        ::chmod(path.c_str(), 0644);
+    };
+    struct Case {
+        const char* name;
+        std::function<std::string(const std::string&)> build; // gives the store
+        trustStoreProblem_t problem;
+        const char* where;
+        bool needsRoot; // the group's bits are open: only root's group may have them
+    };
+    const std::string writes = "u::rwx,u:" + who + ":rwx,g::r-x,m::rwx,o::r-x";
+    const Case cases[] = {
+        {"a certificate another user may write",
+         [&](const std::string& at) {
+             folder(at + "/s", 0755);
+             certificate(at + "/s/a.pem");
+             withAcl(at + "/s/a.pem", "u::rw-,u:" + who + ":rw-,g::r--,m::rw-,o::r--");
+             return at + "/s";
+         },
+         trustStoreProblem_t::WritableByOthers, "/s/a.pem", true},
+        {"the store another user may write",
+         [&](const std::string& at) {
+             folder(at + "/s", 0755);
+             withAcl(at + "/s", writes);
+             return at + "/s";
+         },
+         trustStoreProblem_t::WritableByOthers, "/s", true},
+        {"a folder on the way another user may write",
+         [&](const std::string& at) {
+             folder(at + "/p", 0755);
+             folder(at + "/p/s", 0755);
+             withAcl(at + "/p", writes);
+             return at + "/p/s";
+         },
+         trustStoreProblem_t::WritableByOthers, "/p", true},
+        {"the store a group not root's may write",
+         [&](const std::string& at) {
+             folder(at + "/s", 0755);
+             withAcl(at + "/s", "u::rwx,g::r-x,g:" + who + ":rwx,m::rwx,o::r-x");
+             return at + "/s";
+         },
+         trustStoreProblem_t::WritableByOthers, "/s", true},
+        {"root named in the store's ACL",
+         [&](const std::string& at) {
+             folder(at + "/s", 0755);
+             withAcl(at + "/s", "u::rwx,u:0:rwx,g::r-x,m::rwx,o::r-x");
+             return at + "/s";
+         },
+         trustStoreProblem_t::None, "", true},
+        {"another user's write taken away by the mask",
+         [&](const std::string& at) {
+             folder(at + "/s", 0755);
+             certificate(at + "/s/a.pem");
+             withAcl(at + "/s/a.pem", "u::rw-,u:" + who + ":rw-,g::r--,m::r--,o::r--");
+             return at + "/s";
+         },
+         trustStoreProblem_t::None, "", false},
+        {"another user may only read",
+         [&](const std::string& at) {
+             folder(at + "/s", 0755);
+             withAcl(at + "/s", "u::rwx,u:" + who + ":r-x,g::r-x,m::r-x,o::r-x");
+             return at + "/s";
+         },
+         trustStoreProblem_t::None, "", false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && !root)
+            continue;
+        const std::string at = base + "/" + std::to_string(n++);
+        folder(at, 0755);
+        const std::string store = c.build(at);
+        const TrustStoreCheck check = checkTrustStore(QString::fromStdString(store), owners);
+        EXPECT_EQ(check.problem, c.problem) << check.where.toStdString();
+        EXPECT_EQ(check.where.toStdString(), c.problem == trustStoreProblem_t::None ? std::string() : at + c.where);
     }
 }
 

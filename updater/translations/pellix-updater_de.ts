@@ -526,6 +526,18 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
         <translation>die Datei ist kein Aktualisierungspaket</translation>
     </message>
     <message>
+        <source>%1 cannot be looked at (%2), so signed packages are required and only the certificates in %3 are trusted</source>
+        <translation>%1 kann nicht untersucht werden (%2), daher werden signierte Pakete verlangt und nur den Zertifikaten in %3 wird vertraut</translation>
+    </message>
+    <message>
+        <source>%1 is not a plain file, so signed packages are required and only the certificates in %2 are trusted</source>
+        <translation>%1 ist keine gewöhnliche Datei, daher werden signierte Pakete verlangt und nur den Zertifikaten in %2 wird vertraut</translation>
+    </message>
+    <message>
+        <source>%1 is larger than a settings file can be, so signed packages are required and only the certificates in %2 are trusted</source>
+        <translation>%1 ist größer, als eine Einstellungsdatei sein kann, daher werden signierte Pakete verlangt und nur den Zertifikaten in %2 wird vertraut</translation>
+    </message>
+    <message>
         <source>%1 cannot be read or its RequireSignature is not true or false, so signed packages are required and only the certificates in %2 are trusted</source>
         <translation>%1 kann nicht gelesen werden oder sein RequireSignature ist weder true noch false, daher werden signierte Pakete verlangt und nur den Zertifikaten in %2 wird vertraut</translation>
     </message>

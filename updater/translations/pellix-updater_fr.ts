@@ -526,6 +526,18 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installatio
         <translation>le fichier n&apos;est pas un paquet de mise à jour</translation>
     </message>
     <message>
+        <source>%1 cannot be looked at (%2), so signed packages are required and only the certificates in %3 are trusted</source>
+        <translation>%1 ne peut pas être examiné (%2) : les paquets signés sont donc exigés et seuls les certificats de %3 sont de confiance</translation>
+    </message>
+    <message>
+        <source>%1 is not a plain file, so signed packages are required and only the certificates in %2 are trusted</source>
+        <translation>%1 n&apos;est pas un fichier ordinaire : les paquets signés sont donc exigés et seuls les certificats de %2 sont de confiance</translation>
+    </message>
+    <message>
+        <source>%1 is larger than a settings file can be, so signed packages are required and only the certificates in %2 are trusted</source>
+        <translation>%1 est plus grand qu&apos;un fichier de réglages ne peut l&apos;être : les paquets signés sont donc exigés et seuls les certificats de %2 sont de confiance</translation>
+    </message>
+    <message>
         <source>%1 cannot be read or its RequireSignature is not true or false, so signed packages are required and only the certificates in %2 are trusted</source>
         <translation>%1 ne peut pas être lu ou son RequireSignature n&apos;est ni true ni false : les paquets signés sont donc exigés et seuls les certificats de %2 sont de confiance</translation>
     </message>

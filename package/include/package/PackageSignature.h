@@ -13,7 +13,30 @@
 #include <string>
 #include <vector>
 
+#include "sdk/result.h"
+
 namespace PackageSignature {
+
+// ---- Files from outside ----
+
+// Why a file someone else may have put in place (a signature, a trusted certificate, the
+// administrator's settings) was not read.
+enum class plainFileError_t : int {
+    None = 0,
+    Missing,       // there is no such file: open says ENOENT (the name, or a folder on the way)
+    NotAPlainFile, // a symbolic link, a FIFO, a device, a socket or a folder
+    TooLarge,      // larger than the caller's bound
+    Unreadable,    // any other failure to look at it or read it (errno in systemError)
+};
+using plainFileResult_t = VarnoSDK::Result<plainFileError_t>;
+
+// Reads the whole of `path` (relative to the open folder `directory`, or AT_FDCWD) into
+// `bytes` when it is a regular file of at most `maxSize` bytes. It is opened without blocking
+// and without following a symbolic link in its last name, and its type and size are taken from
+// the open file, so that a FIFO, a device or a link put there cannot hold the program or send
+// it elsewhere. `systemError`, when given, gets the errno behind Missing and Unreadable.
+plainFileResult_t readPlainFile(int directory, const std::string& path, size_t maxSize, std::vector<uint8_t>& bytes,
+                                int* systemError = nullptr);
 
 // Why a signature was accepted or not.
 enum class signatureStatus_t : int {
@@ -46,6 +69,8 @@ struct signatureCheck_t {
 
 // A signature file larger than this is not one.
 constexpr size_t kMaxSignatureSize = 1024 * 1024;
+// A file of trusted certificates larger than this is not read (a few hundred CAs fit).
+constexpr size_t kMaxCertificateFileSize = 1024 * 1024;
 
 // The signature file of a package: the package's path with ".p7s" appended.
 std::string signaturePathFor(const std::string& packagePath);
@@ -60,10 +85,13 @@ public:
     TrustStore& operator=(const TrustStore&) = delete;
 
     // Adds every PEM certificate in the regular files named *.pem or *.crt of each directory
-    // (not recursively; a missing directory adds nothing). A file that holds no certificate,
-    // or cannot be read, is listed in unreadableFiles() and skipped.
+    // (not recursively; a missing directory adds nothing; folders are passed over). A file
+    // that holds no certificate, cannot be read, is larger than kMaxCertificateFileSize or is
+    // not a regular file (a symbolic link is not followed, a FIFO is never waited on) is
+    // listed in unreadableFiles() and skipped.
     void addDirectories(const std::vector<std::string>& directories);
-    // Adds the PEM certificates of one file; false (and listed) when it holds none.
+    // Adds the PEM certificates of one file, read as readPlainFile reads; false (and listed)
+    // when it holds none.
     [[nodiscard]] bool addFile(const std::string& path);
 
     size_t certificateCount() const;
@@ -77,16 +105,19 @@ private:
     std::vector<std::string> mUnreadable;
 };
 
-// Reads a signature file. True with its bytes. False with result.status Absent (no such file),
-// Unreadable (result.systemError says why) or SignatureDamaged (not a regular file of at most
-// kMaxSignatureSize bytes).
+// Reads a signature file as readPlainFile does. True with its bytes. False with result.status
+// Absent (no such file), Unreadable (result.systemError says why) or SignatureDamaged (not a
+// regular file of 1 to kMaxSignatureSize bytes: a symbolic link, a FIFO, a folder, an empty or
+// an oversized file).
 [[nodiscard]] bool readSignatureFile(const std::string& path, std::vector<uint8_t>& der, signatureCheck_t& result);
 
 // Checks `der` as a detached signature over every byte of the open file `contentFd`, read with
 // pread from offset 0 to the file's end: the descriptor's position is left as it was, so the
 // same open file is what a later reader sees. A certificate is for code signing when its
-// extended key usage names code signing (and its key usage, if any, digital signatures); a CA
-// on the way must be a CA and, if it limits its extended key usage, allow code signing.
+// extended key usage names code signing (and its key usage, if any, digital signatures); every
+// CA on the way, the trusted one at the end included, must say so in its basic constraints
+// (CA:TRUE; a key usage that allows certificate signing alone does not make a CA) and, if it
+// limits its extended key usage, allow code signing.
 // True when Valid; false with the reason in result.status. The signer's identity is filled
 // whenever its certificate is in the signature or the trust store, even when refused.
 [[nodiscard]] bool verifyDetached(int contentFd, std::span<const uint8_t> der, const TrustStore& trust,

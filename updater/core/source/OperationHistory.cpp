@@ -73,33 +73,88 @@ struct Descriptor {
     }
 };
 
+// Whether a folder may be made in the open folder `at`: only in one of this user's own, or
+// root's. Root with a user's environment (sudo -E) makes nothing in that user's home, which
+// the user could then no longer change.
+bool madeHereMayBeMade(int at)
+{
+    struct stat st {};
+    return ::fstat(at, &st) == 0 && (st.st_uid == ::geteuid() || st.st_uid == 0);
+}
+
+// The folder `path` names, opened one name at a time through the folder before it. Links on
+// the way are followed (the place is the user's own setting); with `create`, a folder that is
+// missing is made there, 0700, as the base directory rules ask. -1 with errno.
+int openFolders(const QByteArray& path, bool create)
+{
+    int at = ::open(path.startsWith('/') ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (const QByteArray& name : path.split('/')) {
+        if (at < 0)
+            return -1;
+        if (name.isEmpty() || name == ".")
+            continue;
+        int next = ::openat(at, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (next < 0 && errno == ENOENT && create) {
+            bool made = false;
+            if (!madeHereMayBeMade(at))
+                errno = EACCES;
+            else if ((made = ::mkdirat(at, name.constData(), 0700) == 0) || errno == EEXIST)
+                next = ::openat(at, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            // The umask may have taken the owner's own bits from what was just made.
+            if (made && next >= 0)
+                (void)::fchmod(next, 0700);
+        }
+        const int error = errno;
+        ::close(at);
+        at = next;
+        errno = error;
+    }
+    return at;
+}
+
 // The history's folder, opened for this user only. It must be a folder of its own (not a
-// symbolic link) owned by the user the program runs as: root with a user's environment
-// (sudo -E) would otherwise write wherever that user's links point. Made when missing and
-// `create` is set. -1 with the reason in `problem` (left empty when there is simply no history
-// yet, or nowhere to keep one).
+// symbolic link) that belongs to the user the program runs as and that nobody else may enter:
+// root with a user's environment (sudo -E) would otherwise write wherever that user's links
+// point (and makes nothing in a folder of theirs), and a folder the history did not make
+// (XDG_STATE_HOME=/etc names the administrator's own /etc/pellix-updater) keeps its mode. Made, 0700, when missing and `create` is set;
+// everything is made and opened through descriptors, never again by name. -1 with the reason in
+// `problem` (left empty when there is simply no history yet, or nowhere to keep one).
 int openFolder(bool create, QString& problem)
 {
     const QString path = filePath();
     if (path.isEmpty())
         return -1;
     const QString folder = QFileInfo(path).absolutePath();
-    const QByteArray name = QFile::encodeName(folder);
+    const QString base = QFileInfo(folder).absolutePath();
+    const QByteArray name = QFile::encodeName(QFileInfo(folder).fileName());
+    Descriptor parent{openFolders(QFile::encodeName(base), create)};
+    if (parent.fd < 0) {
+        const int error = errno;
+        if (create || error != ENOENT)
+            problem = QStringLiteral("%1 cannot be opened: %2").arg(base, QString::fromLocal8Bit(std::strerror(error)));
+        return -1;
+    }
+    bool made = false;
     if (create) {
-        if (!QDir().mkpath(QFileInfo(folder).absolutePath())) {
-            problem = QStringLiteral("%1 cannot be made").arg(QFileInfo(folder).absolutePath());
-            return -1;
-        }
-        if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) {
+        struct stat there {};
+        if (!madeHereMayBeMade(parent.fd)) {
+            // Only a folder already there, judged below as any other, can be used.
+            if (::fstatat(parent.fd, name.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0) {
+                problem = QStringLiteral("%1 belongs to another user").arg(base);
+                return -1;
+            }
+        } else if (::mkdirat(parent.fd, name.constData(), 0700) == 0) {
+            made = true;
+        } else if (errno != EEXIST) {
             problem = QStringLiteral("%1 cannot be made: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
             return -1;
         }
     }
-    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::openat(parent.fd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
         struct stat st {};
-        if (::lstat(name.constData(), &st) == 0 && S_ISLNK(st.st_mode))
+        if (::fstatat(parent.fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
             problem = QStringLiteral("%1 is a symbolic link").arg(folder);
         else if (error != ENOENT)
             problem = QStringLiteral("%1 cannot be opened: %2").arg(folder, QString::fromLocal8Bit(std::strerror(error)));
@@ -111,9 +166,17 @@ int openFolder(bool create, QString& problem)
         problem = QStringLiteral("%1 belongs to another user").arg(folder);
         return -1;
     }
-    // Nobody else reads which disks were changed and when.
-    if ((st.st_mode & 07777) != 0700)
-        (void)::fchmod(fd, 0700); // a folder that stays wider is still this user's own
+    // Nobody else reads which disks were changed and when. A folder made here has no bits for
+    // others whatever the umask; one found with them is somebody's choice, and is left alone.
+    if ((st.st_mode & 077) != 0) {
+        ::close(fd);
+        problem = QStringLiteral("%1 is open to other users (mode %2)")
+                      .arg(folder, QStringLiteral("%1").arg(st.st_mode & 07777, 4, 8, QLatin1Char('0')));
+        return -1;
+    }
+    // The umask may have taken the owner's own bits from the folder just made.
+    if (made && (st.st_mode & 0700) != 0700)
+        (void)::fchmod(fd, 0700);
     return fd;
 }
 
@@ -121,7 +184,18 @@ int openFolder(bool create, QString& problem)
 // this user's with no other name (a hard link would let the line land in another file).
 int openFile(int folder, int flags, QString& problem)
 {
-    const int fd = ::openat(folder, kFileName, flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
+    const int common = O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    int fd = -1;
+    if (flags & O_CREAT) {
+        // Made here: 0600 whatever the umask took, so that the next run can still append.
+        fd = ::openat(folder, kFileName, flags | O_EXCL | common, 0600);
+        if (fd >= 0)
+            (void)::fchmod(fd, 0600);
+        else if (errno == EEXIST)
+            flags &= ~O_CREAT;
+    }
+    if (fd < 0 && !(flags & O_CREAT))
+        fd = ::openat(folder, kFileName, flags | common);
     if (fd < 0) {
         if (errno == ELOOP)
             problem = QStringLiteral("%1 is a symbolic link").arg(filePath());

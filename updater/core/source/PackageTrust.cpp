@@ -7,14 +7,17 @@
 #include <climits>
 #include <deque>
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/acl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <acl/libacl.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 
 using PackageSignature::signatureStatus_t;
 
@@ -38,26 +41,87 @@ QStringList defaultTrustDirectories(const QString& systemDirectory)
 
 enum class requirement_t { NoFile, No, Yes, Unreadable };
 
-requirement_t readRequirement(const QString& path)
+// Larger than any settings file an administrator writes by hand.
+constexpr size_t kMaxSettingsFileSize = 64 * 1024;
+
+// What the administrator's file says, and when it says nothing clear, why.
+struct Requirement {
+    requirement_t what = requirement_t::NoFile;
+    configProblem_t problem = configProblem_t::None;
+    int systemError = 0;
+};
+
+// Every value of RequireSignature in the file, in the file's own words: under any section
+// and in any case of the key, so that a slip in the file (a section of its own, a key in
+// lower case) never switches the rule off. QSettings itself would make "true, yes" a list and
+// "@Invalid()" nothing, both of which read as false.
+QStringList rawRequirements(const QByteArray& bytes)
 {
-    const QFileInfo config(path);
-    if (path.isEmpty() || !config.exists())
-        return requirement_t::NoFile;
-    QFile probe(path);
-    if (!config.isFile() || !probe.open(QIODevice::ReadOnly))
-        return requirement_t::Unreadable;
-    probe.close();
-    QSettings file(path, QSettings::IniFormat);
-    if (file.status() != QSettings::NoError)
-        return requirement_t::Unreadable;
-    const QString value = file.value(QStringLiteral("RequireSignature")).toString().trimmed().toLower();
+    QStringList values;
+    QByteArray text = bytes;
+    if (text.startsWith("\xEF\xBB\xBF"))
+        text.remove(0, 3);
+    for (const QByteArray& raw : text.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(';') || line.startsWith('#') || line.startsWith('['))
+            continue;
+        const qsizetype equals = line.indexOf('=');
+        if (equals < 0 || line.left(equals).trimmed().toLower() != "requiresignature")
+            continue;
+        values << QString::fromUtf8(line.mid(equals + 1).trimmed());
+    }
+    return values;
+}
+
+Requirement readRequirement(const QString& path)
+{
+    Requirement requirement;
+    if (path.isEmpty())
+        return requirement;
+    // Only a file that is not there means no rule. A file that cannot be looked at (a folder on
+    // the way this user may not search, a link, a FIFO, a read that fails) may hold
+    // RequireSignature=true: it binds this user as if it did.
+    std::vector<uint8_t> bytes;
+    const PackageSignature::plainFileResult_t read =
+        PackageSignature::readPlainFile(AT_FDCWD, QFile::encodeName(path).toStdString(), kMaxSettingsFileSize, bytes,
+                                        &requirement.systemError);
+    switch (read.error) {
+    case PackageSignature::plainFileError_t::None:
+        break;
+    case PackageSignature::plainFileError_t::Missing:
+        requirement.systemError = 0;
+        return requirement;
+    case PackageSignature::plainFileError_t::NotAPlainFile:
+        requirement.what = requirement_t::Unreadable;
+        requirement.problem = configProblem_t::NotAPlainFile;
+        return requirement;
+    case PackageSignature::plainFileError_t::TooLarge:
+        requirement.what = requirement_t::Unreadable;
+        requirement.problem = configProblem_t::TooLarge;
+        return requirement;
+    case PackageSignature::plainFileError_t::Unreadable:
+        requirement.what = requirement_t::Unreadable;
+        requirement.problem = configProblem_t::Unreadable;
+        return requirement;
+    }
+    const QStringList values =
+        rawRequirements(QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
     static const QStringList yes{QStringLiteral("true"), QStringLiteral("yes"), QStringLiteral("on"), QStringLiteral("1")};
-    static const QStringList no{QStringLiteral("false"), QStringLiteral("no"), QStringLiteral("off"), QStringLiteral("0"),
-                                QString()};
-    if (yes.contains(value))
-        return requirement_t::Yes;
-    // A value that means neither: the administrator meant something; the safe reading.
-    return no.contains(value) ? requirement_t::No : requirement_t::Unreadable;
+    static const QStringList no{QStringLiteral("false"), QStringLiteral("no"), QStringLiteral("off"), QStringLiteral("0")};
+    // The strictest of them counts.
+    requirement.what = requirement_t::No;
+    for (const QString& value : values) {
+        if (yes.contains(value.toLower())) {
+            if (requirement.what == requirement_t::No)
+                requirement.what = requirement_t::Yes;
+        } else if (!no.contains(value.toLower())) {
+            // A value that means neither (empty, a list, quoted, a typing slip): the
+            // administrator meant something; the safe reading.
+            requirement.what = requirement_t::Unreadable;
+            requirement.problem = configProblem_t::UnclearValue;
+        }
+    }
+    return requirement;
 }
 
 bool ownedBy(const struct stat& st, const std::vector<uid_t>& owners)
@@ -72,6 +136,57 @@ bool writableByOthers(const struct stat& st, bool shared)
     if (shared && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX))
         return false;
     return (st.st_mode & S_IWOTH) || ((st.st_mode & S_IWGRP) && st.st_gid != 0);
+}
+
+// Whether an entry of the access ACL of `path` lets a user other than `owners`, or a group other
+// than root's, write it. The mode's group bits are the ACL's mask once it has named entries, so
+// the mode alone does not say. Named entries count as the kernel applies them, through the
+// mask. A file system without ACLs has none to grant anything.
+bool aclLetsOthersWrite(const std::string& path, const std::vector<uid_t>& owners, int& error)
+{
+    error = 0;
+    acl_t acl = ::acl_get_file(path.c_str(), ACL_TYPE_ACCESS);
+    if (!acl) {
+        if (errno == ENOTSUP || errno == ENOSYS)
+            return false;
+        error = errno;
+        return true;
+    }
+    const struct Freer {
+        acl_t acl;
+        ~Freer() { ::acl_free(acl); }
+    } freer{acl};
+    const auto writes = [](acl_entry_t entry) {
+        acl_permset_t permissions = nullptr;
+        return ::acl_get_permset(entry, &permissions) == 0 && ::acl_get_perm(permissions, ACL_WRITE) == 1;
+    };
+    bool maskWrites = true;
+    acl_entry_t entry = nullptr;
+    for (int which = ACL_FIRST_ENTRY; ::acl_get_entry(acl, which, &entry) == 1; which = ACL_NEXT_ENTRY) {
+        acl_tag_t tag = ACL_UNDEFINED_TAG;
+        if (::acl_get_tag_type(entry, &tag) == 0 && tag == ACL_MASK)
+            maskWrites = writes(entry);
+    }
+    for (int which = ACL_FIRST_ENTRY; ::acl_get_entry(acl, which, &entry) == 1; which = ACL_NEXT_ENTRY) {
+        acl_tag_t tag = ACL_UNDEFINED_TAG;
+        if (::acl_get_tag_type(entry, &tag) != 0) {
+            error = errno;
+            return true;
+        }
+        if ((tag != ACL_USER && tag != ACL_GROUP) || !maskWrites || !writes(entry))
+            continue;
+        void* qualifier = ::acl_get_qualifier(entry);
+        if (!qualifier) {
+            error = errno;
+            return true;
+        }
+        const bool other = tag == ACL_USER ? std::find(owners.begin(), owners.end(), *static_cast<uid_t*>(qualifier)) == owners.end()
+                                           : *static_cast<gid_t*>(qualifier) != 0;
+        ::acl_free(qualifier);
+        if (other)
+            return true;
+    }
+    return false;
 }
 
 std::deque<std::string> splitPath(const std::string& path)
@@ -113,6 +228,17 @@ TrustStoreCheck checkOwnedPath(const std::string& path, bool wantFolder, const s
         return problem(trustStoreProblem_t::NotOwned, "/");
     if (writableByOthers(st, true))
         return problem(trustStoreProblem_t::WritableByOthers, "/");
+    // Whoever may write a folder on the way, or the store, or a certificate, through an ACL
+    // entry can change what is trusted as surely as through the mode.
+    int aclError = 0;
+    const auto aclProblem = [&](const std::string& where, const struct stat& at, bool shared) {
+        if (shared && S_ISDIR(at.st_mode) && (at.st_mode & S_ISVTX))
+            return false;
+        return aclLetsOthersWrite(where, owners, aclError);
+    };
+    if (aclProblem("/", st, true))
+        return aclError ? problem(trustStoreProblem_t::Unreadable, "/", aclError)
+                        : problem(trustStoreProblem_t::WritableByOthers, "/");
 
     std::deque<std::string> pending = splitPath(path);
     std::string current; // the folder reached so far, checked; empty for /
@@ -164,6 +290,9 @@ TrustStoreCheck checkOwnedPath(const std::string& path, bool wantFolder, const s
         }
         if (writableByOthers(st, !last))
             return problem(trustStoreProblem_t::WritableByOthers, next);
+        if (aclProblem(next, st, !last))
+            return aclError ? problem(trustStoreProblem_t::Unreadable, next, aclError)
+                            : problem(trustStoreProblem_t::WritableByOthers, next);
         current = next;
     }
     return TrustStoreCheck();
@@ -210,19 +339,22 @@ SignaturePolicy resolveSignaturePolicy(const SignatureSettings& settings)
     policy.administratorStore = settings.systemTrustDirectory;
     std::vector<uid_t> owners = settings.administratorOwners;
 
-    requirement_t requirement = readRequirement(settings.configFile);
+    Requirement read = readRequirement(settings.configFile);
     const QString standIn = qEnvironmentVariable("PELLIX_POLICY_DIR");
     if (!standIn.isEmpty()) {
-        if (requirement == requirement_t::NoFile || requirement == requirement_t::No) {
+        if (read.what == requirement_t::NoFile || read.what == requirement_t::No) {
             const QString base = QFileInfo(standIn).absoluteFilePath();
             policy.administratorConfig = base + QStringLiteral("/updater.conf");
             policy.administratorStore = base + QStringLiteral("/trusted");
             owners.push_back(::geteuid());
-            requirement = readRequirement(policy.administratorConfig);
+            read = readRequirement(policy.administratorConfig);
         } else {
             policy.policyDirectorySetAside = true;
         }
     }
+    const requirement_t requirement = read.what;
+    policy.configProblem = read.problem;
+    policy.configError = read.systemError;
 
     if (requirement != requirement_t::Yes && requirement != requirement_t::Unreadable) {
         policy.trustDirectories = settings.trustDirectories.isEmpty()
@@ -320,11 +452,33 @@ QString administratorPolicyText(const SignaturePolicy& policy)
 {
     if (!policy.administratorOnly)
         return QString();
-    if (policy.configUnreadable)
+    if (policy.configUnreadable) {
+        switch (policy.configProblem) {
+        case configProblem_t::Unreadable:
+            return QCoreApplication::translate("cPellixUpdater",
+                                               "%1 cannot be looked at (%2), so signed packages are required and only "
+                                               "the certificates in %3 are trusted")
+                .arg(policy.administratorConfig, QString::fromLocal8Bit(std::strerror(policy.configError)),
+                     policy.administratorStore);
+        case configProblem_t::NotAPlainFile:
+            return QCoreApplication::translate("cPellixUpdater",
+                                               "%1 is not a plain file, so signed packages are required and only the "
+                                               "certificates in %2 are trusted")
+                .arg(policy.administratorConfig, policy.administratorStore);
+        case configProblem_t::TooLarge:
+            return QCoreApplication::translate("cPellixUpdater",
+                                               "%1 is larger than a settings file can be, so signed packages are "
+                                               "required and only the certificates in %2 are trusted")
+                .arg(policy.administratorConfig, policy.administratorStore);
+        case configProblem_t::None:
+        case configProblem_t::UnclearValue:
+            break;
+        }
         return QCoreApplication::translate("cPellixUpdater",
                                            "%1 cannot be read or its RequireSignature is not true or false, so "
                                            "signed packages are required and only the certificates in %2 are trusted")
             .arg(policy.administratorConfig, policy.administratorStore);
+    }
     return QCoreApplication::translate("cPellixUpdater",
                                        "the administrator requires signed packages (RequireSignature=true in %1) "
                                        "and trusts only the certificates in %2")

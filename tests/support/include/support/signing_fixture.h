@@ -118,7 +118,8 @@ private:
         return bool(out);
     }
 
-    bool makeCa(const std::string& name, const std::string& commonName)
+    // `basicConstraints` false: a CA certificate that only its key usage (keyCertSign) calls one.
+    bool makeCa(const std::string& name, const std::string& commonName, bool basicConstraints = true)
     {
         const std::string ca = path(name);
         ::mkdir((ca + ".db").c_str(), 0700);
@@ -144,11 +145,27 @@ private:
                                    "basicConstraints = CA:FALSE\n"
                                    "keyUsage = critical, digitalSignature\n"
                                    "extendedKeyUsage = emailProtection\n";
-        return write(name + ".cnf", config)
-               && openssl({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
-                           "-keyout", ca + ".key", "-out", ca + ".pem", "-days", "30", "-subj",
-                           "/CN=" + commonName + "/O=Test", "-addext", "basicConstraints=critical,CA:TRUE",
-                           "-addext", "keyUsage=critical,keyCertSign,cRLSign"});
+        // The request's own settings, so that openssl's defaults add no extension of their own.
+        const std::string request = "[ req ]\n"
+                                    "distinguished_name = dn\n"
+                                    "x509_extensions = authority\n"
+                                    "[ dn ]\n"
+                                    "[ authority ]\n"
+                                    "subjectKeyIdentifier = hash\n"
+                                    + std::string(basicConstraints ? "basicConstraints = critical, CA:TRUE\n" : "")
+                                    + "keyUsage = critical, keyCertSign, cRLSign\n";
+        return write(name + ".cnf", config) && write(name + ".req.cnf", request)
+               && openssl({"openssl", "req", "-x509", "-config", ca + ".req.cnf", "-newkey", "ec", "-pkeyopt",
+                           "ec_paramgen_curve:P-256", "-nodes", "-keyout", ca + ".key", "-out", ca + ".pem", "-days",
+                           "30", "-subj", "/CN=" + commonName + "/O=Test"});
+    }
+
+public:
+    // A CA certificate NAME (key NAME.key) with keyCertSign in its key usage and no basic
+    // constraints, which issues as any CA of the fixture does.
+    bool makeKeyUsageOnlyCa(const std::string& name, const std::string& commonName)
+    {
+        return makeCa(name, commonName, false);
     }
 
 public:

@@ -48,10 +48,22 @@ struct TrustStoreCheck {
 // Checks that nobody but `owners` can change what the trust store at `directory` holds: every
 // folder on the way to it (from /), every link followed, the store and each certificate file
 // in it (*.pem, *.crt) belong to one of `owners` and are writable by nobody else (by the group
-// only when it is root's). A folder on the way that everybody may write to is accepted when it
+// only when it is root's; no entry of an access ACL may let another user, or a group other
+// than root's, write). A folder on the way that everybody may write to is accepted when it
 // has the sticky bit (as /tmp): nobody can replace there what is not theirs. A store that does
 // not exist trusts nobody and is no problem.
 TrustStoreCheck checkTrustStore(const QString& directory, const std::vector<uid_t>& owners);
+
+// Why the administrator's settings file counts as requiring signatures although it does not
+// say RequireSignature=true.
+enum class configProblem_t {
+    None = 0,
+    Unreadable,    // it cannot be looked at or read (configError): a folder on the way this user
+                   // may not search, a read that fails
+    NotAPlainFile, // a symbolic link, a FIFO, a folder...
+    TooLarge,      // larger than any settings file
+    UnclearValue,  // its RequireSignature is neither true nor false (empty, a list...)
+};
 
 // What applies to this run.
 struct SignaturePolicy {
@@ -60,6 +72,9 @@ struct SignaturePolicy {
     // The settings file exists but could not be read or understood: signatures are required,
     // since the administrator may have asked for them, and only the administrator's store counts.
     bool configUnreadable = false;
+    // With configUnreadable: why, and the errno behind configProblem_t::Unreadable.
+    configProblem_t configProblem = configProblem_t::None;
+    int configError = 0;
     // The administrator's file requires signatures (or cannot be read): only the administrator's
     // trust store counts, and only when checkTrustStore finds nothing wrong with it.
     bool administratorOnly = false;
@@ -75,14 +90,19 @@ struct SignaturePolicy {
     bool policyDirectorySetAside = false;
 };
 
-// Reads the administrator's file. Without RequireSignature=true there (true, yes, on or 1;
-// false, no, off, 0 or no key leave it to the command line; any other value, or a file that
-// cannot be read, counts as true), the trust folders are: --trust-dir when given; otherwise
+// Reads the administrator's file. Without RequireSignature=true there (true, yes, on or 1, in
+// any case; false, no, off, 0 or no such key leave it to the command line; any other value,
+// empty or shaped as a list included, counts as true; the key is found in any section and in
+// any case, and where it is given more than once the strictest counts), the trust folders are: --trust-dir when given; otherwise
 // PELLIX_TRUST_DIR (folders separated by ':') when set; otherwise the administrator's folder and
 // $XDG_CONFIG_HOME/pellix-updater/trusted ($HOME/.config when XDG_CONFIG_HOME is unset or not
 // absolute); signatures are required with --require-signature. With it, signatures are required
 // and the administrator's folder is the only one, after checkTrustStore; the others are listed
-// in setAside.
+// in setAside. Only a file that does not exist (open says ENOENT) means no rule: one that
+// cannot be looked at (a folder on the way this user may not search, a symbolic link, a FIFO,
+// anything but a regular file of at most 64 KiB, a failed read) counts as
+// RequireSignature=true, with the reason in configProblem. The file is opened without blocking
+// and without following a link in its last name.
 // PELLIX_POLICY_DIR=DIR makes DIR/updater.conf and DIR/trusted stand in for the administrator's
 // file and folder (DIR and its store may then also belong to the user running the program), so
 // that the policy can be tried on a test tree. It is honoured only when the administrator's own
