@@ -146,6 +146,15 @@ void CopyCheck::walk()
         cQCompressedStream stream;
         Verdict verdict{offset, stream.InitializeStream(file, offset, header.tocOffset - offset), 0};
         uint64_t stored = 0;
+        if (verdict.result && stream.GetSize() > PackageFormat::kMaxImageCheckedAhead) {
+            // Too large to be worth decoding before its partition is known: no verdict, the
+            // worker holds its size against the partition first. The next stream still counts.
+            stored = stream.GetStoredLength();
+            if (stored < PackageFormat::kStreamHeaderSize)
+                break;
+            offset += stored;
+            continue;
+        }
         if (verdict.result) {
             verdict.total = stream.GetSize();
             stored = stream.GetStoredLength();

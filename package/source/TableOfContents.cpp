@@ -1,8 +1,67 @@
 #include "package/PackageFormat.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include <QXmlStreamReader>
+
 namespace PackageFormat {
+
+packageResult_t checkTocBounds(const QString& text)
+{
+    // The document model costs hundreds of bytes a node and frees its tree by recursion: the
+    // text is read as a stream first, which keeps one token at a time and stops at the first
+    // bound passed, so that neither the nesting nor the size of a hostile text reaches it.
+    QXmlStreamReader reader(text);
+    reader.setNamespaceProcessing(false);
+    int depth = 0;
+    int nodes = 0;
+    const auto tooLong = [](QStringView value) { return value.size() > kMaxTocValueLength; };
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement: {
+            if (++depth > kMaxTocDepth)
+                return packageError_t::TocTooDeep;
+            const QXmlStreamAttributes attributes = reader.attributes();
+            nodes += 1 + int(std::min<qsizetype>(attributes.size(), kMaxTocElements));
+            if (nodes > kMaxTocElements)
+                return packageError_t::TocTooManyElements;
+            if (tooLong(reader.qualifiedName()))
+                return packageError_t::TocValueTooLong;
+            for (const QXmlStreamAttribute& attribute : attributes) {
+                if (tooLong(attribute.qualifiedName()) || tooLong(attribute.value()))
+                    return packageError_t::TocValueTooLong;
+            }
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        case QXmlStreamReader::Characters:
+            // The blanks between elements make no node of the document; their length counts.
+            if (reader.isWhitespace()) {
+                if (tooLong(reader.text()))
+                    return packageError_t::TocValueTooLong;
+                break;
+            }
+            [[fallthrough]];
+        case QXmlStreamReader::Comment:
+        case QXmlStreamReader::ProcessingInstruction:
+        case QXmlStreamReader::EntityReference:
+        case QXmlStreamReader::DTD:
+            if (++nodes > kMaxTocElements)
+                return packageError_t::TocTooManyElements;
+            if (tooLong(reader.text()) || tooLong(reader.processingInstructionData()))
+                return packageError_t::TocValueTooLong;
+            break;
+        default:
+            break;
+        }
+    }
+    if (reader.hasError())
+        return packageError_t::TocNotXml;
+    return packageError_t::None;
+}
 
 QString tocText(std::span<const uint8_t> bytes)
 {
@@ -14,9 +73,14 @@ QString tocText(std::span<const uint8_t> bytes)
 packageResult_t parseTableOfContents(std::span<const uint8_t> bytes, const QString& rootName,
                                      QDomDocument& document, QDomElement& root)
 {
+    if (bytes.size() > kMaxTocLength)
+        return packageError_t::TocTooLarge;
+    const QString text = tocText(bytes);
+    if (const packageResult_t bounded = checkTocBounds(text); !bounded)
+        return bounded;
     QDomDocument parsed;
     // Parsed from text, not bytes, so that an encoding declaration cannot change the reading.
-    if (!parsed.setContent(tocText(bytes), false))
+    if (!parsed.setContent(text, false))
         return packageError_t::TocNotXml;
     if (parsed.doctype().name() != rootName)
         return packageError_t::DoctypeMismatch;

@@ -388,6 +388,15 @@ std::string describePackageError(packageError_t error)
     case packageError_t::OutOfMemory: return "not enough memory";
     case packageError_t::EndOfStream: return "the end of the stream";
     case packageError_t::NoSuchChunk: return "the stream has no chunk of that number";
+    case packageError_t::ChunkTooLarge:
+        return "a chunk holds or decompresses to more than 4 MiB, more than a reader keeps in memory "
+               "(the package writer makes 64 KiB chunks)";
+    case packageError_t::TocTooLarge: return "the table of contents is longer than 4 MiB";
+    case packageError_t::TocTooDeep: return "the table of contents nests its elements more than 32 levels deep";
+    case packageError_t::TocTooManyElements:
+        return "the table of contents holds more than 10000 elements, attributes and texts";
+    case packageError_t::TocValueTooLong:
+        return "the table of contents holds a name, value or text longer than 65536 characters";
     }
     return "unknown error " + std::to_string(int(error));
 }
