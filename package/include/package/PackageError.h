@@ -63,7 +63,7 @@ enum class packageError_t : int {
     ChunkTooLarge,       // a chunk holds or decompresses to more than PackageFormat::kMaxChunkSize
     TocTooLarge,         // the table of contents is longer than PackageFormat::kMaxTocLength
     TocTooDeep,          // its elements nest deeper than PackageFormat::kMaxTocDepth
-    TocTooManyElements,  // it holds more elements than PackageFormat::kMaxTocElements
+    TocTooManyElements,  // more nodes than PackageFormat::kMaxTocElements, or attributes in one element than kMaxTocAttributes
     TocValueTooLong,     // a name, an attribute value or a text passes PackageFormat::kMaxTocValueLength
 };
 

@@ -169,11 +169,13 @@ void scramble(std::span<uint8_t> data, uint64_t fileOffset, uint32_t key);
 // these bounds, so every package it makes reads back.
 constexpr uint32_t kMaxTocLength = uint32_t(4) << 20;      // bytes of the table of contents
 constexpr int kMaxTocDepth = 32;                           // levels of nesting, the root's included
-constexpr int kMaxTocElements = 10000;                     // elements in all
+constexpr int kMaxTocElements = 10000;                     // elements, attributes and texts in all
+constexpr int kMaxTocAttributes = 64;                      // attributes of one element
 constexpr qsizetype kMaxTocValueLength = 64 * 1024;        // characters of one name, value or text
 
 // Success when the table of contents' text stays within the bounds above (and, as far as it was
-// read, is XML); otherwise TocTooDeep, TocTooManyElements, TocValueTooLong, or TocNotXml for text
+// read, is XML); otherwise TocTooDeep, TocTooManyElements (for too many nodes in all or too many
+// attributes in one element), TocValueTooLong, or TocNotXml for text
 // that stops being XML before a bound is passed. Reads the text as a stream: nothing is built,
 // and memory stays within a bound's worth whatever the text holds.
 packageResult_t checkTocBounds(const QString& text);

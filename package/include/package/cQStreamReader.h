@@ -40,6 +40,9 @@ public:
 
     // Chunks read ahead at most.
     unsigned Depth() const { return mDepth; }
+    // Bytes its chunks hold now, stored and decompressed (the chunk handed out is the caller's):
+    // at most PackageFormat::kReadAheadBudget, or one chunk's worth when a chunk costs more.
+    uint64_t HeldBytes() const { return mHeld; }
 
 private:
     struct Slot {

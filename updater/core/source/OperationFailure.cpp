@@ -394,7 +394,8 @@ std::string describePackageError(packageError_t error)
     case packageError_t::TocTooLarge: return "the table of contents is longer than 4 MiB";
     case packageError_t::TocTooDeep: return "the table of contents nests its elements more than 32 levels deep";
     case packageError_t::TocTooManyElements:
-        return "the table of contents holds more than 10000 elements, attributes and texts";
+        return "the table of contents holds more than 10000 elements, attributes and texts, or an element with "
+               "more than 64 attributes";
     case packageError_t::TocValueTooLong:
         return "the table of contents holds a name, value or text longer than 65536 characters";
     }
