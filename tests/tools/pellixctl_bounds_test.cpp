@@ -79,8 +79,9 @@ void putBE(QByteArray& bytes, int at, uint64_t value, int width)
 }
 
 // A package whose "LinuxKernel" is `chunks` chunks of `chunkSize` zeros each, its stream header
-// and its entry agreeing with them: nothing about it is damaged but its size.
-QByteArray bombPackage(uint64_t chunkSize, int chunks)
+// and its entry agreeing with them: nothing about it is damaged but its size, unless
+// `damagedChunk` names a chunk whose data is damaged (what a check that decodes it reports).
+QByteArray bombPackage(uint64_t chunkSize, int chunks, int damagedChunk = -1)
 {
     const QByteArray data = zeroChunk(chunkSize);
     EXPECT_LE(chunkSize, PackageFormat::maxUncompressedSize(uint64_t(data.size())))
@@ -99,6 +100,8 @@ QByteArray bombPackage(uint64_t chunkSize, int chunks)
         putBE(header, 8, chunkSize, 4);
         stream += header;
         stream += data;
+        if (i == damagedChunk)
+            stream[stream.size() - 2] = char(stream[stream.size() - 2] ^ 0x55); // the Adler-32
     }
     PackageBuilder builder;
     const uint64_t offset = builder.addStream(stream);
@@ -238,17 +241,20 @@ TEST_F(PellixctlBounds, UpdateWithABombIsRefusedBeforeItIsDecodedWithinTheMemory
     // Chunks too large, refused at the first; chunks of 64 MiB announcing more than 1 GiB, and
     // chunks a reader takes announcing as much, for a 4 MiB kernel partition: refused for their
     // size, before a chunk is decoded.
+    // The large ones have a damaged chunk: a check that decoded them before holding their size
+    // against the partition would report the damage instead.
     const struct {
         BombCase bomb;
         const char* cause;
+        int damagedChunk = -1;
     } cases[] = {
         {{"64 MiB chunks, 512 MiB in all", 64 * kMiB, 8, "more than 4 MiB"}, "image-damaged"},
-        {{"64 MiB chunks, 2 GiB in all", 64 * kMiB, 32, nullptr}, "image-too-large"},
-        {{"1.2 GiB of 4 MiB chunks", 4 * kMiB, 300, nullptr}, "image-too-large"},
+        {{"64 MiB chunks, 2 GiB in all", 64 * kMiB, 32, nullptr}, "image-too-large", 1},
+        {{"1.2 GiB of 4 MiB chunks", 4 * kMiB, 300, nullptr}, "image-too-large", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bomb.name);
-        const std::string package = file(QStringLiteral("bomb.cab"), bombPackage(c.bomb.chunkSize, c.bomb.chunks));
+        const std::string package = file(QStringLiteral("bomb.cab"), bombPackage(c.bomb.chunkSize, c.bomb.chunks, c.damagedChunk));
         const BoundedRun r = run({"--image", image, "--json", "update", "--package", package, "--yes"});
         EXPECT_NE(r.status, 0) << r.out << r.err;
         EXPECT_NE(r.out.find(std::string("\"cause\":\"") + c.cause + "\""), std::string::npos) << r.out << r.err;
