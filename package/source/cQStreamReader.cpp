@@ -83,8 +83,13 @@ void cQStreamReader::fill()
         char* out = nullptr;
         const uint64_t before = held(*slot);
         try {
-            // Sized here, on the calling thread: the worker only fills the bytes.
-            slot->decoded.resize(qsizetype(decodedSize));
+            // Sized here, on the calling thread: the worker only fills the bytes. A buffer kept
+            // from an earlier chunk is reused when it is large enough; a new one is exactly the
+            // size, so that the count above is what is allocated.
+            if (uint64_t(slot->decoded.capacity()) >= decodedSize)
+                slot->decoded.resize(qsizetype(decodedSize));
+            else
+                slot->decoded = QByteArray(qsizetype(decodedSize), Qt::Uninitialized);
             out = slot->decoded.data();
         } catch (const std::bad_alloc&) {
         }
@@ -139,11 +144,12 @@ packageResult_t cQStreamReader::ReadData(QByteArray& data)
         drop();
         return accepted;
     }
-    // Handed over, not swapped: the caller's last chunk is freed rather than kept beyond the
-    // budget's count.
+    // The caller's last chunk takes the slot's place, to be reused, and counts from now on.
     mHeld -= uint64_t(front.decoded.capacity());
-    data = std::move(front.decoded);
-    front.decoded = QByteArray();
+    data.swap(front.decoded);
+    if (!front.decoded.isDetached())
+        front.decoded = QByteArray(); // shared with a copy the caller kept: not ours to reuse
+    mHeld += uint64_t(front.decoded.capacity());
     mChunks.popFront();
     mSyncOffset = mStream.GetCurrentOffset();
     mSyncIndex = mStream.GetNextChunkIndex();
