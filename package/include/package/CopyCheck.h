@@ -20,8 +20,8 @@ namespace PackageIO {
 // A verdict is only ever given for a file that reached the size announced at the start, so that
 // the bytes checked and their scrambling key are those of the package opened afterwards.
 // A stream whose header cannot be taken, or that is damaged, ends the walk: the streams after it
-// are left to the reader, as is a stream that announces more than
-// PackageFormat::kMaxImageCheckedAhead bytes (it is not decoded before its partition is known).
+// are left to the reader, as is a stream that would take what the streams checked announce past
+// PackageFormat::kMaxImageCheckedAhead (it is not decoded before its partition is known).
 // The file is read through a descriptor of its own, with pread only.
 class CopyCheck {
 public:

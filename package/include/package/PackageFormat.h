@@ -60,11 +60,11 @@ constexpr uint64_t kMaxChunkCost = uint64_t(kMaxStoredChunkSize) + kMaxChunkSize
 // whatever the number of processors: at least one chunk, and more only within this. The
 // writer's chunks cost about 100 KiB, so dozens of them fit.
 constexpr uint64_t kReadAheadBudget = uint64_t(12) << 20;
-// The largest image decoded before it is known to fit the partition it goes to (while a package
-// is copied, and while the disk opens). No firmware partition of a Pellix disk is near it (the
-// largest, the root file system's, holds at most 512 MiB); a stream that announces more is read
-// only after its size has been held against its partition, so that a package declaring
-// gigabytes costs no time before it is refused.
+// The most decoded before the images are known to fit the partitions they go to (while a
+// package is copied, and while the disk opens), all images together. No firmware partition of a
+// Pellix disk is near it (the largest, the root file system's, holds at most 512 MiB); a stream
+// that would take the images decoded past it is read only after its size has been held against
+// its partition, so that a package declaring gigabytes costs no time before it is refused.
 constexpr uint64_t kMaxImageCheckedAhead = uint64_t(1) << 30;
 
 struct streamHeader_t {

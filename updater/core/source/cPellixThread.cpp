@@ -584,6 +584,8 @@ std::shared_ptr<cPellixThread::AheadCheck> cPellixThread::CheckImagesOnce(cPelli
     AheadCheck* check = ahead.get();
     const cPellixPkg* copied = copiedFrom ? copiedFrom : &package;
     ahead->thread = std::thread([check, copied] {
+        // The images decoded here, before their partitions are known, are held to a bound together.
+        uint64_t decodedAhead = 0;
         for (const std::unique_ptr<AheadCheck::Image>& image : check->images) {
             if (!image->opened)
                 continue;
@@ -598,12 +600,13 @@ std::shared_ptr<cPellixThread::AheadCheck> cPellixThread::CheckImagesOnce(cPelli
                 (void)image->stream.CloseStream(false); // a stream being read writes nothing: cannot fail
                 continue;
             }
-            if (image->total > PackageFormat::kMaxImageCheckedAhead) {
+            if (image->total > PackageFormat::kMaxImageCheckedAhead - decodedAhead) {
                 // Not decoded before its partition is known: CheckImage holds its size first.
                 image->decoded = false;
                 (void)image->stream.CloseStream(false); // a stream being read writes nothing: cannot fail
                 continue;
             }
+            decodedAhead += image->total;
             bool stopped = false;
             image->verdict = readImageThrough(image->stream, [check](const QByteArray&) {
                 return !check->cancel.load(std::memory_order_relaxed);
