@@ -109,6 +109,84 @@ bool packageSeeds(const fs::path& out)
     return true;
 }
 
+// A package laid out by hand, as plain bytes: the header, `body` (streams) and the table of
+// contents. For what the writer refuses to make.
+QByteArray plainPackage(const QByteArray& body, const QByteArray& toc)
+{
+    PackageFormat::packageHeader_t header;
+    header.magic = uint32_t('P') | uint32_t('P') << 8 | uint32_t('K') << 16 | uint32_t('G') << 24;
+    header.tocLength = uint32_t(toc.size());
+    header.tocOffset = PackageFormat::kPackageHeaderSize + uint64_t(body.size());
+    QByteArray bytes(PackageFormat::kPackageHeaderSize, '\0');
+    PackageFormat::encodePackageHeader(
+        header, std::span<uint8_t, PackageFormat::kPackageHeaderSize>(reinterpret_cast<uint8_t*>(bytes.data()),
+                                                                        PackageFormat::kPackageHeaderSize));
+    return bytes + body + toc;
+}
+
+QByteArray tocAround(const QByteArray& children)
+{
+    return "<!DOCTYPE PellixPackage>\n<PellixPackage>\n <Version value=\"18\" flags=\"0\"/>\n" + children
+           + "</PellixPackage>\n";
+}
+
+QByteArray repeated(const QByteArray& piece, int times)
+{
+    QByteArray bytes;
+    for (int i = 0; i < times; ++i)
+        bytes += piece;
+    return bytes;
+}
+
+// Tables of contents at and just past each of the reader's bounds, and a chunk that claims more
+// than a reader holds at a ratio deflate reaches: the bounds' edges, for the fuzzer to work from.
+bool boundSeeds(const fs::path& out)
+{
+    using namespace PackageFormat;
+    const auto attributes = [](int n) {
+        QByteArray bytes = " <Attribute_Many";
+        for (int i = 0; i < n; ++i)
+            bytes += " a" + QByteArray::number(i) + "=\"" + QByteArray::number(i) + "\"";
+        return bytes + "/>\n";
+    };
+    const std::vector<std::pair<std::string, QByteArray>> tocs = {
+        {"nested-at-bound", tocAround(repeated("<a>", kMaxTocDepth - 1) + repeated("</a>", kMaxTocDepth - 1))},
+        {"nested-past-bound", tocAround(repeated("<a>", kMaxTocDepth) + repeated("</a>", kMaxTocDepth))},
+        {"nested-deep", tocAround(repeated("<a>", 3000) + repeated("</a>", 3000))},
+        {"nested-unclosed", tocAround(repeated("<a>", 3000))},
+        {"elements-past-bound", tocAround(repeated("<a/>x", kMaxTocElements / 2 + 1))},
+        {"attributes-at-bound", tocAround(attributes(kMaxTocAttributes))},
+        {"attributes-past-bound", tocAround(attributes(kMaxTocAttributes + 1))},
+        {"value-past-bound",
+         tocAround(" <Attribute_Long value=\"" + QByteArray(qsizetype(kMaxTocValueLength) + 1, 'v') + "\"/>\n")},
+        {"text-past-bound", tocAround(" <Attribute_Text>" + QByteArray(qsizetype(kMaxTocValueLength) + 1, 't')
+                                      + "</Attribute_Text>\n")},
+        {"entities",
+         "<!DOCTYPE PellixPackage [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+         "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!-- ' -->]>\n<PellixPackage><Attribute_T value=\"&c;\"/>"
+         "</PellixPackage>\n"},
+    };
+    for (const auto& [name, toc] : tocs)
+        if (!writeSeed(out / "package", "toc-" + name, plainPackage(QByteArray(), toc)))
+            return false;
+
+    // One chunk of kMaxChunkSize + 1 zeros: about 4 KiB stored, inside the plausibility bound.
+    const QByteArray zeros(qsizetype(kMaxChunkSize) + 1, '\0');
+    QByteArray data;
+    if (!compressChunk(std::span(reinterpret_cast<const uint8_t*>(zeros.constData()), size_t(zeros.size())), data))
+        return false;
+    QByteArray stream(kStreamHeaderSize + kChunkHeaderSize, '\0');
+    encodeStreamHeader(streamHeader_t{1, uint64_t(stream.size() + data.size()), uint64_t(zeros.size())},
+                       std::span<uint8_t, kStreamHeaderSize>(reinterpret_cast<uint8_t*>(stream.data()), kStreamHeaderSize));
+    encodeChunkHeader(chunkHeader_t{0, uint32_t(data.size()), uint32_t(zeros.size())},
+                      std::span<uint8_t, kChunkHeaderSize>(reinterpret_cast<uint8_t*>(stream.data()) + kStreamHeaderSize,
+                                                           kChunkHeaderSize));
+    stream += data;
+    const QByteArray toc = tocAround(" <SourceFile tag=\"LinuxKernel\" name=\"k\" offset=\"16\" size=\""
+                                     + QByteArray::number(zeros.size()) + "\" version=\"18\" flags=\"0\"/>\n");
+    return writeSeed(out / "package", "chunk-past-bound", plainPackage(stream, toc));
+}
+
 bool streamSeeds(const fs::path& out)
 {
     const std::vector<std::vector<int>> layouts = {{}, {300}, {65536, 1000}, {1, 2, 3}};
@@ -210,7 +288,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const fs::path out(argv[1]);
-    if (!packageSeeds(out) || !streamSeeds(out) || !diskSeeds(out) || !argumentSeeds(out) ||
+    if (!packageSeeds(out) || !boundSeeds(out) || !streamSeeds(out) || !diskSeeds(out) || !argumentSeeds(out) ||
         !protocolSeeds(out)) {
         std::fprintf(stderr, "%s: the seeds could not be made\n", argv[0]);
         return 1;

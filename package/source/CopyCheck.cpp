@@ -141,12 +141,26 @@ void CopyCheck::walk()
     // The streams lie one after the other between the header and the table of contents, each
     // bounded by the table of contents as the package bounds it.
     uint64_t offset = PackageFormat::kPackageHeaderSize;
+    // What the streams checked so far announce: all of them together are held to the bound,
+    // so that many streams of a size each worth checking cannot add up to hours of decoding.
+    uint64_t decodedAhead = 0;
     while (readable && !mStopping && offset < header.tocOffset
            && header.tocOffset - offset >= PackageFormat::kStreamHeaderSize) {
         cQCompressedStream stream;
         Verdict verdict{offset, stream.InitializeStream(file, offset, header.tocOffset - offset), 0};
         uint64_t stored = 0;
+        if (verdict.result && stream.GetSize() > PackageFormat::kMaxImageCheckedAhead - decodedAhead) {
+            // More than is worth decoding before the partitions are known: no verdict, the
+            // worker holds the image's size against its partition first. A smaller stream
+            // after it may still be checked.
+            stored = stream.GetStoredLength();
+            if (stored < PackageFormat::kStreamHeaderSize)
+                break;
+            offset += stored;
+            continue;
+        }
         if (verdict.result) {
+            decodedAhead += stream.GetSize();
             verdict.total = stream.GetSize();
             stored = stream.GetStoredLength();
             bool stopped = false;

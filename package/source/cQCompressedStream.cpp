@@ -129,7 +129,8 @@ packageResult_t cQCompressedStream::WriteData(const QByteArray& data, unsigned l
             *storedLength = mStoredLength;
         return {};
     }
-    if (mChunkCount == std::numeric_limits<int>::max() || uint64_t(data.size()) > std::numeric_limits<uint32_t>::max())
+    // No reader takes a larger chunk.
+    if (mChunkCount == std::numeric_limits<int>::max() || uint64_t(data.size()) > kMaxChunkSize)
         return packageError_t::TooLarge;
 
     QByteArray compressed;
@@ -153,7 +154,7 @@ packageResult_t cQCompressedStream::WriteCompressedChunk(const QByteArray& compr
         return packageError_t::TooLarge;
     if (compressed.isEmpty())
         return packageError_t::CompressFailed;
-    if (uint64_t(compressed.size()) > std::numeric_limits<uint32_t>::max())
+    if (uncompressedSize > kMaxChunkSize || uint64_t(compressed.size()) > kMaxStoredChunkSize)
         return packageError_t::TooLarge;
 
     uint8_t header[kChunkHeaderSize];
@@ -208,6 +209,9 @@ packageResult_t cQCompressedStream::readStored(unsigned long long offset, int in
         return packageError_t::ChunkDataPastEnd;
     if (header.uncompressedSize > maxUncompressedSize(header.compressedSize))
         return packageError_t::ChunkSizeImplausible;
+    // A plausible ratio is not enough: a chunk is held whole, stored and decompressed.
+    if (header.uncompressedSize > kMaxChunkSize || header.compressedSize > kMaxStoredChunkSize)
+        return packageError_t::ChunkTooLarge;
 
     if (capacity < header.compressedSize) {
         buffer.reset();

@@ -114,6 +114,9 @@ packageResult_t cQPackage::readOpenedFile()
         return failed(layout);
 
     // The length is now known to be really there: the table of contents ends at the file's end.
+    // A length no table of contents needs is refused before its bytes are read.
+    if (header.tocLength > kMaxTocLength)
+        return failed(packageError_t::TocTooLarge);
     QByteArray toc;
     try {
         toc.resize(qsizetype(header.tocLength));

@@ -19,6 +19,25 @@
 
 using namespace PackageFormat;
 
+namespace {
+
+// Whether one more element with `attributes` attributes keeps the table of contents within
+// what every reader takes (the document type, the root and each element and attribute count).
+bool roomForElement(const std::vector<tocElement_t>& elements, size_t attributes)
+{
+    size_t nodes = 2 + 1 + attributes;
+    for (const tocElement_t& element : elements)
+        nodes += 1 + element.attributes.size();
+    return nodes <= size_t(kMaxTocElements);
+}
+
+bool fitsTocValue(const QString& text)
+{
+    return text.size() <= kMaxTocValueLength;
+}
+
+} // namespace
+
 packageResult_t cQPackage::Create(const char* path, int version, int flags)
 {
     (void)Close(true); // abandoning writes nothing more and cannot fail
@@ -145,6 +164,8 @@ packageResult_t cQPackage::AddStream(const QString& name, const VarnoIODevice::s
     const QString tagText = QString::fromUtf8(tag ? tag : "");
     if (!isXmlText(tagText) || !isXmlText(name))
         return packageError_t::InvalidText;
+    if (!fitsTocValue(tagText) || !fitsTocValue(name) || !roomForElement(mFile->mTocElements, 6))
+        return packageError_t::TooLarge;
 
     const uint64_t start = mFile->mDataEnd;
     tocElement_t element = sourceFileElement(tagText, name, start, size, version, flags);
@@ -180,6 +201,8 @@ packageResult_t cQPackage::SetAttribute(const char* name, const QString& value)
         return packageError_t::InvalidName;
     if (!isXmlText(value))
         return packageError_t::InvalidText;
+    if (!fitsTocValue(attributeName) || !fitsTocValue(value) || !roomForElement(mFile->mTocElements, 1))
+        return packageError_t::TooLarge;
     mFile->mTocElements.push_back(tocElement_t{QStringLiteral("Attribute_%1").arg(attributeName),
                                                {{QStringLiteral("value"), value}}});
     return {};
@@ -213,7 +236,7 @@ packageResult_t cQPackage::finish()
     const QByteArray text = serializeTableOfContents(mRootName, mFile->mTocElements);
     if (text.isEmpty())
         return packageError_t::TocUnreadable;
-    if (uint64_t(text.size()) > std::numeric_limits<uint32_t>::max())
+    if (uint64_t(text.size()) > kMaxTocLength)
         return packageError_t::TooLarge;
     {
         // Read back as every reader will, before anything is committed to the file.

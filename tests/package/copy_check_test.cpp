@@ -165,6 +165,77 @@ TEST_F(CopyCheckTest, EveryVerdictIsTheReadersOwnAndNoneComesPastADamagedStream)
     }
 }
 
+// A small stream whose header announces `total` bytes: what decoding it would cost if its chunks
+// held what it says.
+QByteArray streamAnnouncing(uint64_t total)
+{
+    QByteArray stream = makeStream({textBytes(1000)});
+    for (int i = 0; i < 8; ++i)
+        stream[16 + i] = char(total >> (56 - 8 * i));
+    return stream;
+}
+
+// A sound stream of `chunks` chunks of the largest size, all zeros: small stored, large decoded.
+QByteArray zeroStream(int chunks)
+{
+    QByteArray data;
+    EXPECT_TRUE(PackageFormat::compressChunk(bytesOf(QByteArray(qsizetype(PackageFormat::kMaxChunkSize), '\0')), data));
+    QByteArray stream(PackageFormat::kStreamHeaderSize, '\0');
+    const uint64_t storedLength =
+        PackageFormat::kStreamHeaderSize + uint64_t(chunks) * (PackageFormat::kChunkHeaderSize + uint64_t(data.size()));
+    PackageFormat::encodeStreamHeader({chunks, storedLength, uint64_t(chunks) * PackageFormat::kMaxChunkSize},
+                                      std::span<uint8_t, PackageFormat::kStreamHeaderSize>(
+                                          reinterpret_cast<uint8_t*>(stream.data()), PackageFormat::kStreamHeaderSize));
+    for (int i = 0; i < chunks; ++i) {
+        QByteArray header(PackageFormat::kChunkHeaderSize, '\0');
+        PackageFormat::encodeChunkHeader({uint32_t(i), uint32_t(data.size()), PackageFormat::kMaxChunkSize},
+                                         std::span<uint8_t, PackageFormat::kChunkHeaderSize>(
+                                             reinterpret_cast<uint8_t*>(header.data()), PackageFormat::kChunkHeaderSize));
+        stream += header + data;
+    }
+    return stream;
+}
+
+TEST_F(CopyCheckTest, NoMoreThanTheBoundIsDecodedBeforeThePartitionsAreKnown)
+{
+    constexpr uint64_t MiB = uint64_t(1) << 20;
+    // 700 MiB, sound: decoded (a few tenths of a second), and it counts against the bound.
+    const QByteArray sound700 = zeroStream(175);
+    const QByteArray small = makeStream({randomBytes(2500, 9)});
+    const struct {
+        const char* what;
+        QByteArray middle, last;
+        bool middleJudged, lastJudged;
+    } cases[] = {
+        {"a middle stream announcing 2 GiB, left; the one after it judged", streamAnnouncing(2048 * MiB), small, false,
+         true},
+        {"700 MiB and then 400 MiB: the second would pass the bound", sound700, streamAnnouncing(400 * MiB), true, false},
+        {"700 MiB and then a small one", sound700, small, true, true},
+    };
+    for (const auto& c : cases) {
+        PackageBuilder builder;
+        std::vector<uint64_t> offsets;
+        offsets.push_back(builder.addStream(makeStream({textBytes(3000)})));
+        offsets.push_back(builder.addStream(c.middle));
+        offsets.push_back(builder.addStream(c.last));
+        builder.toc = tocWith(" <Version value=\"18\" flags=\"0\"/>\n");
+        const QByteArray stored = builder.stored();
+        const int fd = openFile();
+        ASSERT_GE(fd, 0);
+        PackageIO::CopyCheck check(fd, uint64_t(stored.size()));
+        copyInto(check, fd, stored, stored.size(), true);
+        ::close(fd);
+        packageResult_t verdict;
+        unsigned long long total = 0;
+        EXPECT_TRUE(check.verdictAt(offsets[0], verdict, total)) << c.what;
+        EXPECT_EQ(check.verdictAt(offsets[1], verdict, total), c.middleJudged) << c.what;
+        if (c.middleJudged) {
+            EXPECT_TRUE(verdict) << c.what;
+        }
+        EXPECT_EQ(check.verdictAt(offsets[2], verdict, total), c.lastJudged) << c.what;
+    }
+}
+
 TEST_F(CopyCheckTest, AFileThatDidNotEndAtItsSizeGetsNoVerdict)
 {
     const ThreeStreams made = threeStreams(makeStream({textBytes(5000)}));

@@ -1,11 +1,21 @@
 // The package format as functions over bytes: headers, key, scrambling, chunks, table of contents.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QDomDocument>
+#include <QTemporaryDir>
 
 #include "package/PackageFormat.h"
 #include "package/cPellixPkg.h"
 #include "support/package_fixtures.h"
+#include "support/processes.h"
 
 using namespace PackageFormat;
 
@@ -276,6 +286,127 @@ TEST(TableOfContents, ParseChecksDocumentTypeAndRoot)
             << c.what;
         EXPECT_EQ(root.isNull(), c.expected != packageError_t::None) << c.what;
     }
+}
+
+// Runs `parse` in a child process held to a deadline and, where it can be measured, to an
+// address space of 256 MiB beyond the test's own: the code it returns, or -1 when the child was
+// killed, crashed or ran out of time. A reader without bounds fails here instead of taking the
+// machine down.
+int parseBounded(const std::function<int()>& parse)
+{
+    long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld", &pages) != 1)
+            pages = 0;
+        std::fclose(statm);
+    }
+    const rlim_t space = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(256) << 20);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        const struct rlimit limit{space, space};
+        (void)::setrlimit(RLIMIT_AS, &limit);
+#else
+        (void)space; // the sanitizers reserve terabytes of address space
+#endif
+        ::_exit(parse());
+    }
+    if (pid < 0)
+        return -1;
+    int status = 0;
+    if (!waitForProcess(pid, status, std::chrono::seconds(5))) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+QByteArray repeated(const QByteArray& piece, int times)
+{
+    QByteArray bytes;
+    bytes.reserve(piece.size() * times);
+    for (int i = 0; i < times; ++i)
+        bytes += piece;
+    return bytes;
+}
+
+TEST(TableOfContents, HostileShapesAreRefusedBeforeAnyDocumentIsBuilt)
+{
+    struct Case {
+        const char* what;
+        QByteArray text;
+        packageError_t expected;
+    };
+    const QByteArray big(3 << 20, 'x');
+    const Case cases[] = {
+        {"100,000 levels", tocWith(repeated("<a>", 100000) + repeated("</a>", 100000)), packageError_t::TocTooDeep},
+        {"one level past the bound", tocWith(repeated("<a>", kMaxTocDepth) + repeated("</a>", kMaxTocDepth)),
+         packageError_t::TocTooDeep},
+        {"65 attributes in one element", tocWith(" <Version" + [] {
+             QByteArray attributes;
+             for (int i = 0; i <= kMaxTocAttributes; ++i)
+                 attributes += " a" + QByteArray::number(i) + "='>'";
+             return attributes;
+         }() + "/>\n"), packageError_t::TocTooManyElements},
+        {"200,000 elements", tocWith(repeated("<a/>", 200000)), packageError_t::TocTooManyElements},
+        {"an element with 300,000 attributes", tocWith(" <Version" + [] {
+             QByteArray attributes;
+             for (int i = 0; i < 300000; ++i)
+                 attributes += " a" + QByteArray::number(i) + "=\"\"";
+             return attributes;
+         }() + "/>\n"), packageError_t::TocTooManyElements},
+        {"a 3 MiB attribute", tocWith(" <Attribute_T value=\"" + big + "\"/>\n"), packageError_t::TocValueTooLong},
+        {"a 3 MiB text", tocWith(" <Version>" + big + "</Version>\n"), packageError_t::TocValueTooLong},
+        {"a 3 MiB comment", tocWith(" <!--" + big + "-->\n"), packageError_t::TocValueTooLong},
+        {"a 3 MiB document type", "<!DOCTYPE PellixPackage [<!ENTITY e \"" + big + "\">]>\n<PellixPackage/>\n",
+         packageError_t::TocValueTooLong},
+        {"5 MiB in all", tocWith(repeated(" <Attribute_T value=\"" + QByteArray(60000, 'x') + "\"/>\n", 90)),
+         packageError_t::TocTooLarge},
+        {"entities that expand a billion times",
+         "<!DOCTYPE PellixPackage [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+         "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
+         "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\"><!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">"
+         "<!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\"><!ENTITY h \"&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;\">]>\n"
+         "<PellixPackage><Attribute_T value=\"&h;\"/></PellixPackage>\n",
+         packageError_t::TocNotXml},
+        // Within every bound: what the writer could make.
+        {"the deepest allowed", "<!DOCTYPE PellixPackage>\n<PellixPackage>" + repeated("<a>", kMaxTocDepth - 1)
+                                    + repeated("</a>", kMaxTocDepth - 1) + "</PellixPackage>\n",
+         packageError_t::None},
+        {"a value of the largest length",
+         tocWith(" <Attribute_T value=\"" + QByteArray(int(kMaxTocValueLength), 'x') + "\"/>\n"), packageError_t::None},
+    };
+    for (const Case& c : cases) {
+        const int code = parseBounded([&c] {
+            QDomDocument document;
+            QDomElement root;
+            return int(parseTableOfContents(bytesOf(c.text), QStringLiteral("PellixPackage"), document, root).error);
+        });
+        EXPECT_EQ(code, int(c.expected)) << c.what << " (-1: killed, out of memory or out of time)";
+    }
+}
+
+TEST(TableOfContents, ALengthNoTableOfContentsNeedsIsRefusedBeforeItIsRead)
+{
+    // 100 MB of table of contents, a sparse file: nothing is read or allocated for it.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("huge.cab"));
+    const uint64_t length = 100000000;
+    PackageBuilder builder;
+    builder.tocLength = uint32_t(length);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(qint64(kPackageHeaderSize + length)));
+    // The key depends on the whole file's length: scramble the header with it.
+    QByteArray header = builder.plain().left(int(kPackageHeaderSize));
+    scramble(std::span(reinterpret_cast<uint8_t*>(header.data()), size_t(header.size())), 0,
+             cryptKey(kPackageHeaderSize + length));
+    ASSERT_EQ(file.write(header), header.size());
+    file.close();
+    cPellixPkg package;
+    const int code = parseBounded([&] { return int(package.Open(QFile::encodeName(path).constData()).error); });
+    EXPECT_EQ(code, int(packageError_t::TocTooLarge));
 }
 
 TEST(TableOfContents, EncodingDeclarationDoesNotChangeTheReading)

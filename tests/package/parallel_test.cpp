@@ -414,3 +414,29 @@ TEST(StreamReader, FollowsAStreamMovedUnderIt)
     EXPECT_NE(read.error, packageError_t::EndOfStream);
     EXPECT_EQ(read.error, packageError_t::NotOpen);
 }
+
+TEST(StreamReader, HoldsNoMoreThanItsBudgetWhateverTheChunksAndTheThreads)
+{
+    // Chunks of the largest size, which decompress a thousand to one: what a reader keeping its
+    // depth of chunks at their declared sizes would hold is many times the budget.
+    const QByteArray largest(qsizetype(PackageFormat::kMaxChunkSize), 'z');
+    const QByteArray small = textBytes(70000);
+    const std::vector<QByteArray> chunks = {largest, small, largest, largest, small, small, largest, largest,
+                                            largest, largest, small, largest, largest, largest, largest, largest};
+    QByteArray stored = makeStream(chunks);
+    QBuffer device(&stored);
+    device.open(QIODevice::ReadOnly);
+    const uint64_t bound = std::max(PackageFormat::kReadAheadBudget, PackageFormat::kMaxChunkCost);
+    for (const unsigned threads : {1u, 4u, 16u}) {
+        cQCompressedStream stream;
+        ASSERT_TRUE(stream.InitializeStream(device, 0, 0));
+        cQStreamReader reader(stream, threads, 64);
+        QByteArray data;
+        for (size_t i = 0; i < chunks.size(); ++i) {
+            ASSERT_TRUE(reader.ReadData(data)) << i;
+            EXPECT_EQ(data, chunks[i]) << i;
+            EXPECT_LE(reader.HeldBytes(), bound) << threads << " threads, chunk " << i;
+        }
+        EXPECT_EQ(reader.ReadData(data).error, packageError_t::EndOfStream);
+    }
+}

@@ -325,6 +325,57 @@ TEST(CompressedStream, DamagedStreamsFailAtTheDamagedChunk)
     }
 }
 
+// A chunk is held whole, stored and decompressed: past the bound it is refused before anything
+// is allocated for it, however plausible its ratio, and the writer does not make one.
+TEST(CompressedStream, AChunkPastTheBoundIsRefusedWhateverItsRatio)
+{
+    const auto oneChunk = [](const QByteArray& data, uint32_t declared) {
+        QByteArray bytes(kStreamHeaderSize + kChunkHeaderSize, '\0');
+        bytes.replace(0, 4, "QCST");
+        setBE32(bytes, 4, 1);
+        setBE64(bytes, 8, uint64_t(bytes.size() + data.size()));
+        setBE64(bytes, 16, declared);
+        setBE32(bytes, 24, 0);
+        setBE32(bytes, 28, uint32_t(data.size()));
+        setBE32(bytes, 32, declared);
+        return bytes + data;
+    };
+    const auto compressed = [](const QByteArray& plain) {
+        QByteArray out;
+        EXPECT_TRUE(compressChunk(bytesOf(plain), out));
+        return out;
+    };
+    const QByteArray largest(qsizetype(kMaxChunkSize), '\0');
+    const QByteArray zeros = compressed(largest + '\0');
+    const struct {
+        const char* what;
+        QByteArray stream;
+        packageError_t expected;
+    } cases[] = {
+        {"the largest chunk", oneChunk(compressed(largest), kMaxChunkSize), packageError_t::None},
+        {"one byte more, at a ratio deflate reaches", oneChunk(zeros, kMaxChunkSize + 1), packageError_t::ChunkTooLarge},
+        {"stored bytes past the bound", oneChunk(QByteArray(qsizetype(kMaxStoredChunkSize) + 1, 'x'), 10),
+         packageError_t::ChunkTooLarge},
+    };
+    for (const auto& c : cases) {
+        OpenBuffer device(c.stream);
+        cQCompressedStream stream;
+        ASSERT_TRUE(stream.InitializeStream(device.buffer, 0, 0)) << c.what;
+        QByteArray chunk;
+        EXPECT_EQ(stream.ReadData(chunk).error, c.expected) << c.what;
+        storedChunk_t stored;
+        EXPECT_EQ(stream.FetchChunk(kStreamHeaderSize, 0, stored).error, c.expected) << c.what;
+    }
+
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    cQCompressedStream writer;
+    ASSERT_TRUE(writer.CreateStream(buffer, 0));
+    EXPECT_EQ(writer.WriteData(largest + '\0').error, packageError_t::TooLarge);
+    EXPECT_EQ(writer.WriteCompressedChunk(zeros, kMaxChunkSize + 1).error, packageError_t::TooLarge);
+    EXPECT_TRUE(writer.WriteData(largest));
+}
+
 TEST(CompressedStream, AFailedChunkIsNotConsumed)
 {
     const QByteArray intact = makeStream({"first", "second"});

@@ -278,6 +278,33 @@ TEST_F(PackageWriter, TextXmlCannotCarryIsRefusedUpFront)
     EXPECT_EQ(reader.GetAttributes()[0].second, QStringLiteral("quotes \" and <tags> & tabs\t"));
 }
 
+// The reader's bounds on the table of contents are the writer's: what it refuses, it refuses
+// up front, and whatever it accepts reads back.
+TEST_F(PackageWriter, ATableOfContentsPastTheReadersBoundsIsNeverWritten)
+{
+    const std::string path = pathOf(QStringLiteral("bounds.cab"));
+    cPellixPkg package;
+    ASSERT_TRUE(package.Create(path.c_str(), 18, 0));
+    const QString longest(PackageFormat::kMaxTocValueLength, QLatin1Char('v'));
+    EXPECT_EQ(package.SetAttribute("Long", longest + QLatin1Char('v')).error, packageError_t::TooLarge);
+    EXPECT_EQ(package.AddStream(longest + QLatin1Char('n'), source("x"), "T", 18, 0).error, packageError_t::TooLarge);
+    ASSERT_TRUE(package.SetAttribute("Long", longest));
+    ASSERT_TRUE(package.AddStream(QStringLiteral("n"), source("x"), "T", 18, 0));
+    int attributes = 0;
+    while (package.SetAttribute("A", attributes))
+        ++attributes;
+    EXPECT_EQ(package.SetAttribute("A", 0).error, packageError_t::TooLarge);
+    EXPECT_GT(attributes, 4000);
+    ASSERT_TRUE(package.Close(false));
+
+    cPellixPkg reader;
+    ASSERT_TRUE(reader.Open(path.c_str()));
+    EXPECT_EQ(reader.GetAttributes().size(), size_t(attributes) + 1);
+    QString value;
+    ASSERT_TRUE(reader.GetAttribute("Long", value));
+    EXPECT_EQ(value, longest);
+}
+
 TEST_F(PackageWriter, AFailedImageLeavesNoTraceEvenWhenItWasLongerThanWhatFollows)
 {
     const std::string path = pathOf(QStringLiteral("failed.cab"));

@@ -18,6 +18,7 @@ std::string describeStreamPosition(const cQCompressedStream& stream, packageErro
     case packageError_t::ChunkOutOfSequence:
     case packageError_t::ChunkDataPastEnd:
     case packageError_t::ChunkSizeImplausible:
+    case packageError_t::ChunkTooLarge:
     case packageError_t::ChunkDataShort:
     case packageError_t::ChunkDataCorrupt:
     case packageError_t::ChunkSizeMismatch:

@@ -20,7 +20,9 @@ namespace PackageIO {
 // A verdict is only ever given for a file that reached the size announced at the start, so that
 // the bytes checked and their scrambling key are those of the package opened afterwards.
 // A stream whose header cannot be taken, or that is damaged, ends the walk: the streams after it
-// are left to the reader. The file is read through a descriptor of its own, with pread only.
+// are left to the reader, as is a stream that would take what the streams checked announce past
+// PackageFormat::kMaxImageCheckedAhead (it is not decoded before its partition is known).
+// The file is read through a descriptor of its own, with pread only.
 class CopyCheck {
 public:
     // Starts on a thread of its own; `fd` is duplicated (the caller's may be closed at any time)

@@ -47,6 +47,14 @@ public:
     }
     // Takes back a slot from spare() that is not posted after all.
     void recycle(std::unique_ptr<Slot> slot) { mSpare.push_back(std::move(slot)); }
+    // Frees the recycled slots (and what they hold), each first shown to `each`.
+    template <typename Each>
+    void dropSpares(Each&& each)
+    {
+        for (const std::unique_ptr<Slot>& slot : mSpare)
+            each(*slot);
+        mSpare.clear();
+    }
 
     // Queues `slot` behind the chunks in flight and runs `work(slot, worker)` on a worker.
     // `work` must touch nothing the posting thread uses until the slot is taken back.

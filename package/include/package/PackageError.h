@@ -58,6 +58,13 @@ enum class packageError_t : int {
     // Reading a compressed stream, continued (appended so that the codes above keep their numbers)
     EndOfStream,         // every chunk has been read and the header accounts for them: no more data
     NoSuchChunk,         // a chunk index at or past the stream's chunk count
+
+    // Bounds on what a package may make a reader hold (appended, as above)
+    ChunkTooLarge,       // a chunk holds or decompresses to more than PackageFormat::kMaxChunkSize
+    TocTooLarge,         // the table of contents is longer than PackageFormat::kMaxTocLength
+    TocTooDeep,          // its elements nest deeper than PackageFormat::kMaxTocDepth
+    TocTooManyElements,  // more nodes than PackageFormat::kMaxTocElements, or attributes in one element than kMaxTocAttributes
+    TocValueTooLong,     // a name, an attribute value or a text passes PackageFormat::kMaxTocValueLength
 };
 
 // The result of every fallible operation of the package library: None when it worked,

@@ -46,6 +46,27 @@ constexpr std::array<uint8_t, 2> kZlibHeader = {0x78, 0xDA};
 
 // ---- Compressed stream ----
 
+// The most bytes one chunk may decompress to. The writer's chunks are 64 KiB; a reader keeps a
+// few chunks at once, so a chunk that claims more is refused (ChunkTooLarge) before anything is
+// allocated for it, however plausible its compression ratio. The writer refuses to make one.
+constexpr uint32_t kMaxChunkSize = uint32_t(4) << 20;
+// The most stored bytes one chunk may have: deflate's worst case for kMaxChunkSize bytes that
+// do not compress (stored blocks of 64 KiB, 5 bytes each), the zlib header and trailer and the
+// 4-byte length, with room to spare.
+constexpr uint32_t kMaxStoredChunkSize = kMaxChunkSize + (kMaxChunkSize >> 8) + 64;
+// What one chunk can cost a reader at most: its stored bytes and its decompressed bytes.
+constexpr uint64_t kMaxChunkCost = uint64_t(kMaxStoredChunkSize) + kMaxChunkSize;
+// The most a stream reader (cQStreamReader) holds in chunks read ahead, stored and decompressed,
+// whatever the number of processors: at least one chunk, and more only within this. The
+// writer's chunks cost about 100 KiB, so dozens of them fit.
+constexpr uint64_t kReadAheadBudget = uint64_t(12) << 20;
+// The most decoded before the images are known to fit the partitions they go to (while a
+// package is copied, and while the disk opens), all images together. No firmware partition of a
+// Pellix disk is near it (the largest, the root file system's, holds at most 512 MiB); a stream
+// that would take the images decoded past it is read only after its size has been held against
+// its partition, so that a package declaring gigabytes costs no time before it is refused.
+constexpr uint64_t kMaxImageCheckedAhead = uint64_t(1) << 30;
+
 struct streamHeader_t {
     int32_t chunkCount = 0;
     uint64_t storedLength = 0; // header included
@@ -142,12 +163,30 @@ void scramble(std::span<uint8_t> data, uint64_t fileOffset, uint32_t key);
 
 // ---- Table of contents ----
 
+// Bounds on the table of contents, checked on the text before any document is built from it.
+// A package the writer makes has a root, a Version element, one element per image and per
+// attribute, two levels deep, and values of a few dozen characters; the writer refuses to pass
+// these bounds, so every package it makes reads back.
+constexpr uint32_t kMaxTocLength = uint32_t(4) << 20;      // bytes of the table of contents
+constexpr int kMaxTocDepth = 32;                           // levels of nesting, the root's included
+constexpr int kMaxTocElements = 10000;                     // elements, attributes and texts in all
+constexpr int kMaxTocAttributes = 64;                      // attributes of one element
+constexpr qsizetype kMaxTocValueLength = 64 * 1024;        // characters of one name, value or text
+
+// Success when the table of contents' text stays within the bounds above (and, as far as it was
+// read, is XML); otherwise TocTooDeep, TocTooManyElements (for too many nodes in all or too many
+// attributes in one element), TocValueTooLong, or TocNotXml for text
+// that stops being XML before a bound is passed. Reads the text as a stream: nothing is built,
+// and memory stays within a bound's worth whatever the text holds.
+packageResult_t checkTocBounds(const QString& text);
+
 // The text of the table of contents as readers have always taken it: the bytes up to the
 // first zero byte, each byte one character (ISO 8859-1), whatever the text declares.
 QString tocText(std::span<const uint8_t> bytes);
 
 // Parses a table of contents and finds its root: the document type and the root element must
-// both carry `rootName`. Fails with TocNotXml, DoctypeMismatch or RootMissing.
+// both carry `rootName`. Fails with TocTooLarge or a failure of checkTocBounds before anything is
+// built, then with TocNotXml, DoctypeMismatch or RootMissing.
 packageResult_t parseTableOfContents(std::span<const uint8_t> bytes, const QString& rootName,
                                     QDomDocument& document, QDomElement& root);
 

@@ -51,7 +51,8 @@ public:
 
     // Appends `data` as one chunk (nothing for an empty array); `storedLength`, when given,
     // receives the stream's stored length after the call. On failure nothing is counted, and the
-    // next chunk is written at the same place.
+    // next chunk is written at the same place. TooLarge for more than PackageFormat::kMaxChunkSize
+    // bytes, which no reader takes.
     packageResult_t WriteData(const QByteArray& data, unsigned long long* storedLength = nullptr);
 
     // WriteData's second half, for chunks compressed elsewhere (several at once): appends
@@ -60,7 +61,9 @@ public:
     packageResult_t WriteCompressedChunk(const QByteArray& compressed, uint32_t uncompressedSize,
                                          unsigned long long* storedLength = nullptr);
 
-    // Replaces `data` with the next chunk, decompressed. EndOfStream at the end of the stream;
+    // Replaces `data` with the next chunk, decompressed. A chunk that holds or decompresses to
+    // more than PackageFormat::kMaxChunkSize is ChunkTooLarge, refused before anything is
+    // allocated for it. EndOfStream at the end of the stream;
     // any other failure leaves the stream on the same chunk. The end is only reported when the
     // chunks read account for the header's stored length and total size; a header that
     // disagrees with its chunks is StreamInconsistent, not an end.

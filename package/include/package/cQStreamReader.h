@@ -21,8 +21,10 @@ class ChunkDecoder;
 // ReadData keeps the stream's contract exactly: the same chunks in the same order, the same
 // error at the same chunk, the stream left on the chunk that failed, and the same end. While a
 // reader lives, read its stream only through it; a stream moved by other means (Rewind, a new
-// InitializeStream) is followed from where it then stands. Memory: `depth` chunks, compressed
-// and decompressed.
+// InitializeStream) is followed from where it then stands. Memory: at most `depth` chunks,
+// compressed and decompressed, and never more than PackageFormat::kReadAheadBudget bytes for
+// them (or one chunk, when one costs more), whatever the stream's chunks declare and however
+// many processors there are; a chunk handed out is the caller's.
 class cQStreamReader {
 public:
     // `threads` 0: one per processor; `depth` 0: a few chunks per thread.
@@ -38,6 +40,9 @@ public:
 
     // Chunks read ahead at most.
     unsigned Depth() const { return mDepth; }
+    // Bytes its chunks hold now, stored and decompressed (the chunk handed out is the caller's):
+    // at most PackageFormat::kReadAheadBudget, or one chunk's worth when a chunk costs more.
+    uint64_t HeldBytes() const { return mHeld; }
 
 private:
     struct Slot {
@@ -49,6 +54,10 @@ private:
     bool inSync() const;
     void fill();
     void drop();
+    // Bytes a slot's buffers hold.
+    static uint64_t held(const Slot& slot);
+    // The recycled slots' buffers freed, when a chunk of `more` bytes would pass the budget.
+    void makeRoom(uint64_t more);
 
     cQCompressedStream& mStream;
     unsigned mDepth;
@@ -61,6 +70,11 @@ private:
     unsigned long long mSyncStart = 0;
     unsigned long long mSyncOffset = 0;
     int mSyncIndex = -1;
+
+    // A chunk fetched whose decompressed bytes did not fit the budget yet (chunk mFetchIndex).
+    std::unique_ptr<Slot> mPending;
+    // What every slot of this reader holds (in flight, pending and recycled), against the budget.
+    uint64_t mHeld = 0;
 
     std::unique_ptr<PackageFormat::ChunkDecoder[]> mDecoders; // one per worker
     // Last, so that its threads are gone before the decoders they use.

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 
+#include "package/PackageFormat.h"
 #include "updater/core/UpdaterRules.h"
 
 namespace {
@@ -362,6 +363,15 @@ QString failureSentence(operationKind_e kind, const operationFailure_t& failure)
     return sentence;
 }
 
+namespace {
+
+std::string mebibytesText(uint64_t bytes)
+{
+    return std::to_string(bytes >> 20) + " MiB";
+}
+
+} // namespace
+
 std::string describePackageError(packageError_t error)
 {
     switch (error) {
@@ -417,6 +427,21 @@ std::string describePackageError(packageError_t error)
     case packageError_t::OutOfMemory: return "not enough memory";
     case packageError_t::EndOfStream: return "the end of the stream";
     case packageError_t::NoSuchChunk: return "the stream has no chunk of that number";
+    case packageError_t::ChunkTooLarge:
+        return "a chunk holds or decompresses to more than " + mebibytesText(PackageFormat::kMaxChunkSize)
+               + ", more than a reader keeps in memory (the package writer makes 64 KiB chunks)";
+    case packageError_t::TocTooLarge:
+        return "the table of contents is longer than " + mebibytesText(PackageFormat::kMaxTocLength);
+    case packageError_t::TocTooDeep:
+        return "the table of contents nests its elements more than " + std::to_string(PackageFormat::kMaxTocDepth)
+               + " levels deep";
+    case packageError_t::TocTooManyElements:
+        return "the table of contents holds more than " + std::to_string(PackageFormat::kMaxTocElements)
+               + " elements, attributes and texts, or an element with more than "
+               + std::to_string(PackageFormat::kMaxTocAttributes) + " attributes";
+    case packageError_t::TocValueTooLong:
+        return "the table of contents holds a name, value or text longer than "
+               + std::to_string(PackageFormat::kMaxTocValueLength) + " characters";
     }
     return "unknown error " + std::to_string(int(error));
 }

@@ -17,6 +17,7 @@
 
 #include "updater/core/OperationRecord.h"
 
+#include "package/PackageFormat.h"
 #include "package/cQCompressedStream.h"
 #include "package/cQStreamReader.h"
 
@@ -531,6 +532,7 @@ struct cPellixThread::AheadCheck {
         packageResult_t opened = packageError_t::NotOpen;
         packageResult_t verdict = packageError_t::NotOpen;
         unsigned long long total = 0;
+        bool decoded = true; // false: left until its size is held against its partition
     };
     std::vector<std::unique_ptr<Image>> images;
     std::atomic<bool> cancel{false};
@@ -571,6 +573,8 @@ std::shared_ptr<cPellixThread::AheadCheck> cPellixThread::CheckImagesOnce(cPelli
     AheadCheck* check = ahead.get();
     const cPellixPkg* copied = copiedFrom ? copiedFrom : &package;
     ahead->thread = std::thread([check, copied] {
+        // The images decoded here, before their partitions are known, are held to a bound together.
+        uint64_t decodedAhead = 0;
         for (const std::unique_ptr<AheadCheck::Image>& image : check->images) {
             if (!image->opened)
                 continue;
@@ -585,6 +589,13 @@ std::shared_ptr<cPellixThread::AheadCheck> cPellixThread::CheckImagesOnce(cPelli
                 (void)image->stream.CloseStream(false); // a stream being read writes nothing: cannot fail
                 continue;
             }
+            if (image->total > PackageFormat::kMaxImageCheckedAhead - decodedAhead) {
+                // Not decoded before its partition is known: CheckImage holds its size first.
+                image->decoded = false;
+                (void)image->stream.CloseStream(false); // a stream being read writes nothing: cannot fail
+                continue;
+            }
+            decodedAhead += image->total;
             bool stopped = false;
             image->verdict = readImageThrough(image->stream, [check](const QByteArray&) {
                 return !check->cancel.load(std::memory_order_relaxed);
@@ -619,6 +630,8 @@ bool cPellixThread::aheadVerdict(const char* tag, packageResult_t& verdict, unsi
     mAhead->wait();
     for (const std::unique_ptr<AheadCheck::Image>& image : mAhead->images) {
         if (image->tag == tag) {
+            if (image->opened && !image->decoded)
+                return false;
             verdict = image->opened ? image->verdict : image->opened;
             total = image->total;
             return true;
