@@ -21,6 +21,7 @@
 #include "support/test_packages.h"
 #include "pellix/PellixFactory.h"
 #include "sdk/byteorder.h"
+#include "support/private_bus.h"
 #include "support/processes.h"
 
 namespace {
@@ -571,64 +572,18 @@ TEST_F(PellixctlSafety, PackageTextIsPrintedEscaped)
     EXPECT_TRUE(contains(inspected.out, "Linux\\xc3\\x82\\xc2\\x9b2JKernel")) << inspected.out << inspected.err;
 }
 
-// A private message bus started for the test, with the stand-in logind on it.
-class PrivateBus {
-public:
-    bool start(const std::string& folder)
-    {
-        const std::string config = folder + "/bus.conf";
-        const std::string socket = folder + "/bus";
-        mLog = folder + "/logind.log";
-        std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\"\n"
-                                 " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                                 "<busconfig><type>custom</type><listen>unix:path="
-                              << socket
-                              << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
-                                 "<allow user=\"*\"/><allow own=\"*\"/><allow send_destination=\"*\"/>"
-                                 "<allow receive_sender=\"*\"/></policy></busconfig>\n";
-        mAddress = "unix:path=" + socket;
-        mDaemon = spawn({"/usr/bin/dbus-daemon", "--config-file=" + config, "--nofork", "--nopidfile"});
-        if (mDaemon <= 0 || !waitFor([&] { return std::filesystem::exists(socket); }))
-            return false;
-        mLogind = spawn({FAKE_LOGIND_PATH, mAddress, mLog});
-        return mLogind > 0 && waitFor([&] { return contains(readWholeFile(mLog), "ready"); });
-    }
-    ~PrivateBus()
-    {
-        for (pid_t pid : {mLogind, mDaemon})
-            if (pid > 0) {
-                ::kill(pid, SIGTERM);
-                waitExitStatus(pid);
-            }
-    }
-
-    const std::string& address() const { return mAddress; }
-    std::string log() const { return readWholeFile(mLog); }
-
-private:
-    static pid_t spawn(const std::vector<std::string>& argv)
-    {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        const pid_t pid = spawnProgram(argv, {}, &actions);
-        posix_spawn_file_actions_destroy(&actions);
-        return pid;
-    }
-
-    pid_t mDaemon = -1;
-    pid_t mLogind = -1;
-    std::string mAddress;
-    std::string mLog;
-};
-
-// Every operation asks logind once for a "block" lock on sleep, shutdown and idle, and closes
-// the descriptor when it ends, whatever its result.
+// Every operation asks logind once for a "block" lock on sleep, shutdown and idle and on the lid
+// switch and the power, suspend and hibernate keys (which logind otherwise acts on through any
+// sleep lock), says once on standard error that the computer is kept awake, and closes the
+// descriptor when it ends, whatever its result.
 TEST_F(PellixctlSafety, OperationsHoldASleepInhibitor)
 {
     PrivateBus bus;
     ASSERT_TRUE(bus.start(dir.path())) << "dbus-daemon and the stand-in logind must start";
     const std::string onBus = "DBUS_SYSTEM_BUS_ADDRESS=" + bus.address();
+    const std::string what =
+        "inhibit sleep:shutdown:idle:handle-lid-switch:handle-power-key:handle-suspend-key:handle-hibernate-key"
+        "|Pellix updater|";
     struct Step {
         std::vector<std::string> args;
         std::vector<std::string> env;
@@ -639,17 +594,24 @@ TEST_F(PellixctlSafety, OperationsHoldASleepInhibitor)
         {{"--emulate", disk, "update", "--yes", "--package", package}, {onBus}, true, "Writing firmware 1.3"},
         {{"--emulate", disk, "update", "--yes", "--package", package},
          {onBus, "PELLIX_EMULATE_FAULTS=fail-opcode=0xda:2"}, false, "Writing firmware 1.3"},
+        {{"--emulate", disk, "--json", "update", "--yes", "--package", package, "--force"},
+         {onBus, "PELLIX_EMULATE_FAULTS=unplug-at=0xda:3"}, false, "Writing firmware 1.3"},
         {{"--image", disk, "reset", "--yes", "--package", package}, {onBus}, true, "Resetting the settings"},
     };
     size_t calls = 0;
     for (const Step& step : steps) {
-        SCOPED_TRACE(step.args[2]);
+        SCOPED_TRACE(step.args[2] + " " + step.args[3]);
         const RunResult r = run(step.args, step.env);
         EXPECT_EQ(r.status == 0, step.succeeds) << r.err;
         EXPECT_FALSE(contains(r.err, "not kept awake")) << r.err;
+        EXPECT_EQ(count(r.err, "The computer is kept awake until the write is over: closing the lid or pressing the "
+                               "power or sleep key does not stop it."),
+                  1u)
+            << r.err;
+        EXPECT_FALSE(contains(r.out, "kept awake")) << r.out;
         ++calls;
         ASSERT_TRUE(waitFor([&] { return count(bus.log(), "released") == calls; })) << bus.log();
-        EXPECT_EQ(count(bus.log(), "inhibit sleep:shutdown:idle|Pellix updater|"), calls) << bus.log();
+        EXPECT_EQ(count(bus.log(), what), calls) << bus.log();
         EXPECT_TRUE(contains(bus.log(), step.why)) << bus.log();
         EXPECT_EQ(count(bus.log(), "|block\n"), calls) << bus.log();
     }
@@ -659,6 +621,24 @@ TEST_F(PellixctlSafety, OperationsHoldASleepInhibitor)
     EXPECT_EQ(run({"--emulate", disk, "update", "--yes", "--package", package}, {onBus}).status, 7);
     ::close(holder);
     EXPECT_EQ(count(bus.log(), "inhibit "), calls);
+}
+
+// A session that may not take the lid and key locks keeps at least the sleep lock, and says that
+// the lid or a key may still stop the computer.
+TEST_F(PellixctlSafety, WithoutTheLidLockSleepIsStillHeld)
+{
+    PrivateBus bus;
+    ASSERT_TRUE(bus.start(dir.path(), "handle-")) << "dbus-daemon and the stand-in logind must start";
+    const RunResult r =
+        run({"--emulate", disk, "update", "--yes", "--package", package}, {"DBUS_SYSTEM_BUS_ADDRESS=" + bus.address()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(count(r.err, "The computer is kept awake until the write is over, but closing the lid or pressing the "
+                           "power or sleep key may still stop it: logind did not grant an inhibitor lock (Permission denied)"),
+              1u)
+        << r.err;
+    ASSERT_TRUE(waitFor([&] { return count(bus.log(), "released") == 1; })) << bus.log();
+    EXPECT_EQ(count(bus.log(), "refused "), 1u) << bus.log();
+    EXPECT_EQ(count(bus.log(), "inhibit sleep:shutdown:idle|Pellix updater|"), 1u) << bus.log();
 }
 
 TEST_F(PellixctlSafety, WithoutLogindTheOperationGoesOnAndSaysSo)

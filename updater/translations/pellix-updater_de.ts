@@ -158,6 +158,14 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
         <source>Writing firmware %1 to the Pellix disk &apos;%2&apos; (%3)</source>
         <translation>Firmware %1 wird auf die Pellix-Platte „%2“ (%3) geschrieben</translation>
     </message>
+    <message>
+        <source>The computer is kept awake until the write is over, but closing the lid or pressing the power or sleep key may still stop it: %1</source>
+        <translation>Der Computer wird wach gehalten, bis das Schreiben beendet ist, doch das Schließen des Deckels oder ein Druck auf die Ein- oder Ruhetaste kann ihn trotzdem anhalten: %1</translation>
+    </message>
+    <message>
+        <source>The computer is kept awake until the write is over: closing the lid or pressing the power or sleep key does not stop it.</source>
+        <translation>Der Computer wird wach gehalten, bis das Schreiben beendet ist: Das Schließen des Deckels oder ein Druck auf die Ein- oder Ruhetaste hält ihn nicht an.</translation>
+    </message>
 </context>
 <context>
     <name>cPellixUpdater</name>

@@ -158,6 +158,14 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installatio
         <source>Writing firmware %1 to the Pellix disk &apos;%2&apos; (%3)</source>
         <translation>Écriture du micrologiciel %1 sur le disque Pellix « %2 » (%3)</translation>
     </message>
+    <message>
+        <source>The computer is kept awake until the write is over, but closing the lid or pressing the power or sleep key may still stop it: %1</source>
+        <translation>L’ordinateur reste éveillé jusqu’à la fin de l’écriture, mais fermer le couvercle ou appuyer sur la touche marche ou veille peut encore l’arrêter : %1</translation>
+    </message>
+    <message>
+        <source>The computer is kept awake until the write is over: closing the lid or pressing the power or sleep key does not stop it.</source>
+        <translation>L’ordinateur reste éveillé jusqu’à la fin de l’écriture : fermer le couvercle ou appuyer sur la touche marche ou veille ne l’arrête pas.</translation>
+    </message>
 </context>
 <context>
     <name>cPellixUpdater</name>
