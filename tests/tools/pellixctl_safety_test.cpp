@@ -333,7 +333,8 @@ TEST_F(PellixctlSafety, AnInterruptedUpdateIsFlaggedUntilARerun)
     const RunResult failed = run({"--emulate", disk, "update", "--yes", "--package", package},
                                  {"PELLIX_EMULATE_FAULTS=fail-opcode=0xda:1"});
     EXPECT_NE(failed.status, 0);
-    EXPECT_TRUE(contains(run({"--emulate", disk, "list"}).out, "was interrupted"));
+    // Its own mark now: it too stopped after it had begun to write.
+    EXPECT_TRUE(contains(run({"--emulate", disk, "list"}).out, "last update to 1.3 stopped while writing LinuxKernel on "));
     const RunResult rerun = run({"--emulate", disk, "update", "--yes", "--package", package});
     EXPECT_EQ(rerun.status, 0) << rerun.err;
     EXPECT_FALSE(contains(run({"--emulate", disk, "list"}).out, "interrupted"));
@@ -822,4 +823,75 @@ TEST_F(PellixctlSafety, AnOlderHistoryWithoutStepAndCauseStillReads)
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_TRUE(entries[0]["ended"].get<bool>());
     EXPECT_FALSE(entries[0]["end"].contains("cause"));
+}
+
+// An update that stopped while writing RootFS is no plain "1.2 Update": list, info and --json
+// say where it stopped and when, until an operation on the disk ends well; the history's end
+// line names only the images written whole. A refusal before the first write and a backup leave
+// the mark as it is.
+TEST_F(PellixctlSafety, AFailedUpdateIsFlaggedUntilARerun)
+{
+    const QByteArray clean = cleanUpdateDigest();
+    const RunResult failed = run({"--emulate", disk, "--json", "update", "--yes", "--package", package},
+                                 {"PELLIX_EMULATE_FAULTS=unplug-at=0xda:5"});
+    ASSERT_EQ(failed.status, 14) << failed.err;
+    const std::string words = "last update to 1.3 stopped while writing RootFS on ";
+    const auto flagged = [&](const std::string& text) {
+        return contains(text, words) && contains(text, ": run it again");
+    };
+    const RunResult list = run({"--emulate", disk, "list"});
+    EXPECT_TRUE(flagged(list.out)) << list.out;
+    EXPECT_TRUE(contains(list.out, "1.2")) << list.out;
+    const RunResult info = run({"--emulate", disk, "info"});
+    EXPECT_TRUE(flagged(info.out)) << info.out;
+    EXPECT_TRUE(flagged(run({"--image", disk, "info"}).out)) << "info on the image";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--emulate", disk, "--json", "info"}, std::vector<std::string>{"--image", disk, "--json", "info"}}) {
+        SCOPED_TRACE(args[0]);
+        const RunResult json = run(args);
+        ASSERT_EQ(json.status, 0) << json.err;
+        const nlohmann::json shown = nlohmann::json::parse(json.out);
+        EXPECT_TRUE(flagged(shown.value("interrupted", ""))) << json.out;
+        const nlohmann::json& mark = shown["interruption"];
+        ASSERT_TRUE(mark.is_object()) << json.out;
+        EXPECT_EQ(mark["operation"], "update");
+        EXPECT_EQ(mark["version"], "1.3");
+        EXPECT_EQ(mark["ended"], true);
+        EXPECT_EQ(mark["step"], "write:RootFS");
+        EXPECT_EQ(mark["cause"], "unplugged");
+        EXPECT_EQ(mark["imagesWritten"], nlohmann::json::array({"LinuxKernel"}));
+        EXPECT_TRUE(mark["stopped"].is_string());
+    }
+    const nlohmann::json listed = nlohmann::json::parse(run({"--emulate", disk, "--json", "list"}).out);
+    EXPECT_TRUE(flagged(listed["disks"][0].value("interrupted", ""))) << listed.dump();
+    EXPECT_EQ(listed["disks"][0]["interruption"]["step"], "write:RootFS") << listed.dump();
+
+    // The history: RootFS was cut, so only LinuxKernel was written.
+    const std::vector<nlohmann::json> ends = historyLines(historyText(), "end");
+    ASSERT_FALSE(ends.empty());
+    EXPECT_EQ(ends.back()["images"], nlohmann::json::array({"LinuxKernel"})) << ends.back().dump();
+    const RunResult history = run({"history"});
+    EXPECT_TRUE(contains(history.out, "images written: LinuxKernel\n")) << history.out;
+
+    // Neither a refused update nor a backup mends the disk.
+    const int holder = ::open(disk.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(run({"--emulate", disk, "update", "--yes", "--package", package}).status, 7);
+    ::close(holder);
+    const RunResult backup = run({"--emulate", disk, "backup", "--output", dir.file("copy.img")});
+    EXPECT_EQ(backup.status, 0) << backup.err;
+    EXPECT_TRUE(flagged(run({"--emulate", disk, "list"}).out));
+
+    const RunResult rerun = run({"--emulate", disk, "update", "--yes", "--package", package});
+    EXPECT_EQ(rerun.status, 0) << rerun.err;
+    EXPECT_EQ(diskDigest(disk), clean);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--emulate", disk, "list"}, std::vector<std::string>{"--emulate", disk, "info"},
+          std::vector<std::string>{"--image", disk, "info"}}) {
+        const RunResult after = run(args);
+        EXPECT_FALSE(contains(after.out, "stopped")) << after.out;
+    }
+    const nlohmann::json after = nlohmann::json::parse(run({"--emulate", disk, "--json", "info"}).out);
+    EXPECT_TRUE(after["interrupted"].is_null());
+    EXPECT_TRUE(after["interruption"].is_null());
 }
