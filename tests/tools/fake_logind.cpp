@@ -2,32 +2,43 @@
 // caller gets one end of a pipe and holds the lock while that end is open) and writes what
 // happened to a log, one line per event:
 //   inhibit WHAT|WHO|WHY|MODE     a call arrived
+//   refused WHAT                  it was answered with an error (see REFUSE)
 //   released                      every copy of the descriptor handed out was closed
 //
-// Usage: fake_logind BUS_ADDRESS LOG_FILE. It logs "ready" once the name is owned.
+// Usage: fake_logind BUS_ADDRESS LOG_FILE [REFUSE]. It logs "ready" once the name is owned.
+// With REFUSE, a call whose WHAT contains that text is refused as polkit refuses a lock the
+// session may not take.
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusError>
+#include <QDBusMessage>
 #include <QDBusUnixFileDescriptor>
 #include <QFile>
 #include <QObject>
 #include <QSocketNotifier>
 
-class FakeManager : public QObject {
+class FakeManager : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
 
 public:
-    explicit FakeManager(const QString& logPath) : mLog(logPath) {}
+    FakeManager(const QString& logPath, const QString& refuse) : mLog(logPath), mRefuse(refuse) {}
 
 public slots:
     QDBusUnixFileDescriptor Inhibit(const QString& what, const QString& who, const QString& why,
                                     const QString& mode)
     {
         log(QStringLiteral("inhibit %1|%2|%3|%4").arg(what, who, why, mode));
+        if (!mRefuse.isEmpty() && what.contains(mRefuse)) {
+            log(QStringLiteral("refused %1").arg(what));
+            sendErrorReply(QDBusError::AccessDenied, QStringLiteral("Permission denied"));
+            return QDBusUnixFileDescriptor();
+        }
         int ends[2];
         if (::pipe2(ends, O_CLOEXEC) != 0)
             return QDBusUnixFileDescriptor();
@@ -58,17 +69,18 @@ private:
     }
 
     QString mLog;
+    QString mRefuse;
 };
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: fake_logind BUS_ADDRESS LOG_FILE\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: fake_logind BUS_ADDRESS LOG_FILE [REFUSE]\n");
         return 2;
     }
     QDBusConnection bus = QDBusConnection::connectToBus(QString::fromLocal8Bit(argv[1]), QStringLiteral("fake"));
-    FakeManager manager(QString::fromLocal8Bit(argv[2]));
+    FakeManager manager(QString::fromLocal8Bit(argv[2]), argc == 4 ? QString::fromLocal8Bit(argv[3]) : QString());
     if (!bus.isConnected() || !bus.registerObject(QStringLiteral("/org/freedesktop/login1"), &manager,
                                                   QDBusConnection::ExportAllSlots)
         || !bus.registerService(QStringLiteral("org.freedesktop.login1"))) {

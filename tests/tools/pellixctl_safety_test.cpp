@@ -21,6 +21,7 @@
 #include "support/test_packages.h"
 #include "pellix/PellixFactory.h"
 #include "sdk/byteorder.h"
+#include "support/private_bus.h"
 #include "support/processes.h"
 
 namespace {
@@ -369,7 +370,8 @@ TEST_F(PellixctlSafety, AnInterruptedUpdateIsFlaggedUntilARerun)
     const RunResult failed = run({"--emulate", disk, "update", "--yes", "--package", package},
                                  {"PELLIX_EMULATE_FAULTS=fail-opcode=0xda:1"});
     EXPECT_NE(failed.status, 0);
-    EXPECT_TRUE(contains(run({"--emulate", disk, "list"}).out, "was interrupted"));
+    // Its own mark now: it too stopped after it had begun to write.
+    EXPECT_TRUE(contains(run({"--emulate", disk, "list"}).out, "last update to 1.3 stopped while writing LinuxKernel on "));
     const RunResult rerun = run({"--emulate", disk, "update", "--yes", "--package", package});
     EXPECT_EQ(rerun.status, 0) << rerun.err;
     EXPECT_FALSE(contains(run({"--emulate", disk, "list"}).out, "interrupted"));
@@ -624,64 +626,18 @@ TEST_F(PellixctlSafety, PackageTextIsPrintedEscaped)
     }
 }
 
-// A private message bus started for the test, with the stand-in logind on it.
-class PrivateBus {
-public:
-    bool start(const std::string& folder)
-    {
-        const std::string config = folder + "/bus.conf";
-        const std::string socket = folder + "/bus";
-        mLog = folder + "/logind.log";
-        std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\"\n"
-                                 " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                                 "<busconfig><type>custom</type><listen>unix:path="
-                              << socket
-                              << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
-                                 "<allow user=\"*\"/><allow own=\"*\"/><allow send_destination=\"*\"/>"
-                                 "<allow receive_sender=\"*\"/></policy></busconfig>\n";
-        mAddress = "unix:path=" + socket;
-        mDaemon = spawn({"/usr/bin/dbus-daemon", "--config-file=" + config, "--nofork", "--nopidfile"});
-        if (mDaemon <= 0 || !waitFor([&] { return std::filesystem::exists(socket); }))
-            return false;
-        mLogind = spawn({FAKE_LOGIND_PATH, mAddress, mLog});
-        return mLogind > 0 && waitFor([&] { return contains(readWholeFile(mLog), "ready"); });
-    }
-    ~PrivateBus()
-    {
-        for (pid_t pid : {mLogind, mDaemon})
-            if (pid > 0) {
-                ::kill(pid, SIGTERM);
-                waitExitStatus(pid);
-            }
-    }
-
-    const std::string& address() const { return mAddress; }
-    std::string log() const { return readWholeFile(mLog); }
-
-private:
-    static pid_t spawn(const std::vector<std::string>& argv)
-    {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        const pid_t pid = spawnProgram(argv, {}, &actions);
-        posix_spawn_file_actions_destroy(&actions);
-        return pid;
-    }
-
-    pid_t mDaemon = -1;
-    pid_t mLogind = -1;
-    std::string mAddress;
-    std::string mLog;
-};
-
-// Every operation asks logind once for a "block" lock on sleep, shutdown and idle, and closes
-// the descriptor when it ends, whatever its result.
+// Every operation asks logind once for a "block" lock on sleep, shutdown and idle and on the lid
+// switch and the power, suspend and hibernate keys (which logind otherwise acts on through any
+// sleep lock), says once on standard error that the computer is kept awake, and closes the
+// descriptor when it ends, whatever its result.
 TEST_F(PellixctlSafety, OperationsHoldASleepInhibitor)
 {
     PrivateBus bus;
     ASSERT_TRUE(bus.start(dir.path())) << "dbus-daemon and the stand-in logind must start";
     const std::string onBus = "DBUS_SYSTEM_BUS_ADDRESS=" + bus.address();
+    const std::string what =
+        "inhibit sleep:shutdown:idle:handle-lid-switch:handle-power-key:handle-suspend-key:handle-hibernate-key"
+        "|Pellix updater|";
     struct Step {
         std::vector<std::string> args;
         std::vector<std::string> env;
@@ -692,17 +648,24 @@ TEST_F(PellixctlSafety, OperationsHoldASleepInhibitor)
         {{"--emulate", disk, "update", "--yes", "--package", package}, {onBus}, true, "Writing firmware 1.3"},
         {{"--emulate", disk, "update", "--yes", "--package", package},
          {onBus, "PELLIX_EMULATE_FAULTS=fail-opcode=0xda:2"}, false, "Writing firmware 1.3"},
+        {{"--emulate", disk, "--json", "update", "--yes", "--package", package, "--force"},
+         {onBus, "PELLIX_EMULATE_FAULTS=unplug-at=0xda:3"}, false, "Writing firmware 1.3"},
         {{"--image", disk, "reset", "--yes", "--package", package}, {onBus}, true, "Resetting the settings"},
     };
     size_t calls = 0;
     for (const Step& step : steps) {
-        SCOPED_TRACE(step.args[2]);
+        SCOPED_TRACE(step.args[2] + " " + step.args[3]);
         const RunResult r = run(step.args, step.env);
         EXPECT_EQ(r.status == 0, step.succeeds) << r.err;
         EXPECT_FALSE(contains(r.err, "not kept awake")) << r.err;
+        EXPECT_EQ(count(r.err, "The computer is kept awake until the write is over: closing the lid or pressing the "
+                               "power or sleep key does not stop it."),
+                  1u)
+            << r.err;
+        EXPECT_FALSE(contains(r.out, "kept awake")) << r.out;
         ++calls;
         ASSERT_TRUE(waitFor([&] { return count(bus.log(), "released") == calls; })) << bus.log();
-        EXPECT_EQ(count(bus.log(), "inhibit sleep:shutdown:idle|Pellix updater|"), calls) << bus.log();
+        EXPECT_EQ(count(bus.log(), what), calls) << bus.log();
         EXPECT_TRUE(contains(bus.log(), step.why)) << bus.log();
         EXPECT_EQ(count(bus.log(), "|block\n"), calls) << bus.log();
     }
@@ -712,6 +675,24 @@ TEST_F(PellixctlSafety, OperationsHoldASleepInhibitor)
     EXPECT_EQ(run({"--emulate", disk, "update", "--yes", "--package", package}, {onBus}).status, 7);
     ::close(holder);
     EXPECT_EQ(count(bus.log(), "inhibit "), calls);
+}
+
+// A session that may not take the lid and key locks keeps at least the sleep lock, and says that
+// the lid or a key may still stop the computer.
+TEST_F(PellixctlSafety, WithoutTheLidLockSleepIsStillHeld)
+{
+    PrivateBus bus;
+    ASSERT_TRUE(bus.start(dir.path(), "handle-")) << "dbus-daemon and the stand-in logind must start";
+    const RunResult r =
+        run({"--emulate", disk, "update", "--yes", "--package", package}, {"DBUS_SYSTEM_BUS_ADDRESS=" + bus.address()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(count(r.err, "The computer is kept awake until the write is over, but closing the lid or pressing the "
+                           "power or sleep key may still stop it: logind did not grant an inhibitor lock (Permission denied)"),
+              1u)
+        << r.err;
+    ASSERT_TRUE(waitFor([&] { return count(bus.log(), "released") == 1; })) << bus.log();
+    EXPECT_EQ(count(bus.log(), "refused "), 1u) << bus.log();
+    EXPECT_EQ(count(bus.log(), "inhibit sleep:shutdown:idle|Pellix updater|"), 1u) << bus.log();
 }
 
 TEST_F(PellixctlSafety, WithoutLogindTheOperationGoesOnAndSaysSo)
@@ -1021,4 +1002,75 @@ TEST_F(PellixctlSafety, AnOlderHistoryWithoutStepAndCauseStillReads)
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_TRUE(entries[0]["ended"].get<bool>());
     EXPECT_FALSE(entries[0]["end"].contains("cause"));
+}
+
+// An update that stopped while writing RootFS is no plain "1.2 Update": list, info and --json
+// say where it stopped and when, until an operation on the disk ends well; the history's end
+// line names only the images written whole. A refusal before the first write and a backup leave
+// the mark as it is.
+TEST_F(PellixctlSafety, AFailedUpdateIsFlaggedUntilARerun)
+{
+    const QByteArray clean = cleanUpdateDigest();
+    const RunResult failed = run({"--emulate", disk, "--json", "update", "--yes", "--package", package},
+                                 {"PELLIX_EMULATE_FAULTS=unplug-at=0xda:5"});
+    ASSERT_EQ(failed.status, 14) << failed.err;
+    const std::string words = "last update to 1.3 stopped while writing RootFS on ";
+    const auto flagged = [&](const std::string& text) {
+        return contains(text, words) && contains(text, ": run it again");
+    };
+    const RunResult list = run({"--emulate", disk, "list"});
+    EXPECT_TRUE(flagged(list.out)) << list.out;
+    EXPECT_TRUE(contains(list.out, "1.2")) << list.out;
+    const RunResult info = run({"--emulate", disk, "info"});
+    EXPECT_TRUE(flagged(info.out)) << info.out;
+    EXPECT_TRUE(flagged(run({"--image", disk, "info"}).out)) << "info on the image";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--emulate", disk, "--json", "info"}, std::vector<std::string>{"--image", disk, "--json", "info"}}) {
+        SCOPED_TRACE(args[0]);
+        const RunResult json = run(args);
+        ASSERT_EQ(json.status, 0) << json.err;
+        const nlohmann::json shown = nlohmann::json::parse(json.out);
+        EXPECT_TRUE(flagged(shown.value("interrupted", ""))) << json.out;
+        const nlohmann::json& mark = shown["interruption"];
+        ASSERT_TRUE(mark.is_object()) << json.out;
+        EXPECT_EQ(mark["operation"], "update");
+        EXPECT_EQ(mark["version"], "1.3");
+        EXPECT_EQ(mark["ended"], true);
+        EXPECT_EQ(mark["step"], "write:RootFS");
+        EXPECT_EQ(mark["cause"], "unplugged");
+        EXPECT_EQ(mark["imagesWritten"], nlohmann::json::array({"LinuxKernel"}));
+        EXPECT_TRUE(mark["stopped"].is_string());
+    }
+    const nlohmann::json listed = nlohmann::json::parse(run({"--emulate", disk, "--json", "list"}).out);
+    EXPECT_TRUE(flagged(listed["disks"][0].value("interrupted", ""))) << listed.dump();
+    EXPECT_EQ(listed["disks"][0]["interruption"]["step"], "write:RootFS") << listed.dump();
+
+    // The history: RootFS was cut, so only LinuxKernel was written.
+    const std::vector<nlohmann::json> ends = historyLines(historyText(), "end");
+    ASSERT_FALSE(ends.empty());
+    EXPECT_EQ(ends.back()["images"], nlohmann::json::array({"LinuxKernel"})) << ends.back().dump();
+    const RunResult history = run({"history"});
+    EXPECT_TRUE(contains(history.out, "images written: LinuxKernel\n")) << history.out;
+
+    // Neither a refused update nor a backup mends the disk.
+    const int holder = ::open(disk.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(run({"--emulate", disk, "update", "--yes", "--package", package}).status, 7);
+    ::close(holder);
+    const RunResult backup = run({"--emulate", disk, "backup", "--output", dir.file("copy.img")});
+    EXPECT_EQ(backup.status, 0) << backup.err;
+    EXPECT_TRUE(flagged(run({"--emulate", disk, "list"}).out));
+
+    const RunResult rerun = run({"--emulate", disk, "update", "--yes", "--package", package});
+    EXPECT_EQ(rerun.status, 0) << rerun.err;
+    EXPECT_EQ(diskDigest(disk), clean);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--emulate", disk, "list"}, std::vector<std::string>{"--emulate", disk, "info"},
+          std::vector<std::string>{"--image", disk, "info"}}) {
+        const RunResult after = run(args);
+        EXPECT_FALSE(contains(after.out, "stopped")) << after.out;
+    }
+    const nlohmann::json after = nlohmann::json::parse(run({"--emulate", disk, "--json", "info"}).out);
+    EXPECT_TRUE(after["interrupted"].is_null());
+    EXPECT_TRUE(after["interruption"].is_null());
 }

@@ -9,12 +9,14 @@
 #include <thread>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 
 #include "DiskPackageFixture.h"
 #include "emulator/EmulatedPlatform.h"
 #include "pellix/PellixLayout.h"
 #include "scsilib/ScsiDrivesManager.h"
+#include "support/private_bus.h"
 #include "support/test_packages.h"
 #include "updater/core/DiskLock.h"
 #include "updater/core/DiskOperation.h"
@@ -209,6 +211,71 @@ TEST_F(Operations, ABusyDriveIsNeverSentACommand)
         }
         EXPECT_EQ(diskDigest(disk), before);
     }
+}
+
+// While an update writes, logind holds sleep, shutdown and idle and the lid and the keys off;
+// the lock is let go as the operation ends, whether it succeeded, failed or lost its disk, and
+// not only when the program ends. The worker says once that the computer is kept awake.
+TEST_F(Operations, TheInhibitorIsLetGoAsTheOperationEnds)
+{
+    PrivateBus bus;
+    ASSERT_TRUE(bus.start(QFileInfo(QString::fromStdString(disk)).absolutePath().toStdString()));
+    // Read once, by the process's first use of the system bus.
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", QByteArray::fromStdString(bus.address()));
+    struct Case {
+        const char* name;
+        std::string plan;
+        failureCause_e cause;
+    };
+    const Case cases[] = {
+        {"success", "", failureCause_e::None},
+        {"refused write", "fail-opcode=0xda:2", failureCause_e::CommandFailed},
+        {"unplugged", "unplug-at=0xda:2", failureCause_e::Unplugged},
+    };
+    size_t calls = 0;
+    const auto released = [&bus] {
+        const std::string log = bus.log();
+        size_t n = 0;
+        for (size_t at = log.find("released"); at != std::string::npos; at = log.find("released", at + 1))
+            ++n;
+        return n;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(makeDiskImage(disk, 0x12, "Office NAS"));
+        VarnoEmulator::spEmulatorRegistry registry(new VarnoEmulator::EmulatorRegistry);
+        int error = 0;
+        ASSERT_TRUE(registry->attachImage(disk, error)) << error;
+        VarnoScsiLib::ScsiDrivesManager manager{VarnoScsiLib::spScsiRegistry(registry)};
+        ASSERT_TRUE(manager.Enumerate());
+        ASSERT_EQ(manager.GetNbDrives(), 1);
+        DiskOperation operation(operationKind_e::Update, {manager[0], std::string()}, package, packagePath);
+        ASSERT_TRUE(operation.lock());
+        ASSERT_TRUE(operation.open());
+        VarnoEmulator::FaultPlan plan;
+        std::string bad;
+        ASSERT_TRUE(VarnoEmulator::parseFaultPlan(c.plan, plan, bad)) << bad;
+        registry->drives().front()->setFaultPlan(plan);
+        QStringList notes;
+        cPellixThread& worker = operation.worker();
+        QObject::connect(&worker, &cPellixThread::signal_Note, &worker, [&notes](const QString& note) { notes << note; },
+                         Qt::DirectConnection);
+        worker.start();
+        waitForThread(worker, "the worker");
+        EXPECT_EQ(worker.Failure().cause, c.cause) << causeName(worker.Failure().cause).toStdString();
+        ++calls;
+        // The operation, its worker and its disk are all still there: only its end let go.
+        EXPECT_TRUE(waitUntil([&] { return released() == calls; }, std::chrono::seconds(20))) << bus.log();
+        EXPECT_EQ(notes, QStringList{QStringLiteral("The computer is kept awake until the write is over: closing the lid "
+                                                    "or pressing the power or sleep key does not stop it.")});
+    }
+    const std::string log = bus.log();
+    const std::string what = "inhibit sleep:shutdown:idle:handle-lid-switch:handle-power-key:handle-suspend-key:"
+                             "handle-hibernate-key|Pellix updater|Writing firmware 1.3";
+    size_t asked = 0;
+    for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1))
+        ++asked;
+    EXPECT_EQ(asked, calls) << log;
 }
 
 // An owner's wait for its worker: within the deadline it simply returns; past it, it says so in

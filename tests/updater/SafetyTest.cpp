@@ -135,6 +135,96 @@ TEST_F(HistoryFile, DamagedLinesArePassedOver)
     EXPECT_TRUE(entries[1].end);
 }
 
+// An operation that failed after its first write leaves a disk as half-written as one cut
+// short: it is flagged, with where it stopped, until an operation on the disk ends well. One
+// that stopped before writing, and a backup, which only reads, change nothing either way.
+TEST_F(HistoryFile, AFailureAfterTheFirstWriteIsFlaggedUntilAnOperationEndsWell)
+{
+    const auto failed = [](const QString& step, failureCause_e cause, QStringList images) {
+        End end{-3, "Operation failed", std::move(images), 0x12, {}};
+        end.failure = {step, cause, QString()};
+        return end;
+    };
+    struct Case {
+        const char* name;
+        const char* operation;
+        End end;
+        const char* flagged; // the start of the words; nullptr: not flagged
+    };
+    const Case cases[] = {
+        {"unplugged in RootFS", "update", failed("write:RootFS", failureCause_e::Unplugged, {"LinuxKernel"}),
+         "last update to 1.3 stopped while writing RootFS on "},
+        {"refused first write", "update", failed("write:LinuxKernel", failureCause_e::CommandFailed, {}),
+         "last update to 1.3 stopped while writing LinuxKernel on "},
+        {"version record not kept", "update",
+         failed("version", failureCause_e::ReadBackDiffers, {"LinuxKernel", "RootFS", "LogOn"}),
+         "last update to 1.3 stopped while recording the new version on "},
+        {"users list in a reset", "reset", failed("users", failureCause_e::Unplugged, {}),
+         "last reset stopped while clearing the users list on "},
+        {"restore's copy", "restore", failed("restore", failureCause_e::NotAnswering, {}),
+         "last restore stopped while writing the backup to the disk on "},
+        {"a line of an older version, an image named", "update", End{-2, "Operation failed", {"LinuxKernel"}, 0x12, {}},
+         "last update to 1.3 stopped on "},
+        {"damaged image, checked first", "update", failed("check:RootFS", failureCause_e::ImageDamaged, {}), nullptr},
+        {"busy", "update", failed("lock", failureCause_e::Busy, {}), nullptr},
+        {"damaged layout", "reset", failed("layout", failureCause_e::LayoutDamaged, {}), nullptr},
+        {"backup that failed", "backup", failed("backup", failureCause_e::Unplugged, {}), nullptr},
+    };
+    const End good{0, "Operation complete", {"LinuxKernel", "RootFS", "LogOn"}, 0x13, {}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        recordEnd(recordStart(start(mine)), good);
+        recordEnd(recordStart(start(mine, c.operation)), c.end);
+        const auto found = interruptedOperation(readAll(), mine);
+        ASSERT_EQ(bool(found), c.flagged != nullptr);
+        EXPECT_FALSE(interruptedOperation(readAll(), other));
+        if (!found)
+            continue;
+        const QString words = describeInterruption(*found);
+        EXPECT_TRUE(words.startsWith(QString::fromLatin1(c.flagged))) << words.toStdString();
+        EXPECT_TRUE(words.endsWith(": run it again")) << words.toStdString();
+        // Neither a refusal nor a backup mends it; an operation that ends well does.
+        recordEnd(recordStart(start(mine)), failed("lock", failureCause_e::Busy, {}));
+        recordEnd(recordStart(start(mine, "backup")), End{0, "Backup complete", {}, 0x12, {}});
+        EXPECT_TRUE(interruptedOperation(readAll(), mine));
+        recordEnd(recordStart(start(mine, "reset")), End{0, "Settings restored", {"ConfLog"}, 0x12, {}});
+        EXPECT_FALSE(interruptedOperation(readAll(), mine));
+    }
+    // A backup cut short left the disk as it was.
+    EXPECT_FALSE(recordStart(start(mine, "backup")).isEmpty());
+    EXPECT_FALSE(interruptedOperation(readAll(), mine));
+}
+
+// A history grown past the read limit is read from its end: the last operations count, the
+// oldest are left unread, and a line no program writes (far too long) is passed over.
+TEST_F(HistoryFile, ALongHistoryIsReadFromItsEnd)
+{
+    const QString oldest = recordStart(start(other)); // never ended, and soon out of reach
+    ASSERT_FALSE(oldest.isEmpty());
+    {
+        std::ofstream out(filePath().toStdString(), std::ios::app | std::ios::binary);
+        const std::string filler = "{\"event\":\"note\",\"pad\":\"" + std::string(1000, 'x') + "\"}\n";
+        for (qint64 written = 0; written < kReadLimit; written += qint64(filler.size()))
+            out << filler;
+        // A start line as the programs write it, inside a line too long to be one of theirs.
+        out << "{\"event\":\"start\",\"id\":\"planted\",\"operation\":\"update\",\"mac\":\"02:50:4c:58:00:01\","
+               "\"kind\":\"drive\",\"uniqueID\":\"SER1\",\"pad\":\""
+            << std::string(size_t(kLineLimit), ' ') << "\"}\n";
+    }
+    EXPECT_FALSE(interruptedOperation(readAll(), other)) << "the oldest lines were read";
+    EXPECT_FALSE(interruptedOperation(readAll(), mine)) << "the long line was read";
+    End cut{-3, "Operation failed", {"LinuxKernel"}, 0x12, {}};
+    cut.failure = {"write:RootFS", failureCause_e::Unplugged, QString()};
+    const QString last = recordStart(start(mine));
+    recordEnd(last, cut);
+    const std::vector<Entry> entries = readAll();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].id, last);
+    const auto found = interruptedOperation(entries, mine);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->end->images, QStringList{"LinuxKernel"});
+}
+
 TEST_F(HistoryFile, NothingStopsWhenTheHistoryCannotBeWritten)
 {
     const std::string blocker = dir.file("file");

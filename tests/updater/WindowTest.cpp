@@ -1535,3 +1535,48 @@ TEST_F(Window, TheDestructorWaitsForAWriteAndSaysSoPastItsDeadline)
     EXPECT_EQ(history.back().end->result, 0);
     EXPECT_EQ(roleBytes(0, partLogOn, 1000000), package.images[2].bytes());
 }
+
+// An update that stopped while writing RootFS leaves no plain "Version: 1.2" under the list: the
+// version line says where it stopped and when, until an update of the disk ends well. While the
+// disk is written the footer says whether the computer is kept awake, and after it its notice
+// is as before.
+TEST_F(Window, AFailedUpdateIsMarkedUnderTheVersionUntilARerun)
+{
+    oneUserDisk();
+    makePackage(threeImages());
+    auto window = openWindow();
+    Widgets w(*window);
+    auto* footer = window->findChild<QLabel*>("label");
+    ASSERT_NE(footer, nullptr);
+    const QString notice = footer->text();
+    EXPECT_EQ(w.version->text(), QStringLiteral("Version: 1.2&nbsp;&nbsp;<i>(<b><font color=red>should be updated</font></b>)</i>"));
+
+    // LinuxKernel takes nine writes of 120 KiB: the twelfth is one of RootFS's. The bus is slow
+    // enough for the footer to be seen while the disk is written.
+    VarnoEmulator::FaultPlan plan;
+    std::string bad;
+    ASSERT_TRUE(VarnoEmulator::parseFaultPlan("fail-opcode=0xda:12,bandwidth=4000000", plan, bad)) << bad;
+    drive(0).setFaultPlan(plan);
+    ScriptedUser user({1, 1, 1});
+    bool footerSaid = false;
+    act(*window, w.update, user, [&](cPellixUpdater&) {
+        footerSaid = runEventsUntil([&] { return footer->text().contains(QStringLiteral("The computer is not kept awake")); },
+                                    std::chrono::seconds(20));
+    });
+    EXPECT_TRUE(footerSaid) << footer->text().toStdString();
+    EXPECT_EQ(footer->text(), notice);
+    ASSERT_EQ(user.seen.back().text, QStringLiteral("Operation failed"));
+    const QString marked = w.version->text();
+    EXPECT_TRUE(marked.startsWith(QStringLiteral("Version: 1.2"))) << marked.toStdString();
+    EXPECT_TRUE(marked.contains(QStringLiteral("last update to 1.3 stopped while writing RootFS on "))) << marked.toStdString();
+    EXPECT_TRUE(marked.contains(QStringLiteral(": run it again"))) << marked.toStdString();
+    EXPECT_TRUE(w.version->accessibleName().contains(QStringLiteral("stopped while writing RootFS")))
+        << w.version->accessibleName().toStdString();
+
+    drive(0).setFaultPlan({});
+    ScriptedUser again({1, 1, 1});
+    act(*window, w.update, again);
+    ASSERT_EQ(again.seen.back().text, QStringLiteral("Operation complete"));
+    EXPECT_EQ(w.version->text(), QStringLiteral("Version: 1.3"));
+    EXPECT_EQ(footer->text(), notice);
+}

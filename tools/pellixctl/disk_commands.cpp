@@ -125,6 +125,7 @@ void printList(const GlobalOptions& options, const PackageChoice& package, const
             if (disk.opened) {
                 d["layoutDamaged"] = disk.layoutDamaged;
                 d["interrupted"] = disk.interrupted.empty() ? ordered_json(nullptr) : ordered_json(disk.interrupted);
+                d["interruption"] = ordered_json::parse(disk.interruption.dump());
                 d["name"] = disk.name;
                 d["mac"] = disk.mac;
                 d["version"] = disk.versionKnown ? versionJson(disk.version) : ordered_json(nullptr);
@@ -411,8 +412,10 @@ int showImageInfo(const GlobalOptions& options)
         report(say(Words::tr("%1: the disk could not be read"), printable(options.image)));
         return kExitFailure;
     }
-    disk.interrupted = interruptionOf(OperationHistory::readAll(), OperationHistory::imageIdentity(options.image),
-                                      disk.name, disk.mac);
+    const DiskInterruption interruption =
+        interruptionOf(OperationHistory::readAll(), OperationHistory::imageIdentity(options.image), disk.name, disk.mac);
+    disk.interrupted = interruption.words;
+    disk.interruption = interruption.json;
     // A backup made by pellixctl says where it came from in its description beside it.
     BackupDescription backup;
     std::string backupProblem;
@@ -493,6 +496,7 @@ int showDriveInfo(const GlobalOptions& options, const std::string& diskName,
     }
     model.closeDevice();
     described.interrupted = disk.interrupted;
+    described.interruption = disk.interruption;
 
     AttachedDisk fresh = disk;
     fresh.version = described.version;

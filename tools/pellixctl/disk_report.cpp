@@ -187,6 +187,7 @@ nlohmann::json diskReportJson(const DiskReport& r)
         {"layout", layout},
         {"layoutDamage", damageJson(r.damage)},
         {"interrupted", r.interrupted.empty() ? nlohmann::json(nullptr) : nlohmann::json(r.interrupted)},
+        {"interruption", r.interruption},
     };
 }
 

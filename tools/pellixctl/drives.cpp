@@ -8,6 +8,7 @@
 #include "updater/core/DiskLock.h"
 #include "emulator/EmulatedPlatform.h"
 #include "updater/core/OperationHistory.h"
+#include "updater/core/UpdaterRules.h"
 #include "pellix/PellixDrive.h"
 #include "scsilib/ScsiConstants.h"
 #include "scsilib/ScsiDrivesManager.h"
@@ -74,14 +75,40 @@ std::string describeCommandFailure(const spDriveInfo& drive)
     return "";
 }
 
-std::string interruptionOf(const std::vector<OperationHistory::Entry>& history,
-                           OperationHistory::DiskIdentity identity, const std::string& name,
-                           const std::string& mac)
+DiskInterruption interruptionOf(const std::vector<OperationHistory::Entry>& history,
+                                OperationHistory::DiskIdentity identity, const std::string& name,
+                                const std::string& mac)
 {
     identity.name = QString::fromStdString(name);
     identity.mac = QString::fromStdString(mac);
+    DiskInterruption out;
     const std::optional<OperationHistory::Entry> entry = OperationHistory::interruptedOperation(history, identity);
-    return entry ? OperationHistory::describeInterruption(*entry).toStdString() : std::string();
+    if (!entry)
+        return out;
+    out.words = OperationHistory::describeInterruption(*entry).toStdString();
+    const auto text = [](const QString& value) {
+        return value.isEmpty() ? nlohmann::json(nullptr) : nlohmann::json(value.toStdString());
+    };
+    const auto time = [&](const QDateTime& when) {
+        return when.isValid() ? text(when.toUTC().toString(Qt::ISODateWithMs)) : nlohmann::json(nullptr);
+    };
+    const bool update = entry->start.operation == QLatin1String("update");
+    const bool failed = entry->end && entry->end->failure.failed();
+    nlohmann::json images = nlohmann::json::array();
+    if (entry->end)
+        for (const QString& image : entry->end->images)
+            images.push_back(image.toStdString());
+    out.json = {
+        {"operation", entry->start.operation.toStdString()},
+        {"version", update ? text(versionText(uint8_t(entry->start.packageVersion))) : nlohmann::json(nullptr)},
+        {"ended", bool(entry->end)},
+        {"started", time(entry->started)},
+        {"stopped", entry->ended ? time(*entry->ended) : nlohmann::json(nullptr)},
+        {"step", failed ? text(entry->end->failure.step) : nlohmann::json(nullptr)},
+        {"cause", failed ? text(causeName(entry->end->failure.cause)) : nlohmann::json(nullptr)},
+        {"imagesWritten", images},
+    };
+    return out;
 }
 
 bool findDisks(std::vector<AttachedDisk>& disks, std::string& why)
@@ -120,8 +147,10 @@ bool findDisks(std::vector<AttachedDisk>& disks, std::string& why)
                 disk.problem = describeDriveOpenFailure(found.openFailure);
         } else {
             disk.layoutDamaged = !found.layoutSound;
-            disk.interrupted = interruptionOf(history, OperationHistory::driveIdentity(found.drive), disk.name,
-                                              disk.mac);
+            const DiskInterruption interruption =
+                interruptionOf(history, OperationHistory::driveIdentity(found.drive), disk.name, disk.mac);
+            disk.interrupted = interruption.words;
+            disk.interruption = interruption.json;
         }
         disks.push_back(disk);
     }

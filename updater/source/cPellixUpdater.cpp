@@ -456,11 +456,34 @@ void cPellixUpdater::onDrivesChanged()
     UpdateDeviceList();
 }
 
+void cPellixUpdater::showOperationNote(const QString& note)
+{
+    // The log keeps it too, for a window nobody watches.
+    qInfo("%s", qPrintable(note));
+    // Every disk of "Update all" says the same: once is enough.
+    if (mOperationNotes.contains(note))
+        return;
+    if (mOperationNotes.isEmpty())
+        mNotice = ui.label->text();
+    mOperationNotes << note;
+    // The notes are the system's sentences with outside text in them (logind's reason): shown
+    // as text, never read as markup.
+    QString html = QStringLiteral("<p>%1</p>").arg(Ui_cPellixUpdaterClass::plainText(mNotice).toHtmlEscaped());
+    for (const QString& line : mOperationNotes)
+        html += QStringLiteral("<p>%1</p>").arg(line.toHtmlEscaped());
+    ui.showNotice(html);
+    fitToContents();
+}
+
 void cPellixUpdater::leaveOperation(bool listAfresh)
 {
     // The disk is let go first, so that a fresh list sees it free.
     ReleaseWorker();
     clearAllProgress();
+    if (!mOperationNotes.isEmpty()) {
+        mOperationNotes.clear();
+        ui.showNotice(mNotice);
+    }
     const bool changed = std::exchange(mChangedMeanwhile, false);
     if (mPhase == Phase::Ending) {
         // Ends the main loop too when the session's end waited for a write.
@@ -651,7 +674,7 @@ void cPellixUpdater::askAndStart(cPellixThread* worker, const AlertTexts& questi
     connect(worker, &cPellixThread::signal_SetProgress, this, &cPellixUpdater::on_set_progess);
     connect(worker, &QThread::finished, this, finished);
     // Nothing to show in the window; the log keeps it.
-    connect(worker, &cPellixThread::signal_Note, this, [](const QString& note) { qInfo("%s", qPrintable(note)); });
+    connect(worker, &cPellixThread::signal_Note, this, &cPellixUpdater::showOperationNote);
     enterPhase(Phase::Running);
     worker->start(QThread::InheritPriority);
 }
@@ -809,7 +832,7 @@ void cPellixUpdater::on_updateAllBtn_clicked()
         });
         connect(&worker, &cPellixThread::signal_SetProgress, job->progress, &QProgressBar::setValue);
         connect(&worker, &QThread::finished, this, [this, one] { allDiskFinished(one); });
-        connect(&worker, &cPellixThread::signal_Note, this, [](const QString& note) { qInfo("%s", qPrintable(note)); });
+        connect(&worker, &cPellixThread::signal_Note, this, &cPellixUpdater::showOperationNote);
     }
     enterPhase(Phase::Running);
     for (const std::unique_ptr<AllDisksJob>& job : run.jobs) {

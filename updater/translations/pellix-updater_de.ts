@@ -158,6 +158,14 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
         <source>Writing firmware %1 to the Pellix disk &apos;%2&apos; (%3)</source>
         <translation>Firmware %1 wird auf die Pellix-Platte „%2“ (%3) geschrieben</translation>
     </message>
+    <message>
+        <source>The computer is kept awake until the write is over, but closing the lid or pressing the power or sleep key may still stop it: %1</source>
+        <translation>Der Computer wird wach gehalten, bis das Schreiben beendet ist, doch das Schließen des Deckels oder ein Druck auf die Ein- oder Ruhetaste kann ihn trotzdem anhalten: %1</translation>
+    </message>
+    <message>
+        <source>The computer is kept awake until the write is over: closing the lid or pressing the power or sleep key does not stop it.</source>
+        <translation>Der Computer wird wach gehalten, bis das Schreiben beendet ist: Das Schließen des Deckels oder ein Druck auf die Ein- oder Ruhetaste hält ihn nicht an.</translation>
+    </message>
 </context>
 <context>
     <name>cPellixUpdater</name>
@@ -892,6 +900,33 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
     <message>
         <source>Operation failed: %1 of %2 disks updated.</source>
         <translation>Vorgang fehlgeschlagen: %1 von %2 Platten aktualisiert.</translation>
+    </message>
+    <message>
+        <source>last update to %1 stopped on %2: run it again</source>
+        <translation>die letzte Aktualisierung auf %1 brach am %2 ab: führen Sie sie erneut aus</translation>
+    </message>
+    <message>
+        <source>last restore stopped on %1: run it again</source>
+        <translation>die letzte Wiederherstellung brach am %1 ab: führen Sie sie erneut aus</translation>
+    </message>
+    <message>
+        <source>last reset stopped on %1: run it again</source>
+        <translation>das letzte Zurücksetzen brach am %1 ab: führen Sie es erneut aus</translation>
+    </message>
+    <message>
+        <source>last update to %1 stopped %2 on %3: run it again</source>
+        <comment>%2 is where it stopped: &apos;while writing RootFS&apos;</comment>
+        <translation>die letzte Aktualisierung auf %1 brach am %3 %2 ab: führen Sie sie erneut aus</translation>
+    </message>
+    <message>
+        <source>last restore stopped %1 on %2: run it again</source>
+        <comment>%1 is where it stopped: &apos;while writing the backup to the disk&apos;</comment>
+        <translation>die letzte Wiederherstellung brach am %2 %1 ab: führen Sie sie erneut aus</translation>
+    </message>
+    <message>
+        <source>last reset stopped %1 on %2: run it again</source>
+        <comment>%1 is where it stopped: &apos;while clearing the users list&apos;</comment>
+        <translation>das letzte Zurücksetzen brach am %2 %1 ab: führen Sie es erneut aus</translation>
     </message>
 </context>
 <context>

@@ -158,6 +158,14 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installatio
         <source>Writing firmware %1 to the Pellix disk &apos;%2&apos; (%3)</source>
         <translation>Écriture du micrologiciel %1 sur le disque Pellix « %2 » (%3)</translation>
     </message>
+    <message>
+        <source>The computer is kept awake until the write is over, but closing the lid or pressing the power or sleep key may still stop it: %1</source>
+        <translation>L’ordinateur reste éveillé jusqu’à la fin de l’écriture, mais fermer le couvercle ou appuyer sur la touche marche ou veille peut encore l’arrêter : %1</translation>
+    </message>
+    <message>
+        <source>The computer is kept awake until the write is over: closing the lid or pressing the power or sleep key does not stop it.</source>
+        <translation>L’ordinateur reste éveillé jusqu’à la fin de l’écriture : fermer le couvercle ou appuyer sur la touche marche ou veille ne l’arrête pas.</translation>
+    </message>
 </context>
 <context>
     <name>cPellixUpdater</name>
@@ -892,6 +900,33 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installatio
     <message>
         <source>Operation failed: %1 of %2 disks updated.</source>
         <translation>Échec de l&apos;opération : %1 disque(s) sur %2 mis à jour.</translation>
+    </message>
+    <message>
+        <source>last update to %1 stopped on %2: run it again</source>
+        <translation>la dernière mise à jour vers %1 s&apos;est arrêtée le %2 : relancez-la</translation>
+    </message>
+    <message>
+        <source>last restore stopped on %1: run it again</source>
+        <translation>la dernière restauration s&apos;est arrêtée le %1 : relancez-la</translation>
+    </message>
+    <message>
+        <source>last reset stopped on %1: run it again</source>
+        <translation>la dernière réinitialisation s&apos;est arrêtée le %1 : relancez-la</translation>
+    </message>
+    <message>
+        <source>last update to %1 stopped %2 on %3: run it again</source>
+        <comment>%2 is where it stopped: &apos;while writing RootFS&apos;</comment>
+        <translation>la dernière mise à jour vers %1 s&apos;est arrêtée %2 le %3 : relancez-la</translation>
+    </message>
+    <message>
+        <source>last restore stopped %1 on %2: run it again</source>
+        <comment>%1 is where it stopped: &apos;while writing the backup to the disk&apos;</comment>
+        <translation>la dernière restauration s&apos;est arrêtée %1 le %2 : relancez-la</translation>
+    </message>
+    <message>
+        <source>last reset stopped %1 on %2: run it again</source>
+        <comment>%1 is where it stopped: &apos;while clearing the users list&apos;</comment>
+        <translation>la dernière réinitialisation s&apos;est arrêtée %1 le %2 : relancez-la</translation>
     </message>
 </context>
 <context>

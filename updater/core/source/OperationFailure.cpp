@@ -198,9 +198,7 @@ QString operationName(operationKind_e kind)
     return QStringLiteral("update");
 }
 
-namespace {
-
-QString stepText(const QString& step)
+QString failureStepText(const QString& step)
 {
     using namespace failureStep;
     if (step.startsWith(QLatin1String("check:")))
@@ -234,6 +232,13 @@ QString stepText(const QString& step)
     if (step == kCheckBackup)
         return QCoreApplication::translate("cPellixUpdater", "before it began, at the backup");
     return QCoreApplication::translate("cPellixUpdater", "at the step %1").arg(step);
+}
+
+namespace {
+
+QString stepText(const QString& step)
+{
+    return failureStepText(step);
 }
 
 QString withDetail(const QString& text, const QString& detail)

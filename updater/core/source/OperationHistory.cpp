@@ -354,10 +354,22 @@ std::vector<Entry> readAll(QString* problem)
         return entries;
     }
     std::map<QString, size_t> byId;
-    // One read and a split: QIODevice::readLine with a limit allocates the whole limit for every
-    // line, which made a long history cost seconds on every question.
-    const QList<QByteArray> lines = file.readAll().split('\n');
+    // The end of the file only, from the first whole line in it. One read and a split:
+    // QIODevice::readLine with a limit allocates the whole limit for every line, which made a
+    // long history cost seconds on every question.
+    const qint64 size = file.size();
+    const bool tail = size > kReadLimit;
+    if (tail && !file.seek(size - kReadLimit))
+        return entries;
+    QByteArray text = file.read(kReadLimit);
+    if (tail) {
+        const qsizetype first = text.indexOf('\n');
+        text = first < 0 ? QByteArray() : text.mid(first + 1);
+    }
+    const QList<QByteArray> lines = text.split('\n');
     for (const QByteArray& raw : lines) {
+        if (raw.size() > kLineLimit)
+            continue;
         QJsonParseError error{};
         const QJsonDocument document = QJsonDocument::fromJson(raw.trimmed(), &error);
         if (error.error != QJsonParseError::NoError || !document.isObject())
@@ -418,15 +430,29 @@ bool sameDisk(const DiskIdentity& a, const DiskIdentity& b)
     return !a.file.isEmpty() && a.file == b.file;
 }
 
+bool writesDisk(const Entry& entry)
+{
+    return entry.start.operation != QLatin1String("backup");
+}
+
+bool failedWhileWriting(const Entry& entry)
+{
+    if (!entry.end || (entry.end->result == 0 && !entry.end->failure.failed()))
+        return false;
+    if (entry.end->failure.failed())
+        return !beforeFirstWrite(entry.end->failure.step);
+    return !entry.end->images.isEmpty();
+}
+
 std::optional<Entry> interruptedOperation(const std::vector<Entry>& entries, const DiskIdentity& disk)
 {
     std::optional<Entry> interrupted;
     for (const Entry& entry : entries) {
-        if (!sameDisk(entry.start.disk, disk))
+        if (!writesDisk(entry) || !sameDisk(entry.start.disk, disk))
             continue;
-        if (!entry.end)
+        if (!entry.end || failedWhileWriting(entry))
             interrupted = entry;
-        else if (entry.end->result == 0)
+        else if (entry.end->result == 0 && !entry.end->failure.failed())
             interrupted.reset();
     }
     return interrupted;
@@ -434,11 +460,43 @@ std::optional<Entry> interruptedOperation(const std::vector<Entry>& entries, con
 
 QString describeInterruption(const Entry& entry)
 {
-    const QString when = entry.started.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-    if (entry.start.operation == QLatin1String("update"))
+    const auto timeText = [](const QDateTime& time) {
+        // A time the file does not give is no reason to say nothing of the disk.
+        return time.isValid() ? time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QStringLiteral("?");
+    };
+    const bool update = entry.start.operation == QLatin1String("update");
+    const bool restore = entry.start.operation == QLatin1String("restore");
+    const QString version = versionText(uint8_t(entry.start.packageVersion));
+    if (entry.end) {
+        const QString when = timeText(entry.ended.value_or(entry.started));
+        const QString step = entry.end->failure.failed() ? entry.end->failure.step : QString();
+        if (step.isEmpty()) {
+            if (update)
+                return QCoreApplication::translate("cPellixUpdater", "last update to %1 stopped on %2: run it again")
+                    .arg(version, when);
+            if (restore)
+                return QCoreApplication::translate("cPellixUpdater", "last restore stopped on %1: run it again").arg(when);
+            return QCoreApplication::translate("cPellixUpdater", "last reset stopped on %1: run it again").arg(when);
+        }
+        // "while writing RootFS", the words the failure's own sentence uses.
+        const QString where = failureStepText(step);
+        if (update)
+            return QCoreApplication::translate("cPellixUpdater", "last update to %1 stopped %2 on %3: run it again",
+                                               "%2 is where it stopped: 'while writing RootFS'")
+                .arg(version, where, when);
+        if (restore)
+            return QCoreApplication::translate("cPellixUpdater", "last restore stopped %1 on %2: run it again",
+                                               "%1 is where it stopped: 'while writing the backup to the disk'")
+                .arg(where, when);
+        return QCoreApplication::translate("cPellixUpdater", "last reset stopped %1 on %2: run it again",
+                                           "%1 is where it stopped: 'while clearing the users list'")
+            .arg(where, when);
+    }
+    const QString when = timeText(entry.started);
+    if (update)
         return QCoreApplication::translate("cPellixUpdater", "last update to %1 was interrupted on %2: run it again")
-            .arg(versionText(uint8_t(entry.start.packageVersion)), when);
-    if (entry.start.operation == QLatin1String("restore"))
+            .arg(version, when);
+    if (restore)
         return QCoreApplication::translate("cPellixUpdater", "last restore was interrupted on %1: run it again")
             .arg(when);
     return QCoreApplication::translate("cPellixUpdater", "last reset was interrupted on %1: run it again").arg(when);

@@ -7,9 +7,19 @@
 OperationRecord::OperationRecord(const OperationHistory::Start& start, const QString& description, QStringList& notes)
     : mInhibitor(std::make_unique<SleepInhibitor>(description))
 {
+    // Said once, before the first write: the owner who closes the lid must know it stays on.
     if (!mInhibitor->held())
         notes << QCoreApplication::translate("cPellixThread", "The computer is not kept awake during the write: %1")
                      .arg(mInhibitor->problem());
+    else if (!mInhibitor->keysProblem().isEmpty())
+        notes << QCoreApplication::translate("cPellixThread",
+                                             "The computer is kept awake until the write is over, but closing the lid or "
+                                             "pressing the power or sleep key may still stop it: %1")
+                     .arg(mInhibitor->keysProblem());
+    else
+        notes << QCoreApplication::translate("cPellixThread",
+                                             "The computer is kept awake until the write is over: closing the lid or "
+                                             "pressing the power or sleep key does not stop it.");
     QString problem;
     mHistoryId = OperationHistory::recordStart(start, &problem);
     if (mHistoryId.isEmpty() && !problem.isEmpty())

@@ -449,7 +449,6 @@ bool cPellixThread::CopyImage(_partType role, const char* tag, bool force, int s
         const packageResult_t read = readImageThrough(stream, [](const QByteArray&) { return true; }, stopped);
         return read ? true : NoteFailure(imageDamaged(step, read.error));
     }
-    mImagesWritten << QString::fromLatin1(tag);
     VarnoPellix::blockRange_t range;
     const uint64_t firstBlock = mDrive.getRange(role, range) ? range.startBlock : 0;
 
@@ -510,7 +509,12 @@ bool cPellixThread::CopyImage(_partType role, const char* tag, bool force, int s
     operationFailure_t failure;
     const bool wrote = writer.finish(failure);
     report(writer.written());
-    return wrote ? true : NoteFailure(failure); // when stopped, the disk failed and says so here
+    if (!wrote)
+        return NoteFailure(failure); // when stopped, the disk failed and says so here
+    // Only an image on the disk whole counts as written: the history must not call one that
+    // was cut short written.
+    mImagesWritten << QString::fromLatin1(tag);
+    return true;
 }
 
 uint64_t cPellixThread::CheckedBytes(const char* tag) const

@@ -42,7 +42,9 @@ struct DiskReport {
     std::vector<DiskUser> users;
     std::vector<DiskRole> layout; // the ten roles in role order
     VarnoPellix::layoutDamage_t damage; // ldNone for a layout that may be written
-    std::string interrupted;      // the last operation on the disk never ended, in words
+    std::string interrupted;      // the last operation on the disk may have left it half-written,
+                                  //   in words (DiskInterruption)
+    nlohmann::json interruption;  // the same for --json; null when there is none
 };
 
 // Collects the report of an open disk; false when the disk is not open.

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "scsilib/DriveInfo.h"
 #include "updater/core/OperationHistory.h"
 #include "pellixctl/commands.h"
@@ -33,7 +35,9 @@ struct AttachedDisk {
     bool versionKnown = false;
     bool busy = false;        // another program holds the disk: it was not opened
     bool layoutDamaged = false; // opens, but an update or reset would refuse it
-    std::string interrupted;  // the last operation on it never ended, in words; empty otherwise
+    std::string interrupted;  // its last operation may have left it half-written, in words;
+                              //   empty otherwise
+    nlohmann::json interruption; // the same operation for --json; null when there is none
 };
 
 // Discovers the drives and opens each Pellix disk once to read its name, MAC address and
@@ -42,11 +46,17 @@ struct AttachedDisk {
 // discovery itself fails.
 bool findDisks(std::vector<AttachedDisk>& disks, std::string& why);
 
-// The words of an interrupted last operation on the disk `identity` names (with its name and
-// MAC address as read from it); empty when its last operation ended.
-std::string interruptionOf(const std::vector<OperationHistory::Entry>& history,
-                           OperationHistory::DiskIdentity identity, const std::string& name,
-                           const std::string& mac);
+// An operation that may have left a disk half-written (OperationHistory::interruptedOperation).
+struct DiskInterruption {
+    std::string words;   // "last update to 1.3 stopped while writing RootFS on ...: run it again"
+    nlohmann::json json; // operation, version, ended, started, stopped, step, cause, imagesWritten
+};
+
+// The interrupted or failed last operation on the disk `identity` names (with its name and MAC
+// address as read from it); empty words and null JSON when its last operation ended well.
+DiskInterruption interruptionOf(const std::vector<OperationHistory::Entry>& history,
+                                OperationHistory::DiskIdentity identity, const std::string& name,
+                                const std::string& mac);
 
 // Picks DISK: an index from the list, a drive's device name ("sdb", "/dev/sdb", "emu0"), a
 // disk's name or its MAC address (any case, ':' or '-'). Empty DISK with exactly one disk picks

@@ -7,6 +7,7 @@
 
 #include <QFont>
 #include <QMetaType>
+#include <QStringList>
 #include <QString>
 #include <QWidget>
 
@@ -137,6 +138,9 @@ private:
     // was asked for meanwhile; otherwise the list is taken afresh when `listAfresh` or a disk
     // came or went meanwhile, and the window is idle again.
     void leaveOperation(bool listAfresh);
+    // A worker's note (the computer kept awake or not, the history not written): said once, in
+    // the footer under its notice, until the operation is left.
+    void showOperationNote(const QString& note);
     // Opens the operation's disk on a thread of its own while this one keeps handling events.
     // False when the program was asked to end meanwhile (the open has ended all the same).
     bool openOperationDisk();
@@ -189,6 +193,8 @@ private:
     bool mEnableAfterFill = false; // the controls were enabled while the list was being filled
     bool mChangedMeanwhile = false; // a disk came or went during the operation
     QString mWantedSelection;    // the disk to select again once the list is filled
+    QString mNotice;             // the footer's notice while no operation adds its notes to it
+    QStringList mOperationNotes; // the running operation's notes, each once
     std::list<VarnoScsiLib::spDriveInfo> mDrives;
     cPellixPkg mPackage;
     uint8_t mPackageVersion = 255;

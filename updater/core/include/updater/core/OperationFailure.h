@@ -84,6 +84,10 @@ QString causeName(failureCause_e cause);
 // later version, say).
 failureCause_e causeFromName(const QString& name);
 
+// Where in an operation the step lies, as the sentences say it: "while writing RootFS",
+// "while clearing the users list", "before it began, at the disk's lock".
+QString failureStepText(const QString& step);
+
 // Whether the step lies before the first write of an operation: a failure there changed
 // nothing on the disk.
 bool beforeFirstWrite(const QString& step);

@@ -49,7 +49,7 @@ struct Start {
 struct End {
     int result = 0;
     QString words;
-    QStringList images;   // the images written
+    QStringList images;   // the images written whole; one cut short is named by the failure's step
     int diskVersion = 255; // the version on the disk now
     // Why it stopped: "step", "cause" and "detail" in the line, left out when nothing failed.
     // A line written before they were kept reads with none.
@@ -85,11 +85,31 @@ std::vector<Entry> readAll(QString* problem = nullptr);
 // Whether the two records name the same disk.
 bool sameDisk(const DiskIdentity& a, const DiskIdentity& b);
 
-// The operation on `disk` that started and never ended, unless a later one on the same disk
-// ended well: such a disk may hold part of a firmware.
+// The history is read from its last kReadLimit bytes at most: a history grown without bound
+// (or a file planted in its place) costs every list no more than that. The operations that
+// began before them are not seen.
+inline constexpr qint64 kReadLimit = 8 << 20;
+// A line longer than this is no line the programs wrote: it is passed over unread.
+inline constexpr qsizetype kLineLimit = 64 << 10;
+
+// Whether the operation writes the disk (an update, a reset, a restore): a backup only reads it,
+// so it neither leaves a disk half-written nor mends one.
+bool writesDisk(const Entry& entry);
+
+// Whether the operation stopped with a failure after it had begun to write the disk: the disk
+// may then hold part of what it was writing. A line written before the failure's step was kept
+// counts when it names an image written.
+bool failedWhileWriting(const Entry& entry);
+
+// The last operation on `disk` that may have left it half-written: one that started and never
+// ended (a crash, a kill), or one that failed after its first write, unless a later operation on
+// the same disk ended well. An operation refused or stopped before its first write changes
+// nothing either way.
 std::optional<Entry> interruptedOperation(const std::vector<Entry>& entries, const DiskIdentity& disk);
 
-// "last update to 1.3 was interrupted on 2026-12-15 14:02: run it again"
+// "last update to 1.3 was interrupted on 2026-12-15 14:02: run it again" for one that never
+// ended, "last update to 1.3 stopped while writing RootFS on 2026-12-15 14:02: run it again" for
+// one that failed (the time it stopped).
 QString describeInterruption(const Entry& entry);
 
 } // namespace OperationHistory

@@ -16,8 +16,8 @@ class SleepInhibitor;
 class OperationRecord {
 public:
     // Takes the sleep inhibitor for `description` and writes the start line. `notes` receives,
-    // in the user's language, what could not be done (the computer not kept awake, the
-    // operation not recorded); it stays empty otherwise.
+    // in the user's language, whether the computer is kept awake (and, when not, why) and
+    // what else could not be done (the operation not recorded).
     OperationRecord(const OperationHistory::Start& start, const QString& description, QStringList& notes);
     // Lets the inhibitor go. An operation that never reached end() stays in the history as
     // interrupted, which is what it was.

@@ -117,7 +117,7 @@ public:
     std::string mMACAddress;     // read at construction
     QString mPackagePath;        // the package file, for the history
     OperationHistory::DiskIdentity mDisk; // who the disk is, for the history
-    QStringList mImagesWritten;  // tags written by this run, in order
+    QStringList mImagesWritten;  // tags written whole by this run, in order (not one cut short)
 
 signals:
     void signal_SetMessage(QString aMessageStr);
