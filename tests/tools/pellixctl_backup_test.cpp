@@ -329,6 +329,16 @@ void writeEntry(const std::string& image, uint64_t sector, int entry, uint32_t f
     writeBytes(image, sector * 512 + 446 + 16 * uint64_t(entry), std::string(reinterpret_cast<char*>(bytes), 16));
 }
 
+// One DOS table entry of type `type` written into slot `entry` of the table sector `sector`.
+void writeTypedEntry(const std::string& image, uint64_t sector, int entry, uint8_t type, uint32_t first, uint32_t count)
+{
+    uint8_t bytes[16] = {};
+    bytes[4] = type;
+    VarnoSDK::storeLE32(bytes + 8, first);
+    VarnoSDK::storeLE32(bytes + 12, count);
+    writeBytes(image, sector * 512 + 446 + 16 * uint64_t(entry), std::string(reinterpret_cast<char*>(bytes), 16));
+}
+
 // Puts into the backup's description the digest of the areas it lists, as anyone who changed
 // the image can: the digest proves a copy whole, not honest.
 void recomputeDigest(const std::string& image)
@@ -399,6 +409,23 @@ TEST_F(PellixctlBackup, ACraftedBackupNeverReachesTheDataPartition)
                         uint32_t(data.firstBlock + 100 - logOn.firstBlock));
          },
          "layout is damaged"},
+        // LogOn's record links on with type 0x0F, its numbers those of the data partition read
+        // as a plain entry; Linux follows it as a link into the root file system, which the
+        // backup writes, and finds there a partition inside the owner's data.
+        {"a link of type 0x0F shaped like the data partition", &system,
+         [&](const std::string& copy) {
+             const uint64_t logOnRecord = layout.extendedRecords[layout.extendedRecords.size() - 2];
+             const VarnoPellix::FactoryPartition& rootFS = layout.partitions[2];
+             writeBytes(copy, uint64_t(lastRecord) * 512 + 446, std::string(64, '\0'));
+             const uint32_t stored = uint32_t(data.firstBlock - logOnRecord);
+             writeTypedEntry(copy, logOnRecord, 1, 0x0F, stored, data.nbBlocks);
+             const uint64_t followed = layout.extendedFirst + uint64_t(stored);
+             if (followed >= rootFS.firstBlock && followed < rootFS.firstBlock + rootFS.nbBlocks) {
+                 writeBytes(copy, followed * 512 + 510, "\x55\xAA");
+                 writeEntry(copy, followed, 0, uint32_t(data.firstBlock + 8 - followed), 16);
+             }
+         },
+         "does not read the same to every reader"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -426,6 +453,25 @@ TEST_F(PellixctlBackup, ACraftedBackupNeverReachesTheDataPartition)
     const RunResult restored = run({"--emulate", disk, "restore", "--from", whole, "--yes"});
     ASSERT_EQ(restored.status, 0) << restored.err;
     EXPECT_EQ(bytes(disk, dataOffset + 512, 43), "the owner's file, written after the backups");
+}
+
+// A disk whose table reads one way here and another to Linux is not written: nothing says which
+// of its partitions the drive uses.
+TEST_F(PellixctlBackup, ADiskWhoseTableReadsTwoWaysIsNotWritten)
+{
+    makeDisk(64 << 20);
+    VarnoPellix::FactoryLayout layout;
+    ASSERT_TRUE(VarnoPellix::factoryLayout(64 << 20, layout));
+    const uint64_t logOnRecord = layout.extendedRecords[layout.extendedRecords.size() - 2];
+    const std::string entry = bytes(disk, logOnRecord * 512 + 446 + 16, 16);
+    writeBytes(disk, logOnRecord * 512 + 446 + 16 + 4, "\x0F");
+    const QByteArray before = diskDigest(disk);
+    const RunResult update = run({"--emulate", disk, "update", "--package", package, "--yes"});
+    EXPECT_EQ(update.status, 11) << update.err;
+    EXPECT_TRUE(contains(update.err, "does not read the same to every reader")) << update.err;
+    EXPECT_EQ(diskDigest(disk), before);
+    writeBytes(disk, logOnRecord * 512 + 446 + 16, entry);
+    EXPECT_EQ(run({"--emulate", disk, "update", "--package", package, "--yes"}).status, 0);
 }
 
 // A disk whose own layout does not read (its map is gone) still says by its partition table

@@ -150,7 +150,8 @@ blockRange_t dataPartitionOf(const VarnoPellix::layoutFacts_t& facts)
 bool readDiskDataArea(VarnoIODevice::BaseIODevice& raw, DiskDataArea& area)
 {
     VarnoFS::PartitionManager manager(&raw);
-    if (!manager.readPartitionTable())
+    // A table that reads otherwise to Linux says nothing sure about where the data lies.
+    if (!manager.readPartitionTable() || manager.getPartitionTable()->readFault() || manager.getPartitionTable()->doubt())
         return false;
     std::vector<blockRange_t> partitions;
     for (const VarnoFS::PartitionType* partition : manager.getPartitionList())
