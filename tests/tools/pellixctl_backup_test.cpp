@@ -18,6 +18,7 @@
 #include "pellix/PellixFactory.h"
 #include "sdk/byteorder.h"
 #include "support/processes.h"
+#include "terminal_run.h"
 
 namespace {
 
@@ -96,11 +97,19 @@ protected:
     // `faults`: the emulated drive's fault plan (PELLIX_EMULATE_FAULTS), none when empty.
     RunResult run(const std::vector<std::string>& args, const std::string& faults = std::string()) const
     {
+        return runPellixctl(dir.path(), args, options(faults));
+    }
+
+    // The environment of every run: the history, the bus and the private copies in the test's
+    // own folder.
+    RunOptions options(const std::string& faults = std::string()) const
+    {
         RunOptions o;
-        o.env = {"XDG_STATE_HOME=" + dir.file("state"), "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + dir.file("no-bus")};
+        o.env = {"XDG_STATE_HOME=" + dir.file("state"), "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + dir.file("no-bus"),
+                 "XDG_CACHE_HOME=" + dir.path()};
         if (!faults.empty())
             o.env.push_back("PELLIX_EMULATE_FAULTS=" + faults);
-        return runPellixctl(dir.path(), args, o);
+        return o;
     }
 
     TempDir dir;
@@ -453,6 +462,37 @@ TEST_F(PellixctlBackup, ACraftedBackupNeverReachesTheDataPartition)
     const RunResult restored = run({"--emulate", disk, "restore", "--from", whole, "--yes"});
     ASSERT_EQ(restored.status, 0) << restored.err;
     EXPECT_EQ(bytes(disk, dataOffset + 512, 43), "the owner's file, written after the backups");
+}
+
+// What reaches the disk is what was checked: a backup written over in place, its digest made to
+// fit, while the restore waits at its question, changes nothing the restore writes.
+TEST_F(PellixctlBackup, ABackupRewrittenWhileTheQuestionWaitsChangesNothingWritten)
+{
+    makeDisk(64 << 20);
+    ASSERT_EQ(run({"--emulate", disk, "backup", "--output", backup}).status, 0);
+    const std::string checked = dir.file("checked.img");
+    std::filesystem::copy_file(backup, checked);
+    // The disk moves on after the backup: the restore has something to bring back.
+    ASSERT_EQ(run({"--emulate", disk, "update", "--package", package, "--yes"}).status, 0);
+    uint64_t kernelOffset = 0, kernelLength = 0, dataOffset = 0, dataLength = 0;
+    ASSERT_TRUE(roleRange(disk, VarnoPellix::partKernel, kernelOffset, kernelLength));
+    dataPartition(disk, dataOffset, dataLength);
+    VarnoPellix::FactoryLayout layout;
+    ASSERT_TRUE(VarnoPellix::factoryLayout(64 << 20, layout));
+
+    TerminalSession session({"--emulate", disk, "restore", "--from", backup}, options());
+    ASSERT_TRUE(session.waitFor("Do you really want to restore")) << session.output();
+    // Another kernel, and a seventh partition inside the owner's data.
+    writeBytes(backup, kernelOffset, std::string(4096, 'X'));
+    writeEntry(backup, layout.extendedRecords.back(), 1,
+               uint32_t(layout.partitions[5].firstBlock - layout.extendedRecords.back() + 8), 16);
+    recomputeDigest(backup);
+    session.type("y\n");
+    ASSERT_TRUE(session.waitFor("[ok/Cancel]")) << session.output();
+    session.type("ok\n");
+    EXPECT_EQ(session.finish(), 0) << session.output();
+    EXPECT_TRUE(contains(session.output(), "Restore complete")) << session.output();
+    EXPECT_TRUE(sameOutside(disk, checked, dataOffset, dataLength));
 }
 
 // A disk whose table reads one way here and another to Linux is not written: nothing says which

@@ -1752,5 +1752,21 @@ Exit-Status:
         <comment>--help: the heading of the commands</comment>
         <translation>Unterbefehle</translation>
     </message>
+    <message>
+        <source>%1 cannot be read into a private copy in %2: %3; nothing was written</source>
+        <translation>%1 kann nicht in eine private Kopie in %2 gelesen werden: %3; es wurde nichts geschrieben</translation>
+    </message>
+    <message>
+        <source>the file could not be read or written</source>
+        <translation>die Datei konnte nicht gelesen oder geschrieben werden</translation>
+    </message>
+    <message>
+        <source>%1: its description puts the data partition elsewhere than the disk&apos;s table does; nothing was written</source>
+        <translation>%1: ihre Beschreibung legt die Datenpartition woanders hin als die Tabelle der Platte; es wurde nichts geschrieben</translation>
+    </message>
+    <message>
+        <source>%1 has a partition table that Linux would read otherwise, so nothing says where its data partition lies: give --force to take it from the backup; nothing was written</source>
+        <translation>%1 hat eine Partitionstabelle, die Linux anders lesen würde, also sagt nichts, wo ihre Datenpartition liegt: geben Sie --force an, um sie aus der Sicherung zu nehmen; es wurde nichts geschrieben</translation>
+    </message>
 </context>
 </TS>

@@ -1752,5 +1752,21 @@ Code de sortie :
         <comment>--help: the heading of the commands</comment>
         <translation>Sous-commandes</translation>
     </message>
+    <message>
+        <source>%1 cannot be read into a private copy in %2: %3; nothing was written</source>
+        <translation>%1 ne peut pas être lue dans une copie privée dans %2 : %3 ; rien n’a été écrit</translation>
+    </message>
+    <message>
+        <source>the file could not be read or written</source>
+        <translation>le fichier n’a pas pu être lu ou écrit</translation>
+    </message>
+    <message>
+        <source>%1: its description puts the data partition elsewhere than the disk&apos;s table does; nothing was written</source>
+        <translation>%1 : sa description place la partition de données ailleurs que la table du disque ; rien n’a été écrit</translation>
+    </message>
+    <message>
+        <source>%1 has a partition table that Linux would read otherwise, so nothing says where its data partition lies: give --force to take it from the backup; nothing was written</source>
+        <translation>%1 a une table de partitions que Linux lirait autrement, rien ne dit donc où se trouve sa partition de données : donnez --force pour la prendre de la sauvegarde ; rien n’a été écrit</translation>
+    </message>
 </context>
 </TS>

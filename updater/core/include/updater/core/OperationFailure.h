@@ -93,6 +93,9 @@ uint64_t commandFailureMark(const VarnoScsiLib::spDriveInfo& drive);
 // failed after `mark` when there is one (a drive), otherwise a failed transfer of a disk
 // without commands.
 operationFailure_t diskFailure(const QString& step, const VarnoScsiLib::spDriveInfo& drive, uint64_t mark);
+// Whether the disk itself has failed since `mark`: a command of `drive` failed, or its node has
+// gone or is denied. A check that reads the disk then learnt nothing about what it reads.
+bool diskFailedSince(const VarnoScsiLib::spDriveInfo& drive, uint64_t mark);
 // A disk that did not open: its drive's own failure when a command failed after `mark`,
 // otherwise what did not read.
 operationFailure_t openFailure(const VarnoScsiLib::spDriveInfo& drive, VarnoPellix::openFailure_e why,
