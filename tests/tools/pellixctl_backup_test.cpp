@@ -328,6 +328,65 @@ TEST_F(PellixctlBackup, FailuresNameTheirStepAndCause)
     }
 }
 
+// A refused command or a silence while the restore reads the disk for its checks is the disk's
+// fault, said as an update says it (the disk did not open, exit 11, its cause), never taken for
+// the backup's and never met with advice to force. Each of the restore's own reads of the disk
+// fails once in turn, until the fault falls among the writes; then a silence at the first and
+// at the last of them, and a command refused by its count.
+TEST_F(PellixctlBackup, ADiskFaultDuringTheChecksIsTheDisksNeverTheBackups)
+{
+    makeDisk(64 << 20);
+    ASSERT_EQ(run({"--emulate", disk, "backup", "--output", backup}).status, 0);
+    // Nothing written shows on the image file itself: it keeps its time of last change.
+    const auto changed = [&] {
+        struct stat st {};
+        EXPECT_EQ(::stat(disk.c_str(), &st), 0);
+        return std::pair<long, long>(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    };
+    struct Outcome {
+        int status;
+        std::string err;
+    };
+    std::pair<long, long> before;
+    const auto restoreWith = [&](const std::string& faults) {
+        before = changed();
+        const RunResult r = run({"--emulate", disk, "restore", "--from", backup, "--yes"}, faults);
+        return Outcome{r.status, r.err};
+    };
+    // The disk's words, as the last line; nothing written.
+    const auto isTheDisks = [&](const Outcome& o, const char* cause) {
+        EXPECT_EQ(o.status, 11) << o.err;
+        EXPECT_TRUE(contains(o.err, std::string("The restore stopped while opening the disk: ") + cause)) << o.err;
+        EXPECT_FALSE(contains(o.err, "backup was refused")) << o.err;
+        EXPECT_FALSE(contains(o.err, "--force")) << o.err;
+        EXPECT_FALSE(contains(o.err, "partition table")) << o.err;
+        EXPECT_EQ(changed(), before);
+    };
+    int duringChecks = 0;
+    int read = 1;
+    for (; read < 60; ++read) {
+        const std::string faults = "fail-opcode=0xd8:" + std::to_string(read);
+        SCOPED_TRACE(faults);
+        const Outcome o = restoreWith(faults);
+        if (contains(o.err, "while writing the backup to the disk"))
+            break; // past the checks
+        if (o.status == 0)
+            continue; // a read before the restore's own (the disk's discovery), tried again
+        isTheDisks(o, "the disk refused a command");
+        ++duringChecks;
+    }
+    EXPECT_GE(duringChecks, 8); // the map, the table and its records, both settings records, the table again
+    const int firstCheck = read - duringChecks;
+    for (const int at : {firstCheck, read - 1}) {
+        const std::string faults = "stop-answering-at=0xd8:" + std::to_string(at);
+        SCOPED_TRACE(faults);
+        isTheDisks(restoreWith(faults), "the disk stopped answering");
+    }
+    const std::string faults = "fail-command=20";
+    SCOPED_TRACE(faults);
+    isTheDisks(restoreWith(faults), "the disk refused a command");
+}
+
 // One DOS table entry (type 0x83) written into slot `entry` of the table sector `sector`.
 void writeEntry(const std::string& image, uint64_t sector, int entry, uint32_t first, uint32_t count)
 {
