@@ -11,6 +11,7 @@
 
 #include <QCryptographicHash>
 
+#include "support/signing_fixture.h"
 #include "support/temp_dir.h"
 #include "support/test_packages.h"
 #include "emulator/EmulatedDrive.h"
@@ -596,6 +597,121 @@ TEST_F(PellixctlBackup, ADiskWithoutItsMapIsRestoredOnlyWithForce)
     ASSERT_EQ(forced.status, 0) << forced.err;
     EXPECT_TRUE(sameOutside(disk, pristine, dataOffset, dataLength));
     EXPECT_EQ(bytes(disk, dataOffset + 512, 16), "the owner's file");
+}
+
+// While the administrator requires signatures no byte reaches a firmware partition unless a
+// trusted signer vouched for it: a restore writes each firmware partition only where the backup
+// holds the image of a package that verifies under the policy, and otherwise leaves it as it is
+// and says so. The policy is a stand-in in the test's own folder.
+class PellixctlRestorePolicy : public SigningSuite {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(dir.path().empty());
+        disk = dir.file("disk.img");
+        package = dir.file("update.cab");
+        VarnoEmulator::FactorySettings settings;
+        settings.size = 64 << 20;
+        settings.version = 0x12;
+        settings.deviceName = "Office NAS";
+        ASSERT_EQ(VarnoEmulator::makeFactoryImage(disk, settings, true), VarnoEmulator::frOk);
+        TestPackage content;
+        content.version = 0x13;
+        content.images = {makeImage(QStringLiteral("LinuxKernel"), 0x13, 70000, 65536, 1),
+                          makeImage(QStringLiteral("RootFS"), 0x13, 300000, 65536, 2),
+                          makeImage(QStringLiteral("LogOn"), 0x13, 3000, 65536, 3),
+                          makeImage(QStringLiteral("ConfLog"), 0x13, 1536, 65536, 4)};
+        ASSERT_TRUE(writePackage(QString::fromStdString(package), content));
+        ASSERT_TRUE(fixture->sign(package, "maker", package + ".p7s")) << fixture->lastError;
+        policy = dir.file("policy");
+        std::filesystem::create_directories(policy + "/trusted");
+        writeWholeFile(policy + "/trusted/ca.pem", readWholeFile(fixture->path("ca.pem")));
+        ::chmod((policy + "/trusted/ca.pem").c_str(), 0644);
+        writeWholeFile(policy + "/updater.conf", "[General]\nRequireSignature=true\n");
+        std::filesystem::create_directories(dir.file("home"));
+    }
+
+    // `required`: under the stand-in policy that requires signatures.
+    RunResult run(const std::vector<std::string>& args, bool required) const
+    {
+        RunOptions o;
+        o.env = {"XDG_STATE_HOME=" + dir.file("state"), "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + dir.file("no-bus"),
+                 "XDG_CACHE_HOME=" + dir.path(), "HOME=" + dir.file("home"), "XDG_CONFIG_HOME=",
+                 "PELLIX_TRUST_DIR="};
+        if (required)
+            o.env.push_back("PELLIX_POLICY_DIR=" + policy);
+        return runPellixctl(dir.path(), args, o);
+    }
+
+    std::string area(const std::string& image, VarnoPellix::_partType role) const
+    {
+        uint64_t offset = 0, length = 0;
+        EXPECT_TRUE(roleRange(disk, role, offset, length));
+        return bytes(image, offset, length);
+    }
+
+    TempDir dir;
+    std::string disk;
+    std::string package;
+    std::string policy;
+};
+
+TEST_F(PellixctlRestorePolicy, FirmwareIsWrittenOnlyWhereATrustedSignerVouchedForIt)
+{
+    using VarnoPellix::partKernel;
+    const std::string old = dir.file("old.img"), recent = dir.file("recent.img"), edited = dir.file("edited.img");
+    ASSERT_EQ(run({"--emulate", disk, "backup", "--output", old}, false).status, 0);
+    const RunResult updated = run({"--emulate", disk, "update", "--package", package, "--yes"}, true);
+    ASSERT_EQ(updated.status, 0) << updated.err;
+    ASSERT_EQ(run({"--emulate", disk, "backup", "--output", recent}, false).status, 0);
+    // A user's own kernel in a copy of the recent backup, its digest made to fit.
+    std::filesystem::copy_file(recent, edited);
+    std::filesystem::copy_file(recent + ".json", edited + ".json");
+    uint64_t kernelOffset = 0, kernelLength = 0;
+    ASSERT_TRUE(roleRange(disk, partKernel, kernelOffset, kernelLength));
+    writeBytes(edited, kernelOffset + 100, "a kernel nobody signed");
+    recomputeDigest(edited);
+    const std::string firmware[] = {"LinuxKernel", "RootFS", "ConfLog", "LogOn"};
+    const VarnoPellix::_partType roles[] = {partKernel, VarnoPellix::partRootFS, VarnoPellix::partConfLog,
+                                            VarnoPellix::partLogOn};
+
+    // No package: every firmware partition stays as it is, and the settings come back.
+    std::string before[4];
+    for (int i = 0; i < 4; ++i)
+        before[i] = area(disk, roles[i]);
+    RunResult r = run({"--emulate", disk, "restore", "--from", old, "--yes"}, true);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(area(disk, roles[i]), before[i]) << firmware[i];
+        EXPECT_TRUE(contains(r.err, "firmware partition " + firmware[i])) << r.err;
+    }
+    EXPECT_TRUE(contains(r.err, "left as it is, since signatures are required")) << r.err;
+    EXPECT_EQ(area(disk, VarnoPellix::partNetConf), area(old, VarnoPellix::partNetConf));
+
+    // Back to the old firmware without the policy, then the edited backup with the package: its
+    // kernel is not the package's and stays the old one; the other three are the package's.
+    ASSERT_EQ(run({"--emulate", disk, "restore", "--from", old, "--yes"}, false).status, 0);
+    ASSERT_EQ(area(disk, partKernel), area(old, partKernel));
+    r = run({"--emulate", disk, "restore", "--from", edited, "--package", package, "--yes"}, true);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(area(disk, partKernel), area(old, partKernel));
+    EXPECT_TRUE(contains(r.err, "firmware partition LinuxKernel")) << r.err;
+    EXPECT_TRUE(contains(r.err, "left as it is, since the backup's bytes are not the image of")) << r.err;
+    for (int i = 1; i < 4; ++i)
+        EXPECT_EQ(area(disk, roles[i]), area(recent, roles[i])) << firmware[i];
+
+    // The recent backup as it was made: its kernel is the package's, and is written.
+    r = run({"--emulate", disk, "restore", "--from", recent, "--package", package, "--yes"}, true);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(area(disk, partKernel), area(recent, partKernel));
+    EXPECT_TRUE(contains(r.out, "firmware partition LinuxKernel")) << r.out;
+
+    // A package without a signature does not vouch for anything: refused, nothing written.
+    std::filesystem::remove(package + ".p7s");
+    const QByteArray unchanged = diskDigest(disk);
+    r = run({"--emulate", disk, "restore", "--from", old, "--package", package, "--yes"}, true);
+    EXPECT_EQ(r.status, 8) << r.err;
+    EXPECT_EQ(diskDigest(disk), unchanged);
 }
 
 } // namespace

@@ -17,12 +17,15 @@
 #include "pellix/PellixDrive.h"
 #include "updater/core/OperationRecord.h"
 #include "updater/core/Restore.h"
+#include "updater/core/UpdatePackage.h"
 #include "updater/core/UpdaterRules.h"
 #include "pellixctl/backup_file.h"
 #include "pellixctl/operation_support.h"
 #include "pellixctl/disk_report.h"
 #include "pellixctl/exit_status.h"
 #include "pellixctl/parse.h"
+#include "pellixctl/signature_report.h"
+#include "pellixctl/update_all.h"
 #include "pellixctl/progress_display.h"
 #include "pellixctl/output.h"
 #include "sdk/printable.h"
@@ -101,7 +104,7 @@ struct RestoreProgress {
 // core's (Restore.h); this front reads the description, asks and says what happened.
 // Every way out after the usage checks leaves its record in `failure`.
 int restoreDisk(const GlobalOptions& options, const std::string& diskName, const std::string& from, bool yes,
-                bool force, operationFailure_t& failure)
+                bool force, const std::string& packageFile, const TrustOptions& trust, operationFailure_t& failure)
 {
     // The backup refused before anything was written; `why` is the record's detail.
     const auto refuseBackup = [&failure](const char* why) {
@@ -178,6 +181,18 @@ int restoreDisk(const GlobalOptions& options, const std::string& diskName, const
         break;
     }
 
+    // Under a policy that requires signatures, the firmware partitions are written only where
+    // they are the images of a package that verifies under it; the package is checked before
+    // the disk is touched.
+    const bool holdFirmware = !packageFile.empty() || signaturePolicy(trust).requireSignature;
+    cPellixPkg package;
+    std::string packagePath;
+    if (!packageFile.empty()) {
+        UpdatePackageInfo info;
+        if (const int status = openTrustedPackage(packageFile, trust, package, info, packagePath, failure))
+            return status;
+    }
+
     WholeDisk target;
     if (const int status = target.open(options, diskName, Words::tr("%1 cannot be written: %2"), exitStatusForResult(-1))) {
         failure = target.failure();
@@ -241,6 +256,32 @@ int restoreDisk(const GlobalOptions& options, const std::string& diskName, const
         return refuseBackup("it may be of another disk");
     }
 
+    if (holdFirmware) {
+        if (check.holdFirmware(packagePath.empty() ? nullptr : &package, target.opened().raw(), disk.drive,
+                               target.failureMark())
+            != RestoreCheck::Verdict::Go) {
+            failure = check.failure();
+            report(say(Words::tr("%1 cannot be written: %2"), diskLabel,
+                       VarnoSDK::printableUtf8Text(causeText(failure).toStdString())));
+            return exitStatusForResult(-1);
+        }
+        for (const firmwareArea_t& area : check.firmware()) {
+            const std::string which = say(Words::tr("firmware partition %1 (%2)"),
+                                          std::string(area.tag), blocksText(area.partition));
+            if (area.vouched)
+                std::printf("%s\n", say(Words::tr("%1: written, the backup holds the image of %2"), which,
+                                        printable(packagePath))
+                                        .c_str());
+            else if (packagePath.empty())
+                report(say(Words::tr("%1: left as it is, since signatures are required and no trusted signer "
+                                     "vouched for the backup's bytes (give --package FILE with the package whose "
+                                     "images it holds)"),
+                           which));
+            else
+                report(say(Words::tr("%1: left as it is, since the backup's bytes are not the image of %2"), which,
+                           printable(packagePath)));
+        }
+    }
     const std::vector<blockRange_t>& areas = check.plan();
     const std::string& name = check.diskName();
     const uint64_t bytes = blocksIn(areas) * 512;
@@ -322,6 +363,8 @@ void addRestoreCommands(CLI::App& app, GlobalOptions& options, int& exitStatus)
         std::string from;
         bool yes = false;
         bool force = false;
+        std::string package;
+        TrustOptions trust;
     };
     auto restore = std::make_shared<RestoreArgs>();
     auto* restoreCmd = app.add_subcommand(
@@ -330,6 +373,11 @@ void addRestoreCommands(CLI::App& app, GlobalOptions& options, int& exitStatus)
     restoreCmd->add_option("--from", restore->from, pellixctl::say(pellixctl::Words::tr("The backup image (FILE.json must lie beside it)")))
         ->type_name("FILE")
         ->required();
+    restoreCmd->add_option("--package", restore->package,
+                           pellixctl::say(pellixctl::Words::tr("The update package whose images the backup's firmware partitions must be: only "
+                                                               "those are written (where signatures are required, none without it)")))
+        ->type_name("FILE");
+    addTrustOptions(restoreCmd, restore->trust, false);
     restoreCmd->add_flag("-y,--yes", restore->yes, say(QCoreApplication::translate("Words", kYesHelp)));
     restoreCmd->add_flag("--force", restore->force,
                          pellixctl::say(pellixctl::Words::tr("Write a backup whose MAC address or unique ID differs from the disk's, or onto a disk "
@@ -338,20 +386,26 @@ void addRestoreCommands(CLI::App& app, GlobalOptions& options, int& exitStatus)
                        "of a disk of the same size and layout, and its layout must pass the layout check. "
                        "Every chunk written is read back and compared. The data partition is never written, even "
                        "with --force: where it lies is read from the disk's own partition table, never from "
-                       "the backup.\n\n"
+                       "the backup. Where the administrator requires signatures (RequireSignature=true), no byte "
+                       "reaches a firmware partition (kernel, root file system, ConfLog, LogOn) unless a trusted "
+                       "signer vouched for it: each is written only where the backup holds the image of the "
+                       "package given with --package, which must verify; the others are left as they are.\n\n"
                        "Exit status:\n"
                        "  0  success\n"
                        "  1  writing failed part way (run the restore again)\n"
                        "  2  usage error (also: no --yes while standard input is not a terminal)\n"
                        "  3  a question was declined; nothing was changed\n"
                        "  4  no disk attached, or DISK names none or several\n"
+                       "  5  the package given with --package is missing or unreadable\n"
                        "  7  the disk is busy: another program is updating it, or its lock cannot be taken\n"
+                       "  8  the package's signature was refused\n"
                        "  9  the backup was refused: incomplete, damaged, of another disk, its layout is "
                        "damaged, or it would write into the disk's data partition; nothing was written\n"
                        "  11 the disk could not be opened\n")));
     restoreCmd->callback([restore, &options, &exitStatus] {
         operationFailure_t failure;
-        exitStatus = restoreDisk(options, restore->disk, restore->from, restore->yes, restore->force, failure);
+        exitStatus = restoreDisk(options, restore->disk, restore->from, restore->yes, restore->force, restore->package,
+                                 restore->trust, failure);
         // Whatever stopped it, the last line says where and why.
         if (failure.cause != failureCause_e::Declined)
             printFailure(operationKind_e::Restore, failure);

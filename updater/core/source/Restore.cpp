@@ -11,6 +11,7 @@
 #include <QCryptographicHash>
 
 #include "fs/PartitionManager.h"
+#include "package/cQPackage.h"
 #include "updater/core/UpdatePackage.h"
 
 using VarnoPellix::blockRange_t;
@@ -115,6 +116,71 @@ std::string lowerMac(const std::string& mac)
     return out;
 }
 
+// The firmware partitions and the images a package has for them, as an update writes them.
+struct FirmwareRole {
+    VarnoPellix::_partType role;
+    const char* tag;
+};
+constexpr FirmwareRole kFirmwareRoles[] = {{VarnoPellix::partKernel, "LinuxKernel"},
+                                           {VarnoPellix::partRootFS, "RootFS"},
+                                           {VarnoPellix::partConfLog, "ConfLog"},
+                                           {VarnoPellix::partLogOn, "LogOn"}};
+
+// Areas in disk order, touching ones joined.
+std::vector<blockRange_t> joined(std::vector<blockRange_t> areas)
+{
+    std::sort(areas.begin(), areas.end(),
+              [](const blockRange_t& a, const blockRange_t& b) { return a.startBlock < b.startBlock; });
+    std::vector<blockRange_t> out;
+    for (const blockRange_t& area : areas) {
+        if (area.nbBlocks == 0)
+            continue;
+        if (!out.empty() && area.startBlock <= out.back().startBlock + out.back().nbBlocks) {
+            const uint64_t end = std::max(out.back().startBlock + out.back().nbBlocks, area.startBlock + area.nbBlocks);
+            out.back().nbBlocks = end - out.back().startBlock;
+        } else {
+            out.push_back(area);
+        }
+    }
+    return out;
+}
+
+struct StreamCloser {
+    cQCompressedStream& stream;
+    ~StreamCloser() { (void)stream.CloseStream(false); } // a stream being read writes nothing: cannot fail
+};
+
+// Whether the image's bytes lie in `image` from the first block of `partition` on; `length` its size.
+bool holdsImage(cQPackage& package, const char* tag, VarnoIODevice::BaseIODevice& image,
+                const blockRange_t& partition, uint64_t& length)
+{
+    cQCompressedStream stream;
+    StreamCloser closer{stream};
+    if (!package.OpenFileStream(tag, stream))
+        return false;
+    length = stream.GetSize();
+    if (length == 0 || length > partition.nbBlocks * kBlock)
+        return false;
+    uint64_t at = 0;
+    QByteArray chunk;
+    std::vector<char> held;
+    for (;;) {
+        const packageResult_t read = stream.ReadData(chunk);
+        if (!read)
+            return read.error == packageError_t::EndOfStream && at == length;
+        if (chunk.isEmpty())
+            continue;
+        if (at + uint64_t(chunk.size()) > length)
+            return false;
+        held.resize(size_t(chunk.size()));
+        uint32_t got = 0;
+        if (!image.readBytes(partition.startBlock * kBlock + at, uint32_t(chunk.size()), held.data(), &got)
+            || got != uint32_t(chunk.size()) || std::memcmp(held.data(), chunk.constData(), held.size()) != 0)
+            return false;
+        at += uint64_t(chunk.size());
+    }
+}
+
 } // namespace
 
 uint64_t blocksIn(const std::vector<blockRange_t>& areas)
@@ -206,6 +272,7 @@ dataAreaRead_e readDiskDataArea(VarnoIODevice::BaseIODevice& raw, DiskDataArea& 
     const size_t sixth = std::min<size_t>(VarnoPellix::partDos6 - VarnoPellix::partDos1, partitions.size() - 1);
     area.data = partitions[sixth];
     area.kept.assign(partitions.begin() + std::ptrdiff_t(sixth), partitions.end());
+    area.partitions = partitions;
     return dataAreaRead_e::Read;
 }
 
@@ -507,5 +574,66 @@ RestoreCheck::Verdict RestoreCheck::checkDisk(VarnoIODevice::BaseIODevice& raw, 
         mPlan.clear();
         return Verdict::BackupDataElsewhere;
     }
+    return Verdict::Go;
+}
+
+RestoreCheck::Verdict RestoreCheck::holdFirmware(cQPackage* package, VarnoIODevice::BaseIODevice& raw,
+                                                 const VarnoScsiLib::spDriveInfo& drive, uint64_t mark)
+{
+    using namespace VarnoPellix;
+    mFirmware.clear();
+    // Where the firmware lies: the backup's word and, where it reads, the disk's own table
+    // (its second to fifth partitions by first block); every block of either is held.
+    std::vector<blockRange_t> held;
+    const PellixDrive::layout_t& layout = mImageModel->getLayout();
+    for (size_t i = 0; i < std::size(kFirmwareRoles); ++i) {
+        firmwareArea_t area;
+        area.role = kFirmwareRoles[i].role;
+        area.tag = kFirmwareRoles[i].tag;
+        const auto found = layout.find(area.role);
+        if (found != layout.end())
+            area.partition = found->second;
+        held.push_back(area.partition);
+        const size_t index = size_t(area.role - partDos1);
+        const bool diskAgrees = mDataFromBackup || (index < mDataArea.partitions.size()
+                                                    && mDataArea.partitions[index].startBlock == area.partition.startBlock
+                                                    && mDataArea.partitions[index].nbBlocks == area.partition.nbBlocks);
+        if (index < mDataArea.partitions.size())
+            held.push_back(mDataArea.partitions[index]);
+        uint64_t length = 0;
+        if (package && diskAgrees && area.partition.nbBlocks > 0
+            && holdsImage(*package, area.tag, *mSealed.image(), area.partition, length)) {
+            // The last block's bytes past the image: the disk's own, or the block is not written.
+            const uint64_t blocks = (length + kBlock - 1) / kBlock;
+            bool tailKept = true;
+            if (length % kBlock != 0) {
+                std::vector<char> disk(kBlock), backup(kBlock);
+                uint32_t got = 0;
+                const uint64_t last = area.partition.startBlock + blocks - 1;
+                if (!raw.readBlocks(last, 1, disk.data(), &got) || got != 1 || diskFailedSince(drive, mark)) {
+                    mFailure = diskFailure(failureStep::kOpen, drive, mark);
+                    return Verdict::DiskFault;
+                }
+                tailKept = mSealed.image()->readBlocks(last, 1, backup.data(), &got) && got == 1
+                           && std::memcmp(disk.data() + length % kBlock, backup.data() + length % kBlock,
+                                          kBlock - length % kBlock) == 0;
+            }
+            if (tailKept) {
+                area.vouched = true;
+                area.written = {area.partition.startBlock, blocks};
+            }
+        }
+        mFirmware.push_back(area);
+    }
+    std::vector<blockRange_t> plan = areasLess(mPlan, held);
+    for (const firmwareArea_t& area : mFirmware) {
+        if (!area.vouched)
+            continue;
+        // Only what the plan held anyway: never past what the checks allowed.
+        const std::vector<blockRange_t> outside = areasLess({area.written}, mPlan);
+        for (const blockRange_t& piece : areasLess({area.written}, outside))
+            plan.push_back(piece);
+    }
+    mPlan = joined(std::move(plan));
     return Verdict::Go;
 }

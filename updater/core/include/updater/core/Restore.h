@@ -24,6 +24,8 @@
 #include "scsilib/DriveInfo.h"
 #include "updater/core/OperationFailure.h"
 
+class cQPackage;
+
 // Blocks a backup, a restore and a backup's digest move at a time: 64 KiB, a length every
 // transport carries.
 constexpr uint32_t kBackupChunkBlocks = 128;
@@ -60,6 +62,7 @@ VarnoPellix::blockRange_t dataPartitionOf(const VarnoPellix::layoutFacts_t& fact
 struct DiskDataArea {
     VarnoPellix::blockRange_t data;              // the sixth partition by first block (the last, with fewer)
     std::vector<VarnoPellix::blockRange_t> kept; // `data` and every partition after it by first block
+    std::vector<VarnoPellix::blockRange_t> partitions; // every partition, by first block
 };
 enum class dataAreaRead_e {
     Read,
@@ -163,6 +166,16 @@ struct restoreDifference_t {
     std::string backup;
 };
 
+// A firmware partition (kernel, root file system, ConfLog, LogOn) as a restore that holds them
+// to a package treats it.
+struct firmwareArea_t {
+    VarnoPellix::_partType role = VarnoPellix::partKernel;
+    const char* tag = "";             // the package's image for it
+    VarnoPellix::blockRange_t partition;
+    bool vouched = false;             // the backup's bytes of it are the package's image
+    VarnoPellix::blockRange_t written; // with `vouched`: the blocks of the image, written
+};
+
 // The checks of one restore, in their order, and the plan they leave: what to write.
 class RestoreCheck {
 public:
@@ -201,6 +214,17 @@ public:
                                     const VarnoScsiLib::spDriveInfo& drive, uint64_t mark,
                                     const std::string& diskUniqueID, bool force);
 
+    // After Go, when signatures are required (or a package is given): no byte reaches a firmware
+    // partition unless a trusted signer vouched for it. Each firmware partition is written only
+    // where the backup holds, from its first byte, exactly the image of `package` (a package
+    // the front has verified under the policy) and the last block's bytes past the image's end
+    // are those the disk holds now; the rest of it, and every firmware partition without such
+    // an image (all of them without a package), are taken out of the plan and left as they
+    // are. DiskFault when the disk fails the read of such a last block; Go otherwise.
+    [[nodiscard]] Verdict holdFirmware(cQPackage* package, VarnoIODevice::BaseIODevice& raw,
+                                       const VarnoScsiLib::spDriveInfo& drive, uint64_t mark);
+    const std::vector<firmwareArea_t>& firmware() const { return mFirmware; }
+
     VarnoPellix::PellixDrive& backupLayout() { return *mImageModel; }
     VarnoPellix::openFailure_e backupOpenFailure() const { return mImageOpen.error; }
     const operationFailure_t& failure() const { return mFailure; }
@@ -232,4 +256,5 @@ private:
     std::string mName, mMac;
     uint8_t mVersion = 255;
     std::vector<VarnoPellix::blockRange_t> mPlan;
+    std::vector<firmwareArea_t> mFirmware;
 };
