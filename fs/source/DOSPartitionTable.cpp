@@ -1,6 +1,7 @@
 #include "fs/DOSPartitionTable.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "fs/PartitionManager.h"
 #include "sdk/byteorder.h"
@@ -190,6 +191,13 @@ void DOSPartitionTable::checkOtherReadings()
     // Labels read before a DOS table: an SGI volume header, an AIX mark, a GPT behind its
     // protective entry, a Windows dynamic disk.
     if (VarnoSDK::loadBE32(mbr.data()) == 0x0BE5A941u || VarnoSDK::loadBE32(mbr.data()) == 0xC9C2D4C1u)
+        doubtAt(tableDoubt_e::OtherLabel, 0);
+    // A boot sector of a FAT, exFAT or NTFS file system also carries 0x55 0xAA: libblkid takes
+    // such a sector for the file system, not for a table.
+    const auto holds = [&mbr](size_t at, const char* text) {
+        return std::equal(text, text + std::strlen(text), mbr.begin() + ptrdiff_t(at));
+    };
+    if (holds(54, "FAT") || holds(82, "FAT32") || holds(3, "EXFAT   ") || holds(3, "NTFS    "))
         doubtAt(tableDoubt_e::OtherLabel, 0);
     const dosEntries_t top = entries(mbr);
     unsigned extendedEntries = 0;

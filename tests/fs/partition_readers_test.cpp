@@ -185,6 +185,21 @@ const std::vector<Crafted> kCrafted = {
          std::copy(magic, magic + 4, d.at(0));
      },
      true},
+    {"fat_boot_sector_in_the_boot_code",
+     [](MemoryDevice& d) {
+         const char fat[] = "FAT16   ";
+         std::copy(fat, fat + 8, d.at(54));
+         d.at(11)[0] = 0x00; // 512 bytes per sector, as a FAT boot sector says
+         d.at(12)[0] = 0x02;
+         d.at(13)[0] = 4;    // sectors per cluster
+         d.at(14)[0] = 1;    // reserved sectors
+         d.at(16)[0] = 2;    // FATs
+         d.at(17)[0] = 0x00; // root entries: 512
+         d.at(18)[0] = 0x02;
+         d.at(21)[0] = 0xF8; // media
+         d.at(22)[0] = 8;    // sectors per FAT
+     },
+     true},
     {"bsd_partition", [](MemoryDevice& d) { putEntry(d, 0, 2, 0, 0xA5, 608, 392); }, true},
     {"solaris_vtoc_in_a_swap_partition",
      [](MemoryDevice& d) {

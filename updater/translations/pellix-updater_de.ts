@@ -874,8 +874,8 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
         <translation>Vorgang fehlgeschlagen: %1 von %2 Platten aktualisiert.</translation>
     </message>
     <message>
-        <source>it also reads as another kind of partition label (GPT, LDM, SGI or AIX)</source>
-        <translation>sie liest sich auch als eine andere Art von Partitionsbeschriftung (GPT, LDM, SGI oder AIX)</translation>
+        <source>it also reads as another kind of partition label (GPT, LDM, SGI or AIX) or as the boot sector of a file system</source>
+        <translation>sie liest sich auch als eine andere Art von Partitionsbeschriftung (GPT, LDM, SGI oder AIX) oder als Bootsektor eines Dateisystems</translation>
     </message>
     <message>
         <source>a partition on it holds a partition table of its own (BSD, Minix, UnixWare or Solaris)</source>

@@ -874,8 +874,8 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installatio
         <translation>Échec de l&apos;opération : %1 disque(s) sur %2 mis à jour.</translation>
     </message>
     <message>
-        <source>it also reads as another kind of partition label (GPT, LDM, SGI or AIX)</source>
-        <translation>elle se lit aussi comme une autre sorte d&apos;étiquette de partitions (GPT, LDM, SGI ou AIX)</translation>
+        <source>it also reads as another kind of partition label (GPT, LDM, SGI or AIX) or as the boot sector of a file system</source>
+        <translation>elle se lit aussi comme une autre sorte d&apos;étiquette de partitions (GPT, LDM, SGI ou AIX) ou comme le secteur d&apos;amorçage d&apos;un système de fichiers</translation>
     </message>
     <message>
         <source>a partition on it holds a partition table of its own (BSD, Minix, UnixWare or Solaris)</source>

@@ -57,7 +57,8 @@ private:
 // (0 or an extended boot record) where the difference shows.
 enum class tableDoubt_e : uint8_t {
     None = 0,
-    OtherLabel,      // sector 0 also reads as another kind of label (GPT, LDM, SGI, AIX)
+    OtherLabel,      // sector 0 also reads as another kind of label (GPT, LDM, SGI, AIX) or as
+                     // the boot sector of a file system (FAT, exFAT, NTFS)
     NestedTable,     // a partition of a type Linux reads a table of its own from (BSD, Solaris, ...)
     ExtendedType,    // an extended partition of a type other than 0x05 (0x0F, 0x85), which Linux follows
     EntryShape,      // an entry empty by its type but not by its size, or the reverse

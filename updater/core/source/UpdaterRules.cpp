@@ -123,7 +123,7 @@ QString doubtText(VarnoFS::tableDoubt_e doubt)
     using VarnoFS::tableDoubt_e;
     switch (doubt) {
     case tableDoubt_e::OtherLabel:
-        return QCoreApplication::translate("cPellixUpdater", "it also reads as another kind of partition label (GPT, LDM, SGI or AIX)");
+        return QCoreApplication::translate("cPellixUpdater", "it also reads as another kind of partition label (GPT, LDM, SGI or AIX) or as the boot sector of a file system");
     case tableDoubt_e::NestedTable:
         return QCoreApplication::translate("cPellixUpdater", "a partition on it holds a partition table of its own (BSD, Minix, UnixWare or Solaris)");
     case tableDoubt_e::ExtendedType:
