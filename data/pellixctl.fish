@@ -87,10 +87,10 @@ complete -c pellixctl -n __pellixctl_needs_command -a package -d 'Update package
 complete -c pellixctl -n __pellixctl_needs_command -a emulate -d 'Serve a disk image as a Pellix drive'
 
 # Options shared by several commands.
-for command in list info update reset
+for command in list info update reset restore
     complete -c pellixctl -n "__pellixctl_using $command" -l package -x -a '(__pellixctl_packages)' -d 'Update package'
 end
-for command in list info update reset 'package inspect' 'package verify' 'package extract'
+for command in list info update reset restore 'package inspect' 'package verify' 'package extract'
     complete -c pellixctl -n "__pellixctl_using $command" -l trust-dir -x -a '(__fish_complete_directories)' -d 'Folder of trusted certificates'
 end
 for command in update reset 'package verify'

@@ -119,7 +119,9 @@ pellixResult_t PellixDrive::BuildLayout()
     mLayout[partUserDB] = {users->firstBlock, uint32_t(users->lastBlock - users->firstBlock + 1)};
 
     VarnoFS::PartitionManager manager(GetImpl(mDevice));
-    if (!manager.readPartitionTable())
+    // A table sector that did not read is the disk's fault, not a short chain: what it would
+    // have said is not known.
+    if (!manager.readPartitionTable() || manager.getPartitionTable()->readFault())
         return openFailure_e::PartitionTable;
     VarnoFS::PartitionRefList partitions = manager.getPartitionList();
     for (int role = partDos1; role <= partDos6; ++role) {
@@ -141,8 +143,10 @@ pellixResult_t PellixDrive::BuildLayout()
     if (!mDevice->getNbBlocks(facts.diskBlocks))
         facts.diskBlocks = 0;
     facts.roles = mLayout;
-    if (const VarnoFS::PartitionTable* table = manager.getPartitionTable())
+    if (const VarnoFS::PartitionTable* table = manager.getPartitionTable()) {
         facts.tableSectors = table->getTableSectors();
+        facts.tableDoubt = table->doubt();
+    }
     for (const VarnoFS::PartitionType* extra : partitions)
         facts.otherPartitions.push_back({extra->getStartBlock(), extra->getNbBlocks()});
     (void)checkLayout(facts, mLayoutDamage); // the verdict is kept in mLayoutDamage

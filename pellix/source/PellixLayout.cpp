@@ -69,6 +69,17 @@ bool isWrittenRole(_partType role)
 bool checkLayout(const layoutFacts_t& facts, layoutDamage_t& damage)
 {
     damage = layoutDamage_t();
+    if (facts.tableDoubt) {
+        damage.problem = layoutDamage_t::ldTableDoubt;
+        damage.doubt = facts.tableDoubt.kind;
+        if (facts.tableDoubt.sector == 0) {
+            damage.area = roleArea(partMBR, {0, 1});
+        } else {
+            damage.area.kind = layoutArea_t::akExtendedRecord;
+            damage.area.range = {facts.tableDoubt.sector, 1};
+        }
+        return false;
+    }
     for (_partType role : kWrittenRoles) {
         const auto found = facts.roles.find(role);
         const blockRange_t range = found == facts.roles.end() ? blockRange_t() : found->second;

@@ -11,6 +11,7 @@
 
 #include <QCryptographicHash>
 
+#include "support/signing_fixture.h"
 #include "support/temp_dir.h"
 #include "support/test_packages.h"
 #include "emulator/EmulatedDrive.h"
@@ -18,6 +19,7 @@
 #include "pellix/PellixFactory.h"
 #include "sdk/byteorder.h"
 #include "support/processes.h"
+#include "terminal_run.h"
 
 namespace {
 
@@ -96,11 +98,19 @@ protected:
     // `faults`: the emulated drive's fault plan (PELLIX_EMULATE_FAULTS), none when empty.
     RunResult run(const std::vector<std::string>& args, const std::string& faults = std::string()) const
     {
+        return runPellixctl(dir.path(), args, options(faults));
+    }
+
+    // The environment of every run: the history, the bus and the private copies in the test's
+    // own folder.
+    RunOptions options(const std::string& faults = std::string()) const
+    {
         RunOptions o;
-        o.env = {"XDG_STATE_HOME=" + dir.file("state"), "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + dir.file("no-bus")};
+        o.env = {"XDG_STATE_HOME=" + dir.file("state"), "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + dir.file("no-bus"),
+                 "XDG_CACHE_HOME=" + dir.path()};
         if (!faults.empty())
             o.env.push_back("PELLIX_EMULATE_FAULTS=" + faults);
-        return runPellixctl(dir.path(), args, o);
+        return o;
     }
 
     TempDir dir;
@@ -319,11 +329,80 @@ TEST_F(PellixctlBackup, FailuresNameTheirStepAndCause)
     }
 }
 
+// A refused command or a silence while the restore reads the disk for its checks is the disk's
+// fault, said as an update says it (the disk did not open, exit 11, its cause), never taken for
+// the backup's and never met with advice to force. Each of the restore's own reads of the disk
+// fails once in turn, until the fault falls among the writes; then a silence at the first and
+// at the last of them, and a command refused by its count.
+TEST_F(PellixctlBackup, ADiskFaultDuringTheChecksIsTheDisksNeverTheBackups)
+{
+    makeDisk(64 << 20);
+    ASSERT_EQ(run({"--emulate", disk, "backup", "--output", backup}).status, 0);
+    // Nothing written shows on the image file itself: it keeps its time of last change.
+    const auto changed = [&] {
+        struct stat st {};
+        EXPECT_EQ(::stat(disk.c_str(), &st), 0);
+        return std::pair<long, long>(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    };
+    struct Outcome {
+        int status;
+        std::string err;
+    };
+    std::pair<long, long> before;
+    const auto restoreWith = [&](const std::string& faults) {
+        before = changed();
+        const RunResult r = run({"--emulate", disk, "restore", "--from", backup, "--yes"}, faults);
+        return Outcome{r.status, r.err};
+    };
+    // The disk's words, as the last line; nothing written.
+    const auto isTheDisks = [&](const Outcome& o, const char* cause) {
+        EXPECT_EQ(o.status, 11) << o.err;
+        EXPECT_TRUE(contains(o.err, std::string("The restore stopped while opening the disk: ") + cause)) << o.err;
+        EXPECT_FALSE(contains(o.err, "backup was refused")) << o.err;
+        EXPECT_FALSE(contains(o.err, "--force")) << o.err;
+        EXPECT_FALSE(contains(o.err, "partition table")) << o.err;
+        EXPECT_EQ(changed(), before);
+    };
+    int duringChecks = 0;
+    int read = 1;
+    for (; read < 60; ++read) {
+        const std::string faults = "fail-opcode=0xd8:" + std::to_string(read);
+        SCOPED_TRACE(faults);
+        const Outcome o = restoreWith(faults);
+        if (contains(o.err, "while writing the backup to the disk"))
+            break; // past the checks
+        if (o.status == 0)
+            continue; // a read before the restore's own (the disk's discovery), tried again
+        isTheDisks(o, "the disk refused a command");
+        ++duringChecks;
+    }
+    EXPECT_GE(duringChecks, 8); // the map, the table and its records, both settings records, the table again
+    const int firstCheck = read - duringChecks;
+    for (const int at : {firstCheck, read - 1}) {
+        const std::string faults = "stop-answering-at=0xd8:" + std::to_string(at);
+        SCOPED_TRACE(faults);
+        isTheDisks(restoreWith(faults), "the disk stopped answering");
+    }
+    const std::string faults = "fail-command=20";
+    SCOPED_TRACE(faults);
+    isTheDisks(restoreWith(faults), "the disk refused a command");
+}
+
 // One DOS table entry (type 0x83) written into slot `entry` of the table sector `sector`.
 void writeEntry(const std::string& image, uint64_t sector, int entry, uint32_t first, uint32_t count)
 {
     uint8_t bytes[16] = {};
     bytes[4] = 0x83;
+    VarnoSDK::storeLE32(bytes + 8, first);
+    VarnoSDK::storeLE32(bytes + 12, count);
+    writeBytes(image, sector * 512 + 446 + 16 * uint64_t(entry), std::string(reinterpret_cast<char*>(bytes), 16));
+}
+
+// One DOS table entry of type `type` written into slot `entry` of the table sector `sector`.
+void writeTypedEntry(const std::string& image, uint64_t sector, int entry, uint8_t type, uint32_t first, uint32_t count)
+{
+    uint8_t bytes[16] = {};
+    bytes[4] = type;
     VarnoSDK::storeLE32(bytes + 8, first);
     VarnoSDK::storeLE32(bytes + 12, count);
     writeBytes(image, sector * 512 + 446 + 16 * uint64_t(entry), std::string(reinterpret_cast<char*>(bytes), 16));
@@ -399,6 +478,23 @@ TEST_F(PellixctlBackup, ACraftedBackupNeverReachesTheDataPartition)
                         uint32_t(data.firstBlock + 100 - logOn.firstBlock));
          },
          "layout is damaged"},
+        // LogOn's record links on with type 0x0F, its numbers those of the data partition read
+        // as a plain entry; Linux follows it as a link into the root file system, which the
+        // backup writes, and finds there a partition inside the owner's data.
+        {"a link of type 0x0F shaped like the data partition", &system,
+         [&](const std::string& copy) {
+             const uint64_t logOnRecord = layout.extendedRecords[layout.extendedRecords.size() - 2];
+             const VarnoPellix::FactoryPartition& rootFS = layout.partitions[2];
+             writeBytes(copy, uint64_t(lastRecord) * 512 + 446, std::string(64, '\0'));
+             const uint32_t stored = uint32_t(data.firstBlock - logOnRecord);
+             writeTypedEntry(copy, logOnRecord, 1, 0x0F, stored, data.nbBlocks);
+             const uint64_t followed = layout.extendedFirst + uint64_t(stored);
+             if (followed >= rootFS.firstBlock && followed < rootFS.firstBlock + rootFS.nbBlocks) {
+                 writeBytes(copy, followed * 512 + 510, "\x55\xAA");
+                 writeEntry(copy, followed, 0, uint32_t(data.firstBlock + 8 - followed), 16);
+             }
+         },
+         "does not read the same to every reader"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -428,6 +524,56 @@ TEST_F(PellixctlBackup, ACraftedBackupNeverReachesTheDataPartition)
     EXPECT_EQ(bytes(disk, dataOffset + 512, 43), "the owner's file, written after the backups");
 }
 
+// What reaches the disk is what was checked: a backup written over in place, its digest made to
+// fit, while the restore waits at its question, changes nothing the restore writes.
+TEST_F(PellixctlBackup, ABackupRewrittenWhileTheQuestionWaitsChangesNothingWritten)
+{
+    makeDisk(64 << 20);
+    ASSERT_EQ(run({"--emulate", disk, "backup", "--output", backup}).status, 0);
+    const std::string checked = dir.file("checked.img");
+    std::filesystem::copy_file(backup, checked);
+    // The disk moves on after the backup: the restore has something to bring back.
+    ASSERT_EQ(run({"--emulate", disk, "update", "--package", package, "--yes"}).status, 0);
+    uint64_t kernelOffset = 0, kernelLength = 0, dataOffset = 0, dataLength = 0;
+    ASSERT_TRUE(roleRange(disk, VarnoPellix::partKernel, kernelOffset, kernelLength));
+    dataPartition(disk, dataOffset, dataLength);
+    VarnoPellix::FactoryLayout layout;
+    ASSERT_TRUE(VarnoPellix::factoryLayout(64 << 20, layout));
+
+    TerminalSession session({"--emulate", disk, "restore", "--from", backup}, options());
+    ASSERT_TRUE(session.waitFor("Do you really want to restore")) << session.output();
+    // Another kernel, and a seventh partition inside the owner's data.
+    writeBytes(backup, kernelOffset, std::string(4096, 'X'));
+    writeEntry(backup, layout.extendedRecords.back(), 1,
+               uint32_t(layout.partitions[5].firstBlock - layout.extendedRecords.back() + 8), 16);
+    recomputeDigest(backup);
+    session.type("y\n");
+    ASSERT_TRUE(session.waitFor("[ok/Cancel]")) << session.output();
+    session.type("ok\n");
+    EXPECT_EQ(session.finish(), 0) << session.output();
+    EXPECT_TRUE(contains(session.output(), "Restore complete")) << session.output();
+    EXPECT_TRUE(sameOutside(disk, checked, dataOffset, dataLength));
+}
+
+// A disk whose table reads one way here and another to Linux is not written: nothing says which
+// of its partitions the drive uses.
+TEST_F(PellixctlBackup, ADiskWhoseTableReadsTwoWaysIsNotWritten)
+{
+    makeDisk(64 << 20);
+    VarnoPellix::FactoryLayout layout;
+    ASSERT_TRUE(VarnoPellix::factoryLayout(64 << 20, layout));
+    const uint64_t logOnRecord = layout.extendedRecords[layout.extendedRecords.size() - 2];
+    const std::string entry = bytes(disk, logOnRecord * 512 + 446 + 16, 16);
+    writeBytes(disk, logOnRecord * 512 + 446 + 16 + 4, "\x0F");
+    const QByteArray before = diskDigest(disk);
+    const RunResult update = run({"--emulate", disk, "update", "--package", package, "--yes"});
+    EXPECT_EQ(update.status, 11) << update.err;
+    EXPECT_TRUE(contains(update.err, "does not read the same to every reader")) << update.err;
+    EXPECT_EQ(diskDigest(disk), before);
+    writeBytes(disk, logOnRecord * 512 + 446 + 16, entry);
+    EXPECT_EQ(run({"--emulate", disk, "update", "--package", package, "--yes"}).status, 0);
+}
+
 // A disk whose own layout does not read (its map is gone) still says by its partition table
 // where its data partition is: the restore needs --force, and leaves that partition as it is.
 TEST_F(PellixctlBackup, ADiskWithoutItsMapIsRestoredOnlyWithForce)
@@ -451,6 +597,121 @@ TEST_F(PellixctlBackup, ADiskWithoutItsMapIsRestoredOnlyWithForce)
     ASSERT_EQ(forced.status, 0) << forced.err;
     EXPECT_TRUE(sameOutside(disk, pristine, dataOffset, dataLength));
     EXPECT_EQ(bytes(disk, dataOffset + 512, 16), "the owner's file");
+}
+
+// While the administrator requires signatures no byte reaches a firmware partition unless a
+// trusted signer vouched for it: a restore writes each firmware partition only where the backup
+// holds the image of a package that verifies under the policy, and otherwise leaves it as it is
+// and says so. The policy is a stand-in in the test's own folder.
+class PellixctlRestorePolicy : public SigningSuite {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(dir.path().empty());
+        disk = dir.file("disk.img");
+        package = dir.file("update.cab");
+        VarnoEmulator::FactorySettings settings;
+        settings.size = 64 << 20;
+        settings.version = 0x12;
+        settings.deviceName = "Office NAS";
+        ASSERT_EQ(VarnoEmulator::makeFactoryImage(disk, settings, true), VarnoEmulator::frOk);
+        TestPackage content;
+        content.version = 0x13;
+        content.images = {makeImage(QStringLiteral("LinuxKernel"), 0x13, 70000, 65536, 1),
+                          makeImage(QStringLiteral("RootFS"), 0x13, 300000, 65536, 2),
+                          makeImage(QStringLiteral("LogOn"), 0x13, 3000, 65536, 3),
+                          makeImage(QStringLiteral("ConfLog"), 0x13, 1536, 65536, 4)};
+        ASSERT_TRUE(writePackage(QString::fromStdString(package), content));
+        ASSERT_TRUE(fixture->sign(package, "maker", package + ".p7s")) << fixture->lastError;
+        policy = dir.file("policy");
+        std::filesystem::create_directories(policy + "/trusted");
+        writeWholeFile(policy + "/trusted/ca.pem", readWholeFile(fixture->path("ca.pem")));
+        ::chmod((policy + "/trusted/ca.pem").c_str(), 0644);
+        writeWholeFile(policy + "/updater.conf", "[General]\nRequireSignature=true\n");
+        std::filesystem::create_directories(dir.file("home"));
+    }
+
+    // `required`: under the stand-in policy that requires signatures.
+    RunResult run(const std::vector<std::string>& args, bool required) const
+    {
+        RunOptions o;
+        o.env = {"XDG_STATE_HOME=" + dir.file("state"), "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + dir.file("no-bus"),
+                 "XDG_CACHE_HOME=" + dir.path(), "HOME=" + dir.file("home"), "XDG_CONFIG_HOME=",
+                 "PELLIX_TRUST_DIR="};
+        if (required)
+            o.env.push_back("PELLIX_POLICY_DIR=" + policy);
+        return runPellixctl(dir.path(), args, o);
+    }
+
+    std::string area(const std::string& image, VarnoPellix::_partType role) const
+    {
+        uint64_t offset = 0, length = 0;
+        EXPECT_TRUE(roleRange(disk, role, offset, length));
+        return bytes(image, offset, length);
+    }
+
+    TempDir dir;
+    std::string disk;
+    std::string package;
+    std::string policy;
+};
+
+TEST_F(PellixctlRestorePolicy, FirmwareIsWrittenOnlyWhereATrustedSignerVouchedForIt)
+{
+    using VarnoPellix::partKernel;
+    const std::string old = dir.file("old.img"), recent = dir.file("recent.img"), edited = dir.file("edited.img");
+    ASSERT_EQ(run({"--emulate", disk, "backup", "--output", old}, false).status, 0);
+    const RunResult updated = run({"--emulate", disk, "update", "--package", package, "--yes"}, true);
+    ASSERT_EQ(updated.status, 0) << updated.err;
+    ASSERT_EQ(run({"--emulate", disk, "backup", "--output", recent}, false).status, 0);
+    // A user's own kernel in a copy of the recent backup, its digest made to fit.
+    std::filesystem::copy_file(recent, edited);
+    std::filesystem::copy_file(recent + ".json", edited + ".json");
+    uint64_t kernelOffset = 0, kernelLength = 0;
+    ASSERT_TRUE(roleRange(disk, partKernel, kernelOffset, kernelLength));
+    writeBytes(edited, kernelOffset + 100, "a kernel nobody signed");
+    recomputeDigest(edited);
+    const std::string firmware[] = {"LinuxKernel", "RootFS", "ConfLog", "LogOn"};
+    const VarnoPellix::_partType roles[] = {partKernel, VarnoPellix::partRootFS, VarnoPellix::partConfLog,
+                                            VarnoPellix::partLogOn};
+
+    // No package: every firmware partition stays as it is, and the settings come back.
+    std::string before[4];
+    for (int i = 0; i < 4; ++i)
+        before[i] = area(disk, roles[i]);
+    RunResult r = run({"--emulate", disk, "restore", "--from", old, "--yes"}, true);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(area(disk, roles[i]), before[i]) << firmware[i];
+        EXPECT_TRUE(contains(r.err, "firmware partition " + firmware[i])) << r.err;
+    }
+    EXPECT_TRUE(contains(r.err, "left as it is, since signatures are required")) << r.err;
+    EXPECT_EQ(area(disk, VarnoPellix::partNetConf), area(old, VarnoPellix::partNetConf));
+
+    // Back to the old firmware without the policy, then the edited backup with the package: its
+    // kernel is not the package's and stays the old one; the other three are the package's.
+    ASSERT_EQ(run({"--emulate", disk, "restore", "--from", old, "--yes"}, false).status, 0);
+    ASSERT_EQ(area(disk, partKernel), area(old, partKernel));
+    r = run({"--emulate", disk, "restore", "--from", edited, "--package", package, "--yes"}, true);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(area(disk, partKernel), area(old, partKernel));
+    EXPECT_TRUE(contains(r.err, "firmware partition LinuxKernel")) << r.err;
+    EXPECT_TRUE(contains(r.err, "left as it is, since the backup's bytes are not the image of")) << r.err;
+    for (int i = 1; i < 4; ++i)
+        EXPECT_EQ(area(disk, roles[i]), area(recent, roles[i])) << firmware[i];
+
+    // The recent backup as it was made: its kernel is the package's, and is written.
+    r = run({"--emulate", disk, "restore", "--from", recent, "--package", package, "--yes"}, true);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(area(disk, partKernel), area(recent, partKernel));
+    EXPECT_TRUE(contains(r.out, "firmware partition LinuxKernel")) << r.out;
+
+    // A package without a signature does not vouch for anything: refused, nothing written.
+    std::filesystem::remove(package + ".p7s");
+    const QByteArray unchanged = diskDigest(disk);
+    r = run({"--emulate", disk, "restore", "--from", old, "--package", package, "--yes"}, true);
+    EXPECT_EQ(r.status, 8) << r.err;
+    EXPECT_EQ(diskDigest(disk), unchanged);
 }
 
 } // namespace

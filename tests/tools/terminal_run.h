@@ -173,3 +173,108 @@ private:
     bool mWaited = false;
     std::string mText;
 };
+
+// pellixctl on a pseudo-terminal of 100 columns, answered line by line while it runs: a test
+// waits for a question, does what it must while the question waits, and types the answer.
+class TerminalSession {
+public:
+    TerminalSession(const std::vector<std::string>& args, RunOptions options = {})
+    {
+        mMaster = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (mMaster < 0 || ::grantpt(mMaster) != 0 || ::unlockpt(mMaster) != 0)
+            return;
+        struct winsize size {};
+        size.ws_row = 24;
+        size.ws_col = 100;
+        ::ioctl(mMaster, TIOCSWINSZ, &size);
+        const std::string slave = ::ptsname(mMaster);
+        options.env.push_back("TERM=xterm");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, slave.c_str(), O_RDWR | O_NOCTTY, 0);
+        posix_spawn_file_actions_adddup2(&actions, 0, 1);
+        posix_spawn_file_actions_adddup2(&actions, 0, 2);
+        mPid = spawnPellixctl(args, options, &actions);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~TerminalSession()
+    {
+        if (mPid > 0 && !mExited) {
+            ::kill(mPid, SIGKILL);
+            waitExitStatus(mPid);
+        }
+        if (mMaster >= 0)
+            ::close(mMaster);
+    }
+    TerminalSession(const TerminalSession&) = delete;
+    TerminalSession& operator=(const TerminalSession&) = delete;
+
+    // Reads what it shows until `text` has appeared (after what was waited for before); false
+    // when it ended first or at the deadline.
+    bool waitFor(const std::string& text)
+    {
+        for (;;) {
+            const size_t found = mText.find(text, mSeen);
+            if (found != std::string::npos) {
+                mSeen = found + text.size();
+                return true;
+            }
+            if (!readSome(true))
+                return false;
+        }
+    }
+    void type(const std::string& line)
+    {
+        if (::write(mMaster, line.data(), line.size()) != ssize_t(line.size()))
+            ADD_FAILURE() << "could not type into the terminal";
+    }
+    // Reads everything until it has exited; its exit status (-1 at the deadline or on a signal).
+    int finish()
+    {
+        while (readSome(false)) {
+        }
+        return mStatus;
+    }
+    const std::string& output() const { return mText; }
+
+private:
+    // Reads what has come. False once it has exited and everything it wrote has been read
+    // (or, with `untilText`, as soon as it has exited), or at the deadline.
+    bool readSome(bool untilText)
+    {
+        char buffer[4096];
+        for (;;) {
+            if (std::chrono::steady_clock::now() >= mDeadline) {
+                ADD_FAILURE() << "pellixctl on a terminal: nothing more by the deadline";
+                return false;
+            }
+            struct pollfd ready {mMaster, POLLIN, 0};
+            if (::poll(&ready, 1, 100) > 0) {
+                const ssize_t n = ::read(mMaster, buffer, sizeof buffer);
+                if (n > 0) {
+                    mText.append(buffer, size_t(n));
+                    return true;
+                }
+                if (n < 0 && errno == EINTR)
+                    continue;
+            }
+            if (mExited)
+                return false;
+            int status = 0;
+            if (::waitpid(mPid, &status, WNOHANG) == mPid) {
+                mExited = true;
+                mStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                if (untilText)
+                    continue; // what it wrote last may still be there to read
+            }
+        }
+    }
+
+    int mMaster = -1;
+    pid_t mPid = -1;
+    bool mExited = false;
+    int mStatus = -1;
+    size_t mSeen = 0;
+    std::string mText;
+    std::chrono::steady_clock::time_point mDeadline = std::chrono::steady_clock::now() + kWaitLimit;
+};

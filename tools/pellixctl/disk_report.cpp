@@ -151,7 +151,7 @@ nlohmann::json areaJson(const layoutArea_t& area)
 
 nlohmann::json damageJson(const layoutDamage_t& damage)
 {
-    static const char* const problems[] = {"none", "outside", "empty", "overlap"};
+    static const char* const problems[] = {"none", "outside", "empty", "overlap", "table"};
     if (damage.problem == layoutDamage_t::ldNone)
         return nullptr;
     return {{"problem", problems[damage.problem]},

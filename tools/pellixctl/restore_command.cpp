@@ -16,12 +16,16 @@
 #include "updater/core/OperationHistory.h"
 #include "pellix/PellixDrive.h"
 #include "updater/core/OperationRecord.h"
+#include "updater/core/Restore.h"
+#include "updater/core/UpdatePackage.h"
 #include "updater/core/UpdaterRules.h"
 #include "pellixctl/backup_file.h"
 #include "pellixctl/operation_support.h"
 #include "pellixctl/disk_report.h"
 #include "pellixctl/exit_status.h"
 #include "pellixctl/parse.h"
+#include "pellixctl/signature_report.h"
+#include "pellixctl/update_all.h"
 #include "pellixctl/progress_display.h"
 #include "pellixctl/output.h"
 #include "sdk/printable.h"
@@ -32,77 +36,75 @@ namespace {
 
 using VarnoPellix::blockRange_t;
 
-
-bool sameRanges(const VarnoPellix::PellixDrive::layout_t& a, const VarnoPellix::PellixDrive::layout_t& b)
+std::string blocksText(const blockRange_t& range)
 {
-    if (a.size() != b.size())
-        return false;
-    for (const auto& [role, range] : a) {
-        const auto it = b.find(role);
-        if (it == b.end() || it->second.startBlock != range.startBlock || it->second.nbBlocks != range.nbBlocks)
-            return false;
+    if (range.nbBlocks == 0)
+        return say(Words::tr("no blocks at block %1"), std::to_string(range.startBlock));
+    return say(Words::tr("blocks %1 to %2"), std::to_string(range.startBlock),
+               std::to_string(range.startBlock + range.nbBlocks - 1));
+}
+
+// Why the backup would write into the disk's data area, in words.
+std::string conflictWords(const restoreConflict_t& conflict)
+{
+    switch (conflict.kind) {
+    case restoreConflict_t::ExtraPartitions:
+        return say(Words::tr("its partition table holds %1 partitions where a Pellix disk has six (one more at %2)"),
+                   std::to_string(conflict.count), blocksText(conflict.area));
+    case restoreConflict_t::DataMoved:
+        return say(Words::tr("its data partition (%1) is not where the disk's is (%2): its partition table would move "
+                             "the owner's files"),
+                   conflict.hasArea ? blocksText(conflict.area) : say(Words::tr("none", "a backup's data partition")),
+                   blocksText(conflict.data));
+    case restoreConflict_t::AreaInData:
+        return say(Words::tr("its %1 area (%2) lies inside the disk's data partition (%3)", "%1 is a role's name"),
+                   roleName(conflict.role), blocksText(conflict.area), blocksText(conflict.data));
+    case restoreConflict_t::RecordInData:
+        return say(Words::tr("a record of its partition table (block %1) lies inside the disk's data partition (%2)"),
+                   std::to_string(conflict.area.startBlock), blocksText(conflict.data));
+    case restoreConflict_t::None:
+        break;
     }
-    return true;
+    return std::string();
 }
 
-std::string lowerMac(std::string mac)
+std::string differenceWords(const restoreDifference_t& difference)
 {
-    std::string out;
-    for (char c : mac)
-        if (std::isxdigit(static_cast<unsigned char>(c)))
-            out += char(std::tolower(static_cast<unsigned char>(c)));
-    return out;
+    switch (difference.kind) {
+    case restoreDifference_t::RecordUnreadable:
+        return say(Words::tr("the disk's own record cannot be read, so nothing says it is the disk of the backup"));
+    case restoreDifference_t::LayoutUnreadable:
+        return say(Words::tr("the disk's own layout cannot be read, so nothing says it is the disk of the backup"));
+    case restoreDifference_t::MacDiffers:
+        return say(Words::tr("MAC address %1 on the disk, %2 in the backup"), printable(difference.disk),
+                   printable(difference.backup));
+    case restoreDifference_t::UniqueIdDiffers:
+        return say(Words::tr("unique ID %1 on the disk, %2 in the backup"), printable(difference.disk),
+                   printable(difference.backup));
+    }
+    return std::string();
 }
 
-// Copies the areas from the backup image onto the disk's raw device, every chunk read back and
-// compared. Stops at the first chunk that fails, with why (nothing failed otherwise).
-operationFailure_t writeAreas(VarnoIODevice::BaseIODevice& image, VarnoIODevice::BaseIODevice& disk,
-                              const VarnoScsiLib::spDriveInfo& drive, const std::vector<blockRange_t>& areas,
-                              ProgressDisplay& display, uint64_t& written)
-{
-    const uint64_t mark = commandFailureMark(drive);
-    const QString step = failureStep::kRestore;
-    const uint64_t total = blocksIn(areas);
-    std::vector<char> data(size_t(kBackupChunkBlocks) * 512);
-    std::vector<char> back(data.size());
-    uint64_t done = 0;
+// Draws the copy's progress: a bar on a terminal, a line every tenth otherwise.
+struct RestoreProgress {
+    ProgressDisplay& display;
     int lastTenth = 0; // the first line is the status itself
-    display.setProgress(0);
-    display.setStatus(say(Words::tr("Restoring")));
-    for (const blockRange_t& area : areas) {
-        for (uint64_t at = area.startBlock; at < area.startBlock + area.nbBlocks;) {
-            const uint32_t count = uint32_t(std::min<uint64_t>(kBackupChunkBlocks, area.startBlock + area.nbBlocks - at));
-            uint32_t moved = 0;
-            if (!image.readBlocks(at, count, data.data(), &moved) || moved != count)
-                return {step, failureCause_e::FileError, QStringLiteral("the backup could not be read at block %1").arg(at)};
-            if (!disk.writeBlocks(at, count, data.data(), &moved) || moved != count)
-                return diskFailure(step, drive, mark);
-            if (!disk.readBlocks(at, count, back.data(), &moved) || moved != count)
-                return diskFailure(step, drive, mark);
-            if (std::memcmp(data.data(), back.data(), size_t(count) * 512) != 0) {
-                const auto differs = std::mismatch(data.begin(), data.begin() + ptrdiff_t(count) * 512, back.begin());
-                return {step, failureCause_e::ReadBackDiffers,
-                        QStringLiteral("block %1").arg(at + uint64_t(differs.first - data.begin()) / 512)};
-            }
-            at += count;
-            done += count;
-            written = done * 512;
-            const int percent = int(done * 100 / total);
-            display.setProgress(percent);
-            if (display.drawsBar() || percent / 10 != lastTenth) {
-                lastTenth = percent / 10;
-                display.setStatus(say(Words::tr("Restoring (%1%)"), std::to_string(percent)));
-            }
+    void operator()(uint64_t written, uint64_t total)
+    {
+        const int percent = int(written * 100 / std::max<uint64_t>(total, 1));
+        display.setProgress(percent);
+        if (display.drawsBar() || percent / 10 != lastTenth) {
+            lastTenth = percent / 10;
+            display.setStatus(say(Words::tr("Restoring (%1%)"), std::to_string(percent)));
         }
     }
-    display.finish();
-    return {};
-}
+};
 
-// pellixctl restore: the system areas of the backup `from` onto the disk.
+// pellixctl restore: the system areas of the backup `from` onto the disk. The rules are the
+// core's (Restore.h); this front reads the description, asks and says what happened.
 // Every way out after the usage checks leaves its record in `failure`.
 int restoreDisk(const GlobalOptions& options, const std::string& diskName, const std::string& from, bool yes,
-                bool force, operationFailure_t& failure)
+                bool force, const std::string& packageFile, const TrustOptions& trust, operationFailure_t& failure)
 {
     // The backup refused before anything was written; `why` is the record's detail.
     const auto refuseBackup = [&failure](const char* why) {
@@ -137,36 +139,58 @@ int restoreDisk(const GlobalOptions& options, const std::string& diskName, const
     case DescriptionRead::Read:
         break;
     }
-    struct stat st {};
-    if (::stat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || uint64_t(st.st_size) != backup.capacity) {
-        report(say(Words::tr("%1 is truncated or is not the image its description names (%2 bytes expected); "
-                             "nothing was written"),
-                   label, std::to_string(backup.capacity)));
-        return refuseBackup("it is truncated");
+    // Read once into a private copy: what is checked below and what is written are its bytes,
+    // whatever becomes of the file meanwhile.
+    SealedBackup sealed;
+    if (const SealedBackup::Result copied = sealed.seal(from, backup); !copied) {
+        switch (copied.error) {
+        case SealedBackup::Problem::CannotOpen:
+        case SealedBackup::Problem::NotAFile:
+        case SealedBackup::Problem::Truncated:
+            report(say(Words::tr("%1 is truncated or is not the image its description names (%2 bytes expected); "
+                                 "nothing was written"),
+                       label, std::to_string(backup.capacity)));
+            return refuseBackup("it is truncated");
+        default:
+            break;
+        }
+        const std::string reason = sealed.systemError() != 0 ? std::strerror(sealed.systemError())
+                                                             : say(Words::tr("the file could not be read or written"));
+        report(say(Words::tr("%1 cannot be read into a private copy in %2: %3; nothing was written"), label,
+                   printable(sealed.folder().toStdString()), reason));
+        failure = {failureStep::kCheckBackup, failureCause_e::FileError,
+                   QStringLiteral("no private copy of the backup: ") + QString::fromStdString(reason)};
+        return kExitFailure;
     }
-    auto* imageFile = new VarnoIODevice::FileIODevice(from, 512);
-    const VarnoIODevice::spBaseIODevice image(imageFile);
-    VarnoPellix::PellixDrive imageModel(image);
-    if (const VarnoPellix::pellixResult_t opened = imageModel.openDevice(); !opened) {
+    RestoreCheck check(backup, sealed);
+    switch (check.checkBackup()) {
+    case RestoreCheck::Verdict::BackupNoLayout:
         report(say(Words::tr("%1 does not hold a readable Pellix layout: %2; nothing was written"), label,
-                   describeImageOpenFailure(opened.error, imageFile->lastError())));
+                   describeOpenFailure(check.backupOpenFailure())));
         return refuseBackup("it holds no readable Pellix layout");
-    }
-    struct ImageCloser {
-        VarnoPellix::PellixDrive& model;
-        ~ImageCloser() { model.closeDevice(); }
-    } imageCloser{imageModel};
-    if (!imageModel.isLayoutSound()) {
+    case RestoreCheck::Verdict::BackupLayoutDamaged:
         report(say(Words::tr("%1: %2 Nothing was written."), label,
-                   describeLayoutDamage(imageModel.getLayoutDamage()).toStdString()));
+                   describeLayoutDamage(check.backupLayout().getLayoutDamage()).toStdString()));
         failure = {failureStep::kCheckBackup, failureCause_e::BackupRefused,
-                   QStringLiteral("its layout is damaged: ") + describeLayoutCollision(imageModel.getLayoutDamage())};
+                   QStringLiteral("its layout is damaged: ") + describeLayoutCollision(check.backupLayout().getLayoutDamage())};
         return kExitBackup;
-    }
-    std::string digest;
-    if (!digestAreas(*image, backup.areas, digest) || digest != backup.sha256) {
+    case RestoreCheck::Verdict::BackupDamaged:
         report(say(Words::tr("%1 is damaged: its bytes are not those that were copied; nothing was written"), label));
         return refuseBackup("its bytes are not those that were copied");
+    default:
+        break;
+    }
+
+    // Under a policy that requires signatures, the firmware partitions are written only where
+    // they are the images of a package that verifies under it; the package is checked before
+    // the disk is touched.
+    const bool holdFirmware = !packageFile.empty() || signaturePolicy(trust).requireSignature;
+    cPellixPkg package;
+    std::string packagePath;
+    if (!packageFile.empty()) {
+        UpdatePackageInfo info;
+        if (const int status = openTrustedPackage(packageFile, trust, package, info, packagePath, failure))
+            return status;
     }
 
     WholeDisk target;
@@ -176,75 +200,90 @@ int restoreDisk(const GlobalOptions& options, const std::string& diskName, const
     }
     const AttachedDisk& disk = target.disk();
     const std::string& diskLabel = target.label();
-    const VarnoPellix::pellixResult_t diskOpened = target.opened().layoutRead();
-    VarnoPellix::PellixDrive& model = target.opened().model();
-    VarnoIODevice::BaseIODevice& raw = target.opened().raw();
-    uint64_t size = 0;
-    if (!raw.getSize(size) || size != backup.capacity) {
+    switch (check.checkDisk(target.opened().raw(), target.opened().model(), target.opened().layoutRead(), disk.drive,
+                            target.failureMark(), disk.uniqueID, force)) {
+    case RestoreCheck::Verdict::Go:
+        break;
+    case RestoreCheck::Verdict::DiskFault:
+        // The disk's own fault, said as the disk's, as an update says it: no advice to force.
+        failure = check.failure();
+        report(say(Words::tr("%1 cannot be written: %2"), diskLabel,
+                   VarnoSDK::printableUtf8Text(causeText(failure).toStdString())));
+        return exitStatusForResult(-1);
+    case RestoreCheck::Verdict::OtherSize:
         report(say(Words::tr("%1 is of another disk: %2 holds %3 bytes, the backup %4; nothing was written"), label,
-                   diskLabel, std::to_string(size), std::to_string(backup.capacity)));
+                   diskLabel, std::to_string(check.diskSize()), std::to_string(backup.capacity)));
         return refuseBackup("it is of a disk of another size");
+    case RestoreCheck::Verdict::NoDiskTable:
+        report(say(Words::tr("%1 has no readable partition table, so nothing says where its data partition "
+                             "lies: give --force to take it from the backup; nothing was written"),
+                   diskLabel));
+        failure = {failureStep::kLayout, failureCause_e::DiskUnreadable, QStringLiteral("no readable partition table")};
+        return kExitBackup;
+    case RestoreCheck::Verdict::DoubtfulDiskTable:
+        report(say(Words::tr("%1 has a partition table that Linux would read otherwise, so nothing says where its "
+                             "data partition lies: give --force to take it from the backup; nothing was written"),
+                   diskLabel));
+        failure = {failureStep::kLayout, failureCause_e::LayoutDamaged,
+                   QStringLiteral("its partition table does not read the same to every reader")};
+        return kExitBackup;
+    case RestoreCheck::Verdict::Conflict:
+        report(say(Words::tr("%1 would write into the data partition of %2: %3; nothing was written"), label,
+                   diskLabel, conflictWords(check.conflict())));
+        return refuseBackup("it would write into the disk's data partition");
+    case RestoreCheck::Verdict::PartitionsElsewhere:
+        report(say(Words::tr("%1 is of another disk: its partitions lie elsewhere than those of %2; nothing "
+                             "was written"),
+                   label, diskLabel));
+        return refuseBackup("its partitions lie elsewhere");
+    case RestoreCheck::Verdict::BackupDataElsewhere:
+        report(say(Words::tr("%1: its description puts the data partition elsewhere than the disk's table does; "
+                             "nothing was written"),
+                   label));
+        return refuseBackup("its description puts the data partition elsewhere");
+    case RestoreCheck::Verdict::MayBeOtherDisk:
+    default:
+        break;
     }
-    // Where the owner's files are is the disk's word as it reads now, never the backup's: a
-    // backup's table is a file anyone can write, and its digest anyone can recompute.
-    DiskDataArea dataArea;
-    const bool dataKnown = readDiskDataArea(raw, dataArea);
-    if (!dataKnown) {
-        if (!force) {
-            report(say(Words::tr("%1 has no readable partition table, so nothing says where its data partition "
-                                 "lies: give --force to take it from the backup; nothing was written"),
-                       diskLabel));
-            failure = {failureStep::kLayout, failureCause_e::DiskUnreadable,
-                       QStringLiteral("no readable partition table")};
-            return kExitBackup;
-        }
-        const auto data = imageModel.getLayout().find(VarnoPellix::partDos6);
-        if (data != imageModel.getLayout().end())
-            dataArea.data = {data->second.startBlock, data->second.nbBlocks};
-        dataArea.kept = {dataArea.data};
+    if (check.dataAreaFromBackup())
         report(say(Words::tr("warning: %1 has no readable partition table: its data partition is taken to be "
                              "the backup's"),
                    diskLabel));
-    }
-    if (const std::string refusal = restoreRefusal(imageModel.getLayoutFacts(), dataArea); !refusal.empty()) {
-        report(say(Words::tr("%1 would write into the data partition of %2: %3; nothing was written"), label,
-                   diskLabel, refusal));
-        return refuseBackup("it would write into the disk's data partition");
-    }
-    // A disk whose layout no longer reads is what a restore is for, but then nothing says it is
-    // the disk of the backup.
-    std::vector<std::string> differences;
-    std::string name, mac;
-    if (diskOpened) {
-        if (!sameRanges(model.getLayout(), imageModel.getLayout())) {
-            report(say(Words::tr("%1 is of another disk: its partitions lie elsewhere than those of %2; nothing "
-                                 "was written"),
-                       label, diskLabel));
-            return refuseBackup("its partitions lie elsewhere");
-        }
-        if (!model.getName(name) || !model.getMACAddress(mac))
-            differences.push_back(
-                say(Words::tr("the disk's own record cannot be read, so nothing says it is the disk of the backup")));
-        else if (lowerMac(mac) != lowerMac(backup.mac))
-            differences.push_back(say(Words::tr("MAC address %1 on the disk, %2 in the backup"), printable(mac),
-                                      printable(backup.mac)));
-    } else {
-        differences.push_back(
-            say(Words::tr("the disk's own layout cannot be read, so nothing says it is the disk of the backup")));
-    }
-    if (!disk.uniqueID.empty() && !backup.uniqueID.empty() && disk.uniqueID != backup.uniqueID)
-        differences.push_back(say(Words::tr("unique ID %1 on the disk, %2 in the backup"), printable(disk.uniqueID),
-                                  printable(backup.uniqueID)));
-    for (const std::string& difference : differences)
-        report(force ? say(Words::tr("warning: %1"), difference) : difference);
-    if (!differences.empty() && !force) {
+    for (const restoreDifference_t& difference : check.differences())
+        report(force ? say(Words::tr("warning: %1"), differenceWords(difference)) : differenceWords(difference));
+    if (!check.differences().empty() && !force) {
         report(say(Words::tr("%1 may be of another disk: give --force to write it anyway; nothing was written"), label));
         return refuseBackup("it may be of another disk");
     }
 
-    // Whatever the backup holds of the data partition (a whole-disk backup holds all of it) is
-    // left out.
-    const std::vector<blockRange_t> areas = areasLess(backup.areas, dataArea.kept);
+    if (holdFirmware) {
+        if (check.holdFirmware(packagePath.empty() ? nullptr : &package, target.opened().raw(), disk.drive,
+                               target.failureMark())
+            != RestoreCheck::Verdict::Go) {
+            failure = check.failure();
+            report(say(Words::tr("%1 cannot be written: %2"), diskLabel,
+                       VarnoSDK::printableUtf8Text(causeText(failure).toStdString())));
+            return exitStatusForResult(-1);
+        }
+        for (const firmwareArea_t& area : check.firmware()) {
+            const std::string which = say(Words::tr("firmware partition %1 (%2)"),
+                                          std::string(area.tag), blocksText(area.partition));
+            if (area.vouched)
+                std::printf("%s\n", say(Words::tr("%1: written, the backup holds the image of %2"), which,
+                                        printable(packagePath))
+                                        .c_str());
+            else if (packagePath.empty())
+                report(say(Words::tr("%1: left as it is, since signatures are required and no trusted signer "
+                                     "vouched for the backup's bytes (give --package FILE with the package whose "
+                                     "images it holds)"),
+                           which));
+            else
+                report(say(Words::tr("%1: left as it is, since the backup's bytes are not the image of %2"), which,
+                           printable(packagePath)));
+        }
+    }
+    const std::vector<blockRange_t>& areas = check.plan();
+    const std::string& name = check.diskName();
     const uint64_t bytes = blocksIn(areas) * 512;
     std::printf("%s\n", say(Words::tr("%1: '%2'; %3, made %4 of '%5' (%6, firmware %7): %8 bytes of system areas "
                                       "to write, the data partition left as it is"),
@@ -272,29 +311,26 @@ int restoreDisk(const GlobalOptions& options, const std::string& diskName, const
 
     OperationHistory::DiskIdentity identity = OperationHistory::driveIdentity(disk.drive);
     identity.name = QString::fromStdString(name);
-    identity.mac = QString::fromStdString(mac);
+    identity.mac = QString::fromStdString(check.diskMac());
     OperationHistory::Start start;
     start.program = QStringLiteral("pellixctl");
     start.disk = identity;
     start.operation = QStringLiteral("restore");
-    uint8_t version = 255;
-    if (diskOpened && !model.getVersion(&version))
-        version = 255; // not known
-    start.diskVersion = version;
+    start.diskVersion = check.diskVersion();
     start.packageFile = QFileInfo(QString::fromStdString(from)).absoluteFilePath();
     start.packageVersion = backup.firmware;
     // The same inhibitor and history as an update's, around the writes.
     const std::unique_ptr<OperationRecord> record =
         beginRecord(start, QStringLiteral("Restoring the Pellix disk '%1' (%2) from a backup").arg(identity.name, identity.device));
 
-    VarnoIODevice::DeviceOpener imageOpen(*image);
     ProgressDisplay display(stdout, false);
+    display.setProgress(0);
+    display.setStatus(say(Words::tr("Restoring")));
     uint64_t written = 0;
-    failure =
-        imageOpen.opened() ? writeAreas(*image, raw, disk.drive, areas, display, written)
-                           : operationFailure_t{failureStep::kRestore, failureCause_e::FileError,
-                                                QStringLiteral("the backup could not be opened")};
+    failure = writeRestoreAreas(*sealed.image(), target.opened().raw(), disk.drive, areas,
+                                RestoreProgress{display}, written);
     const bool ok = !failure.failed();
+    display.finish();
     OperationHistory::End end;
     end.result = ok ? 0 : -1;
     end.words = ok ? QStringLiteral("Restore complete") : QStringLiteral("Restore failed");
@@ -302,7 +338,6 @@ int restoreDisk(const GlobalOptions& options, const std::string& diskName, const
     end.failure = failure;
     record->end(end);
     if (!ok) {
-        display.finish();
         std::fprintf(stderr, "%s\n", say(Words::tr("Restore failed")).c_str());
         report(say(Words::tr("%1 did not take the backup after %2 bytes: it may hold part of it; run the restore again"),
                    diskLabel, std::to_string(written)));
@@ -328,6 +363,8 @@ void addRestoreCommands(CLI::App& app, GlobalOptions& options, int& exitStatus)
         std::string from;
         bool yes = false;
         bool force = false;
+        std::string package;
+        TrustOptions trust;
     };
     auto restore = std::make_shared<RestoreArgs>();
     auto* restoreCmd = app.add_subcommand(
@@ -336,6 +373,11 @@ void addRestoreCommands(CLI::App& app, GlobalOptions& options, int& exitStatus)
     restoreCmd->add_option("--from", restore->from, pellixctl::say(pellixctl::Words::tr("The backup image (FILE.json must lie beside it)")))
         ->type_name("FILE")
         ->required();
+    restoreCmd->add_option("--package", restore->package,
+                           pellixctl::say(pellixctl::Words::tr("The update package whose images the backup's firmware partitions must be: only "
+                                                               "those are written (where signatures are required, none without it)")))
+        ->type_name("FILE");
+    addTrustOptions(restoreCmd, restore->trust, false);
     restoreCmd->add_flag("-y,--yes", restore->yes, say(QCoreApplication::translate("Words", kYesHelp)));
     restoreCmd->add_flag("--force", restore->force,
                          pellixctl::say(pellixctl::Words::tr("Write a backup whose MAC address or unique ID differs from the disk's, or onto a disk "
@@ -344,20 +386,26 @@ void addRestoreCommands(CLI::App& app, GlobalOptions& options, int& exitStatus)
                        "of a disk of the same size and layout, and its layout must pass the layout check. "
                        "Every chunk written is read back and compared. The data partition is never written, even "
                        "with --force: where it lies is read from the disk's own partition table, never from "
-                       "the backup.\n\n"
+                       "the backup. Where the administrator requires signatures (RequireSignature=true), no byte "
+                       "reaches a firmware partition (kernel, root file system, ConfLog, LogOn) unless a trusted "
+                       "signer vouched for it: each is written only where the backup holds the image of the "
+                       "package given with --package, which must verify; the others are left as they are.\n\n"
                        "Exit status:\n"
                        "  0  success\n"
                        "  1  writing failed part way (run the restore again)\n"
                        "  2  usage error (also: no --yes while standard input is not a terminal)\n"
                        "  3  a question was declined; nothing was changed\n"
                        "  4  no disk attached, or DISK names none or several\n"
+                       "  5  the package given with --package is missing or unreadable\n"
                        "  7  the disk is busy: another program is updating it, or its lock cannot be taken\n"
+                       "  8  the package's signature was refused\n"
                        "  9  the backup was refused: incomplete, damaged, of another disk, its layout is "
                        "damaged, or it would write into the disk's data partition; nothing was written\n"
                        "  11 the disk could not be opened\n")));
     restoreCmd->callback([restore, &options, &exitStatus] {
         operationFailure_t failure;
-        exitStatus = restoreDisk(options, restore->disk, restore->from, restore->yes, restore->force, failure);
+        exitStatus = restoreDisk(options, restore->disk, restore->from, restore->yes, restore->force, restore->package,
+                                 restore->trust, failure);
         // Whatever stopped it, the last line says where and why.
         if (failure.cause != failureCause_e::Declined)
             printFailure(operationKind_e::Restore, failure);

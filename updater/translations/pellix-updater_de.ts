@@ -928,6 +928,42 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
         <comment>%1 is where it stopped: &apos;while clearing the users list&apos;</comment>
         <translation>das letzte Zurücksetzen brach am %2 %1 ab: führen Sie es erneut aus</translation>
     </message>
+    <message>
+        <source>it also reads as another kind of partition label (GPT, LDM, SGI or AIX) or as the boot sector of a file system</source>
+        <translation>sie liest sich auch als eine andere Art von Partitionsbeschriftung (GPT, LDM, SGI oder AIX) oder als Bootsektor eines Dateisystems</translation>
+    </message>
+    <message>
+        <source>a partition on it holds a partition table of its own (BSD, Minix, UnixWare or Solaris)</source>
+        <translation>eine Partition darauf enthält eine eigene Partitionstabelle (BSD, Minix, UnixWare oder Solaris)</translation>
+    </message>
+    <message>
+        <source>it links to an extended boot record with a type other than 0x05, which Linux follows</source>
+        <translation>sie verweist mit einem anderen Typ als 0x05 auf einen erweiterten Bootsatz, dem Linux folgt</translation>
+    </message>
+    <message>
+        <source>an entry is empty by its type but not by its size, or the reverse</source>
+        <translation>ein Eintrag ist nach seinem Typ leer, nach seiner Größe aber nicht, oder umgekehrt</translation>
+    </message>
+    <message>
+        <source>Linux walks its chain of extended boot records otherwise (two extended partitions or links, a loop, a record outside the extended partition, or too long a chain)</source>
+        <translation>Linux durchläuft ihre Kette erweiterter Bootsätze anders (zwei erweiterte Partitionen oder Verweise, eine Schleife, ein Satz außerhalb der erweiterten Partition oder eine zu lange Kette)</translation>
+    </message>
+    <message>
+        <source>a logical partition lies outside its extended partition</source>
+        <translation>eine logische Partition liegt außerhalb ihrer erweiterten Partition</translation>
+    </message>
+    <message>
+        <source>Linux would read other partitions from it</source>
+        <translation>Linux läse daraus andere Partitionen</translation>
+    </message>
+    <message>
+        <source>The disk&apos;s layout is damaged: its partition table, at %1, does not read the same to every reader: %2.</source>
+        <translation>Die Aufteilung der Platte ist beschädigt: ihre Partitionstabelle (%1) liest sich nicht für jeden Leser gleich: %2.</translation>
+    </message>
+    <message>
+        <source>its partition table, at %1, does not read the same to every reader: %2</source>
+        <translation>ihre Partitionstabelle (%1) liest sich nicht für jeden Leser gleich: %2</translation>
+    </message>
 </context>
 <context>
     <name>cPellixUpdaterClass</name>

@@ -928,6 +928,42 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installatio
         <comment>%1 is where it stopped: &apos;while clearing the users list&apos;</comment>
         <translation>la dernière réinitialisation s&apos;est arrêtée %1 le %2 : relancez-la</translation>
     </message>
+    <message>
+        <source>it also reads as another kind of partition label (GPT, LDM, SGI or AIX) or as the boot sector of a file system</source>
+        <translation>elle se lit aussi comme une autre sorte d&apos;étiquette de partitions (GPT, LDM, SGI ou AIX) ou comme le secteur d&apos;amorçage d&apos;un système de fichiers</translation>
+    </message>
+    <message>
+        <source>a partition on it holds a partition table of its own (BSD, Minix, UnixWare or Solaris)</source>
+        <translation>une de ses partitions contient sa propre table de partitions (BSD, Minix, UnixWare ou Solaris)</translation>
+    </message>
+    <message>
+        <source>it links to an extended boot record with a type other than 0x05, which Linux follows</source>
+        <translation>elle renvoie à un enregistrement d&apos;amorçage étendu par un type autre que 0x05, que Linux suit</translation>
+    </message>
+    <message>
+        <source>an entry is empty by its type but not by its size, or the reverse</source>
+        <translation>une entrée est vide par son type mais pas par sa taille, ou l&apos;inverse</translation>
+    </message>
+    <message>
+        <source>Linux walks its chain of extended boot records otherwise (two extended partitions or links, a loop, a record outside the extended partition, or too long a chain)</source>
+        <translation>Linux parcourt autrement sa chaîne d&apos;enregistrements d&apos;amorçage étendus (deux partitions étendues ou deux liens, une boucle, un enregistrement hors de la partition étendue, ou une chaîne trop longue)</translation>
+    </message>
+    <message>
+        <source>a logical partition lies outside its extended partition</source>
+        <translation>une partition logique se trouve hors de sa partition étendue</translation>
+    </message>
+    <message>
+        <source>Linux would read other partitions from it</source>
+        <translation>Linux y lirait d&apos;autres partitions</translation>
+    </message>
+    <message>
+        <source>The disk&apos;s layout is damaged: its partition table, at %1, does not read the same to every reader: %2.</source>
+        <translation>L&apos;organisation du disque est endommagée : sa table de partitions, en %1, ne se lit pas de la même façon pour tous les lecteurs : %2.</translation>
+    </message>
+    <message>
+        <source>its partition table, at %1, does not read the same to every reader: %2</source>
+        <translation>sa table de partitions, en %1, ne se lit pas de la même façon pour tous les lecteurs : %2</translation>
+    </message>
 </context>
 <context>
     <name>cPellixUpdaterClass</name>

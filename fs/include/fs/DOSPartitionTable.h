@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <span>
+#include <vector>
 
 #include "fs/PartitionTable.h"
 
@@ -11,6 +13,9 @@ namespace VarnoFS {
 // The on-disk form of a DOS table sector, decoded and encoded without any device.
 constexpr size_t kDOSSectorSize = 512;
 constexpr uint8_t kDOSExtendedType = 5; // the only type followed as a link
+// Every type Linux follows as a link to an extended boot record; a table holding one of the
+// others is read here as an ordinary entry, and doubted.
+bool isLinuxExtendedType(uint8_t type);
 
 struct dosEntry_t {
     uint8_t bootIndicator = 0;
@@ -38,6 +43,11 @@ bool isValidDOSSector(std::span<const uint8_t> sector);
 // records in all end the chain as an invalid record does: the read succeeds with what was found
 // before. Devices with blocks smaller than 512 bytes are refused (the fixed offsets would lie
 // beyond the sector), and so are those with blocks above kMaxSectorSize.
+//
+// Beside that reading, the table is walked as Linux walks it (every link type it follows, only
+// the first link of a record, its bounds on the third and fourth entries) and against what
+// other readers take before a DOS table; `doubt()` names the first place where any of them
+// would read other partitions, so that a caller can refuse a table that reads two ways.
 class DOSPartitionTable : public PartitionTable {
 public:
     static constexpr unsigned kMaxChainDepth = 256;
@@ -56,6 +66,8 @@ public:
     [[nodiscard]] bool writeSignature(uint8_t* sector) override;
     // Sector 0 and every extended boot record read, a record that ended the chain included.
     std::vector<uint64_t> getTableSectors() const override;
+    tableDoubt_t doubt() const override { return mDoubt; }
+    bool readFault() const override { return mReadFault; }
 
     bool isMBR(const uint8_t* sector) const;
     bool isSign(const uint8_t* sector) const;
@@ -67,9 +79,16 @@ public:
 private:
     bool sectorSizeUsable() const { return mSectorSize >= kDOSSectorSize && mSector.size() == mSectorSize; }
     [[nodiscard]] bool parseRecord(PartitionTypeList& list, unsigned depth);
+    void keepSector();
+    void doubtAt(tableDoubt_e kind, uint64_t sector);
+    // Walks the sectors kept by the read as Linux would, and sets mDoubt.
+    void checkOtherReadings();
 
     uint32_t mExtendedBase;
     std::vector<uint32_t> mVisited; // records parsed so far, to stop a looping chain
+    std::map<uint64_t, std::vector<uint8_t>> mKept; // every table sector read, by sector
+    tableDoubt_t mDoubt;
+    bool mReadFault = false;
 };
 
 } // namespace VarnoFS

@@ -52,6 +52,27 @@ private:
     PartitionTypeList mPartitions;
 };
 
+// Why a table that read may still not be taken for what it says: Linux, or another reader a
+// disk meets, would read other partitions from the same sectors. `sector` is the table sector
+// (0 or an extended boot record) where the difference shows.
+enum class tableDoubt_e : uint8_t {
+    None = 0,
+    OtherLabel,      // sector 0 also reads as another kind of label (GPT, LDM, SGI, AIX) or as
+                     // the boot sector of a file system (FAT, exFAT, NTFS)
+    NestedTable,     // a partition of a type Linux reads a table of its own from (BSD, Solaris, ...)
+    ExtendedType,    // an extended partition of a type other than 0x05 (0x0F, 0x85), which Linux follows
+    EntryShape,      // an entry empty by its type but not by its size, or the reverse
+    ChainShape,      // a chain Linux walks otherwise: two links in a record, a loop, a record outside
+                     // the extended partition or with invalid boot indicators, too long a chain
+    OutsideExtended, // a logical partition outside its extended partition
+    Disagree,        // the partitions as Linux reads them are not those read here
+};
+struct tableDoubt_t {
+    tableDoubt_e kind = tableDoubt_e::None;
+    uint64_t sector = 0;
+    explicit operator bool() const { return kind != tableDoubt_e::None; }
+};
+
 // A partition table read from a block device, one sector at a time.
 class PartitionTable {
 public:
@@ -81,6 +102,11 @@ public:
     // The sectors the table itself was read from, in reading order: sector 0 and, for a table
     // with a chain, every record of it.
     virtual std::vector<uint64_t> getTableSectors() const { return {0}; }
+    // After a read that succeeded: whether the table reads the same to every reader (none), or
+    // the first difference found.
+    virtual tableDoubt_t doubt() const { return {}; }
+    // After a read: whether a sector of the table failed to read (the chain then ended there).
+    virtual bool readFault() const { return false; }
     // Deletes every entry (extended ones with their nested entries).
     void clear();
 

@@ -4,6 +4,7 @@
 #include <map>
 #include <vector>
 
+#include "fs/PartitionTable.h"
 #include "pellix/PellixRoles.h"
 
 namespace VarnoPellix {
@@ -20,6 +21,7 @@ struct layoutFacts_t {
     std::map<_partType, blockRange_t> roles;  // the ten role ranges
     std::vector<uint64_t> tableSectors;       // the master boot record and every extended boot record
     std::vector<blockRange_t> otherPartitions; // partitions of the table beyond the six roles
+    VarnoFS::tableDoubt_t tableDoubt;          // where another reader would read other partitions
 };
 
 // One area of the disk, as the layout check names it.
@@ -44,8 +46,11 @@ struct layoutDamage_t {
         ldOutsideDisk, // `other` is akDiskEnd
         ldEmpty,       // the area has no blocks (a map slot whose last block lies before its first)
         ldOverlap,
+        ldTableDoubt,  // the table reads otherwise to Linux or another reader: `doubt` says how,
+                       // `area` is the table sector (the master boot record or an extended record)
     };
     problem_e problem = ldNone;
+    VarnoFS::tableDoubt_e doubt = VarnoFS::tableDoubt_e::None;
     layoutArea_t area;
     layoutArea_t other;
 };
@@ -62,7 +67,8 @@ bool isWrittenRole(_partType role);
 // another written area nor anything the disk needs to stay as it is: the master boot record,
 // the map sector, the extended boot records and every other partition of the table. True for
 // a sound layout (`damage` then says ldNone); false with the first collision found, in role
-// order, when a write could land where it must not. A role missing from the facts is damage
+// order, when a write could land where it must not. A table that reads two ways is damage
+// before any collision: nothing says which of its partitions the drive uses. A role missing from the facts is damage
 // of its own kind only when it is a written one (reported as empty).
 [[nodiscard]] bool checkLayout(const layoutFacts_t& facts, layoutDamage_t& damage);
 

@@ -1410,7 +1410,7 @@ Exit-Status:
         <translation>Eine Sicherung schreiben, deren MAC-Adresse oder eindeutige ID von der des Laufwerks abweicht, oder auf ein Laufwerk, dessen Aufteilung nicht lesbar ist</translation>
     </message>
     <message>
-        <source>The backup must be whole (its description present, its bytes those that were copied), of a disk of the same size and layout, and its layout must pass the layout check. Every chunk written is read back and compared. The data partition is never written, even with --force: where it lies is read from the disk&apos;s own partition table, never from the backup.
+        <source>The backup must be whole (its description present, its bytes those that were copied), of a disk of the same size and layout, and its layout must pass the layout check. Every chunk written is read back and compared. The data partition is never written, even with --force: where it lies is read from the disk&apos;s own partition table, never from the backup. Where the administrator requires signatures (RequireSignature=true), no byte reaches a firmware partition (kernel, root file system, ConfLog, LogOn) unless a trusted signer vouched for it: each is written only where the backup holds the image of the package given with --package, which must verify; the others are left as they are.
 
 Exit status:
   0  success
@@ -1418,11 +1418,13 @@ Exit status:
   2  usage error (also: no --yes while standard input is not a terminal)
   3  a question was declined; nothing was changed
   4  no disk attached, or DISK names none or several
+  5  the package given with --package is missing or unreadable
   7  the disk is busy: another program is updating it, or its lock cannot be taken
+  8  the package&apos;s signature was refused
   9  the backup was refused: incomplete, damaged, of another disk, its layout is damaged, or it would write into the disk&apos;s data partition; nothing was written
   11 the disk could not be opened
 </source>
-        <translation>Die Sicherung muss vollständig sein (ihre Beschreibung vorhanden, ihre Bytes die kopierten), von einem Laufwerk gleicher Größe und Aufteilung, und ihre Aufteilung muss die Prüfung der Aufteilung bestehen. Jeder geschriebene Block wird zurückgelesen und verglichen. Die Datenpartition wird nie geschrieben, auch nicht mit --force: wo sie liegt, wird aus der eigenen Partitionstabelle des Laufwerks gelesen, nie aus der Sicherung.
+        <translation>Die Sicherung muss vollständig sein (ihre Beschreibung vorhanden, ihre Bytes die kopierten), von einem Laufwerk gleicher Größe und Aufteilung, und ihre Aufteilung muss die Prüfung der Aufteilung bestehen. Jeder geschriebene Block wird zurückgelesen und verglichen. Die Datenpartition wird nie geschrieben, auch nicht mit --force: wo sie liegt, wird aus der eigenen Partitionstabelle des Laufwerks gelesen, nie aus der Sicherung. Wo der Administrator Signaturen verlangt (RequireSignature=true), erreicht kein Byte eine Firmware-Partition (Kernel, Root-Dateisystem, ConfLog, LogOn), für das kein vertrauenswürdiger Unterzeichner bürgt: jede wird nur geschrieben, wo die Sicherung das Abbild des mit --package angegebenen Pakets enthält, das sich prüfen lassen muss; die anderen bleiben, wie sie sind.
 
 Exit-Status:
   0  Erfolg
@@ -1430,7 +1432,9 @@ Exit-Status:
   2  Bedienfehler (auch: kein --yes, während die Standardeingabe kein Terminal ist)
   3  eine Frage wurde verneint; nichts wurde verändert
   4  kein Laufwerk angeschlossen, oder DISK bezeichnet keines oder mehrere
+  5  das mit --package angegebene Paket fehlt oder ist nicht lesbar
   7  das Laufwerk ist belegt: ein anderes Programm aktualisiert es, oder seine Sperre kann nicht gesetzt werden
+  8  die Signatur des Pakets wurde verweigert
   9  die Sicherung wurde verweigert: unvollständig, beschädigt, von einem anderen Laufwerk, ihre Aufteilung ist beschädigt, oder sie würde in die Datenpartition des Laufwerks schreiben; nichts wurde geschrieben
   11 das Laufwerk konnte nicht geöffnet werden
 </translation>
@@ -1791,6 +1795,42 @@ Exit-Status:
         <source>Subcommands</source>
         <comment>--help: the heading of the commands</comment>
         <translation>Unterbefehle</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read into a private copy in %2: %3; nothing was written</source>
+        <translation>%1 kann nicht in eine private Kopie in %2 gelesen werden: %3; es wurde nichts geschrieben</translation>
+    </message>
+    <message>
+        <source>the file could not be read or written</source>
+        <translation>die Datei konnte nicht gelesen oder geschrieben werden</translation>
+    </message>
+    <message>
+        <source>%1: its description puts the data partition elsewhere than the disk&apos;s table does; nothing was written</source>
+        <translation>%1: ihre Beschreibung legt die Datenpartition woanders hin als die Tabelle der Platte; es wurde nichts geschrieben</translation>
+    </message>
+    <message>
+        <source>%1 has a partition table that Linux would read otherwise, so nothing says where its data partition lies: give --force to take it from the backup; nothing was written</source>
+        <translation>%1 hat eine Partitionstabelle, die Linux anders lesen würde, also sagt nichts, wo ihre Datenpartition liegt: geben Sie --force an, um sie aus der Sicherung zu nehmen; es wurde nichts geschrieben</translation>
+    </message>
+    <message>
+        <source>%1: left as it is, since signatures are required and no trusted signer vouched for the backup&apos;s bytes (give --package FILE with the package whose images it holds)</source>
+        <translation>%1: bleibt, wie sie ist, da Signaturen verlangt werden und kein vertrauenswürdiger Unterzeichner für die Bytes der Sicherung bürgt (geben Sie --package DATEI mit dem Paket an, dessen Abbilder sie enthält)</translation>
+    </message>
+    <message>
+        <source>%1: left as it is, since the backup&apos;s bytes are not the image of %2</source>
+        <translation>%1: bleibt, wie sie ist, da die Bytes der Sicherung nicht das Abbild aus %2 sind</translation>
+    </message>
+    <message>
+        <source>%1: written, the backup holds the image of %2</source>
+        <translation>%1: wird geschrieben, die Sicherung enthält das Abbild aus %2</translation>
+    </message>
+    <message>
+        <source>firmware partition %1 (%2)</source>
+        <translation>Firmware-Partition %1 (%2)</translation>
+    </message>
+    <message>
+        <source>The update package whose images the backup&apos;s firmware partitions must be: only those are written (where signatures are required, none without it)</source>
+        <translation>Das Aktualisierungspaket, dessen Abbilder die Firmware-Partitionen der Sicherung sein müssen: nur diese werden geschrieben (wo Signaturen verlangt werden, ohne es keine)</translation>
     </message>
 </context>
 </TS>

@@ -1410,7 +1410,7 @@ Code de sortie :
         <translation>Écrire une sauvegarde dont l&apos;adresse MAC ou l&apos;ID unique diffère de celle du disque, ou sur un disque dont l&apos;organisation ne peut pas être lue</translation>
     </message>
     <message>
-        <source>The backup must be whole (its description present, its bytes those that were copied), of a disk of the same size and layout, and its layout must pass the layout check. Every chunk written is read back and compared. The data partition is never written, even with --force: where it lies is read from the disk&apos;s own partition table, never from the backup.
+        <source>The backup must be whole (its description present, its bytes those that were copied), of a disk of the same size and layout, and its layout must pass the layout check. Every chunk written is read back and compared. The data partition is never written, even with --force: where it lies is read from the disk&apos;s own partition table, never from the backup. Where the administrator requires signatures (RequireSignature=true), no byte reaches a firmware partition (kernel, root file system, ConfLog, LogOn) unless a trusted signer vouched for it: each is written only where the backup holds the image of the package given with --package, which must verify; the others are left as they are.
 
 Exit status:
   0  success
@@ -1418,11 +1418,13 @@ Exit status:
   2  usage error (also: no --yes while standard input is not a terminal)
   3  a question was declined; nothing was changed
   4  no disk attached, or DISK names none or several
+  5  the package given with --package is missing or unreadable
   7  the disk is busy: another program is updating it, or its lock cannot be taken
+  8  the package&apos;s signature was refused
   9  the backup was refused: incomplete, damaged, of another disk, its layout is damaged, or it would write into the disk&apos;s data partition; nothing was written
   11 the disk could not be opened
 </source>
-        <translation>La sauvegarde doit être complète (sa description présente, ses octets ceux qui ont été copiés), d&apos;un disque de même taille et de même organisation, et son organisation doit passer le contrôle d&apos;organisation. Chaque bloc écrit est relu et comparé. La partition de données n&apos;est jamais écrite, même avec --force : son emplacement est lu dans la table des partitions du disque lui-même, jamais dans la sauvegarde.
+        <translation>La sauvegarde doit être complète (sa description présente, ses octets ceux qui ont été copiés), d&apos;un disque de même taille et de même organisation, et son organisation doit passer le contrôle d&apos;organisation. Chaque bloc écrit est relu et comparé. La partition de données n&apos;est jamais écrite, même avec --force : son emplacement est lu dans la table des partitions du disque lui-même, jamais dans la sauvegarde. Là où l&apos;administrateur exige des signatures (RequireSignature=true), aucun octet n&apos;atteint une partition de micrologiciel (noyau, système de fichiers racine, ConfLog, LogOn) sans qu&apos;un signataire de confiance s&apos;en porte garant : chacune n&apos;est écrite que là où la sauvegarde contient l&apos;image du paquet donné avec --package, qui doit se vérifier ; les autres restent telles quelles.
 
 Code de sortie :
   0  succès
@@ -1430,7 +1432,9 @@ Code de sortie :
   2  erreur d&apos;utilisation (aussi : pas de --yes alors que l&apos;entrée standard n&apos;est pas un terminal)
   3  une question a reçu un refus ; rien n&apos;a été modifié
   4  aucun disque branché, ou DISK n&apos;en désigne aucun ou plusieurs
+  5  le paquet donné avec --package manque ou est illisible
   7  le disque est occupé : un autre programme le met à jour, ou son verrou ne peut pas être pris
+  8  la signature du paquet a été refusée
   9  la sauvegarde a été refusée : incomplète, endommagée, d&apos;un autre disque, son organisation est endommagée, ou elle écrirait dans la partition de données du disque ; rien n&apos;a été écrit
   11 le disque n&apos;a pas pu être ouvert
 </translation>
@@ -1791,6 +1795,42 @@ Code de sortie :
         <source>Subcommands</source>
         <comment>--help: the heading of the commands</comment>
         <translation>Sous-commandes</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read into a private copy in %2: %3; nothing was written</source>
+        <translation>%1 ne peut pas être lue dans une copie privée dans %2 : %3 ; rien n’a été écrit</translation>
+    </message>
+    <message>
+        <source>the file could not be read or written</source>
+        <translation>le fichier n’a pas pu être lu ou écrit</translation>
+    </message>
+    <message>
+        <source>%1: its description puts the data partition elsewhere than the disk&apos;s table does; nothing was written</source>
+        <translation>%1 : sa description place la partition de données ailleurs que la table du disque ; rien n’a été écrit</translation>
+    </message>
+    <message>
+        <source>%1 has a partition table that Linux would read otherwise, so nothing says where its data partition lies: give --force to take it from the backup; nothing was written</source>
+        <translation>%1 a une table de partitions que Linux lirait autrement, rien ne dit donc où se trouve sa partition de données : donnez --force pour la prendre de la sauvegarde ; rien n’a été écrit</translation>
+    </message>
+    <message>
+        <source>%1: left as it is, since signatures are required and no trusted signer vouched for the backup&apos;s bytes (give --package FILE with the package whose images it holds)</source>
+        <translation>%1 : laissée telle quelle, car des signatures sont exigées et aucun signataire de confiance ne se porte garant des octets de la sauvegarde (donnez --package FICHIER avec le paquet dont elle contient les images)</translation>
+    </message>
+    <message>
+        <source>%1: left as it is, since the backup&apos;s bytes are not the image of %2</source>
+        <translation>%1 : laissée telle quelle, car les octets de la sauvegarde ne sont pas l’image de %2</translation>
+    </message>
+    <message>
+        <source>%1: written, the backup holds the image of %2</source>
+        <translation>%1 : écrite, la sauvegarde contient l’image de %2</translation>
+    </message>
+    <message>
+        <source>firmware partition %1 (%2)</source>
+        <translation>partition de micrologiciel %1 (%2)</translation>
+    </message>
+    <message>
+        <source>The update package whose images the backup&apos;s firmware partitions must be: only those are written (where signatures are required, none without it)</source>
+        <translation>Le paquet de mise à jour dont les partitions de micrologiciel de la sauvegarde doivent être les images : seules celles-ci sont écrites (là où des signatures sont exigées, aucune sans lui)</translation>
     </message>
 </context>
 </TS>

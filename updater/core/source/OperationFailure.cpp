@@ -150,16 +150,21 @@ operationFailure_t writeFailure(const QString& step, const VarnoIODevice::writeC
     return diskFailure(step, drive, mark);
 }
 
+bool diskFailedSince(const VarnoScsiLib::spDriveInfo& drive, uint64_t mark)
+{
+    if (!drive)
+        return false;
+    VarnoScsiLib::ScsiCommandFailure latest;
+    const VarnoScsiLib::ScsiAccessError::Code access = VarnoScsiLib::GetLastAccessError(drive).code;
+    return failedSince(drive, mark, latest) || access == VarnoScsiLib::ScsiAccessError::NoDevice
+           || access == VarnoScsiLib::ScsiAccessError::PermissionDenied;
+}
+
 operationFailure_t openFailure(const VarnoScsiLib::spDriveInfo& drive, VarnoPellix::openFailure_e why, uint64_t mark)
 {
     // A drive that went away or refused a command is the reason, whatever read failed then.
-    if (drive) {
-        VarnoScsiLib::ScsiCommandFailure latest;
-        const VarnoScsiLib::ScsiAccessError::Code access = VarnoScsiLib::GetLastAccessError(drive).code;
-        if (failedSince(drive, mark, latest) || access == VarnoScsiLib::ScsiAccessError::NoDevice
-            || access == VarnoScsiLib::ScsiAccessError::PermissionDenied)
-            return diskFailure(failureStep::kOpen, drive, mark);
-    }
+    if (diskFailedSince(drive, mark))
+        return diskFailure(failureStep::kOpen, drive, mark);
     return {failureStep::kOpen, failureCause_e::DiskUnreadable, QString::fromStdString(describeOpenFailure(why))};
 }
 

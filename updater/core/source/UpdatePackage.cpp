@@ -45,6 +45,8 @@ private:
     int mFd;
 };
 
+} // namespace
+
 QStringList defaultCopyFolders()
 {
     const QString chosen = qEnvironmentVariable("PELLIX_PACKAGE_COPY_DIR");
@@ -62,10 +64,6 @@ QStringList defaultCopyFolders()
     return folders;
 }
 
-// A file with no name in `folder`, open for reading and writing, mode 0600; -1 with errno set.
-// The folder must belong to the user running the program or to root: the cache named by the
-// environment of a user whose programs root runs (sudo -E) is that user's, and its file
-// system could be one the user serves.
 int createNamelessFile(const QString& folder)
 {
     const QByteArray name = QFile::encodeName(folder);
@@ -96,6 +94,8 @@ int createNamelessFile(const QString& folder)
     }
     return named;
 }
+
+namespace {
 
 // Writes all of `data`; false with errno on failure.
 bool writeAll(int fd, const char* data, size_t length)

@@ -117,6 +117,30 @@ QString areaText(const VarnoPellix::layoutArea_t& area)
     return where;
 }
 
+// How a table that reads two ways does.
+QString doubtText(VarnoFS::tableDoubt_e doubt)
+{
+    using VarnoFS::tableDoubt_e;
+    switch (doubt) {
+    case tableDoubt_e::OtherLabel:
+        return QCoreApplication::translate("cPellixUpdater", "it also reads as another kind of partition label (GPT, LDM, SGI or AIX) or as the boot sector of a file system");
+    case tableDoubt_e::NestedTable:
+        return QCoreApplication::translate("cPellixUpdater", "a partition on it holds a partition table of its own (BSD, Minix, UnixWare or Solaris)");
+    case tableDoubt_e::ExtendedType:
+        return QCoreApplication::translate("cPellixUpdater", "it links to an extended boot record with a type other than 0x05, which Linux follows");
+    case tableDoubt_e::EntryShape:
+        return QCoreApplication::translate("cPellixUpdater", "an entry is empty by its type but not by its size, or the reverse");
+    case tableDoubt_e::ChainShape:
+        return QCoreApplication::translate("cPellixUpdater", "Linux walks its chain of extended boot records otherwise (two extended partitions or links, a loop, a record outside the extended partition, or too long a chain)");
+    case tableDoubt_e::OutsideExtended:
+        return QCoreApplication::translate("cPellixUpdater", "a logical partition lies outside its extended partition");
+    case tableDoubt_e::Disagree:
+    case tableDoubt_e::None:
+        break;
+    }
+    return QCoreApplication::translate("cPellixUpdater", "Linux would read other partitions from it");
+}
+
 } // namespace
 
 QString describeLayoutDamage(const VarnoPellix::layoutDamage_t& damage)
@@ -131,6 +155,9 @@ QString describeLayoutDamage(const VarnoPellix::layoutDamage_t& damage)
         return QCoreApplication::translate("cPellixUpdater", "The disk's layout is damaged: %1 reaches past the end of the disk (%2 blocks).")
             .arg(areaText(damage.area))
             .arg(damage.other.range.startBlock);
+    case layoutDamage_t::ldTableDoubt:
+        return QCoreApplication::translate("cPellixUpdater", "The disk's layout is damaged: its partition table, at %1, does not read the same to every reader: %2.")
+            .arg(areaText(damage.area), doubtText(damage.doubt));
     case layoutDamage_t::ldOverlap:
         break;
     }
@@ -149,6 +176,9 @@ QString describeLayoutCollision(const VarnoPellix::layoutDamage_t& damage)
         return QCoreApplication::translate("cPellixUpdater", "%1 reaches past the end of the disk (%2 blocks)")
             .arg(areaText(damage.area))
             .arg(damage.other.range.startBlock);
+    case layoutDamage_t::ldTableDoubt:
+        return QCoreApplication::translate("cPellixUpdater", "its partition table, at %1, does not read the same to every reader: %2")
+            .arg(areaText(damage.area), doubtText(damage.doubt));
     case layoutDamage_t::ldOverlap:
         break;
     }

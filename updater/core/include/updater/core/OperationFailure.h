@@ -108,6 +108,9 @@ operationFailure_t diskFailure(const QString& step, const VarnoScsiLib::spDriveI
 // record") and the disk's block (`areaStart` plus the answer's block).
 operationFailure_t writeFailure(const QString& step, const VarnoIODevice::writeCheck_t& written, uint64_t areaStart,
                                 const QString& record, const VarnoScsiLib::spDriveInfo& drive, uint64_t mark);
+// Whether the disk itself has failed since `mark`: a command of `drive` failed, or its node has
+// gone or is denied. A check that reads the disk then learnt nothing about what it reads.
+bool diskFailedSince(const VarnoScsiLib::spDriveInfo& drive, uint64_t mark);
 // A disk that did not open: its drive's own failure when a command failed after `mark`,
 // otherwise what did not read.
 operationFailure_t openFailure(const VarnoScsiLib::spDriveInfo& drive, VarnoPellix::openFailure_e why,

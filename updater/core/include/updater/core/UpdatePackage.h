@@ -53,6 +53,15 @@ struct PackageCopyFailure {
     packageError_t packageError = packageError_t::None; // for NotAPackage
 };
 
+// The folders a private copy may go to, in order: PELLIX_PACKAGE_COPY_DIR alone when set;
+// otherwise $XDG_CACHE_HOME (or ~/.cache), then /var/tmp.
+QStringList defaultCopyFolders();
+// A file with no name in `folder`, open for reading and writing, mode 0600; -1 with errno set.
+// The folder must belong to the user running the program or to root: the cache named by the
+// environment of a user whose programs root runs (sudo -E) is that user's, and its file
+// system could be one the user serves.
+int createNamelessFile(const QString& folder);
+
 // Opens the package at `path`; with an empty path, "pellixupdate.cab" and then
 // ".pellixupdate.cab" in the working directory (the second is tried when the first is missing
 // or is no package). `opened` receives the file that opened. What opens is a private copy (see
