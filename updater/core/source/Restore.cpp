@@ -11,6 +11,7 @@
 #include <QCryptographicHash>
 
 #include "fs/PartitionManager.h"
+#include "iodevice/VerifiedWrite.h"
 #include "package/cQPackage.h"
 #include "updater/core/UpdatePackage.h"
 
@@ -444,7 +445,8 @@ operationFailure_t writeRestoreAreas(VarnoIODevice::BaseIODevice& image, VarnoIO
     const QString step = failureStep::kRestore;
     const uint64_t total = blocksIn(areas) * kBlock;
     std::vector<char> data(size_t(kBackupChunkBlocks) * kBlock);
-    std::vector<char> back(data.size());
+    // The workers' own write: it counts only once it reads back as written.
+    VarnoIODevice::VerifiedWriter writer(disk);
     written = 0;
     for (const blockRange_t& area : areas) {
         for (uint64_t at = area.startBlock; at < area.startBlock + area.nbBlocks;) {
@@ -452,15 +454,8 @@ operationFailure_t writeRestoreAreas(VarnoIODevice::BaseIODevice& image, VarnoIO
             uint32_t moved = 0;
             if (!image.readBlocks(at, count, data.data(), &moved) || moved != count)
                 return {step, failureCause_e::FileError, QStringLiteral("the backup could not be read at block %1").arg(at)};
-            if (!disk.writeBlocks(at, count, data.data(), &moved) || moved != count)
-                return diskFailure(step, drive, mark);
-            if (!disk.readBlocks(at, count, back.data(), &moved) || moved != count)
-                return diskFailure(step, drive, mark);
-            if (std::memcmp(data.data(), back.data(), size_t(count) * kBlock) != 0) {
-                const auto differs = std::mismatch(data.begin(), data.begin() + ptrdiff_t(count) * kBlock, back.begin());
-                return {step, failureCause_e::ReadBackDiffers,
-                        QStringLiteral("block %1").arg(at + uint64_t(differs.first - data.begin()) / kBlock)};
-            }
+            if (const VarnoIODevice::writeCheck_t check = writer.write(at * kBlock, count * kBlock, data.data()); !check)
+                return writeFailure(step, check, 0, QString(), drive, mark);
             at += count;
             written += uint64_t(count) * kBlock;
             if (progress)
