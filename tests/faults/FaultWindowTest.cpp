@@ -37,7 +37,8 @@ protected:
         WindowRun result;
         if (!bench.attachFreshDisk())
             return result;
-        cPellixUpdater window(nullptr, bench.packagePath(), VarnoScsiLib::spScsiRegistry(bench.registry()));
+        cPellixUpdater window(nullptr, bench.packagePath(), VarnoScsiLib::spScsiRegistry(bench.registry()),
+                              windowTestSignatures());
         if (!waitForDeviceList(window))
             return result;
         auto* button = window.findChild<QPushButton*>(op == Operation::Update ? "updateBtn" : "resetBtn");

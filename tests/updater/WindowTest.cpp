@@ -94,7 +94,7 @@ protected:
     std::unique_ptr<cPellixUpdater> openWindow()
     {
         auto window = std::make_unique<cPellixUpdater>(nullptr, packagePath,
-                                                       VarnoScsiLib::spScsiRegistry(registry));
+                                                       VarnoScsiLib::spScsiRegistry(registry), windowTestSignatures());
         if (window->isPackageLoaded()) {
             EXPECT_TRUE(waitForDeviceList(*window)) << "the disk inventory did not end";
         }
@@ -337,7 +337,7 @@ TEST_F(Window, PackageFileNamesInTheWorkingDirectory)
         }
         ASSERT_TRUE(QDir::setCurrent(cwd.path()));
         ScriptedUser user;
-        cPellixUpdater window(nullptr, QString(), VarnoScsiLib::spScsiRegistry(registry));
+        cPellixUpdater window(nullptr, QString(), VarnoScsiLib::spScsiRegistry(registry), windowTestSignatures());
         EXPECT_EQ(window.isPackageLoaded(), c.loads);
         if (window.isPackageLoaded()) {
             EXPECT_TRUE(waitForDeviceList(window));
@@ -878,7 +878,8 @@ TEST_F(Window, TheListIsFilledWhileTheWindowKeepsAnswering)
     ASSERT_TRUE(VarnoEmulator::parseFaultPlan("delay=100", plan, bad)) << bad;
     drive(0).setFaultPlan(plan);
 
-    auto window = std::make_unique<cPellixUpdater>(nullptr, packagePath, VarnoScsiLib::spScsiRegistry(registry));
+    auto window = std::make_unique<cPellixUpdater>(nullptr, packagePath, VarnoScsiLib::spScsiRegistry(registry),
+                                                   windowTestSignatures());
     ASSERT_TRUE(window->isPackageLoaded());
     Widgets w(*window);
     EXPECT_TRUE(window->isLookingForDisks());
@@ -926,7 +927,8 @@ TEST_F(Window, QuittingDuringTheInventoryDoesNotWaitForTheDisk)
     ASSERT_TRUE(VarnoEmulator::parseFaultPlan("delay=600000", plan, bad)) << bad; // ten minutes a command
     drive(0).setFaultPlan(plan);
 
-    auto window = std::make_unique<cPellixUpdater>(nullptr, packagePath, VarnoScsiLib::spScsiRegistry(registry));
+    auto window = std::make_unique<cPellixUpdater>(nullptr, packagePath, VarnoScsiLib::spScsiRegistry(registry),
+                                                   windowTestSignatures());
     ASSERT_TRUE(window->isPackageLoaded());
     window->show();
     Widgets w(*window);

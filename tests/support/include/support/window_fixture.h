@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMessageBox>
@@ -35,6 +36,21 @@ inline QApplication& testApp()
         return created;
     }();
     return *app;
+}
+
+// The administrator's policy as the window tests see it: a settings file and a trust store in
+// a folder of the tests' own state that holds neither, never /etc/pellix-updater, so that a
+// machine whose administrator requires signatures runs the window tests as any other. A test
+// about the policy names its own files.
+inline SignatureSettings windowTestSignatures()
+{
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (state.isEmpty())
+        state = QDir::tempPath();
+    SignatureSettings settings;
+    settings.configFile = state + QStringLiteral("/machine/updater.conf");
+    settings.systemTrustDirectory = state + QStringLiteral("/machine/trusted");
+    return settings;
 }
 
 // One box as the user saw it.
