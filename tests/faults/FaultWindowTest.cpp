@@ -142,7 +142,8 @@ TEST_F(FaultWindow, FaultInEachStepReportedAndIdleAgain)
                                                                            : QStringLiteral("the disk refused a command")))
                     << informative.toStdString();
                 EXPECT_TRUE(faulty.idle);
-                EXPECT_TRUE(faulty.controlsEnabled);
+                // A pulled drive leaves the placeholder, on which nothing is offered.
+                EXPECT_EQ(faulty.controlsEnabled, kind != FaultKind::Unplug);
                 EXPECT_EQ(faulty.progress, 0);
                 // The list is rebuilt: a pulled drive is gone, a drive that failed one command is back.
                 if (kind == FaultKind::Unplug) {

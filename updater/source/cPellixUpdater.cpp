@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -20,6 +21,7 @@
 #include <QPalette>
 #include <QScreen>
 #include <QTextDocument>
+#include <QTimer>
 
 #include "updater/core/DiskInventory.h"
 #include "updater/window/DiskInventoryRunner.h"
@@ -45,6 +47,11 @@ constexpr int kRemarkRole = Qt::UserRole + 2; // what the owner must know: an in
 constexpr int kVersionRole = Qt::UserRole + 3; // the firmware version the inventory read, absent when unknown
 constexpr int kKeyRole = Qt::UserRole + 4;    // the disk's unique ID, else its device name
 constexpr int kNodeRole = Qt::UserRole + 5;   // the disk's node ("sdb", "emu0")
+constexpr int kLayoutDamagedRole = Qt::UserRole + 6; // true: its layout lets a write land outside its area
+constexpr int kLockPathRole = Qt::UserRole + 7; // a busy disk: the file whose lock the other program holds
+
+// How often the lock of a disk listed as busy is looked at: a look is one open and one flock.
+constexpr int kBusyWatchMs = 500;
 
 // A title shown as written: "[*]" would otherwise be taken as the place of the modified mark
 // and vanish; doubled, the toolkit shows it once. Titles are never read as markup.
@@ -121,12 +128,13 @@ cPellixUpdater::cPellixUpdater(QWidget* parent, const QString& packagePath,
     static const bool accessibleWindow = (QAccessible::installFactory(&windowAccessible), true);
     (void)accessibleWindow;
 
+    const bool chosen = !packagePath.isEmpty() && !isShippedPackage(packagePath, QDir::currentPath());
     if (!LoadPackage(packagePath)) {
         // A package that could not be copied is not a damaged one: the box says what failed. A
         // damaged file the user chose is to be downloaded again; only the package that ships
         // beside the program calls for reinstalling the updater.
         QString informative = tr("The package seems to be corrupted. Please reinstall the updater.");
-        if (mLoadProblem.isEmpty() && !packagePath.isEmpty() && !isShippedPackage(packagePath, QDir::currentPath()))
+        if (mLoadProblem.isEmpty() && chosen)
             informative = chosenPackageProblem(mLoadError, mLoadError == packageError_t::None);
         if (!mLoadProblem.isEmpty()) {
             informative = mLoadProblem;
@@ -143,6 +151,22 @@ cPellixUpdater::cPellixUpdater(QWidget* parent, const QString& packagePath,
     mPackageTrust = checkPackageTrust(mPackage, mPackageFile, policy);
     if (!mPackageTrust.accepted) {
         reportRefusedSignature(policy);
+        return;
+    }
+    // Every image was read through while the private copy was made (after the signature, which
+    // says more of a package changed since it was signed): a damaged one is refused now, before
+    // a question is asked, rather than after both were answered.
+    if (findDamagedImage()) {
+        mAnotherPackageWanted = chosen;
+        const QString advice =
+            chosen ? tr("The file may have been damaged while it was downloaded: please download it again.")
+                   : tr("The package seems to be corrupted. Please reinstall the updater.");
+        const QString informative = tr("The image %1 of the package is damaged (%2).")
+                                        .arg(mDamagedImage, QString::fromStdString(describePackageError(mImageDamage)))
+                                    + QLatin1Char(' ') + advice + QLatin1Char(' ')
+                                    + tr("Nothing will be written to the disk.");
+        QVarnoMessageBox::messagebox(tr("Pellix updater error..."), tr("The package cannot be loaded."), informative,
+                                     QMessageBox::Critical, 1);
         return;
     }
     mPackageLoaded = true;
@@ -170,6 +194,33 @@ cPellixUpdater::cPellixUpdater(QWidget* parent, const QString& packagePath,
     connect(mInventory, &DiskInventoryRunner::finished, this, &cPellixUpdater::fillDeviceList);
     auto* watcher = new DriveWatcher(mRegistry, this);
     connect(watcher, &DriveWatcher::drivesChanged, this, &cPellixUpdater::onDrivesChanged);
+    // A disk another program holds shows no change the watcher would see when that program
+    // lets it go: its lock is looked at while it is listed as busy.
+    mBusyWatch = new QTimer(this);
+    mBusyWatch->setInterval(kBusyWatchMs);
+    connect(mBusyWatch, &QTimer::timeout, this, &cPellixUpdater::lookAtBusyDisks);
+    auto* refresh = new QAction(tr("Look for disks again"), this);
+    refresh->setObjectName(QStringLiteral("refreshAction"));
+    refresh->setShortcut(QKeySequence::Refresh);
+    connect(refresh, &QAction::triggered, this, &cPellixUpdater::refreshDeviceList);
+    addAction(refresh);
+    // Ctrl+Q is Quit: during a write it waits for the write's end, as the button does.
+    auto* quit = new QAction(tr("Quit"), this);
+    quit->setObjectName(QStringLiteral("quitAction"));
+    // Ctrl+Q whatever the platform's own bindings say (some have none for Quit).
+    QList<QKeySequence> quitKeys{QKeySequence(Qt::CTRL | Qt::Key_Q)};
+    for (const QKeySequence& key : QKeySequence::keyBindings(QKeySequence::Quit))
+        if (!quitKeys.contains(key))
+            quitKeys << key;
+    quit->setShortcuts(quitKeys);
+    // At a question too: the question then counts as declined, as after Quit.
+    quit->setShortcutContext(Qt::ApplicationShortcut);
+    connect(quit, &QAction::triggered, this, &cPellixUpdater::on_quitBtn_clicked);
+    addAction(quit);
+    // The keyboard starts on the list, not on Quit, which a Space at start would press; until
+    // the list can take it, the window holds it.
+    mFocusBack = ui.pellixListCB;
+    setFocus(Qt::OtherFocusReason);
     UpdateDeviceList();
     fitToContents();
 
@@ -290,6 +341,20 @@ bool cPellixUpdater::LoadPackage(const QString& packagePath)
     return true;
 }
 
+bool cPellixUpdater::findDamagedImage()
+{
+    for (const packageImage_t& image : mPackage.GetImages()) {
+        packageResult_t verdict;
+        unsigned long long total = 0;
+        if (image.offset >= 0 && mPackage.CopiedStreamVerdict(uint64_t(image.offset), verdict, total) && !verdict) {
+            mDamagedImage = image.tag;
+            mImageDamage = verdict.error;
+            return true;
+        }
+    }
+    return false;
+}
+
 void cPellixUpdater::reportRefusedSignature(const SignaturePolicy& policy)
 {
     const auto sentence = [](QString clause) {
@@ -328,10 +393,10 @@ void cPellixUpdater::EnableControls(bool enable)
     // at once.
     const bool looking = mPhase == Phase::Looking;
     mEnableAfterFill = enable && looking;
-    const bool usable = enable && !looking && !SelectedIsBusy();
+    const bool usable = enable && !looking && SelectedCanBeWritten();
     ui.updateBtn->setEnabled(usable);
     ui.resetBtn->setEnabled(usable);
-    ui.pellixListCB->setEnabled(enable && !looking);
+    ui.pellixListCB->setEnabled(enable && !looking && listedDiskCount() > 0);
     // "Update all" needs no chosen disk: each listed disk is taken or named as left alone.
     ui.updateAllBtn->setEnabled(enable && !looking && listedDiskCount() > 1);
 }
@@ -340,6 +405,36 @@ bool cPellixUpdater::SelectedIsBusy() const
 {
     const int index = ui.pellixListCB->currentIndex();
     return index >= 0 && !ui.pellixListCB->itemData(index, kBusyRole).toString().isEmpty();
+}
+
+bool cPellixUpdater::SelectedCanBeWritten() const
+{
+    // Whatever led to the list (a start, an operation's end, a disk gone): an action is offered
+    // only on an entry that is a disk, free, answering and of a sound layout.
+    const int index = ui.pellixListCB->currentIndex();
+    if (index < 0 || !ui.pellixListCB->itemData(index).value<VarnoScsiLib::spDriveInfo>())
+        return false;
+    return !SelectedIsBusy() && !ui.pellixListCB->itemData(index, kLayoutDamagedRole).toBool();
+}
+
+void cPellixUpdater::refreshDeviceList()
+{
+    // Only while nothing happens: during an operation the list is taken at its end anyway.
+    if (mPhase == Phase::Idle)
+        UpdateDeviceList();
+}
+
+void cPellixUpdater::lookAtBusyDisks()
+{
+    if (mPhase != Phase::Idle)
+        return;
+    for (int i = 0; i < ui.pellixListCB->count(); ++i) {
+        const QString path = ui.pellixListCB->itemData(i, kLockPathRole).toString();
+        if (!path.isEmpty() && !DiskLock::isBusy(path.toStdString())) {
+            UpdateDeviceList();
+            return;
+        }
+    }
 }
 
 QString cPellixUpdater::selectedDiskKey() const
@@ -355,6 +450,7 @@ bool cPellixUpdater::UpdateDeviceList()
         return true;
     if (mPhase != Phase::Looking)
         mWantedSelection = selectedDiskKey();
+    rememberFocus();
     enterPhase(Phase::Looking);
     ui.pellixListCB->clear();
     mDrives.clear();
@@ -396,6 +492,8 @@ void cPellixUpdater::fillDeviceList(const DiskInventory& inventory)
             // Opening it would put our commands between those of the program that writes it.
             ui.pellixListCB->addItem(icon, tr("%1 - busy").arg(node), QVariant::fromValue(record));
             blocked = tr("Busy: another program is updating this disk");
+            ui.pellixListCB->setItemData(ui.pellixListCB->count() - 1,
+                                         QString::fromStdString(DiskLock::pathFor(record)), kLockPathRole);
         } else if (disk.notAnswering) {
             ui.pellixListCB->addItem(icon, tr("%1 - not responding").arg(node), QVariant::fromValue(record));
             blocked = tr("Not responding: the disk does not answer");
@@ -413,6 +511,7 @@ void cPellixUpdater::fillDeviceList(const DiskInventory& inventory)
                 remark = tr("damaged layout: it cannot be updated or reset");
             const int entry = ui.pellixListCB->count() - 1;
             ui.pellixListCB->setItemData(entry, remark, kRemarkRole);
+            ui.pellixListCB->setItemData(entry, !disk.layoutSound, kLayoutDamagedRole);
             if (disk.versionKnown)
                 ui.pellixListCB->setItemData(entry, int(disk.version), kVersionRole);
         } else {
@@ -437,14 +536,41 @@ void cPellixUpdater::fillDeviceList(const DiskInventory& inventory)
         ui.pellixListCB->setCurrentIndex(selected);
         ui.pellixListCB->setEnabled(true);
         on_pellixListCB_activated(selected);
-        ui.resetBtn->setEnabled(!SelectedIsBusy());
+        ui.resetBtn->setEnabled(SelectedCanBeWritten());
     }
+    bool anyBusy = false;
+    for (int i = 0; i < ui.pellixListCB->count(); ++i)
+        anyBusy = anyBusy || !ui.pellixListCB->itemData(i, kLockPathRole).toString().isEmpty();
+    if (anyBusy)
+        mBusyWatch->start();
+    else
+        mBusyWatch->stop();
     ui.updateAllBtn->setVisible(listedDiskCount() > 1);
     ui.updateAllBtn->setEnabled(listedDiskCount() > 1);
     if (std::exchange(mEnableAfterFill, false))
         EnableControls(true);
     fitToContents();
+    restoreFocus();
     emit deviceListUpdated();
+}
+
+void cPellixUpdater::rememberFocus()
+{
+    // The controls about to be disabled would hand the keyboard to Quit.
+    QWidget* focused = focusWidget();
+    if (!mFocusBack && focused && focused != ui.quitBtn && isAncestorOf(focused))
+        mFocusBack = focused;
+}
+
+void cPellixUpdater::restoreFocus()
+{
+    if (mPhase != Phase::Idle || !mFocusBack)
+        return;
+    QWidget* back = mFocusBack;
+    mFocusBack = nullptr;
+    if (!back->isEnabled() || !back->isVisible())
+        back = ui.pellixListCB->isEnabled() ? static_cast<QWidget*>(ui.pellixListCB) : this;
+    back->setFocus(Qt::OtherFocusReason);
 }
 
 void cPellixUpdater::onDrivesChanged()
@@ -478,6 +604,7 @@ void cPellixUpdater::leaveOperation(bool listAfresh)
         enterPhase(Phase::Idle);
     }
     EnableControls(true);
+    restoreFocus();
 }
 
 void cPellixUpdater::on_pellixListCB_activated(int index)
@@ -504,10 +631,14 @@ void cPellixUpdater::on_pellixListCB_activated(int index)
     // after every operation and whenever a disk comes or goes.
     const QVariant known = ui.pellixListCB->itemData(index, kVersionRole);
     const uint8_t version = known.isValid() ? uint8_t(known.toInt()) : 0;
+    // A disk that cannot be written is not one that "should be updated": it is shown as damaged.
+    const bool damaged = ui.pellixListCB->itemData(index, kLayoutDamagedRole).toBool();
     QString label;
     if (known.isValid()) {
         label = QStringLiteral("%1 %2.%3").arg(tr("Version:")).arg(version >> 4).arg(version & 0xF);
-        if (version < mPackageVersion) {
+        if (damaged) {
+            mDeviceIsNewer = false;
+        } else if (version < mPackageVersion) {
             label += QStringLiteral("&nbsp;&nbsp;<i>(<b><font color=red>%1</font></b>)</i>")
                          .arg(tr("should be updated"));
         } else {
@@ -516,14 +647,18 @@ void cPellixUpdater::on_pellixListCB_activated(int index)
     } else {
         label = tr("Version:");
     }
-    const QString remark = ui.pellixListCB->itemData(index, kRemarkRole).toString();
+    QString remark = ui.pellixListCB->itemData(index, kRemarkRole).toString();
+    const QString damage = tr("damaged layout: it cannot be updated or reset");
+    if (damaged && remark != damage)
+        remark = remark.isEmpty() ? damage : remark + QLatin1Char('\n') + damage;
     if (!remark.isEmpty())
-        label += QStringLiteral("<br><b><font color=red>%1</font></b>").arg(remark.toHtmlEscaped());
+        label += QStringLiteral("<br><b><font color=red>%1</font></b>")
+                     .arg(remark.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")));
     ui.versionLBL->setToolTip(literalToolTip(remark));
     ui.showVersion(label, Qt::RichText);
     ui.updateBtn->setText(verbText(updateVerb(version, mPackageVersion)));
-    ui.updateBtn->setEnabled(true);
-    ui.resetBtn->setEnabled(ui.pellixListCB->isEnabled());
+    ui.updateBtn->setEnabled(SelectedCanBeWritten());
+    ui.resetBtn->setEnabled(ui.pellixListCB->isEnabled() && SelectedCanBeWritten());
     fitToContents();
 }
 
@@ -538,6 +673,8 @@ Worker* cPellixUpdater::buildWorker(operationKind_e kind, void (cPellixUpdater::
     const int index = ui.pellixListCB->currentIndex();
     if (index < 0 || mPhase != Phase::Idle)
         return nullptr;
+    // The keyboard goes back to the action once its boxes are answered.
+    mFocusBack = kind == operationKind_e::Reset ? ui.resetBtn : ui.updateBtn;
     EnableControls(false);
     enterPhase(Phase::Opening);
 
@@ -682,6 +819,7 @@ void cPellixUpdater::on_updateAllBtn_clicked()
 {
     if (mPhase != Phase::Idle || listedDiskCount() < 2)
         return;
+    mFocusBack = ui.updateAllBtn;
     EnableControls(false);
     enterPhase(Phase::Opening);
     mAllRun = std::make_unique<AllDisksRun>();

@@ -1,5 +1,6 @@
 // pellix-updater: updates the firmware of an attached Pellix disk and resets its settings.
 #include <cstdio>
+#include <memory>
 
 #include <QApplication>
 #include <QDir>
@@ -78,18 +79,26 @@ int main(int argc, char** argv)
     search.home = QDir::homePath();
     search.settings = &settings;
     search.endRequested = [&endRequested] { return endRequested; };
-    const std::optional<QString> package = findUpdatePackage(search);
-    if (!package || endRequested)
-        return 0;
-
     SignatureSettings signatures;
     signatures.trustDirectories = options.trustDirectories;
     signatures.requireSignature = options.requireSignature;
-    cPellixUpdater window(nullptr, *package, VarnoScsiLib::spScsiRegistry(), signatures);
-    if (!window.isPackageLoaded() || endRequested)
+    std::unique_ptr<cPellixUpdater> window;
+    for (;;) {
+        const std::optional<QString> package = findUpdatePackage(search);
+        if (!package || endRequested)
+            return 0;
+        window = std::make_unique<cPellixUpdater>(nullptr, *package, VarnoScsiLib::spScsiRegistry(), signatures);
+        // A file the user chose whose images are damaged: the box said so, and the dialog is
+        // offered again.
+        if (window->isPackageLoaded() || endRequested || !window->wantsAnotherPackage())
+            break;
+        window.reset();
+        search.askFirst = true;
+    }
+    if (!window->isPackageLoaded() || endRequested)
         return 0;
-    window.show();
-    shownWindow = &window;
+    window->show();
+    shownWindow = window.get();
     QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, &QCoreApplication::quit);
     const int status = app.exec();
     shownWindow = nullptr;

@@ -162,6 +162,18 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installatio
 <context>
     <name>cPellixUpdater</name>
     <message>
+        <source>The image %1 of the package is damaged (%2).</source>
+        <translation>L&apos;image %1 du paquet est endommagée (%2).</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Quitter</translation>
+    </message>
+    <message>
+        <source>Look for disks again</source>
+        <translation>Rechercher à nouveau les disques</translation>
+    </message>
+    <message>
         <source>The file may have been damaged while it was downloaded: please download it again.</source>
         <translation>Le fichier a peut-être été endommagé lors du téléchargement : veuillez le télécharger à nouveau.</translation>
     </message>

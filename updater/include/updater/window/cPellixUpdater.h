@@ -7,6 +7,7 @@
 
 #include <QFont>
 #include <QMetaType>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -64,6 +65,9 @@ public:
     Afterwards afterwards() const { return mAfterwards; }
 
     bool isPackageLoaded() const { return mPackageLoaded; }
+    // A file the user chose (not the package beside the program) was refused for a damaged
+    // image: the program offers the file dialog again.
+    bool wantsAnotherPackage() const { return mAnotherPackageWanted; }
     // The verdict on the package's signature (valid, unsigned, or why it was refused).
     const PackageTrust& packageTrust() const { return mPackageTrust; }
     uint8_t packageVersion() const { return mPackageVersion; }
@@ -157,12 +161,26 @@ private:
     // What identifies the selected entry's disk across inventories; empty when none.
     QString selectedDiskKey() const;
     bool LoadPackage(const QString& packagePath);
+    // Whether the check made while the package was copied found an image damaged (the first one
+    // in mDamagedImage, with its reason).
+    bool findDamagedImage();
     // The error box for a package whose signature is refused.
     void reportRefusedSignature(const SignaturePolicy& policy);
     void EnableControls(bool enable);
     // Whether the selected entry is a disk that cannot be acted on: another program holds it,
     // or it does not answer.
     bool SelectedIsBusy() const;
+    // Whether an update or a reset can act on the selected entry: a disk, free, answering, and
+    // of a sound layout. Nothing that writes is offered otherwise.
+    bool SelectedCanBeWritten() const;
+    // The control that had the keyboard before the controls were disabled (the action whose
+    // boxes are up, say) takes it again once they are enabled; the list when it has gone.
+    void rememberFocus();
+    void restoreFocus();
+    // F5: the list taken afresh while nothing else happens.
+    void refreshDeviceList();
+    // A disk listed as busy whose lock has been let go: the list is taken afresh.
+    void lookAtBusyDisks();
     // Lets the operation go: its worker, which closes the disk, then the disk's lock (every
     // disk's, for "Update all").
     void ReleaseWorker();
@@ -197,6 +215,11 @@ private:
     QString mPackageFile; // the file the package was opened from
     QString mLoadProblem; // why the package's private copy could not be made; empty otherwise
     packageError_t mLoadError = packageError_t::None; // why the file is no package; None: it names no version
+    QString mDamagedImage; // the first image the check made while copying found damaged
+    packageError_t mImageDamage = packageError_t::None;
+    bool mAnotherPackageWanted = false; // a file the user chose was refused: the dialog is offered again
+    class QTimer* mBusyWatch = nullptr;
+    QPointer<QWidget> mFocusBack; // where the keyboard goes once the window is idle again
     PackageTrust mPackageTrust;
     // From the click on an action to its end: the disk's lock and the worker on it.
     std::unique_ptr<DiskOperation> mOperation;

@@ -23,6 +23,8 @@
 #include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QWidget>
 
+#include "updater/window/MnemonicButton.h"
+
 class Ui_cPellixUpdaterClass {
 public:
     QWidget* widget;
@@ -30,6 +32,8 @@ public:
     QLabel* logoLabel;
     QLabel* lineLabel;
     QLabel* label;
+    // The buttons are MnemonicButtons: each shows a letter of its own underlined and answers
+    // Alt and it, in every language (assignMnemonics, at every layout).
     QPushButton* quitBtn;
     QGroupBox* infoGRP;
     QLabel* versionLBL;
@@ -111,7 +115,7 @@ public:
         label->setObjectName("label");
         label->setGeometry(QRect(0, 290, 329, 22));
         label->setAlignment(Qt::AlignCenter);
-        quitBtn = new QPushButton(cPellixUpdaterClass);
+        quitBtn = new MnemonicButton(cPellixUpdaterClass);
         quitBtn->setObjectName("quitBtn");
         quitBtn->setGeometry(QRect(113, 252, 103, 32));
         quitBtn->setFocusPolicy(Qt::StrongFocus);
@@ -140,15 +144,15 @@ public:
         pellixListCB->setSizePolicy(listPolicy);
         // Its size hint follows its entries, so that the window can make room for the longest.
         pellixListCB->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-        updateBtn = new QPushButton(infoGRP);
+        updateBtn = new MnemonicButton(infoGRP);
         updateBtn->setObjectName("updateBtn");
         updateBtn->setGeometry(QRect(20, 107, 131, 32));
         updateBtn->setFocusPolicy(Qt::StrongFocus);
-        resetBtn = new QPushButton(infoGRP);
+        resetBtn = new MnemonicButton(infoGRP);
         resetBtn->setObjectName("resetBtn");
         resetBtn->setGeometry(QRect(160, 107, 131, 32));
         resetBtn->setFocusPolicy(Qt::StrongFocus);
-        updateAllBtn = new QPushButton(infoGRP);
+        updateAllBtn = new MnemonicButton(infoGRP);
         updateAllBtn->setObjectName("updateAllBtn");
         updateAllBtn->setFocusPolicy(Qt::StrongFocus);
         updateAllBtn->hide();
@@ -308,6 +312,8 @@ public:
     // and the window grows around them, by at least `minimumWidth` for its title.
     void fitToContents(QWidget* window, int minimumWidth = 0)
     {
+        assignMnemonics({static_cast<MnemonicButton*>(updateBtn), static_cast<MnemonicButton*>(updateAllBtn),
+                         static_cast<MnemonicButton*>(resetBtn), static_cast<MnemonicButton*>(quitBtn)});
         const QSize update = updateBtn->sizeHint(), reset = resetBtn->sizeHint(), quit = quitBtn->sizeHint();
         // "Update all" takes its place between the two actions when it is shown; all three then
         // share the row, each as wide as the widest needs.
