@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QTextDocument>
 #include <QTimer>
+#include <QToolTip>
 
 #include "updater/core/DiskInventory.h"
 #include "updater/window/DiskInventoryRunner.h"
@@ -186,9 +187,15 @@ cPellixUpdater::cPellixUpdater(QWidget* parent, const QString& packagePath,
             false));
     ui.statusPB->setValue(0);
 
-    QPalette white = palette();
-    white.setBrush(QPalette::Window, QBrush(Qt::white));
-    setPalette(white);
+    setPalette(whitePalette(palette()));
+    // The two actions' tooltips are black by the layout: on a theme whose tooltips are dark,
+    // they are given the light tooltip that goes with black.
+    if (QToolTip::palette().color(QPalette::ToolTipBase).lightness() < 128) {
+        QPalette tips = QToolTip::palette();
+        tips.setColor(QPalette::ToolTipBase, QColor(0xff, 0xff, 0xdc));
+        tips.setColor(QPalette::ToolTipText, Qt::black);
+        QToolTip::setPalette(tips);
+    }
 
     mInventory = new DiskInventoryRunner(mRegistry, this);
     connect(mInventory, &DiskInventoryRunner::finished, this, &cPellixUpdater::fillDeviceList);
@@ -287,6 +294,19 @@ void cPellixUpdater::enterPhase(Phase next)
         Q_ASSERT_X(false, "cPellixUpdater::enterPhase", "a change of phase the window does not allow");
     }
     mPhase = next;
+}
+
+QPalette cPellixUpdater::whitePalette(QPalette palette)
+{
+    // The window's body is white whatever the theme; its texts are drawn on that white, so they
+    // take the dark colours that go with it, also under a theme whose text is light. The
+    // controls keep the theme's own colours, each on its own background.
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setBrush(group, QPalette::Window, QBrush(Qt::white));
+        palette.setColor(group, QPalette::WindowText,
+                         group == QPalette::Disabled ? QColor(0x6d, 0x6d, 0x6d) : QColor(0x1a, 0x1a, 0x1a));
+    }
+    return palette;
 }
 
 QFont cPellixUpdater::windowFont(int points)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QFont>
+#include <QPalette>
 #include <QMetaType>
 #include <QPointer>
 #include <QString>
@@ -83,6 +84,8 @@ public:
     // Where a window of `window` size is centred in an available area of `available` size
     // (the area's origin is not added).
     static QPoint centredPosition(const QSize& available, const QSize& window);
+    // `palette` with the window's white body and the dark texts that go with it.
+    static QPalette whitePalette(QPalette palette);
     // The window's font, family "Lucida Grande", at `points` as laid out (see the layout).
     static QFont windowFont(int points);
     // The width a window needs for `title` to show whole in its title bar.
