@@ -51,6 +51,10 @@ constexpr int kNodeRole = Qt::UserRole + 5;   // the disk's node ("sdb", "emu0")
 constexpr int kLayoutDamagedRole = Qt::UserRole + 6; // true: its layout lets a write land outside its area
 constexpr int kLockPathRole = Qt::UserRole + 7; // a busy disk: the file whose lock the other program holds
 
+// What a window manager's title bar and frame take at least, before the window is shown and its
+// frame known.
+constexpr int kFrameAllowance = 32;
+
 // How often the lock of a disk listed as busy is looked at: a look is one open and one flock.
 constexpr int kBusyWatchMs = 500;
 
@@ -328,10 +332,22 @@ int cPellixUpdater::titleWidth(const QString& title)
 void cPellixUpdater::fitToContents()
 {
     int need = titleWidth(windowTitle());
-    // A title longer than the screen is wide does not widen the window past the screen.
-    if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
+    int room = 0;
+    // A title longer than the screen is wide does not widen the window past the screen, and the
+    // window, its frame included, is never taller than the screen's room: the rows scroll.
+    if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
         need = std::min(need, screen->availableGeometry().width());
-    ui.fitToContents(this, need);
+        const int frame = isVisible() ? frameGeometry().height() - height() : 0;
+        room = screen->availableGeometry().height() - std::max(frame, kFrameAllowance);
+    }
+    ui.fitToContents(this, need, room);
+    // Grown where it stands, the window is moved up as far as it must to stay on the screen.
+    if (const QScreen* screen = this->screen(); screen && isVisible()) {
+        const QRect available = screen->availableGeometry();
+        const QRect frame = frameGeometry();
+        if (frame.bottom() > available.bottom())
+            move(x(), std::max(available.top() + (y() - frame.top()), y() - (frame.bottom() - available.bottom())));
+    }
 }
 
 QPoint cPellixUpdater::centredPosition(const QSize& available, const QSize& window)

@@ -20,6 +20,8 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QWidget>
 
@@ -48,6 +50,8 @@ public:
     // under the action buttons; hidden otherwise. The window fills it (cPellixUpdater.cpp).
     QWidget* allProgress;
     QVBoxLayout* allProgressLayout;
+    // The rows scroll in here when the window would otherwise grow past the screen.
+    QScrollArea* allProgressScroll;
     // The banner's subtitle, drawn as text over the banner picture so that it speaks the user's
     // language and a screen reader reads it.
     QLabel* subtitleLabel;
@@ -156,12 +160,20 @@ public:
         updateAllBtn->setObjectName("updateAllBtn");
         updateAllBtn->setFocusPolicy(Qt::StrongFocus);
         updateAllBtn->hide();
-        allProgress = new QWidget(infoGRP);
+        allProgressScroll = new QScrollArea(infoGRP);
+        allProgressScroll->setObjectName("allProgressScroll");
+        allProgressScroll->setFrameShape(QFrame::NoFrame);
+        allProgressScroll->setWidgetResizable(true);
+        allProgressScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        allProgressScroll->viewport()->setAutoFillBackground(false);
+        allProgressScroll->hide();
+        allProgress = new QWidget();
         allProgress->setObjectName("allProgress");
         allProgressLayout = new QVBoxLayout(allProgress);
         allProgressLayout->setObjectName("allProgressLayout");
         allProgressLayout->setContentsMargins(0, 0, 0, 0);
         allProgressLayout->setSpacing(2);
+        allProgressScroll->setWidget(allProgress);
         allProgress->hide();
 
         // Tab goes down the window as it reads: the list, its actions, then Quit.
@@ -257,6 +269,11 @@ public:
         updateAllBtn->setToolTip(richText(QT_TRANSLATE_NOOP("cPellixUpdaterClass", "Update every Pellix disk of the list at once"), true));
         updateAllBtn->setText(QCoreApplication::translate("cPellixUpdaterClass", "Update all"));
         allProgress->setAccessibleName(QCoreApplication::translate("cPellixUpdaterClass", "Progress of each disk"));
+        // The rows' frame and the bar that scrolls them are named after what they hold.
+        allProgressScroll->setAccessibleName(allProgress->accessibleName());
+        allProgressScroll->verticalScrollBar()->setAccessibleName(allProgress->accessibleName());
+        for (QWidget* part : allProgressScroll->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            part->setAccessibleName(allProgress->accessibleName());
         // What a screen reader says of the controls that have no text of their own.
         pellixListCB->setAccessibleName(QCoreApplication::translate("cPellixUpdaterClass", "Pellix disks"));
         pellixListCB->setAccessibleDescription(QCoreApplication::translate(
@@ -309,8 +326,9 @@ public:
 
     // Lays the window out as drawn, grown wherever a text needs more room than the drawing gives
     // it: the widgets take their size from their content (in whatever language, font and scale)
-    // and the window grows around them, by at least `minimumWidth` for its title.
-    void fitToContents(QWidget* window, int minimumWidth = 0)
+    // and the window grows around them, by at least `minimumWidth` for its title. Past
+    // `maximumHeight` (0: no limit; the screen's room) the rows of "Update all" scroll.
+    void fitToContents(QWidget* window, int minimumWidth = 0, int maximumHeight = 0)
     {
         assignMnemonics({static_cast<MnemonicButton*>(updateBtn), static_cast<MnemonicButton*>(updateAllBtn),
                          static_cast<MnemonicButton*>(resetBtn), static_cast<MnemonicButton*>(quitBtn)});
@@ -330,9 +348,26 @@ public:
         const QSize footer = label->sizeHint();
         const bool rowsShown = !allProgress->isHidden();
         const QSize rows = rowsShown ? allProgress->sizeHint() : QSize();
+        // The heights come first: whether the rows scroll decides whether they need a scroll bar's width.
+        const int listHeight = std::max(kListHeight, list.height());
+        const int versionHeight = std::max(kVersionHeight, version.height());
+        const int versionTop = kListTop + listHeight - 1; // as drawn: it tucks under the list by a pixel
+        const int progressTop = versionTop + versionHeight + 3;
+        const int buttonTop = progressTop + kProgressHeight + 5;
+        const int footerHeight = std::max(kFooterHeight, footer.height());
+        const int withoutRows = kBoxTop + buttonTop + buttonHeight + kBottomMargin + kGap + quitHeight + kGap + footerHeight;
+        const int grownHeight = std::max({kWindowHeight, grownSize.height(), withoutRows});
+        int rowsHeight = rowsShown ? rows.height() : 0;
+        const bool scrolling = rowsShown && maximumHeight > 0 && grownHeight + rowsHeight + kGap > maximumHeight;
+        if (scrolling) {
+            // At least one row stays in sight, whatever the screen.
+            const int oneRow = rows.height() / std::max(1, allProgressLayout->count() / 2);
+            rowsHeight = std::max(oneRow, maximumHeight - grownHeight - kGap);
+        }
+        const int scrollBar = scrolling ? allProgressScroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
         // A label's hint is its text's advance; the glyphs may reach a pixel past it either side.
         const int innerNeed = std::max({kWindowWidth - kBoxLeft - kBoxRightMargin - 2 * kInnerMargin, list.width(),
-                                        version.width() + 2, rows.width() + 2});
+                                        version.width() + 2, rows.width() + 2 + scrollBar});
         // The group box's title with the room its frame takes either side.
         const int titleNeed = infoGRP->fontMetrics().horizontalAdvance(infoGRP->title()) + 4 * kInnerMargin;
         const int subtitleNeed = kSubtitleLeft + subtitleLabel->sizeHint().width() + kInnerMargin;
@@ -347,20 +382,14 @@ public:
         const int inner = boxWidth - 2 * kInnerMargin;
         const int actionWidth = (boxWidth - (actions - 1) * kButtonGap - 2 * kButtonMargin) / actions;
 
-        const int listHeight = std::max(kListHeight, list.height());
-        const int versionHeight = std::max(kVersionHeight, version.height());
-        const int versionTop = kListTop + listHeight - 1; // as drawn: it tucks under the list by a pixel
-        const int progressTop = versionTop + versionHeight + 3;
-        const int buttonTop = progressTop + kProgressHeight + 5;
         // The rows of "Update all" lengthen the box while they are shown; the window takes its
         // size back when they go, since they are not part of the size it grew to.
         const int rowsTop = buttonTop + buttonHeight + kGap;
-        const int extra = rowsShown ? rows.height() + kGap : 0;
+        allProgressScroll->setVerticalScrollBarPolicy(scrolling ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        const int extra = rowsShown ? rowsHeight + kGap : 0;
         const int boxHeight = buttonTop + buttonHeight + kBottomMargin + extra;
         const int quitTop = kBoxTop + boxHeight + kGap;
-        const int footerHeight = std::max(kFooterHeight, footer.height());
         const int footerTop = quitTop + quitHeight + kGap;
-        const int grownHeight = std::max({kWindowHeight, grownSize.height(), footerTop - extra + footerHeight});
         const int height = grownHeight + extra;
 
         widget->setGeometry(QRect(0, 0, width, kBannerHeight));
@@ -380,8 +409,9 @@ public:
             updateAllBtn->setGeometry(QRect(kButtonMargin + actionWidth + kButtonGap, buttonTop, actionWidth, buttonHeight));
         resetBtn->setGeometry(QRect(kButtonMargin + (actions - 1) * (actionWidth + kButtonGap), buttonTop, actionWidth,
                                     buttonHeight));
+        allProgressScroll->setVisible(rowsShown);
         if (rowsShown)
-            allProgress->setGeometry(QRect(kInnerMargin, rowsTop, inner, rows.height()));
+            allProgressScroll->setGeometry(QRect(kInnerMargin, rowsTop, inner, rowsHeight));
         quitBtn->setGeometry(QRect((width - quitWidth) / 2, quitTop, quitWidth, quitHeight));
         label->setGeometry(QRect(0, footerTop + (height - footerTop - footerHeight), width, footerHeight));
 
