@@ -15,6 +15,7 @@
 #include "support/core_application.h"
 #include "updater/core/cPellixThread.h"
 #include "updater/window/PackageChooser.h"
+#include "updater/window/UpdaterOptions.h"
 
 namespace {
 
@@ -172,6 +173,91 @@ TEST_F(WindowActions, ABusyDiskIsListedAgainOnceItsLockIsLetGo)
     EXPECT_TRUE(window->isLookingForDisks());
     EXPECT_TRUE(waitForDeviceList(*window));
     EXPECT_TRUE(list(*window)->itemText(0).startsWith(QStringLiteral("NAS - ")));
+}
+
+} // namespace
+
+namespace {
+
+// Without a package the disks are listed all the same; the actions that need a package say so
+// and "Open package…" (Ctrl+O) opens one.
+TEST_F(WindowActions, WithoutAPackageTheDisksAreShownAndAPackageCanBeOpened)
+{
+    addDisk(0x12, "NAS");
+    makePackage();
+    cPellixUpdater window(nullptr, cPellixUpdater::NoPackage{}, VarnoScsiLib::spScsiRegistry(registry),
+                          windowTestSignatures());
+    ASSERT_TRUE(window.isBuilt());
+    EXPECT_FALSE(window.isPackageLoaded());
+    ASSERT_TRUE(waitForDeviceList(window));
+    EXPECT_TRUE(list(window)->itemText(0).startsWith(QStringLiteral("NAS - ")));
+    EXPECT_TRUE(list(window)->isEnabled());
+    expectNothingOffered(window);
+    const QString label = version(window)->accessibleName();
+    EXPECT_TRUE(label.startsWith(QStringLiteral("Version: 1.2"))) << label.toStdString();
+    EXPECT_TRUE(label.contains(QStringLiteral("Open an update package to update or reset this disk (Ctrl+O).")))
+        << label.toStdString();
+    EXPECT_FALSE(label.contains(QStringLiteral("should be updated")));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Pellix updater"));
+    EXPECT_FALSE(button(window, "openBtn")->isHidden());
+
+    auto* open = window.findChild<QAction*>(QStringLiteral("openAction"));
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    QString offeredFilter;
+    PackageDialog::ScopedResponder dialog([&](const QString&, const QString& filter) {
+        offeredFilter = filter;
+        return packagePath;
+    });
+    ScriptedUser user;
+    open->trigger();
+    EXPECT_TRUE(offeredFilter.endsWith(QStringLiteral("(*.cab)")));
+    EXPECT_TRUE(window.isPackageLoaded());
+    ASSERT_TRUE(waitForDeviceList(window));
+    EXPECT_TRUE(user.seen.empty());
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Pellix updater - package 1.3"));
+    EXPECT_TRUE(button(window, "openBtn")->isHidden());
+    EXPECT_TRUE(button(window, "updateBtn")->isEnabled());
+    EXPECT_TRUE(button(window, "resetBtn")->isEnabled());
+    EXPECT_TRUE(version(window)->accessibleName().contains(QStringLiteral("should be updated")));
+
+    // A damaged package opened later is refused with its box; the window is left without one.
+    TestPackage damaged = threeImages();
+    damaged.images[0].corruptData = true;
+    ASSERT_TRUE(writePackage(packagePath, damaged));
+    EXPECT_FALSE(window.openPackageFile(packagePath));
+    ASSERT_EQ(user.seen.size(), 1u);
+    EXPECT_EQ(user.seen[0].text, QStringLiteral("The package cannot be loaded."));
+    EXPECT_FALSE(window.isPackageLoaded());
+    ASSERT_TRUE(waitForDeviceList(window));
+    expectNothingOffered(window);
+    EXPECT_FALSE(button(window, "openBtn")->isHidden());
+}
+
+// A file named alone on the command line is the package, as a file manager gives it.
+TEST(UpdaterCommandLine, AFileNamedAloneIsThePackage)
+{
+    struct Case {
+        QStringList arguments;
+        bool parses;
+        QString package;
+    };
+    const Case cases[] = {
+        {{"pellix-updater", "/tmp/pellix-1.3.cab"}, true, "/tmp/pellix-1.3.cab"},
+        {{"pellix-updater", "--package", "/tmp/a.cab"}, true, "/tmp/a.cab"},
+        {{"pellix-updater", "/tmp/a.cab", "/tmp/b.cab"}, false, ""},
+        {{"pellix-updater", "--package", "/tmp/a.cab", "/tmp/b.cab"}, false, ""},
+        {{"pellix-updater", "--package"}, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        UpdaterOptions options;
+        QString problem;
+        EXPECT_EQ(parseUpdaterOptions(c.arguments, options, problem), c.parses) << problem.toStdString();
+        if (c.parses) {
+            EXPECT_EQ(options.package, c.package);
+        }
+    }
 }
 
 } // namespace

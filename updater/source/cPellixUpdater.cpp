@@ -22,6 +22,9 @@
 #include <QScreen>
 #include <QTextDocument>
 #include <QTimer>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QSettings>
 #include <QToolTip>
 
 #include "updater/core/DiskInventory.h"
@@ -133,6 +136,97 @@ cPellixUpdater::cPellixUpdater(QWidget* parent, const QString& packagePath,
     static const bool accessibleWindow = (QAccessible::installFactory(&windowAccessible), true);
     (void)accessibleWindow;
 
+    mSignatures = signatures;
+    if (!admitPackage(packagePath))
+        return;
+    mPackageLoaded = true;
+    buildWindow();
+}
+
+cPellixUpdater::cPellixUpdater(QWidget* parent, NoPackage, const VarnoScsiLib::spScsiRegistry& registry,
+                               const SignatureSettings& signatures)
+    : QWidget(parent), ui(), mRegistry(registry), mSignatures(signatures)
+{
+    registerDriveInfoType();
+    static const bool accessibleWindow = (QAccessible::installFactory(&windowAccessible), true);
+    (void)accessibleWindow;
+    buildWindow();
+}
+
+void cPellixUpdater::showPackage()
+{
+    if (!mPackageLoaded) {
+        mTitleNeed = 0;
+        ui.retranslateUi(this);
+        setAccessibleDescription(QString());
+        ui.openBtn->show();
+        ui.showNotice(tr("No update package is open: open one to update or reset a disk (Ctrl+O).").toHtmlEscaped());
+        return;
+    }
+    ui.openBtn->hide();
+    QString title = packageTitle(mTitleTemplate, mPackageVersion);
+    // The window grows for the package's title, not for its signer's names, which may be as
+    // long as a certificate allows: the title bar cuts them, and the whole title is the window's
+    // description for a screen reader.
+    mTitleNeed = titleWidth(literalTitle(title));
+    if (mPackageTrust.isSigned())
+        title += tr(" - signed by %1").arg(signerText(mPackageTrust.check.signer));
+    // The template comes from the package and the signer's name from its certificate.
+    setWindowTitle(literalTitle(title));
+    setAccessibleDescription(title);
+    ui.showNotice(Ui_cPellixUpdaterClass::richText(
+        mPackageTrust.isUnsigned()
+            ? QT_TRANSLATE_NOOP("cPellixUpdaterClass", "Unsigned package - back up your data before you update.")
+            : QT_TRANSLATE_NOOP("cPellixUpdaterClass", "Back up your data before you update your Pellix."),
+        false));
+}
+
+bool cPellixUpdater::openPackageFile(const QString& path)
+{
+    // The package is the workers' while an operation runs; the list's inventory does not read it.
+    if (!mBuilt || (mPhase != Phase::Idle && mPhase != Phase::Looking))
+        return false;
+    (void)mPackage.Close(true); // opened for reading: closing cannot fail
+    mPackageLoaded = false;
+    mPackageFile.clear();
+    mLoadProblem.clear();
+    mLoadError = packageError_t::None;
+    mDamagedImage.clear();
+    mImageDamage = packageError_t::None;
+    mAnotherPackageWanted = false;
+    mPackageTrust = PackageTrust();
+    mPackageVersion = 255;
+    mResetUntilVersion = 0;
+    mPackageLoaded = admitPackage(path);
+    if (mPackageLoaded) {
+        QSettings settings(QStringLiteral("Varno"), QStringLiteral("Pellix updater"));
+        settings.setValue(QLatin1String(kPackageFolderKey), QFileInfo(path).absolutePath());
+    }
+    showPackage();
+    // The list says again what each disk would become with this package.
+    if (mPhase == Phase::Idle)
+        UpdateDeviceList();
+    fitToContents();
+    return mPackageLoaded;
+}
+
+void cPellixUpdater::on_openBtn_clicked()
+{
+    if (mPhase != Phase::Idle && mPhase != Phase::Looking)
+        return;
+    QSettings settings(QStringLiteral("Varno"), QStringLiteral("Pellix updater"));
+    PackageSearch search;
+    search.downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    search.home = QDir::homePath();
+    search.settings = &settings;
+    const QString chosen = PackageDialog::ask(packageDialogFolder(search),
+                                              tr("Pellix update packages") + QStringLiteral(" (*.cab)"));
+    if (!chosen.isEmpty())
+        openPackageFile(chosen);
+}
+
+bool cPellixUpdater::admitPackage(const QString& packagePath)
+{
     const bool chosen = !packagePath.isEmpty() && !isShippedPackage(packagePath, QDir::currentPath());
     if (!LoadPackage(packagePath)) {
         // A package that could not be copied is not a damaged one: the box says what failed. A
@@ -148,15 +242,15 @@ cPellixUpdater::cPellixUpdater(QWidget* parent, const QString& packagePath,
         }
         QVarnoMessageBox::messagebox(tr("Pellix updater error..."), tr("The package cannot be loaded."), informative,
                                      QMessageBox::Critical, 1);
-        return;
+        return false;
     }
     // The package stays open and the workers read this very file: what is checked here is what
     // reaches the disk, whatever is put under its name later.
-    const SignaturePolicy policy = resolveSignaturePolicy(signatures);
+    const SignaturePolicy policy = resolveSignaturePolicy(mSignatures);
     mPackageTrust = checkPackageTrust(mPackage, mPackageFile, policy);
     if (!mPackageTrust.accepted) {
         reportRefusedSignature(policy);
-        return;
+        return false;
     }
     // Every image was read through while the private copy was made (after the signature, which
     // says more of a package changed since it was signed): a damaged one is refused now, before
@@ -172,23 +266,19 @@ cPellixUpdater::cPellixUpdater(QWidget* parent, const QString& packagePath,
                                     + tr("Nothing will be written to the disk.");
         QVarnoMessageBox::messagebox(tr("Pellix updater error..."), tr("The package cannot be loaded."), informative,
                                      QMessageBox::Critical, 1);
-        return;
+        return false;
     }
-    mPackageLoaded = true;
+    return true;
+}
 
+void cPellixUpdater::buildWindow()
+{
+    mBuilt = true;
     ui.setupUi(this);
-    QString title = packageTitle(mTitleTemplate, mPackageVersion);
-    if (mPackageTrust.isSigned())
-        title += tr(" - signed by %1").arg(signerText(mPackageTrust.check.signer));
-    // The template comes from the package and the signer's name from its certificate.
-    setWindowTitle(literalTitle(title));
+    showPackage();
     // A window of fixed size is not maximised: its title bar offers only what applies.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    if (mPackageTrust.isUnsigned())
-        ui.showNotice(Ui_cPellixUpdaterClass::richText(
-            QT_TRANSLATE_NOOP("cPellixUpdaterClass", "Unsigned package - back up your data before you update."),
-            false));
     ui.statusPB->setValue(0);
 
     setPalette(whitePalette(palette()));
@@ -228,6 +318,13 @@ cPellixUpdater::cPellixUpdater(QWidget* parent, const QString& packagePath,
     quit->setShortcutContext(Qt::ApplicationShortcut);
     connect(quit, &QAction::triggered, this, &cPellixUpdater::on_quitBtn_clicked);
     addAction(quit);
+    auto* open = new QAction(tr("Open package…"), this);
+    open->setObjectName(QStringLiteral("openAction"));
+    open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    connect(open, &QAction::triggered, this, &cPellixUpdater::on_openBtn_clicked);
+    addAction(open);
+    // The window's actions are offered on its context menu too, with their keys.
+    setContextMenuPolicy(Qt::ActionsContextMenu);
     // The keyboard starts on the list, not on Quit, which a Space at start would press; until
     // the list can take it, the window holds it.
     mFocusBack = ui.pellixListCB;
@@ -331,7 +428,7 @@ int cPellixUpdater::titleWidth(const QString& title)
 
 void cPellixUpdater::fitToContents()
 {
-    int need = titleWidth(windowTitle());
+    int need = mTitleNeed > 0 ? mTitleNeed : titleWidth(windowTitle());
     int room = 0;
     // A title longer than the screen is wide does not widen the window past the screen, and the
     // window, its frame included, is never taller than the screen's room: the rows scroll.
@@ -434,7 +531,7 @@ void cPellixUpdater::EnableControls(bool enable)
     ui.resetBtn->setEnabled(usable);
     ui.pellixListCB->setEnabled(enable && !looking && listedDiskCount() > 0);
     // "Update all" needs no chosen disk: each listed disk is taken or named as left alone.
-    ui.updateAllBtn->setEnabled(enable && !looking && listedDiskCount() > 1);
+    ui.updateAllBtn->setEnabled(enable && !looking && mPackageLoaded && listedDiskCount() > 1);
 }
 
 bool cPellixUpdater::SelectedIsBusy() const
@@ -448,7 +545,7 @@ bool cPellixUpdater::SelectedCanBeWritten() const
     // Whatever led to the list (a start, an operation's end, a disk gone): an action is offered
     // only on an entry that is a disk, free, answering and of a sound layout.
     const int index = ui.pellixListCB->currentIndex();
-    if (index < 0 || !ui.pellixListCB->itemData(index).value<VarnoScsiLib::spDriveInfo>())
+    if (!mPackageLoaded || index < 0 || !ui.pellixListCB->itemData(index).value<VarnoScsiLib::spDriveInfo>())
         return false;
     return !SelectedIsBusy() && !ui.pellixListCB->itemData(index, kLayoutDamagedRole).toBool();
 }
@@ -582,7 +679,7 @@ void cPellixUpdater::fillDeviceList(const DiskInventory& inventory)
     else
         mBusyWatch->stop();
     ui.updateAllBtn->setVisible(listedDiskCount() > 1);
-    ui.updateAllBtn->setEnabled(listedDiskCount() > 1);
+    ui.updateAllBtn->setEnabled(mPackageLoaded && listedDiskCount() > 1);
     if (std::exchange(mEnableAfterFill, false))
         EnableControls(true);
     fitToContents();
@@ -672,7 +769,7 @@ void cPellixUpdater::on_pellixListCB_activated(int index)
     QString label;
     if (known.isValid()) {
         label = QStringLiteral("%1 %2.%3").arg(tr("Version:")).arg(version >> 4).arg(version & 0xF);
-        if (damaged) {
+        if (damaged || !mPackageLoaded) {
             mDeviceIsNewer = false;
         } else if (version < mPackageVersion) {
             label += QStringLiteral("&nbsp;&nbsp;<i>(<b><font color=red>%1</font></b>)</i>")
@@ -687,12 +784,16 @@ void cPellixUpdater::on_pellixListCB_activated(int index)
     const QString damage = tr("damaged layout: it cannot be updated or reset");
     if (damaged && remark != damage)
         remark = remark.isEmpty() ? damage : remark + QLatin1Char('\n') + damage;
+    // Without a package the actions say what they need.
+    if (!mPackageLoaded)
+        remark = remark.isEmpty() ? tr("Open an update package to update or reset this disk (Ctrl+O).")
+                                  : remark + QLatin1Char('\n') + tr("Open an update package to update or reset this disk (Ctrl+O).");
     if (!remark.isEmpty())
         label += QStringLiteral("<br><b><font color=red>%1</font></b>")
                      .arg(remark.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")));
     ui.versionLBL->setToolTip(literalToolTip(remark));
     ui.showVersion(label, Qt::RichText);
-    ui.updateBtn->setText(verbText(updateVerb(version, mPackageVersion)));
+    ui.updateBtn->setText(verbText(mPackageLoaded ? updateVerb(version, mPackageVersion) : UpdateVerb::Update));
     ui.updateBtn->setEnabled(SelectedCanBeWritten());
     ui.resetBtn->setEnabled(ui.pellixListCB->isEnabled() && SelectedCanBeWritten());
     fitToContents();

@@ -85,8 +85,15 @@ int main(int argc, char** argv)
     std::unique_ptr<cPellixUpdater> window;
     for (;;) {
         const std::optional<QString> package = findUpdatePackage(search);
-        if (!package || endRequested)
+        if (endRequested)
             return 0;
+        if (!package) {
+            // The dialog closed without a file: the disks are shown all the same, and a package
+            // can be opened from the window.
+            window = std::make_unique<cPellixUpdater>(nullptr, cPellixUpdater::NoPackage{},
+                                                      VarnoScsiLib::spScsiRegistry(), signatures);
+            break;
+        }
         window = std::make_unique<cPellixUpdater>(nullptr, *package, VarnoScsiLib::spScsiRegistry(), signatures);
         // A file the user chose whose images are damaged: the box said so, and the dialog is
         // offered again.
@@ -95,7 +102,7 @@ int main(int argc, char** argv)
         window.reset();
         search.askFirst = true;
     }
-    if (!window->isPackageLoaded() || endRequested)
+    if (!window->isBuilt() || endRequested)
         return 0;
     window->show();
     shownWindow = window.get();

@@ -162,6 +162,18 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
 <context>
     <name>cPellixUpdater</name>
     <message>
+        <source>Open an update package to update or reset this disk (Ctrl+O).</source>
+        <translation>Öffnen Sie ein Aktualisierungspaket, um diese Platte zu aktualisieren oder zurückzusetzen (Strg+O).</translation>
+    </message>
+    <message>
+        <source>Open package…</source>
+        <translation>Paket öffnen…</translation>
+    </message>
+    <message>
+        <source>No update package is open: open one to update or reset a disk (Ctrl+O).</source>
+        <translation>Kein Aktualisierungspaket ist geöffnet: Öffnen Sie eines, um eine Platte zu aktualisieren oder zurückzusetzen (Strg+O).</translation>
+    </message>
+    <message>
         <source>The image %1 of the package is damaged (%2).</source>
         <translation>Das Abbild %1 des Pakets ist beschädigt (%2).</translation>
     </message>
@@ -889,6 +901,14 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
 <context>
     <name>cPellixUpdaterClass</name>
     <message>
+        <source>Choose the update package to update or reset a disk with</source>
+        <translation>Das Aktualisierungspaket wählen, mit dem eine Platte aktualisiert oder zurückgesetzt wird</translation>
+    </message>
+    <message>
+        <source>Open package…</source>
+        <translation>Paket öffnen…</translation>
+    </message>
+    <message>
         <source>Separator</source>
         <translation>Trennlinie</translation>
     </message>
@@ -979,6 +999,10 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
 </context>
 <context>
     <name>pellix-updater</name>
+    <message>
+        <source>Update package, as with --package.</source>
+        <translation>Aktualisierungspaket, wie mit --package.</translation>
+    </message>
     <message>
         <source>unexpected argument %1</source>
         <translation>unerwartetes Argument %1</translation>

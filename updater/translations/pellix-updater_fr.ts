@@ -162,6 +162,18 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installatio
 <context>
     <name>cPellixUpdater</name>
     <message>
+        <source>Open an update package to update or reset this disk (Ctrl+O).</source>
+        <translation>Ouvrez un paquet de mise à jour pour mettre à jour ou réinitialiser ce disque (Ctrl+O).</translation>
+    </message>
+    <message>
+        <source>Open package…</source>
+        <translation>Ouvrir un paquet…</translation>
+    </message>
+    <message>
+        <source>No update package is open: open one to update or reset a disk (Ctrl+O).</source>
+        <translation>Aucun paquet de mise à jour n&apos;est ouvert : ouvrez-en un pour mettre à jour ou réinitialiser un disque (Ctrl+O).</translation>
+    </message>
+    <message>
         <source>The image %1 of the package is damaged (%2).</source>
         <translation>L&apos;image %1 du paquet est endommagée (%2).</translation>
     </message>
@@ -889,6 +901,14 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installatio
 <context>
     <name>cPellixUpdaterClass</name>
     <message>
+        <source>Choose the update package to update or reset a disk with</source>
+        <translation>Choisir le paquet de mise à jour avec lequel mettre à jour ou réinitialiser un disque</translation>
+    </message>
+    <message>
+        <source>Open package…</source>
+        <translation>Ouvrir un paquet…</translation>
+    </message>
+    <message>
         <source>Separator</source>
         <translation>Séparateur</translation>
     </message>
@@ -979,6 +999,10 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installatio
 </context>
 <context>
     <name>pellix-updater</name>
+    <message>
+        <source>Update package, as with --package.</source>
+        <translation>Paquet de mise à jour, comme avec --package.</translation>
+    </message>
     <message>
         <source>unexpected argument %1</source>
         <translation>argument inattendu %1</translation>

@@ -46,6 +46,11 @@ public:
     explicit cPellixUpdater(QWidget* parent = nullptr, const QString& packagePath = QString(),
                             const VarnoScsiLib::spScsiRegistry& registry = VarnoScsiLib::spScsiRegistry(),
                             const SignatureSettings& signatures = SignatureSettings());
+    // The window without a package (the user closed the file dialog): it lists the disks, offers
+    // no action that needs a package and says so, and offers "Open package…" (Ctrl+O).
+    struct NoPackage {};
+    cPellixUpdater(QWidget* parent, NoPackage, const VarnoScsiLib::spScsiRegistry& registry = VarnoScsiLib::spScsiRegistry(),
+                   const SignatureSettings& signatures = SignatureSettings());
     // Waits for a running worker before anything it uses goes away (see WorkerWait.h: past its
     // deadline the wait is said in the log and goes on).
     ~cPellixUpdater() override;
@@ -66,6 +71,12 @@ public:
     Afterwards afterwards() const { return mAfterwards; }
 
     bool isPackageLoaded() const { return mPackageLoaded; }
+    // Whether the window is built (with a package, or without one on purpose): it can be shown.
+    bool isBuilt() const { return mBuilt; }
+    // Opens `path` as the window's package, as "Open package…" does once the file is chosen:
+    // checked as at start-up (copy, signature, images), the refusal's box shown; without a
+    // package afterwards when it is refused. Only while no operation runs; false when refused.
+    bool openPackageFile(const QString& path);
     // A file the user chose (not the package beside the program) was refused for a damaged
     // image: the program offers the file dialog again.
     bool wantsAnotherPackage() const { return mAnotherPackageWanted; }
@@ -127,6 +138,8 @@ private slots:
     void on_reset_finished();
     // Last, so that the slots above keep their numbering.
     void on_updateAllBtn_clicked();
+    // "Open package…" and Ctrl+O: the file dialog, then openPackageFile.
+    void on_openBtn_clicked();
 
 private:
     // Lays the window out for its present texts and title, growing it where they need room.
@@ -164,6 +177,12 @@ private:
     // What identifies the selected entry's disk across inventories; empty when none.
     QString selectedDiskKey() const;
     bool LoadPackage(const QString& packagePath);
+    // The package loaded and its signature and images checked, or the refusal's box shown.
+    bool admitPackage(const QString& packagePath);
+    // Builds the layout and starts listing the disks.
+    void buildWindow();
+    // The title and footer for the package (or for its absence).
+    void showPackage();
     // Whether the check made while the package was copied found an image damaged (the first one
     // in mDamagedImage, with its reason).
     bool findDamagedImage();
@@ -222,6 +241,7 @@ private:
     packageError_t mImageDamage = packageError_t::None;
     bool mAnotherPackageWanted = false; // a file the user chose was refused: the dialog is offered again
     class QTimer* mBusyWatch = nullptr;
+    int mTitleNeed = 0; // the width the title bar needs for the package's title, without its signer
     QPointer<QWidget> mFocusBack; // where the keyboard goes once the window is idle again
     PackageTrust mPackageTrust;
     // From the click on an action to its end: the disk's lock and the worker on it.
@@ -230,4 +250,6 @@ private:
     std::unique_ptr<AllDisksRun> mAllRun;
     bool mDeviceIsNewer = false;
     bool mPackageLoaded = false;
+    bool mBuilt = false;
+    SignatureSettings mSignatures;
 };

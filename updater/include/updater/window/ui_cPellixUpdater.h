@@ -37,6 +37,8 @@ public:
     // The buttons are MnemonicButtons: each shows a letter of its own underlined and answers
     // Alt and it, in every language (assignMnemonics, at every layout).
     QPushButton* quitBtn;
+    // "Open package…", beside Quit: shown only while the window has no package.
+    QPushButton* openBtn;
     QGroupBox* infoGRP;
     QLabel* versionLBL;
     QProgressBar* statusPB;
@@ -123,6 +125,10 @@ public:
         quitBtn->setObjectName("quitBtn");
         quitBtn->setGeometry(QRect(113, 252, 103, 32));
         quitBtn->setFocusPolicy(Qt::StrongFocus);
+        openBtn = new MnemonicButton(cPellixUpdaterClass);
+        openBtn->setObjectName("openBtn");
+        openBtn->setFocusPolicy(Qt::StrongFocus);
+        openBtn->hide();
 
         infoGRP = new QGroupBox(cPellixUpdaterClass);
         infoGRP->setObjectName("infoGRP");
@@ -180,14 +186,16 @@ public:
         QWidget::setTabOrder(pellixListCB, updateBtn);
         QWidget::setTabOrder(updateBtn, updateAllBtn);
         QWidget::setTabOrder(updateAllBtn, resetBtn);
-        QWidget::setTabOrder(resetBtn, quitBtn);
+        QWidget::setTabOrder(resetBtn, openBtn);
+        QWidget::setTabOrder(openBtn, quitBtn);
 
         // Fonts, all "Lucida Grande": 10 for the footer, 11 for the group box, 12 for the rest.
         label->setFont(windowFont(10));
         infoGRP->setFont(windowFont(11));
         for (QWidget* control : {static_cast<QWidget*>(pellixListCB), static_cast<QWidget*>(versionLBL),
                                  static_cast<QWidget*>(updateBtn), static_cast<QWidget*>(resetBtn),
-                                 static_cast<QWidget*>(updateAllBtn), static_cast<QWidget*>(quitBtn)})
+                                 static_cast<QWidget*>(updateAllBtn), static_cast<QWidget*>(quitBtn),
+                                 static_cast<QWidget*>(openBtn)})
             control->setFont(windowFont(12));
 
         retranslateUi(cPellixUpdaterClass);
@@ -260,6 +268,9 @@ public:
         lineLabel->setText(QString());
         label->setText(richText(QT_TRANSLATE_NOOP("cPellixUpdaterClass", "Back up your data before you update your Pellix."), false));
         quitBtn->setText(QCoreApplication::translate("cPellixUpdaterClass", "Quit"));
+        openBtn->setText(QCoreApplication::translate("cPellixUpdaterClass", "Open package…"));
+        openBtn->setAccessibleDescription(
+            QCoreApplication::translate("cPellixUpdaterClass", "Choose the update package to update or reset a disk with"));
         infoGRP->setTitle(QCoreApplication::translate("cPellixUpdaterClass", "Pellix device list"));
         versionLBL->setText(richText(QT_TRANSLATE_NOOP("cPellixUpdaterClass", "Version:"), false));
         updateBtn->setToolTip(richText(QT_TRANSLATE_NOOP("cPellixUpdaterClass", "Update the Pellix firmware"), true));
@@ -331,7 +342,8 @@ public:
     void fitToContents(QWidget* window, int minimumWidth = 0, int maximumHeight = 0)
     {
         assignMnemonics({static_cast<MnemonicButton*>(updateBtn), static_cast<MnemonicButton*>(updateAllBtn),
-                         static_cast<MnemonicButton*>(resetBtn), static_cast<MnemonicButton*>(quitBtn)});
+                         static_cast<MnemonicButton*>(resetBtn), static_cast<MnemonicButton*>(openBtn),
+                         static_cast<MnemonicButton*>(quitBtn)});
         const QSize update = updateBtn->sizeHint(), reset = resetBtn->sizeHint(), quit = quitBtn->sizeHint();
         // "Update all" takes its place between the two actions when it is shown; all three then
         // share the row, each as wide as the widest needs.
@@ -341,8 +353,10 @@ public:
         const int buttonWidth = allShown ? std::max({update.width(), reset.width(), all.width()})
                                          : std::max({131, update.width(), reset.width()});
         const int buttonHeight = std::max({kButtonHeight, update.height(), reset.height(), all.height()});
-        const int quitWidth = std::max(kQuitWidth, quit.width());
-        const int quitHeight = std::max(kButtonHeight, quit.height());
+        // "Open package…" shares Quit's row while it is shown, both as wide as the wider needs.
+        const bool openShown = !openBtn->isHidden();
+        const int quitWidth = std::max({kQuitWidth, quit.width(), openShown ? openBtn->sizeHint().width() : 0});
+        const int quitHeight = std::max({kButtonHeight, quit.height(), openShown ? openBtn->sizeHint().height() : 0});
         const QSize list = pellixListCB->sizeHint();
         const QSize version = versionLBL->sizeHint();
         const QSize footer = label->sizeHint();
@@ -373,7 +387,8 @@ public:
         const int subtitleNeed = kSubtitleLeft + subtitleLabel->sizeHint().width() + kInnerMargin;
 
         int width = std::max({kWindowWidth, grownSize.width(), minimumWidth, subtitleNeed,
-                              footer.width() + 2 * kFooterPadding, quitWidth + 2 * kInnerMargin});
+                              footer.width() + 2 * kFooterPadding,
+                              (openShown ? 2 * quitWidth + kButtonGap : quitWidth) + 2 * kInnerMargin});
         const int boxChrome = kBoxLeft + kBoxRightMargin;
         width = std::max({width, innerNeed + 2 * kInnerMargin + boxChrome,
                           actions * buttonWidth + (actions - 1) * kButtonGap + 2 * kButtonMargin + boxChrome,
@@ -412,7 +427,13 @@ public:
         allProgressScroll->setVisible(rowsShown);
         if (rowsShown)
             allProgressScroll->setGeometry(QRect(kInnerMargin, rowsTop, inner, rowsHeight));
-        quitBtn->setGeometry(QRect((width - quitWidth) / 2, quitTop, quitWidth, quitHeight));
+        if (openShown) {
+            const int left = (width - 2 * quitWidth - kButtonGap) / 2;
+            openBtn->setGeometry(QRect(left, quitTop, quitWidth, quitHeight));
+            quitBtn->setGeometry(QRect(left + quitWidth + kButtonGap, quitTop, quitWidth, quitHeight));
+        } else {
+            quitBtn->setGeometry(QRect((width - quitWidth) / 2, quitTop, quitWidth, quitHeight));
+        }
         label->setGeometry(QRect(0, footerTop + (height - footerTop - footerHeight), width, footerHeight));
 
         grownSize = QSize(width, grownHeight);
