@@ -124,6 +124,29 @@ TEST_F(SignedWindow, AnUnsignedPackageIsMarkedAndOffered)
     EXPECT_TRUE(window->findChild<QPushButton*>("updateBtn")->isEnabled());
 }
 
+// A refused signature's box says, beside its fixed words, who signed (the certificate's names and
+// fingerprint), why it is refused, and how an administrator comes to trust that signer.
+TEST_F(SignedWindow, ARefusedSignatureSaysWhoSignedAndHowToTrustThem)
+{
+    sign("stranger");
+    ScriptedUser user;
+    auto window = openWindow();
+    EXPECT_FALSE(window->isPackageLoaded());
+    ASSERT_EQ(user.seen.size(), 1u);
+    const QString details = user.seen[0].detailed;
+    const std::string shown = details.toStdString();
+    EXPECT_EQ(user.seen[0].informative.left(41), QStringLiteral("The signer's certificate is not trusted. "));
+    EXPECT_TRUE(details.contains(QStringLiteral("Signed by: "))) << shown;
+    EXPECT_TRUE(details.contains(QStringLiteral("Certificate fingerprint (SHA-256): ")
+                                 + QString::fromStdString(fixture->fingerprint("stranger"))))
+        << shown;
+    EXPECT_TRUE(details.contains(QStringLiteral("Refused: the signer's certificate is not trusted."))) << shown;
+    EXPECT_TRUE(details.contains(QStringLiteral("sudo install -D -m 644 signer.pem %1/signer.pem")
+                                     .arg(settings.systemTrustDirectory)))
+        << shown;
+    EXPECT_TRUE(details.contains(QStringLiteral("/pellix-updater/trusted instead."))) << shown;
+}
+
 TEST_F(SignedWindow, ARefusedSignatureIsNamedAndNoUpdateOffered)
 {
     enum class Damage { None, OneByteChanged, SignatureDamaged, Unsigned };

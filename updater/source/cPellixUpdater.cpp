@@ -1,6 +1,7 @@
 #include "updater/window/cPellixUpdater.h"
 
 #include <atomic>
+#include <cmath>
 #include <future>
 #include <thread>
 #include <utility>
@@ -58,6 +59,9 @@ constexpr int kLockPathRole = Qt::UserRole + 7; // a busy disk: the file whose l
 // frame known.
 constexpr int kFrameAllowance = 32;
 
+// What a USB 2.0 disk carries in practice, reads and writes together: the estimate the questions give.
+constexpr double kUsb2BytesPerSecond = 35e6;
+
 // How often the lock of a disk listed as busy is looked at: a look is one open and one flock.
 constexpr int kBusyWatchMs = 500;
 
@@ -92,6 +96,15 @@ AlertTexts withCause(AlertTexts box, operationKind_e kind, const operationFailur
     if (!cause.isEmpty())
         box.informative += QStringLiteral("\n\n") + cause;
     return box;
+}
+
+// The user's own folder of trusted certificates, as the trust policy reads it.
+QString userTrustFolder()
+{
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (config.isEmpty() || !QDir::isAbsolutePath(config))
+        config = QDir::homePath() + QStringLiteral("/.config");
+    return config + QStringLiteral("/pellix-updater/trusted");
 }
 
 void registerDriveInfoType()
@@ -514,6 +527,26 @@ void cPellixUpdater::reportRefusedSignature(const SignaturePolicy& policy)
             informative << sentence(trustStoreProblemText(policy));
     }
     informative << tr("No update is offered: nothing will be written to the disk.");
+    // Who signed it and how an administrator comes to trust that signer. The names are the
+    // certificate's own words: the box shows them as plain text.
+    QStringList details;
+    const PackageSignature::signerIdentity_t& signer = mPackageTrust.check.signer;
+    if (!mPackageTrust.isUnsigned() && signer.known) {
+        details << tr("Signed by: %1").arg(signerText(signer))
+                << tr("Certificate fingerprint (SHA-256): %1").arg(QString::fromStdString(signer.fingerprint))
+                << tr("Refused: %1.").arg(signatureReasonText(mPackageTrust.check.status));
+    }
+    if (!mPackageTrust.isUnsigned()) {
+        details << tr("To trust this signer, an administrator puts its certificate, or the certificate of the "
+                      "authority that issued it, as a PEM file into %1, for example with: sudo install -D -m 644 "
+                      "signer.pem %1/signer.pem")
+                       .arg(policy.administratorStore);
+        if (!policy.administratorOnly)
+            details << tr("Where the administrator does not require signed packages, a user may put it into %1 "
+                          "instead.")
+                           .arg(userTrustFolder());
+    }
+    const QVarnoMessageBox::DetailedText detailed(details.join(QLatin1Char('\n')));
     QVarnoMessageBox::messagebox(tr("Pellix updater error..."), text, informative.join(QLatin1Char(' ')),
                                  QMessageBox::Critical, 1);
 }
@@ -902,9 +935,12 @@ bool cPellixUpdater::openDisks(const std::vector<DiskOperation*>& operations)
 }
 
 void cPellixUpdater::askAndStart(cPellixThread* worker, const AlertTexts& question,
-                                 const AlertTexts& confirmation, void (cPellixUpdater::*finished)())
+                                 const AlertTexts& confirmation, void (cPellixUpdater::*finished)(),
+                                 const QString& details)
 {
     enterPhase(Phase::Asking);
+    // Beside the questions' fixed words, what the user needs to decide.
+    const QVarnoMessageBox::DetailedText detailed(details);
     // A box ended by the session's end counts as declined, whatever it answers; so does one
     // answered after Quit or the close box was asked for: nothing is written on the way out.
     const auto goOn = [this] { return mPhase != Phase::Ending && mAfterwards == Afterwards::Stay; };
@@ -930,6 +966,43 @@ void cPellixUpdater::askAndStart(cPellixThread* worker, const AlertTexts& questi
     worker->start(QThread::InheritPriority);
 }
 
+QString cPellixUpdater::updateDetails(const cPellixUpdateThread& worker) const
+{
+    QStringList images;
+    unsigned long long bytes = 0;
+    const std::vector<packageImage_t> inPackage = mPackage.GetImages();
+    for (const char* tag : cPellixUpdateThread::Tags()) {
+        // As the worker decides: an image older than the disk's firmware is left, unless the
+        // disk is downgraded.
+        const uint8_t version = mPackage.GetFileVersion(tag);
+        if (version == 255 || (!worker.mForce && worker.mInitialVersion > version))
+            continue;
+        images << QString::fromLatin1(tag);
+        for (const packageImage_t& image : inPackage) {
+            packageResult_t verdict;
+            unsigned long long total = 0;
+            if (image.tag == QLatin1String(tag) && image.offset >= 0
+                && mPackage.CopiedStreamVerdict(uint64_t(image.offset), verdict, total))
+                bytes += total;
+        }
+    }
+    // Every byte goes to the disk and is read back, over a bus shared by both ways.
+    const long long seconds = std::max<long long>(1, std::llround(2.0 * double(bytes) / kUsb2BytesPerSecond));
+    QStringList lines;
+    lines << tr("From version %1 to version %2.").arg(versionText(worker.mInitialVersion), versionText(mPackageVersion))
+          << tr("Images written: %1.").arg(images.join(QStringLiteral(", ")))
+          << tr("Keep the disk plugged in and the computer awake until the operation has finished.")
+          << tr("It takes about %1 s at USB 2.0 speed (35 MB/s): every image is written and read back.").arg(seconds);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString cPellixUpdater::resetDetails() const
+{
+    return tr("The reset erases the disk's users, its network settings and its name: they return to the factory's.")
+           + QLatin1Char('\n')
+           + tr("Keep the disk plugged in and the computer awake until the operation has finished.");
+}
+
 void cPellixUpdater::on_updateBtn_clicked()
 {
     auto* worker = buildWorker<cPellixUpdateThread>(operationKind_e::Update, &cPellixUpdater::on_update_finished);
@@ -940,7 +1013,7 @@ void cPellixUpdater::on_updateBtn_clicked()
     const QString verb = currentVerb();
     askAndStart(worker, updateQuestion(verb),
                 updateConfirmation(verb, QString::fromStdString(worker->mDeviceName)),
-                &cPellixUpdater::on_update_finished);
+                &cPellixUpdater::on_update_finished, updateDetails(*worker));
 }
 
 void cPellixUpdater::on_resetBtn_clicked()
@@ -949,7 +1022,7 @@ void cPellixUpdater::on_resetBtn_clicked()
     if (!worker)
         return;
     askAndStart(worker, resetQuestion(), resetConfirmation(QString::fromStdString(worker->mDeviceName)),
-                &cPellixUpdater::on_reset_finished);
+                &cPellixUpdater::on_reset_finished, resetDetails());
 }
 
 void cPellixUpdater::on_updateAllBtn_clicked()

@@ -162,6 +162,46 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
 <context>
     <name>cPellixUpdater</name>
     <message>
+        <source>Where the administrator does not require signed packages, a user may put it into %1 instead.</source>
+        <translation>Wenn der Administrator keine signierten Pakete verlangt, kann ein Benutzer es stattdessen in %1 ablegen.</translation>
+    </message>
+    <message>
+        <source>To trust this signer, an administrator puts its certificate, or the certificate of the authority that issued it, as a PEM file into %1, for example with: sudo install -D -m 644 signer.pem %1/signer.pem</source>
+        <translation>Um diesem Unterzeichner zu vertrauen, legt ein Administrator sein Zertifikat oder das der ausstellenden Stelle als PEM-Datei in %1 ab, zum Beispiel mit: sudo install -D -m 644 signer.pem %1/signer.pem</translation>
+    </message>
+    <message>
+        <source>Refused: %1.</source>
+        <translation>Abgelehnt: %1.</translation>
+    </message>
+    <message>
+        <source>Certificate fingerprint (SHA-256): %1</source>
+        <translation>Fingerabdruck des Zertifikats (SHA-256): %1</translation>
+    </message>
+    <message>
+        <source>Signed by: %1</source>
+        <translation>Signiert von: %1</translation>
+    </message>
+    <message>
+        <source>The reset erases the disk&apos;s users, its network settings and its name: they return to the factory&apos;s.</source>
+        <translation>Das Zurücksetzen löscht die Benutzer der Platte, ihre Netzwerkeinstellungen und ihren Namen: sie kehren zum Werkszustand zurück.</translation>
+    </message>
+    <message>
+        <source>It takes about %1 s at USB 2.0 speed (35 MB/s): every image is written and read back.</source>
+        <translation>Das dauert bei USB-2.0-Geschwindigkeit (35 MB/s) etwa %1 s: jedes Abbild wird geschrieben und zurückgelesen.</translation>
+    </message>
+    <message>
+        <source>Keep the disk plugged in and the computer awake until the operation has finished.</source>
+        <translation>Lassen Sie die Platte angeschlossen und den Computer wach, bis der Vorgang beendet ist.</translation>
+    </message>
+    <message>
+        <source>Images written: %1.</source>
+        <translation>Geschriebene Abbilder: %1.</translation>
+    </message>
+    <message>
+        <source>From version %1 to version %2.</source>
+        <translation>Von Version %1 auf Version %2.</translation>
+    </message>
+    <message>
         <source>Open an update package to update or reset this disk (Ctrl+O).</source>
         <translation>Öffnen Sie ein Aktualisierungspaket, um diese Platte zu aktualisieren oder zurückzusetzen (Strg+O).</translation>
     </message>

@@ -162,6 +162,46 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installatio
 <context>
     <name>cPellixUpdater</name>
     <message>
+        <source>Where the administrator does not require signed packages, a user may put it into %1 instead.</source>
+        <translation>Si l&apos;administrateur n&apos;exige pas de paquets signés, un utilisateur peut le placer dans %1 à la place.</translation>
+    </message>
+    <message>
+        <source>To trust this signer, an administrator puts its certificate, or the certificate of the authority that issued it, as a PEM file into %1, for example with: sudo install -D -m 644 signer.pem %1/signer.pem</source>
+        <translation>Pour faire confiance à ce signataire, un administrateur place son certificat, ou celui de l&apos;autorité qui l&apos;a émis, en fichier PEM dans %1, par exemple avec : sudo install -D -m 644 signer.pem %1/signer.pem</translation>
+    </message>
+    <message>
+        <source>Refused: %1.</source>
+        <translation>Refusé : %1.</translation>
+    </message>
+    <message>
+        <source>Certificate fingerprint (SHA-256): %1</source>
+        <translation>Empreinte du certificat (SHA-256) : %1</translation>
+    </message>
+    <message>
+        <source>Signed by: %1</source>
+        <translation>Signé par : %1</translation>
+    </message>
+    <message>
+        <source>The reset erases the disk&apos;s users, its network settings and its name: they return to the factory&apos;s.</source>
+        <translation>La réinitialisation efface les utilisateurs du disque, ses réglages réseau et son nom : ils reviennent à ceux d&apos;usine.</translation>
+    </message>
+    <message>
+        <source>It takes about %1 s at USB 2.0 speed (35 MB/s): every image is written and read back.</source>
+        <translation>Cela prend environ %1 s à la vitesse de l&apos;USB 2.0 (35 Mo/s) : chaque image est écrite puis relue.</translation>
+    </message>
+    <message>
+        <source>Keep the disk plugged in and the computer awake until the operation has finished.</source>
+        <translation>Laissez le disque branché et l&apos;ordinateur éveillé jusqu&apos;à la fin de l&apos;opération.</translation>
+    </message>
+    <message>
+        <source>Images written: %1.</source>
+        <translation>Images écrites : %1.</translation>
+    </message>
+    <message>
+        <source>From version %1 to version %2.</source>
+        <translation>De la version %1 à la version %2.</translation>
+    </message>
+    <message>
         <source>Open an update package to update or reset this disk (Ctrl+O).</source>
         <translation>Ouvrez un paquet de mise à jour pour mettre à jour ou réinitialiser ce disque (Ctrl+O).</translation>
     </message>

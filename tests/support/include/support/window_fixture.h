@@ -58,6 +58,7 @@ struct SeenBox {
     QMessageBox::Icon icon;
     QString text;
     QString informative;
+    QString detailed; // the box's detailed text, behind its "Show Details..." button
     std::vector<QString> captions; // by position 1..3, empty where there is no button
     int defaultPosition = 0;
     int cancelPosition = 0;
@@ -89,6 +90,7 @@ private:
         record.icon = box.icon();
         record.text = box.text();
         record.informative = box.informativeText();
+        record.detailed = box.detailedText();
         record.captions.assign(3, QString());
         QAbstractButton* byPosition[4] = {nullptr, nullptr, nullptr, nullptr};
         for (QAbstractButton* button : box.buttons()) {

@@ -211,7 +211,11 @@ private:
     // both questions and start it, or let it go.
     template <class Worker> Worker* buildWorker(operationKind_e kind, void (cPellixUpdater::*finished)());
     void askAndStart(cPellixThread* worker, const AlertTexts& question,
-                     const AlertTexts& confirmation, void (cPellixUpdater::*finished)());
+                     const AlertTexts& confirmation, void (cPellixUpdater::*finished)(), const QString& details);
+    // What the questions add to their fixed words: the versions, the images written, that the
+    // disk stays plugged in and the computer awake, how long it takes; what a reset erases.
+    QString updateDetails(const class cPellixUpdateThread& worker) const;
+    QString resetDetails() const;
     // Shows the result of the ended worker, rebuilds the list and lets the worker go; quits
     // when a quit was asked for during the operation.
     template <class Worker> void finishOperation(void (cPellixUpdater::*report)(Worker&));

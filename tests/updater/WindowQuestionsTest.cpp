@@ -1,0 +1,85 @@
+// The questions keep their fixed words and carry, as their detailed text, what a user needs to
+// decide: the versions, the images written, that the disk stays plugged in and the computer
+// awake, about how long it takes; for a reset, what it erases. In English, German and French.
+#include <gtest/gtest.h>
+
+#include <QTranslator>
+
+#include "WindowCase.h"
+#include "support/core_application.h"
+#include "updater/core/Translations.h"
+#include "updater/core/UpdaterRules.h"
+
+namespace {
+
+class WindowQuestions : public WindowCase {};
+
+TEST_F(WindowQuestions, TheQuestionsSayWhatTheOperationDoes)
+{
+    addDisk(0x12, "NAS");
+    makePackage();
+    for (const char* language : {"en", "de", "fr"}) {
+        SCOPED_TRACE(language);
+        QTranslator translator;
+        const bool english = QLatin1String(language) == QLatin1String("en");
+        if (!english) {
+            ASSERT_TRUE(translator.load(translationResource(QLatin1String(language))));
+            QCoreApplication::installTranslator(&translator);
+        }
+        const auto tr = [](const char* source) { return QCoreApplication::translate("cPellixUpdater", source); };
+        auto window = openWindow();
+        const QString verb = button(*window, "updateBtn")->text();
+
+        ScriptedUser update({1, 2}); // Yes, then Cancel: nothing is written
+        button(*window, "updateBtn")->click();
+        ASSERT_TRUE(runEventsUntil([&] { return !window->isBusy(); }, std::chrono::seconds(30)));
+        ASSERT_EQ(update.seen.size(), 2u);
+        // The fixed words, as ever.
+        EXPECT_EQ(update.seen[0].informative, updateQuestion(verb).informative);
+        EXPECT_EQ(update.seen[1].informative, updateConfirmation(verb, QStringLiteral("NAS")).informative);
+        for (const SeenBox& box : update.seen) {
+            const QString details = box.detailed;
+            EXPECT_TRUE(details.contains(tr("From version %1 to version %2.").arg(QStringLiteral("1.2"), QStringLiteral("1.3"))))
+                << details.toStdString();
+            EXPECT_TRUE(details.contains(tr("Images written: %1.").arg(QStringLiteral("LinuxKernel, RootFS, LogOn"))))
+                << details.toStdString();
+            EXPECT_TRUE(details.contains(tr("Keep the disk plugged in and the computer awake until the operation has finished.")));
+            // Three images of 100 kB, written and read back at 35 MB/s: about a second.
+            EXPECT_TRUE(details.contains(
+                tr("It takes about %1 s at USB 2.0 speed (35 MB/s): every image is written and read back.").arg(1)))
+                << details.toStdString();
+            EXPECT_EQ(details.contains(QStringLiteral("From version")), english);
+        }
+
+        ScriptedUser reset({1, 2});
+        button(*window, "resetBtn")->click();
+        ASSERT_TRUE(runEventsUntil([&] { return !window->isBusy(); }, std::chrono::seconds(30)));
+        ASSERT_EQ(reset.seen.size(), 2u);
+        EXPECT_EQ(reset.seen[0].informative, resetQuestion().informative);
+        for (const SeenBox& box : reset.seen) {
+            EXPECT_TRUE(box.detailed.contains(tr(
+                "The reset erases the disk's users, its network settings and its name: they return to the factory's.")))
+                << box.detailed.toStdString();
+        }
+        QCoreApplication::removeTranslator(&translator);
+    }
+}
+
+// A disk at a newer version is downgraded: every image is written.
+TEST_F(WindowQuestions, ADowngradeNamesEveryImage)
+{
+    addDisk(0x14, "NAS");
+    TestPackage package = threeImages();
+    package.images[0].version = 0x11; // an older kernel is left on an update, written on a downgrade
+    makePackage(package);
+    auto window = openWindow();
+    ScriptedUser user({2});
+    button(*window, "updateBtn")->click();
+    ASSERT_TRUE(runEventsUntil([&] { return !window->isBusy(); }, std::chrono::seconds(30)));
+    ASSERT_EQ(user.seen.size(), 1u);
+    EXPECT_TRUE(user.seen[0].detailed.contains(QStringLiteral("From version 1.4 to version 1.3.")));
+    EXPECT_TRUE(user.seen[0].detailed.contains(QStringLiteral("Images written: LinuxKernel, RootFS, LogOn.")))
+        << user.seen[0].detailed.toStdString();
+}
+
+} // namespace
