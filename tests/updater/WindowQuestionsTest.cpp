@@ -3,6 +3,7 @@
 // awake, about how long it takes; for a reset, what it erases. In English, German and French.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTranslator>
 
 #include "WindowCase.h"
@@ -80,6 +81,29 @@ TEST_F(WindowQuestions, ADowngradeNamesEveryImage)
     EXPECT_TRUE(user.seen[0].detailed.contains(QStringLiteral("From version 1.4 to version 1.3.")));
     EXPECT_TRUE(user.seen[0].detailed.contains(QStringLiteral("Images written: LinuxKernel, RootFS, LogOn.")))
         << user.seen[0].detailed.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// One word for the disk in each language of the window: "Platte" in German, "disque" in
+// French, whatever word the English source uses ("device", "drive" in the fixed words).
+TEST(WindowWords, OneWordForTheDiskInEachLanguage)
+{
+    struct Case {
+        const char* language;
+        std::vector<const char*> others;
+    };
+    const Case cases[] = {{"de", {"Laufwerk", "Gerät", "Festplatte", "Datenträger"}},
+                          {"fr", {"appareil", "lecteur", "périphérique"}}};
+    for (const Case& c : cases) {
+        QFile file(QStringLiteral(SOURCE_DIR "/updater/translations/pellix-updater_%1.ts").arg(QLatin1String(c.language)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.language;
+        const QString catalogue = QString::fromUtf8(file.readAll());
+        for (const char* other : c.others)
+            EXPECT_FALSE(catalogue.contains(QString::fromUtf8(other), Qt::CaseInsensitive)) << c.language << ": " << other;
+    }
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include <QScreen>
 #include <QTextDocument>
 #include <QTimer>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QSettings>
@@ -130,6 +131,7 @@ struct AllDisksJob {
     operationFailure_t failure;
     QLabel* status = nullptr; // its row, while the run is shown
     QProgressBar* progress = nullptr;
+    QString step; // the image its worker writes now, shown with its bar's percentage
 };
 
 // "Update all" as a whole. Members are destroyed in reverse: every disk's worker and lock
@@ -210,6 +212,7 @@ bool cPellixUpdater::openPackageFile(const QString& path)
     mPackageTrust = PackageTrust();
     mPackageVersion = 255;
     mResetUntilVersion = 0;
+    clearNotes();
     mPackageLoaded = admitPackage(path);
     if (mPackageLoaded) {
         QSettings settings(QStringLiteral("Varno"), QStringLiteral("Pellix updater"));
@@ -845,6 +848,8 @@ Worker* cPellixUpdater::buildWorker(operationKind_e kind, void (cPellixUpdater::
         return nullptr;
     // The keyboard goes back to the action once its boxes are answered.
     mFocusBack = kind == operationKind_e::Reset ? ui.resetBtn : ui.updateBtn;
+    clearNotes();
+    mStatusStep.clear();
     EnableControls(false);
     enterPhase(Phase::Opening);
 
@@ -960,8 +965,7 @@ void cPellixUpdater::askAndStart(cPellixThread* worker, const AlertTexts& questi
     connect(worker, &cPellixThread::signal_SetMessage, this, &cPellixUpdater::on_set_message);
     connect(worker, &cPellixThread::signal_SetProgress, this, &cPellixUpdater::on_set_progess);
     connect(worker, &QThread::finished, this, finished);
-    // Nothing to show in the window; the log keeps it.
-    connect(worker, &cPellixThread::signal_Note, this, [](const QString& note) { qInfo("%s", qPrintable(note)); });
+    connect(worker, &cPellixThread::signal_Note, this, &cPellixUpdater::showNote);
     enterPhase(Phase::Running);
     worker->start(QThread::InheritPriority);
 }
@@ -1030,6 +1034,7 @@ void cPellixUpdater::on_updateAllBtn_clicked()
     if (mPhase != Phase::Idle || listedDiskCount() < 2)
         return;
     mFocusBack = ui.updateAllBtn;
+    clearNotes();
     EnableControls(false);
     enterPhase(Phase::Opening);
     mAllRun = std::make_unique<AllDisksRun>();
@@ -1152,12 +1157,18 @@ void cPellixUpdater::on_updateAllBtn_clicked()
         cPellixThread& worker = job->operation->worker();
         AllDisksJob* const one = job.get();
         connect(&worker, &cPellixThread::signal_SetMessage, job->status, [this, one](const QString& text) {
-            showRowStatus(*one, text);
+            one->step = imageStep(text);
+            showRowStatus(*one, one->step.isEmpty() ? text : stepStatus(one->step, one->progress->value()));
             fitToContents();
         });
-        connect(&worker, &cPellixThread::signal_SetProgress, job->progress, &QProgressBar::setValue);
+        connect(&worker, &cPellixThread::signal_SetProgress, job->progress, [this, one](int value) {
+            one->progress->setValue(value);
+            if (!one->step.isEmpty())
+                showRowStatus(*one, stepStatus(one->step, value));
+            showAllDisksProgress();
+        });
         connect(&worker, &QThread::finished, this, [this, one] { allDiskFinished(one); });
-        connect(&worker, &cPellixThread::signal_Note, this, [](const QString& note) { qInfo("%s", qPrintable(note)); });
+        connect(&worker, &cPellixThread::signal_Note, this, &cPellixUpdater::showNote);
     }
     enterPhase(Phase::Running);
     for (const std::unique_ptr<AllDisksJob>& job : run.jobs) {
@@ -1232,6 +1243,19 @@ void cPellixUpdater::showAllProgress()
     fitToContents();
 }
 
+void cPellixUpdater::showAllDisksProgress()
+{
+    // The window's own bar shows the whole run: every disk being updated counts alike.
+    int sum = 0, count = 0;
+    for (const std::unique_ptr<AllDisksJob>& job : mAllRun->jobs) {
+        if (!job->progress)
+            continue;
+        sum += job->outcome == AllDisksJob::Outcome::Failed ? 100 : job->progress->value();
+        ++count;
+    }
+    ui.statusPB->setValue(count > 0 ? sum / count : 0);
+}
+
 void cPellixUpdater::showRowStatus(const AllDisksJob& job, const QString& text)
 {
     // Statuses are sentences, shown as written (the row is plain text) and read out the same.
@@ -1265,6 +1289,7 @@ void cPellixUpdater::allDiskFinished(AllDisksJob* job)
         job->outcome = AllDisksJob::Outcome::Succeeded;
         job->result = updateSuccess(verb, worker.mCurrentVersion, worker.mInitialVersion, mResetUntilVersion);
         job->progress->setValue(100);
+        showAllDisksProgress();
     } else {
         job->outcome = AllDisksJob::Outcome::Failed;
         job->result = updateFailure(verb, worker.mError);
@@ -1393,6 +1418,11 @@ void cPellixUpdater::on_reset_finished()
 
 void cPellixUpdater::on_set_message(QString text)
 {
+    // An image's step is shown with the bar's percentage, the whole operation's, not the
+    // image's own: one number beside one bar.
+    mStatusStep = imageStep(text);
+    if (!mStatusStep.isEmpty())
+        text = stepStatus(mStatusStep, ui.statusPB->value());
     if (isQuitPending())
         text = tr("%1 (quitting when done)").arg(text);
     // Statuses are sentences, shown as written and never read as markup.
@@ -1403,6 +1433,65 @@ void cPellixUpdater::on_set_message(QString text)
 void cPellixUpdater::on_set_progess(int value)
 {
     ui.statusPB->setValue(value);
+    if (!mStatusStep.isEmpty() && mPhase == Phase::Running) {
+        QString text = stepStatus(mStatusStep, value);
+        if (isQuitPending())
+            text = tr("%1 (quitting when done)").arg(text);
+        ui.showVersion(text, Qt::PlainText);
+    }
+}
+
+QString cPellixUpdater::imageStep(const QString& status)
+{
+    // The worker's words for an image being written, in whatever language it speaks them.
+    const QString format = QCoreApplication::translate("cPellixThread", "Updating %1 (%2%)");
+    const int tag = format.indexOf(QLatin1String("%1")), percent = format.indexOf(QLatin1String("%2"));
+    if (tag < 0 || percent < 0)
+        return QString();
+    const bool tagFirst = tag < percent;
+    const int first = std::min(tag, percent), second = std::max(tag, percent);
+    const QString pattern = QLatin1Char('^') + QRegularExpression::escape(format.left(first))
+                            + (tagFirst ? QStringLiteral("(.+?)") : QStringLiteral("\\d+"))
+                            + QRegularExpression::escape(format.mid(first + 2, second - first - 2))
+                            + (tagFirst ? QStringLiteral("\\d+") : QStringLiteral("(.+?)"))
+                            + QRegularExpression::escape(format.mid(second + 2)) + QLatin1Char('$');
+    const QRegularExpressionMatch match = QRegularExpression(pattern).match(status);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+QString cPellixUpdater::stepStatus(const QString& tag, int percent)
+{
+    return QCoreApplication::translate("cPellixThread", "Updating %1 (%2%)").arg(tag).arg(percent);
+}
+
+void cPellixUpdater::showNote(const QString& note)
+{
+    // What the operation could not do beside its steps (the computer not kept awake, say) is
+    // said in the window, under the footer's notice, as well as in the log.
+    qInfo("%s", qPrintable(note));
+    if (mNotes.contains(note))
+        return;
+    mNotes << note;
+    const QString notice = Ui_cPellixUpdaterClass::plainText(mNotice.isEmpty() ? ui.label->text() : mNotice);
+    if (mNotice.isEmpty())
+        mNotice = ui.label->text();
+    QStringList lines{notice.toHtmlEscaped()};
+    for (const QString& one : mNotes)
+        lines << QStringLiteral("<b>%1</b>").arg(one.toHtmlEscaped());
+    ui.label->setWordWrap(true);
+    ui.showNotice(lines.join(QStringLiteral("<br>")));
+    fitToContents();
+}
+
+void cPellixUpdater::clearNotes()
+{
+    if (mNotes.isEmpty())
+        return;
+    mNotes.clear();
+    ui.label->setWordWrap(false);
+    ui.showNotice(mNotice);
+    mNotice.clear();
+    fitToContents();
 }
 
 void cPellixUpdater::requestQuitAfterWorker(Afterwards how)

@@ -49,12 +49,12 @@
     </message>
     <message>
         <source>This is the first time you use Pellix drive with this computer.</source>
-        <translation>Sie verwenden ein Pellix-Laufwerk zum ersten Mal mit diesem Computer.</translation>
+        <translation>Sie verwenden eine Pellix-Platte zum ersten Mal mit diesem Computer.</translation>
     </message>
     <message>
         <source>The use of the Pellix drive requires the installation of new system components.
 Please click on the &apos;Install&apos; button to authorize installation of these components.</source>
-        <translation>Für die Verwendung des Pellix-Laufwerks müssen neue Systemkomponenten installiert werden.
+        <translation>Für die Verwendung der Pellix-Platte müssen neue Systemkomponenten installiert werden.
 Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten zu erlauben.</translation>
     </message>
     <message>
@@ -136,7 +136,7 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
     </message>
     <message>
         <source>Reset device name</source>
-        <translation>Gerätename wird zurückgesetzt</translation>
+        <translation>Name der Platte wird zurückgesetzt</translation>
     </message>
     <message>
         <source>Updating %1 (%2%)</source>
@@ -319,7 +319,7 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
     </message>
     <message>
         <source>You are about to %1 device &apos;%2&apos;</source>
-        <translation>Sie sind dabei, für das Gerät „%2“ „%1“ auszuführen</translation>
+        <translation>Sie sind dabei, für die Platte „%2“ „%1“ auszuführen</translation>
     </message>
     <message>
         <source>Press OK if you are sure you want to proceed.</source>
@@ -623,7 +623,7 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
     </message>
     <message>
         <source>Nothing will be written to the disk.</source>
-        <translation>Es wird nichts auf die Festplatte geschrieben.</translation>
+        <translation>Es wird nichts auf die Platte geschrieben.</translation>
     </message>
     <message>
         <source>while checking the image %1</source>
@@ -671,7 +671,7 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
     </message>
     <message>
         <source>while writing the device name</source>
-        <translation>beim Schreiben des Gerätenamens</translation>
+        <translation>beim Schreiben des Namens der Platte</translation>
     </message>
     <message>
         <source>while writing the backup to the disk</source>
@@ -847,7 +847,7 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
     </message>
     <message>
         <source>Restore a whole backup made of this disk.</source>
-        <translation>Stellen Sie eine vollständige Sicherung dieser Festplatte wieder her.</translation>
+        <translation>Stellen Sie eine vollständige Sicherung dieser Platte wieder her.</translation>
     </message>
     <message>
         <source>Make room or choose another place for the file, then run %1 again.</source>
@@ -974,7 +974,7 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
     </message>
     <message>
         <source>Pellix device list</source>
-        <translation>Liste der Pellix-Geräte</translation>
+        <translation>Liste der Pellix-Platten</translation>
     </message>
     <message>
         <source>Update now</source>
@@ -1065,7 +1065,7 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
     </message>
     <message>
         <source>Attach a disk image as an emulated Pellix drive (repeatable; PELLIX_EMULATE=IMAGE[:IMAGE...] adds more, and the images linked into the folder PELLIX_EMULATE_DIR are plugged in and out at run time).</source>
-        <translation>Ein Plattenabbild als emuliertes Pellix-Laufwerk anschließen (wiederholbar; PELLIX_EMULATE=ABBILD[:ABBILD...] fügt weitere hinzu, und die im Ordner PELLIX_EMULATE_DIR verlinkten Abbilder werden zur Laufzeit an- und abgesteckt).</translation>
+        <translation>Ein Plattenabbild als emulierte Pellix-Platte anschließen (wiederholbar; PELLIX_EMULATE=ABBILD[:ABBILD...] fügt weitere hinzu, und die im Ordner PELLIX_EMULATE_DIR verlinkten Abbilder werden zur Laufzeit an- und abgesteckt).</translation>
     </message>
     <message>
         <source>Update package (default: pellixupdate.cab, then .pellixupdate.cab, in the working directory).</source>

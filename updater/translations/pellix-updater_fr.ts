@@ -136,7 +136,7 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installatio
     </message>
     <message>
         <source>Reset device name</source>
-        <translation>Réinitialisation du nom de l&apos;appareil</translation>
+        <translation>Réinitialisation du nom du disque</translation>
     </message>
     <message>
         <source>Updating %1 (%2%)</source>
@@ -319,7 +319,7 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installatio
     </message>
     <message>
         <source>You are about to %1 device &apos;%2&apos;</source>
-        <translation>Vous êtes sur le point de « %1 » l&apos;appareil « %2 »</translation>
+        <translation>Vous êtes sur le point de « %1 » le disque « %2 »</translation>
     </message>
     <message>
         <source>Press OK if you are sure you want to proceed.</source>
@@ -671,7 +671,7 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installatio
     </message>
     <message>
         <source>while writing the device name</source>
-        <translation>pendant l&apos;écriture du nom de l&apos;appareil</translation>
+        <translation>pendant l&apos;écriture du nom du disque</translation>
     </message>
     <message>
         <source>while writing the backup to the disk</source>
@@ -974,7 +974,7 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installatio
     </message>
     <message>
         <source>Pellix device list</source>
-        <translation>Liste des appareils Pellix</translation>
+        <translation>Liste des disques Pellix</translation>
     </message>
     <message>
         <source>Update now</source>
@@ -1065,7 +1065,7 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installatio
     </message>
     <message>
         <source>Attach a disk image as an emulated Pellix drive (repeatable; PELLIX_EMULATE=IMAGE[:IMAGE...] adds more, and the images linked into the folder PELLIX_EMULATE_DIR are plugged in and out at run time).</source>
-        <translation>Brancher une image de disque comme lecteur Pellix émulé (répétable ; PELLIX_EMULATE=IMAGE[:IMAGE...] en ajoute d&apos;autres, et les images liées dans le dossier PELLIX_EMULATE_DIR sont branchées et débranchées en cours d&apos;exécution).</translation>
+        <translation>Brancher une image de disque comme disque Pellix émulé (répétable ; PELLIX_EMULATE=IMAGE[:IMAGE...] en ajoute d&apos;autres, et les images liées dans le dossier PELLIX_EMULATE_DIR sont branchées et débranchées en cours d&apos;exécution).</translation>
     </message>
     <message>
         <source>Update package (default: pellixupdate.cab, then .pellixupdate.cab, in the working directory).</source>

@@ -224,6 +224,16 @@ private:
     // Defers a quit, or the session's end, until the operation under way is over.
     void requestQuitAfterWorker(Afterwards how);
     QString currentVerb() const;
+    // The image a worker's status says it writes ("Updating RootFS (83%)"); empty for any other.
+    static QString imageStep(const QString& status);
+    // That status with `percent` instead.
+    static QString stepStatus(const QString& tag, int percent);
+    // "Update all": the window's bar shows the whole run.
+    void showAllDisksProgress();
+    // A worker's note (what it could not do beside its steps) shown under the footer's notice
+    // until the next operation starts.
+    void showNote(const QString& note);
+    void clearNotes();
 
     Ui_cPellixUpdaterClass ui;
     VarnoScsiLib::spScsiRegistry mRegistry; // empty: the process's
@@ -245,6 +255,9 @@ private:
     packageError_t mImageDamage = packageError_t::None;
     bool mAnotherPackageWanted = false; // a file the user chose was refused: the dialog is offered again
     class QTimer* mBusyWatch = nullptr;
+    QString mStatusStep;  // the image the running worker writes, shown with the bar's percentage
+    QStringList mNotes;   // the notes shown under the footer's notice
+    QString mNotice;      // the notice itself, while notes are shown
     int mTitleNeed = 0; // the width the title bar needs for the package's title, without its signer
     QPointer<QWidget> mFocusBack; // where the keyboard goes once the window is idle again
     PackageTrust mPackageTrust;

@@ -368,7 +368,14 @@ public:
         const int versionTop = kListTop + listHeight - 1; // as drawn: it tucks under the list by a pixel
         const int progressTop = versionTop + versionHeight + 3;
         const int buttonTop = progressTop + kProgressHeight + 5;
-        const int footerHeight = std::max(kFooterHeight, footer.height());
+        // A footer that wraps (a notice with notes under it) takes the window's width, and the
+        // height its lines need at that width.
+        const bool footerWraps = label->wordWrap();
+        const int footerHeight =
+            footerWraps ? std::max(kFooterHeight,
+                                   label->heightForWidth(std::max({kWindowWidth, grownSize.width(), minimumWidth})
+                                                         - 2 * kFooterPadding))
+                        : std::max(kFooterHeight, footer.height());
         const int withoutRows = kBoxTop + buttonTop + buttonHeight + kBottomMargin + kGap + quitHeight + kGap + footerHeight;
         const int grownHeight = std::max({kWindowHeight, grownSize.height(), withoutRows});
         int rowsHeight = rowsShown ? rows.height() : 0;
@@ -387,7 +394,7 @@ public:
         const int subtitleNeed = kSubtitleLeft + subtitleLabel->sizeHint().width() + kInnerMargin;
 
         int width = std::max({kWindowWidth, grownSize.width(), minimumWidth, subtitleNeed,
-                              footer.width() + 2 * kFooterPadding,
+                              footerWraps ? 0 : footer.width() + 2 * kFooterPadding,
                               (openShown ? 2 * quitWidth + kButtonGap : quitWidth) + 2 * kInnerMargin});
         const int boxChrome = kBoxLeft + kBoxRightMargin;
         width = std::max({width, innerNeed + 2 * kInnerMargin + boxChrome,
