@@ -21,6 +21,10 @@ int main(int argc, char** argv)
     // looks for one.
     if (const int answered = answerWithoutDisplay(argc, argv); answered >= 0)
         return answered;
+    // On a Wayland session the wayland plugin is tried first and X (XWayland) after it, so that a
+    // desktop without either plugin's display still finds the other's.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "wayland;xcb");
     QApplication app(argc, argv);
     installTranslations(app);
     // The window's slots for its workers follow the on_object_signal naming without being
