@@ -107,3 +107,29 @@ TEST(WindowWords, OneWordForTheDiskInEachLanguage)
 }
 
 } // namespace
+
+namespace {
+
+// The desktop entry and the AppStream data are named by one ID and speak German and French.
+TEST(DesktopData, OneIdAndEveryLanguage)
+{
+    QFile desktop(QStringLiteral(SOURCE_DIR "/data/com.varno.pellixupdater.desktop"));
+    QFile metainfo(QStringLiteral(SOURCE_DIR "/data/com.varno.pellixupdater.metainfo.xml"));
+    ASSERT_TRUE(desktop.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(metainfo.open(QIODevice::ReadOnly));
+    const QString entry = QString::fromUtf8(desktop.readAll());
+    const QString data = QString::fromUtf8(metainfo.readAll());
+    EXPECT_TRUE(data.contains(QStringLiteral("<id>com.varno.pellixupdater</id>")));
+    EXPECT_TRUE(data.contains(QStringLiteral("<launchable type=\"desktop-id\">com.varno.pellixupdater.desktop</launchable>")));
+    for (const char* language : {"de", "fr"}) {
+        for (const char* key : {"Name", "GenericName", "Comment", "Keywords"})
+            EXPECT_TRUE(entry.contains(QStringLiteral("\n%1[%2]=").arg(QLatin1String(key), QLatin1String(language))))
+                << key << "[" << language << "]";
+        for (const char* element : {"name", "summary", "p", "caption"})
+            EXPECT_TRUE(data.contains(QStringLiteral("<%1 xml:lang=\"%2\">").arg(QLatin1String(element), QLatin1String(language))))
+                << element << " " << language;
+    }
+    EXPECT_TRUE(data.contains(QStringLiteral("<screenshot type=\"default\">")));
+}
+
+} // namespace
