@@ -126,6 +126,26 @@ TEST_F(SignedWindow, AnUnsignedPackageIsMarkedAndOffered)
 
 // A refused signature's box says, beside its fixed words, who signed (the certificate's names and
 // fingerprint), why it is refused, and how an administrator comes to trust that signer.
+// The signer's names, as long as a certificate allows, do not widen the window: the title bar
+// cuts them, and the whole title is the window's description for a screen reader.
+TEST_F(SignedWindow, TheSignerDoesNotWidenTheWindow)
+{
+    int unsignedWidth = 0;
+    {
+        ScriptedUser user;
+        auto window = openWindow();
+        ASSERT_TRUE(window->isPackageLoaded());
+        unsignedWidth = window->width();
+    }
+    sign("maker");
+    ScriptedUser user;
+    auto window = openWindow();
+    ASSERT_TRUE(window->isPackageLoaded());
+    EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" - signed by Pellix Firmware (Varno Test Ltd)")));
+    EXPECT_EQ(window->width(), unsignedWidth);
+    EXPECT_EQ(window->accessibleDescription(), window->windowTitle());
+}
+
 TEST_F(SignedWindow, ARefusedSignatureSaysWhoSignedAndHowToTrustThem)
 {
     sign("stranger");
