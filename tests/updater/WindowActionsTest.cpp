@@ -200,6 +200,13 @@ TEST_F(WindowActions, WithoutAPackageTheDisksAreShownAndAPackageCanBeOpened)
     EXPECT_FALSE(label.contains(QStringLiteral("should be updated")));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Pellix updater"));
     EXPECT_FALSE(button(window, "openBtn")->isHidden());
+    // The footer's sentence and the button beside Quit show whole.
+    for (QWidget* whole : {static_cast<QWidget*>(child<QLabel>(window, "label")), static_cast<QWidget*>(button(window, "openBtn")),
+                           static_cast<QWidget*>(button(window, "quitBtn"))}) {
+        EXPECT_GE(whole->width(), whole->sizeHint().width()) << whole->objectName().toStdString();
+        EXPECT_TRUE(window.rect().contains(whole->geometry())) << whole->objectName().toStdString();
+    }
+    EXPECT_FALSE(button(window, "openBtn")->geometry().intersects(button(window, "quitBtn")->geometry()));
 
     auto* open = window.findChild<QAction*>(QStringLiteral("openAction"));
     ASSERT_NE(open, nullptr);
