@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QMap>
+#include <QXmlStreamReader>
 #include <QTranslator>
 
 #include "WindowCase.h"
@@ -130,6 +132,49 @@ TEST(DesktopData, OneIdAndEveryLanguage)
                 << element << " " << language;
     }
     EXPECT_TRUE(data.contains(QStringLiteral("<screenshot type=\"default\">")));
+}
+
+// The entry's name and comment and the AppStream name are the window's own words: their German
+// and French are the catalogues' translations of them.
+TEST(DesktopData, TheNamesAreTranslatedAsTheCataloguesTranslateThem)
+{
+    QFile desktop(QStringLiteral(SOURCE_DIR "/data/com.varno.pellixupdater.desktop"));
+    QFile metainfo(QStringLiteral(SOURCE_DIR "/data/com.varno.pellixupdater.metainfo.xml"));
+    ASSERT_TRUE(desktop.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(metainfo.open(QIODevice::ReadOnly));
+    QMap<QString, QString> entry;
+    for (const QString& line : QString::fromUtf8(desktop.readAll()).split(QLatin1Char('\n'))) {
+        const int equals = line.indexOf(QLatin1Char('='));
+        if (equals > 0)
+            entry.insert(line.left(equals), line.mid(equals + 1));
+    }
+    const QString data = QString::fromUtf8(metainfo.readAll());
+    for (const char* language : {"de", "fr"}) {
+        SCOPED_TRACE(language);
+        // source -> translation, every context of the window's catalogue.
+        QMap<QString, QString> catalogue;
+        QFile file(QStringLiteral(SOURCE_DIR "/updater/translations/pellix-updater_%1.ts").arg(QLatin1String(language)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(&file);
+        QString source;
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            if (xml.name() == QLatin1String("source"))
+                source = xml.readElementText();
+            else if (xml.name() == QLatin1String("translation"))
+                catalogue.insert(source, xml.readElementText());
+        }
+        for (const char* key : {"Name", "Comment"}) {
+            const QString english = entry.value(QLatin1String(key));
+            ASSERT_TRUE(catalogue.contains(english)) << key << ": " << english.toStdString() << " is no text of the window";
+            EXPECT_EQ(entry.value(QStringLiteral("%1[%2]").arg(QLatin1String(key), QLatin1String(language))), catalogue.value(english))
+                << key;
+        }
+        EXPECT_TRUE(data.contains(QStringLiteral("<name>%1</name>").arg(entry.value(QStringLiteral("Name")))));
+        EXPECT_TRUE(data.contains(QStringLiteral("<name xml:lang=\"%1\">%2</name>")
+                                      .arg(QLatin1String(language), catalogue.value(entry.value(QStringLiteral("Name"))))));
+    }
 }
 
 } // namespace
