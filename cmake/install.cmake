@@ -2,7 +2,8 @@
 # (bin/pellix-updater, bin/pellixctl, libexec/pellix-updater/varno-component/): the window's
 # desktop entry and icon, and a manual page for each program.
 
-install(FILES ${PROJECT_SOURCE_DIR}/data/pellix-updater.desktop
+# Named by the application's ID, as its AppStream metadata is, so that software centres match them.
+install(FILES ${PROJECT_SOURCE_DIR}/data/com.varno.pellixupdater.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 # The package's MIME type: update-mime-database (a trigger of shared-mime-info) reads it from here.
 install(FILES ${PROJECT_SOURCE_DIR}/data/pellix-updater-mime.xml
@@ -10,8 +11,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/data/pellix-updater-mime.xml
 install(FILES ${PROJECT_SOURCE_DIR}/data/pellix-updater.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 # AppStream metadata: software centres list the window by it.
-install(FILES ${PROJECT_SOURCE_DIR}/data/pellix-updater.metainfo.xml
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo RENAME com.varno.pellixupdater.metainfo.xml)
+install(FILES ${PROJECT_SOURCE_DIR}/data/com.varno.pellixupdater.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 # The Debian layout installs them compressed (cmake/package.cmake).
 if(NOT PELLIX_DEB_LAYOUT)
     install(FILES ${PROJECT_SOURCE_DIR}/docs/man/pellixctl.1 ${PROJECT_SOURCE_DIR}/docs/man/pellix-updater.1

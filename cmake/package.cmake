@@ -49,9 +49,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION admin)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# qt6-wayland: the window's platform plugin on a Wayland desktop (without it Qt falls back to
-# XWayland, or fails where there is none).
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "udev, qt6-wayland")
+# qt6-wayland: the window's platform plugin on a Wayland desktop; without it the window would
+# need XWayland and could not start at all on a session without X. dpkg-shlibdeps adds the
+# libraries' own packages to it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-wayland")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "udev")
 # What a Debian package does for a udev rule and a modules-load.d entry: apply them at
 # installation, and take the window helper's copies in /etc away on purge.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA

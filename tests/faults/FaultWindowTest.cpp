@@ -37,7 +37,8 @@ protected:
         WindowRun result;
         if (!bench.attachFreshDisk())
             return result;
-        cPellixUpdater window(nullptr, bench.packagePath(), VarnoScsiLib::spScsiRegistry(bench.registry()));
+        cPellixUpdater window(nullptr, bench.packagePath(), VarnoScsiLib::spScsiRegistry(bench.registry()),
+                              windowTestSignatures());
         if (!waitForDeviceList(window))
             return result;
         auto* button = window.findChild<QPushButton*>(op == Operation::Update ? "updateBtn" : "resetBtn");
@@ -141,7 +142,8 @@ TEST_F(FaultWindow, FaultInEachStepReportedAndIdleAgain)
                                                                            : QStringLiteral("the disk refused a command")))
                     << informative.toStdString();
                 EXPECT_TRUE(faulty.idle);
-                EXPECT_TRUE(faulty.controlsEnabled);
+                // A pulled drive leaves the placeholder, on which nothing is offered.
+                EXPECT_EQ(faulty.controlsEnabled, kind != FaultKind::Unplug);
                 EXPECT_EQ(faulty.progress, 0);
                 // The list is rebuilt: a pulled drive is gone, a drive that failed one command is back.
                 if (kind == FaultKind::Unplug) {

@@ -60,7 +60,7 @@ TEST_F(Installed, EveryFileLandsInItsPlace)
     for (const char* program : {"bin/pellixctl", "bin/pellix-updater",
                                 "libexec/pellix-updater/varno-component/install-varno-component"})
         EXPECT_TRUE(isExecutable(root() / program)) << program;
-    for (const char* file : {"share/applications/pellix-updater.desktop",
+    for (const char* file : {"share/applications/com.varno.pellixupdater.desktop",
                              "share/icons/hicolor/scalable/apps/pellix-updater.svg",
                              "share/man/man1/pellixctl.1", "share/man/man1/pellix-updater.1",
                              "share/bash-completion/completions/pellixctl",
@@ -82,7 +82,7 @@ TEST_F(Installed, TheWindowFindsItsSystemComponentBesideItself)
 
 TEST_F(Installed, TheDesktopEntryStartsTheWindowWithItsIcon)
 {
-    const std::string entry = readWholeFile(root() / "share/applications/pellix-updater.desktop");
+    const std::string entry = readWholeFile(root() / "share/applications/com.varno.pellixupdater.desktop");
     EXPECT_EQ(entry.rfind("[Desktop Entry]\n", 0), 0u);
     EXPECT_EQ(desktopValue(entry, "Type"), "Application");
     EXPECT_FALSE(desktopValue(entry, "Name").empty());

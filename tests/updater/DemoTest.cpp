@@ -111,7 +111,7 @@ TEST(Demo, SessionShowsTheDemoDiskAndCleansUp)
         folder = QFileInfo(session.packagePath()).absolutePath();
         EXPECT_TRUE(QFileInfo(folder).isDir());
 
-        cPellixUpdater window(nullptr, session.packagePath());
+        cPellixUpdater window(nullptr, session.packagePath(), VarnoScsiLib::spScsiRegistry(), windowTestSignatures());
         ASSERT_TRUE(window.isPackageLoaded());
         ASSERT_TRUE(waitForDeviceList(window));
         EXPECT_EQ(window.windowTitle(), QStringLiteral("Pellix updater - package 1.3"));

@@ -128,6 +128,49 @@ TEST_F(SignedWindow, AnUnsignedPackageIsMarkedAndOffered)
     EXPECT_TRUE(window->findChild<QPushButton*>("updateBtn")->isEnabled());
 }
 
+// A refused signature's box says, beside its fixed words, who signed (the certificate's names and
+// fingerprint), why it is refused, and how an administrator comes to trust that signer.
+// The signer's names, as long as a certificate allows, do not widen the window: the title bar
+// cuts them, and the whole title is the window's description for a screen reader.
+TEST_F(SignedWindow, TheSignerDoesNotWidenTheWindow)
+{
+    int unsignedWidth = 0;
+    {
+        ScriptedUser user;
+        auto window = openWindow();
+        ASSERT_TRUE(window->isPackageLoaded());
+        unsignedWidth = window->width();
+    }
+    sign("maker");
+    ScriptedUser user;
+    auto window = openWindow();
+    ASSERT_TRUE(window->isPackageLoaded());
+    EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" - signed by Pellix Firmware (Varno Test Ltd)")));
+    EXPECT_EQ(window->width(), unsignedWidth);
+    EXPECT_EQ(window->accessibleDescription(), window->windowTitle());
+}
+
+TEST_F(SignedWindow, ARefusedSignatureSaysWhoSignedAndHowToTrustThem)
+{
+    sign("stranger");
+    ScriptedUser user;
+    auto window = openWindow();
+    EXPECT_FALSE(window->isPackageLoaded());
+    ASSERT_EQ(user.seen.size(), 1u);
+    const QString details = user.seen[0].detailed;
+    const std::string shown = details.toStdString();
+    EXPECT_EQ(user.seen[0].informative.left(41), QStringLiteral("The signer's certificate is not trusted. "));
+    EXPECT_TRUE(details.contains(QStringLiteral("Signed by: "))) << shown;
+    EXPECT_TRUE(details.contains(QStringLiteral("Certificate fingerprint (SHA-256): ")
+                                 + QString::fromStdString(fixture->fingerprint("stranger"))))
+        << shown;
+    EXPECT_TRUE(details.contains(QStringLiteral("Refused: the signer's certificate is not trusted."))) << shown;
+    EXPECT_TRUE(details.contains(QStringLiteral("sudo install -D -m 644 signer.pem %1/signer.pem")
+                                     .arg(settings.systemTrustDirectory)))
+        << shown;
+    EXPECT_TRUE(details.contains(QStringLiteral("/pellix-updater/trusted instead."))) << shown;
+}
+
 TEST_F(SignedWindow, ARefusedSignatureIsNamedAndNoUpdateOffered)
 {
     enum class Damage { None, OneByteChanged, SignatureDamaged, Unsigned };

@@ -81,7 +81,8 @@ protected:
 
     std::unique_ptr<cPellixUpdater> openWindow()
     {
-        auto window = std::make_unique<cPellixUpdater>(nullptr, packagePath, VarnoScsiLib::spScsiRegistry(registry));
+        auto window = std::make_unique<cPellixUpdater>(nullptr, packagePath, VarnoScsiLib::spScsiRegistry(registry),
+                                                       windowTestSignatures());
         EXPECT_TRUE(window->isPackageLoaded());
         EXPECT_TRUE(waitForDeviceList(*window)) << "the disk inventory did not end";
         return window;

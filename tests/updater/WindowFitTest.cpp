@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QScrollArea>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
@@ -107,7 +108,10 @@ QStringList clippedTexts(QWidget* root)
             continue;
         const QString name = describe(widget);
         QWidget* parent = widget->parentWidget();
-        if (!parent->rect().contains(widget->geometry()))
+        // What a scroll area scrolls is meant to be larger than the part of it in sight.
+        const auto* scrolling = qobject_cast<const QScrollArea*>(parent->parentWidget());
+        const bool scrolled = scrolling && scrolling->widget() == widget;
+        if (!scrolled && !parent->rect().contains(widget->geometry()))
             problems << QStringLiteral("%1 sticks out of %2").arg(name, describe(parent));
         if (auto* box = qobject_cast<QGroupBox*>(parent)) {
             const QStyleOptionGroupBox option = groupBoxOption(*box);
@@ -280,7 +284,8 @@ protected:
 
     std::unique_ptr<cPellixUpdater> openWindow()
     {
-        auto window = std::make_unique<cPellixUpdater>(nullptr, packagePath, VarnoScsiLib::spScsiRegistry(registry));
+        auto window = std::make_unique<cPellixUpdater>(nullptr, packagePath, VarnoScsiLib::spScsiRegistry(registry),
+                                                       windowTestSignatures());
         EXPECT_TRUE(window->isPackageLoaded());
         window->show();
         EXPECT_TRUE(waitForDeviceList(*window));

@@ -94,7 +94,7 @@ protected:
     std::unique_ptr<cPellixUpdater> openWindow()
     {
         auto window = std::make_unique<cPellixUpdater>(nullptr, packagePath,
-                                                       VarnoScsiLib::spScsiRegistry(registry));
+                                                       VarnoScsiLib::spScsiRegistry(registry), windowTestSignatures());
         if (window->isPackageLoaded()) {
             EXPECT_TRUE(waitForDeviceList(*window)) << "the disk inventory did not end";
         }
@@ -337,7 +337,7 @@ TEST_F(Window, PackageFileNamesInTheWorkingDirectory)
         }
         ASSERT_TRUE(QDir::setCurrent(cwd.path()));
         ScriptedUser user;
-        cPellixUpdater window(nullptr, QString(), VarnoScsiLib::spScsiRegistry(registry));
+        cPellixUpdater window(nullptr, QString(), VarnoScsiLib::spScsiRegistry(registry), windowTestSignatures());
         EXPECT_EQ(window.isPackageLoaded(), c.loads);
         if (window.isPackageLoaded()) {
             EXPECT_TRUE(waitForDeviceList(window));
@@ -701,12 +701,22 @@ TEST_F(Window, DamagedPackageChangesNothingOnTheDisk)
             package.images.push_back(makeImage(tag, 0x13, 20000, 8192, int(package.images.size())));
         c.damage(package);
         makePackage(package);
-        auto window = openWindow();
-        Widgets w(*window);
         const QByteArray before = diskDigest(disks[0]);
         const auto writesBefore = drive(0).counters().commandsByOpcode[VarnoScsiLib::Opcode::WriteV];
-
         ScriptedUser user({1, 1, 1});
+        auto window = openWindow();
+        // A damaged image is found while the package is copied: refused at once, nothing offered
+        // (WindowActionsTest has the load's box). One too large for its partition is found by
+        // the worker's check, before the first write.
+        if (!window->isPackageLoaded()) {
+            ASSERT_EQ(user.seen.size(), 1u);
+            EXPECT_EQ(user.seen[0].text, QStringLiteral("The package cannot be loaded."));
+            EXPECT_EQ(drive(0).counters().commandsByOpcode[VarnoScsiLib::Opcode::WriteV], writesBefore);
+            EXPECT_EQ(diskDigest(disks[0]), before) << "the disk changed";
+            EXPECT_TRUE(c.cause.contains(QStringLiteral("the image is damaged")));
+            continue;
+        }
+        Widgets w(*window);
         act(*window, c.update ? w.update : w.reset, user);
         ASSERT_EQ(user.seen.size(), 3u);
         EXPECT_EQ(user.seen[2].text, QStringLiteral("Operation failed"));
@@ -844,14 +854,14 @@ TEST_F(Window, ADiskThatCannotBeLockedIsRefused)
 // actions with a box naming the two areas; nothing reaches the disk.
 TEST_F(Window, ADamagedLayoutIsRefused)
 {
+    // Damaged after it was listed: listed as damaged, a disk offers nothing to click
+    // (WindowActionsTest), and the refusal is the guard for a disk that became so since.
     const std::string path = addDisk(0x12, "NAS");
-    ASSERT_TRUE(overlapKernelIntoRootFS(path)); // the kernel into the root fs
     makePackage(threeImages());
-    const QByteArray before = diskDigest(path);
-
     auto window = openWindow();
     Widgets w(*window);
-    EXPECT_TRUE(w.version->text().contains(QStringLiteral("damaged layout"))) << w.version->text().toStdString();
+    ASSERT_TRUE(overlapKernelIntoRootFS(path)); // the kernel into the root fs
+    const QByteArray before = diskDigest(path);
     for (QPushButton* button : {w.update, w.reset}) {
         ScriptedUser user({1, 1, 1});
         act(*window, button, user);
@@ -864,6 +874,9 @@ TEST_F(Window, ADamagedLayoutIsRefused)
         EXPECT_TRUE(w.controlsEnabled());
     }
     EXPECT_EQ(diskDigest(path), before);
+    window->UpdateDeviceList();
+    ASSERT_TRUE(waitForDeviceList(*window));
+    EXPECT_TRUE(w.version->text().contains(QStringLiteral("damaged layout"))) << w.version->text().toStdString();
 }
 
 // The inventory runs on a thread of its own: with a disk that holds every command a while, the
@@ -878,7 +891,8 @@ TEST_F(Window, TheListIsFilledWhileTheWindowKeepsAnswering)
     ASSERT_TRUE(VarnoEmulator::parseFaultPlan("delay=100", plan, bad)) << bad;
     drive(0).setFaultPlan(plan);
 
-    auto window = std::make_unique<cPellixUpdater>(nullptr, packagePath, VarnoScsiLib::spScsiRegistry(registry));
+    auto window = std::make_unique<cPellixUpdater>(nullptr, packagePath, VarnoScsiLib::spScsiRegistry(registry),
+                                                   windowTestSignatures());
     ASSERT_TRUE(window->isPackageLoaded());
     Widgets w(*window);
     EXPECT_TRUE(window->isLookingForDisks());
@@ -926,7 +940,8 @@ TEST_F(Window, QuittingDuringTheInventoryDoesNotWaitForTheDisk)
     ASSERT_TRUE(VarnoEmulator::parseFaultPlan("delay=600000", plan, bad)) << bad; // ten minutes a command
     drive(0).setFaultPlan(plan);
 
-    auto window = std::make_unique<cPellixUpdater>(nullptr, packagePath, VarnoScsiLib::spScsiRegistry(registry));
+    auto window = std::make_unique<cPellixUpdater>(nullptr, packagePath, VarnoScsiLib::spScsiRegistry(registry),
+                                                   windowTestSignatures());
     ASSERT_TRUE(window->isPackageLoaded());
     window->show();
     Widgets w(*window);
@@ -1212,14 +1227,16 @@ TEST_F(Window, ATerminationSignalAtABoxEndsTheProgram)
         SCOPED_TRACE(c.name);
         detachAll();
         const std::string path = addDisk(0x12, "NAS");
+        const TestPackage package = threeImages();
+        makePackage(package);
+        const size_t operationsBefore = historyOf(path).size();
+        auto window = openWindow();
+        // Damaged after it was listed: a disk listed as damaged offers nothing to click, and
+        // the refusal is the guard for one that became so since.
         if (c.damaged) {
             ASSERT_TRUE(overlapKernelIntoRootFS(path)); // the kernel into the root fs
         }
-        const TestPackage package = threeImages();
-        makePackage(package);
         const QByteArray before = diskDigest(path);
-        const size_t operationsBefore = historyOf(path).size();
-        auto window = openWindow();
         window->show();
         Widgets w(*window);
         QObject::connect(&termination, &TerminationSignals::received, window.get(), &cPellixUpdater::endSession);
@@ -1447,12 +1464,13 @@ TEST_F(Window, QuitAtABoxBeforeTheWriteQuitsWithoutWriting)
         SCOPED_TRACE(c.name);
         detachAll();
         const std::string path = addDisk(0x12, "NAS");
-        if (c.damaged) {
-            ASSERT_TRUE(overlapKernelIntoRootFS(path)); // the kernel into the root fs
-        }
         makePackage(threeImages());
         const size_t operationsBefore = historyOf(path).size();
         auto window = openWindow();
+        // Damaged after it was listed (see ATerminationSignalAtABoxEndsTheProgram).
+        if (c.damaged) {
+            ASSERT_TRUE(overlapKernelIntoRootFS(path)); // the kernel into the root fs
+        }
         window->show();
         Widgets w(*window);
         DiskLock another;

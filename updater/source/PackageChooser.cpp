@@ -106,7 +106,9 @@ QString packageDialogFolder(const PackageSearch& search)
 
 std::optional<QString> findUpdatePackage(const PackageSearch& search)
 {
-    QString candidate = search.given.isEmpty() ? inWorkingDirectory(search.workingDirectory) : search.given;
+    QString candidate = search.askFirst        ? QString()
+                        : search.given.isEmpty() ? inWorkingDirectory(search.workingDirectory)
+                                                 : search.given;
     bool chosen = false;
     for (;;) {
         if (!candidate.isEmpty()) {

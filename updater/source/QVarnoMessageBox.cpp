@@ -72,6 +72,22 @@ QVarnoMessageBox::Responder& QVarnoMessageBox::responder()
     return installed;
 }
 
+QString& QVarnoMessageBox::detailedText()
+{
+    static QString current;
+    return current;
+}
+
+QVarnoMessageBox::DetailedText::DetailedText(QString text)
+    : mPrevious(std::exchange(QVarnoMessageBox::detailedText(), std::move(text)))
+{
+}
+
+QVarnoMessageBox::DetailedText::~DetailedText()
+{
+    QVarnoMessageBox::detailedText() = std::move(mPrevious);
+}
+
 QVarnoMessageBox::ScopedResponder::ScopedResponder(Responder responder)
     : mPrevious(std::exchange(QVarnoMessageBox::responder(), std::move(responder)))
 {
@@ -113,6 +129,8 @@ int QVarnoMessageBox::messagebox(QWidget* parent, const QString& caption, const 
     box.setTextFormat(Qt::PlainText);
     box.setText(text);
     box.setInformativeText(informativeText);
+    if (!detailedText().isEmpty())
+        box.setDetailedText(detailedText()); // a plain text field of its own
     for (QLabel* label : box.findChildren<QLabel*>()) {
         if (label->pixmap().isNull()) {
             label->setTextFormat(Qt::PlainText);

@@ -45,6 +45,9 @@ void describe(QCommandLineParser& parser, OptionSet& options)
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOptions({options.package, options.emulate, options.demo, options.trustDir, options.requireSignature});
+    parser.addPositionalArgument(QStringLiteral("FILE"),
+                                 QCoreApplication::translate("pellix-updater", "Update package, as with --package."),
+                                 QStringLiteral("[FILE]"));
 }
 
 } // namespace
@@ -69,13 +72,15 @@ bool parseUpdaterOptions(const QStringList& arguments, UpdaterOptions& options, 
         problem = parser.errorText();
         return false;
     }
-    if (!parser.positionalArguments().isEmpty()) {
-        problem = QCoreApplication::translate("pellix-updater", "unexpected argument %1")
-                      .arg(parser.positionalArguments().constFirst());
+    // A file named alone is the package, as a file manager or a user gives it: one at most, and
+    // not beside --package.
+    const QStringList files = parser.positionalArguments();
+    const QStringList packages = parser.values(set.package);
+    if (files.size() > 1 || (files.size() == 1 && !packages.isEmpty())) {
+        problem = QCoreApplication::translate("pellix-updater", "unexpected argument %1").arg(files.constLast());
         return false;
     }
-    const QStringList packages = parser.values(set.package);
-    options.package = packages.isEmpty() ? QString() : packages.constLast();
+    options.package = !files.isEmpty() ? files.constFirst() : packages.isEmpty() ? QString() : packages.constLast();
     options.emulate = parser.values(set.emulate);
     options.trustDirectories = parser.values(set.trustDir);
     options.requireSignature = parser.isSet(set.requireSignature);

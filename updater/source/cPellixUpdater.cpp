@@ -1,12 +1,14 @@
 #include "updater/window/cPellixUpdater.h"
 
 #include <atomic>
+#include <cmath>
 #include <future>
 #include <thread>
 #include <utility>
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -20,6 +22,12 @@
 #include <QPalette>
 #include <QScreen>
 #include <QTextDocument>
+#include <QTimer>
+#include <QRegularExpression>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QSettings>
+#include <QToolTip>
 
 #include "updater/core/DiskInventory.h"
 #include "updater/window/DiskInventoryRunner.h"
@@ -45,6 +53,18 @@ constexpr int kRemarkRole = Qt::UserRole + 2; // what the owner must know: an in
 constexpr int kVersionRole = Qt::UserRole + 3; // the firmware version the inventory read, absent when unknown
 constexpr int kKeyRole = Qt::UserRole + 4;    // the disk's unique ID, else its device name
 constexpr int kNodeRole = Qt::UserRole + 5;   // the disk's node ("sdb", "emu0")
+constexpr int kLayoutDamagedRole = Qt::UserRole + 6; // true: its layout lets a write land outside its area
+constexpr int kLockPathRole = Qt::UserRole + 7; // a busy disk: the file whose lock the other program holds
+
+// What a window manager's title bar and frame take at least, before the window is shown and its
+// frame known.
+constexpr int kFrameAllowance = 32;
+
+// What a USB 2.0 disk carries in practice, reads and writes together: the estimate the questions give.
+constexpr double kUsb2BytesPerSecond = 35e6;
+
+// How often the lock of a disk listed as busy is looked at: a look is one open and one flock.
+constexpr int kBusyWatchMs = 500;
 
 // A title shown as written: "[*]" would otherwise be taken as the place of the modified mark
 // and vanish; doubled, the toolkit shows it once. Titles are never read as markup.
@@ -79,6 +99,15 @@ AlertTexts withCause(AlertTexts box, operationKind_e kind, const operationFailur
     return box;
 }
 
+// The user's own folder of trusted certificates, as the trust policy reads it.
+QString userTrustFolder()
+{
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (config.isEmpty() || !QDir::isAbsolutePath(config))
+        config = QDir::homePath() + QStringLiteral("/.config");
+    return config + QStringLiteral("/pellix-updater/trusted");
+}
+
 void registerDriveInfoType()
 {
     static const int id = qRegisterMetaType<VarnoScsiLib::spDriveInfo>("VarnoScsiLib::spDriveInfo");
@@ -102,6 +131,7 @@ struct AllDisksJob {
     operationFailure_t failure;
     QLabel* status = nullptr; // its row, while the run is shown
     QProgressBar* progress = nullptr;
+    QString step; // the image its worker writes now, shown with its bar's percentage
 };
 
 // "Update all" as a whole. Members are destroyed in reverse: every disk's worker and lock
@@ -121,12 +151,105 @@ cPellixUpdater::cPellixUpdater(QWidget* parent, const QString& packagePath,
     static const bool accessibleWindow = (QAccessible::installFactory(&windowAccessible), true);
     (void)accessibleWindow;
 
+    mSignatures = signatures;
+    if (!admitPackage(packagePath))
+        return;
+    mPackageLoaded = true;
+    buildWindow();
+}
+
+cPellixUpdater::cPellixUpdater(QWidget* parent, NoPackage, const VarnoScsiLib::spScsiRegistry& registry,
+                               const SignatureSettings& signatures)
+    : QWidget(parent), ui(), mRegistry(registry), mSignatures(signatures)
+{
+    registerDriveInfoType();
+    static const bool accessibleWindow = (QAccessible::installFactory(&windowAccessible), true);
+    (void)accessibleWindow;
+    buildWindow();
+}
+
+void cPellixUpdater::showPackage()
+{
+    if (!mPackageLoaded) {
+        mTitleNeed = 0;
+        ui.retranslateUi(this);
+        setAccessibleDescription(QString());
+        ui.openBtn->show();
+        ui.showNotice(tr("No update package is open: open one to update or reset a disk (Ctrl+O).").toHtmlEscaped());
+        return;
+    }
+    ui.openBtn->hide();
+    QString title = packageTitle(mTitleTemplate, mPackageVersion);
+    // The window grows for the package's title, not for its signer's names, which may be as
+    // long as a certificate allows: the title bar cuts them, and the whole title is the window's
+    // description for a screen reader.
+    mTitleNeed = titleWidth(literalTitle(title));
+    if (mPackageTrust.isSigned())
+        title += tr(" - signed by %1").arg(signerText(mPackageTrust.check.signer));
+    // The template comes from the package and the signer's name from its certificate.
+    setWindowTitle(literalTitle(title));
+    setAccessibleDescription(title);
+    ui.showNotice(Ui_cPellixUpdaterClass::richText(
+        mPackageTrust.isUnsigned()
+            ? QT_TRANSLATE_NOOP("cPellixUpdaterClass", "Unsigned package - back up your data before you update.")
+            : QT_TRANSLATE_NOOP("cPellixUpdaterClass", "Back up your data before you update your Pellix."),
+        false));
+}
+
+bool cPellixUpdater::openPackageFile(const QString& path)
+{
+    // The package is the workers' while an operation runs; the list's inventory does not read it.
+    if (!mBuilt || (mPhase != Phase::Idle && mPhase != Phase::Looking))
+        return false;
+    (void)mPackage.Close(true); // opened for reading: closing cannot fail
+    mPackageLoaded = false;
+    mPackageFile.clear();
+    mLoadProblem.clear();
+    mLoadError = packageError_t::None;
+    mDamagedImage.clear();
+    mImageDamage = packageError_t::None;
+    mAnotherPackageWanted = false;
+    mPackageTrust = PackageTrust();
+    mPackageVersion = 255;
+    mResetUntilVersion = 0;
+    clearNotes();
+    mPackageLoaded = admitPackage(path);
+    if (mPackageLoaded) {
+        QSettings settings(QStringLiteral("Varno"), QStringLiteral("Pellix updater"));
+        settings.setValue(QLatin1String(kPackageFolderKey), QFileInfo(path).absolutePath());
+    }
+    showPackage();
+    // The list says again what each disk would become with this package.
+    if (mPhase == Phase::Idle)
+        UpdateDeviceList();
+    fitToContents();
+    return mPackageLoaded;
+}
+
+void cPellixUpdater::on_openBtn_clicked()
+{
+    if (mPhase != Phase::Idle && mPhase != Phase::Looking)
+        return;
+    QSettings settings(QStringLiteral("Varno"), QStringLiteral("Pellix updater"));
+    PackageSearch search;
+    search.downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    search.home = QDir::homePath();
+    search.settings = &settings;
+    const QString chosen = PackageDialog::ask(packageDialogFolder(search),
+                                              tr("Pellix update packages") + QStringLiteral(" (*.cab)"));
+    if (!chosen.isEmpty())
+        openPackageFile(chosen);
+}
+
+bool cPellixUpdater::admitPackage(const QString& packagePath)
+{
+    const bool chosen = !packagePath.isEmpty() && !isShippedPackage(packagePath, QDir::currentPath());
     if (!LoadPackage(packagePath)) {
         // A package that could not be copied is not a damaged one: the box says what failed. A
         // damaged file the user chose is to be downloaded again; only the package that ships
         // beside the program calls for reinstalling the updater.
         QString informative = tr("The package seems to be corrupted. Please reinstall the updater.");
-        if (mLoadProblem.isEmpty() && !packagePath.isEmpty() && !isShippedPackage(packagePath, QDir::currentPath()))
+        if (mLoadProblem.isEmpty() && chosen)
             informative = chosenPackageProblem(mLoadError, mLoadError == packageError_t::None);
         if (!mLoadProblem.isEmpty()) {
             informative = mLoadProblem;
@@ -135,41 +258,93 @@ cPellixUpdater::cPellixUpdater(QWidget* parent, const QString& packagePath,
         }
         QVarnoMessageBox::messagebox(tr("Pellix updater error..."), tr("The package cannot be loaded."), informative,
                                      QMessageBox::Critical, 1);
-        return;
+        return false;
     }
     // The package stays open and the workers read this very file: what is checked here is what
     // reaches the disk, whatever is put under its name later.
-    const SignaturePolicy policy = resolveSignaturePolicy(signatures);
+    const SignaturePolicy policy = resolveSignaturePolicy(mSignatures);
     mPackageTrust = checkPackageTrust(mPackage, mPackageFile, policy);
     if (!mPackageTrust.accepted) {
         reportRefusedSignature(policy);
-        return;
+        return false;
     }
-    mPackageLoaded = true;
+    // Every image was read through while the private copy was made (after the signature, which
+    // says more of a package changed since it was signed): a damaged one is refused now, before
+    // a question is asked, rather than after both were answered.
+    if (findDamagedImage()) {
+        mAnotherPackageWanted = chosen;
+        const QString advice =
+            chosen ? tr("The file may have been damaged while it was downloaded: please download it again.")
+                   : tr("The package seems to be corrupted. Please reinstall the updater.");
+        const QString informative = tr("The image %1 of the package is damaged (%2).")
+                                        .arg(mDamagedImage, QString::fromStdString(describePackageError(mImageDamage)))
+                                    + QLatin1Char(' ') + advice + QLatin1Char(' ')
+                                    + tr("Nothing will be written to the disk.");
+        QVarnoMessageBox::messagebox(tr("Pellix updater error..."), tr("The package cannot be loaded."), informative,
+                                     QMessageBox::Critical, 1);
+        return false;
+    }
+    return true;
+}
 
+void cPellixUpdater::buildWindow()
+{
+    mBuilt = true;
     ui.setupUi(this);
-    QString title = packageTitle(mTitleTemplate, mPackageVersion);
-    if (mPackageTrust.isSigned())
-        title += tr(" - signed by %1").arg(signerText(mPackageTrust.check.signer));
-    // The template comes from the package and the signer's name from its certificate.
-    setWindowTitle(literalTitle(title));
+    showPackage();
     // A window of fixed size is not maximised: its title bar offers only what applies.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    if (mPackageTrust.isUnsigned())
-        ui.showNotice(Ui_cPellixUpdaterClass::richText(
-            QT_TRANSLATE_NOOP("cPellixUpdaterClass", "Unsigned package - back up your data before you update."),
-            false));
     ui.statusPB->setValue(0);
 
-    QPalette white = palette();
-    white.setBrush(QPalette::Window, QBrush(Qt::white));
-    setPalette(white);
+    setPalette(whitePalette(palette()));
+    // The two actions' tooltips are black by the layout: on a theme whose tooltips are dark,
+    // they are given the light tooltip that goes with black.
+    if (QToolTip::palette().color(QPalette::ToolTipBase).lightness() < 128) {
+        QPalette tips = QToolTip::palette();
+        tips.setColor(QPalette::ToolTipBase, QColor(0xff, 0xff, 0xdc));
+        tips.setColor(QPalette::ToolTipText, Qt::black);
+        QToolTip::setPalette(tips);
+    }
 
     mInventory = new DiskInventoryRunner(mRegistry, this);
     connect(mInventory, &DiskInventoryRunner::finished, this, &cPellixUpdater::fillDeviceList);
     auto* watcher = new DriveWatcher(mRegistry, this);
     connect(watcher, &DriveWatcher::drivesChanged, this, &cPellixUpdater::onDrivesChanged);
+    // A disk another program holds shows no change the watcher would see when that program
+    // lets it go: its lock is looked at while it is listed as busy.
+    mBusyWatch = new QTimer(this);
+    mBusyWatch->setInterval(kBusyWatchMs);
+    connect(mBusyWatch, &QTimer::timeout, this, &cPellixUpdater::lookAtBusyDisks);
+    auto* refresh = new QAction(tr("Look for disks again"), this);
+    refresh->setObjectName(QStringLiteral("refreshAction"));
+    refresh->setShortcut(QKeySequence::Refresh);
+    connect(refresh, &QAction::triggered, this, &cPellixUpdater::refreshDeviceList);
+    addAction(refresh);
+    // Ctrl+Q is Quit: during a write it waits for the write's end, as the button does.
+    auto* quit = new QAction(tr("Quit"), this);
+    quit->setObjectName(QStringLiteral("quitAction"));
+    // Ctrl+Q whatever the platform's own bindings say (some have none for Quit).
+    QList<QKeySequence> quitKeys{QKeySequence(Qt::CTRL | Qt::Key_Q)};
+    for (const QKeySequence& key : QKeySequence::keyBindings(QKeySequence::Quit))
+        if (!quitKeys.contains(key))
+            quitKeys << key;
+    quit->setShortcuts(quitKeys);
+    // At a question too: the question then counts as declined, as after Quit.
+    quit->setShortcutContext(Qt::ApplicationShortcut);
+    connect(quit, &QAction::triggered, this, &cPellixUpdater::on_quitBtn_clicked);
+    addAction(quit);
+    auto* open = new QAction(tr("Open package…"), this);
+    open->setObjectName(QStringLiteral("openAction"));
+    open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    connect(open, &QAction::triggered, this, &cPellixUpdater::on_openBtn_clicked);
+    addAction(open);
+    // The window's actions are offered on its context menu too, with their keys.
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    // The keyboard starts on the list, not on Quit, which a Space at start would press; until
+    // the list can take it, the window holds it.
+    mFocusBack = ui.pellixListCB;
+    setFocus(Qt::OtherFocusReason);
     UpdateDeviceList();
     fitToContents();
 
@@ -238,6 +413,19 @@ void cPellixUpdater::enterPhase(Phase next)
     mPhase = next;
 }
 
+QPalette cPellixUpdater::whitePalette(QPalette palette)
+{
+    // The window's body is white whatever the theme; its texts are drawn on that white, so they
+    // take the dark colours that go with it, also under a theme whose text is light. The
+    // controls keep the theme's own colours, each on its own background.
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setBrush(group, QPalette::Window, QBrush(Qt::white));
+        palette.setColor(group, QPalette::WindowText,
+                         group == QPalette::Disabled ? QColor(0x6d, 0x6d, 0x6d) : QColor(0x1a, 0x1a, 0x1a));
+    }
+    return palette;
+}
+
 QFont cPellixUpdater::windowFont(int points)
 {
     return Ui_cPellixUpdaterClass::windowFont(points);
@@ -256,11 +444,23 @@ int cPellixUpdater::titleWidth(const QString& title)
 
 void cPellixUpdater::fitToContents()
 {
-    int need = titleWidth(windowTitle());
-    // A title longer than the screen is wide does not widen the window past the screen.
-    if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
+    int need = mTitleNeed > 0 ? mTitleNeed : titleWidth(windowTitle());
+    int room = 0;
+    // A title longer than the screen is wide does not widen the window past the screen, and the
+    // window, its frame included, is never taller than the screen's room: the rows scroll.
+    if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
         need = std::min(need, screen->availableGeometry().width());
-    ui.fitToContents(this, need);
+        const int frame = isVisible() ? frameGeometry().height() - height() : 0;
+        room = screen->availableGeometry().height() - std::max(frame, kFrameAllowance);
+    }
+    ui.fitToContents(this, need, room);
+    // Grown where it stands, the window is moved up as far as it must to stay on the screen.
+    if (const QScreen* screen = this->screen(); screen && isVisible()) {
+        const QRect available = screen->availableGeometry();
+        const QRect frame = frameGeometry();
+        if (frame.bottom() > available.bottom())
+            move(x(), std::max(available.top() + (y() - frame.top()), y() - (frame.bottom() - available.bottom())));
+    }
 }
 
 QPoint cPellixUpdater::centredPosition(const QSize& available, const QSize& window)
@@ -290,6 +490,20 @@ bool cPellixUpdater::LoadPackage(const QString& packagePath)
     return true;
 }
 
+bool cPellixUpdater::findDamagedImage()
+{
+    for (const packageImage_t& image : mPackage.GetImages()) {
+        packageResult_t verdict;
+        unsigned long long total = 0;
+        if (image.offset >= 0 && mPackage.CopiedStreamVerdict(uint64_t(image.offset), verdict, total) && !verdict) {
+            mDamagedImage = image.tag;
+            mImageDamage = verdict.error;
+            return true;
+        }
+    }
+    return false;
+}
+
 void cPellixUpdater::reportRefusedSignature(const SignaturePolicy& policy)
 {
     const auto sentence = [](QString clause) {
@@ -316,6 +530,26 @@ void cPellixUpdater::reportRefusedSignature(const SignaturePolicy& policy)
             informative << sentence(trustStoreProblemText(policy));
     }
     informative << tr("No update is offered: nothing will be written to the disk.");
+    // Who signed it and how an administrator comes to trust that signer. The names are the
+    // certificate's own words: the box shows them as plain text.
+    QStringList details;
+    const PackageSignature::signerIdentity_t& signer = mPackageTrust.check.signer;
+    if (!mPackageTrust.isUnsigned() && signer.known) {
+        details << tr("Signed by: %1").arg(signerText(signer))
+                << tr("Certificate fingerprint (SHA-256): %1").arg(QString::fromStdString(signer.fingerprint))
+                << tr("Refused: %1.").arg(signatureReasonText(mPackageTrust.check.status));
+    }
+    if (!mPackageTrust.isUnsigned()) {
+        details << tr("To trust this signer, an administrator puts its certificate, or the certificate of the "
+                      "authority that issued it, as a PEM file into %1, for example with: sudo install -D -m 644 "
+                      "signer.pem %1/signer.pem")
+                       .arg(policy.administratorStore);
+        if (!policy.administratorOnly)
+            details << tr("Where the administrator does not require signed packages, a user may put it into %1 "
+                          "instead.")
+                           .arg(userTrustFolder());
+    }
+    const QVarnoMessageBox::DetailedText detailed(details.join(QLatin1Char('\n')));
     QVarnoMessageBox::messagebox(tr("Pellix updater error..."), text, informative.join(QLatin1Char(' ')),
                                  QMessageBox::Critical, 1);
 }
@@ -328,18 +562,48 @@ void cPellixUpdater::EnableControls(bool enable)
     // at once.
     const bool looking = mPhase == Phase::Looking;
     mEnableAfterFill = enable && looking;
-    const bool usable = enable && !looking && !SelectedIsBusy();
+    const bool usable = enable && !looking && SelectedCanBeWritten();
     ui.updateBtn->setEnabled(usable);
     ui.resetBtn->setEnabled(usable);
-    ui.pellixListCB->setEnabled(enable && !looking);
+    ui.pellixListCB->setEnabled(enable && !looking && listedDiskCount() > 0);
     // "Update all" needs no chosen disk: each listed disk is taken or named as left alone.
-    ui.updateAllBtn->setEnabled(enable && !looking && listedDiskCount() > 1);
+    ui.updateAllBtn->setEnabled(enable && !looking && mPackageLoaded && listedDiskCount() > 1);
 }
 
 bool cPellixUpdater::SelectedIsBusy() const
 {
     const int index = ui.pellixListCB->currentIndex();
     return index >= 0 && !ui.pellixListCB->itemData(index, kBusyRole).toString().isEmpty();
+}
+
+bool cPellixUpdater::SelectedCanBeWritten() const
+{
+    // Whatever led to the list (a start, an operation's end, a disk gone): an action is offered
+    // only on an entry that is a disk, free, answering and of a sound layout.
+    const int index = ui.pellixListCB->currentIndex();
+    if (!mPackageLoaded || index < 0 || !ui.pellixListCB->itemData(index).value<VarnoScsiLib::spDriveInfo>())
+        return false;
+    return !SelectedIsBusy() && !ui.pellixListCB->itemData(index, kLayoutDamagedRole).toBool();
+}
+
+void cPellixUpdater::refreshDeviceList()
+{
+    // Only while nothing happens: during an operation the list is taken at its end anyway.
+    if (mPhase == Phase::Idle)
+        UpdateDeviceList();
+}
+
+void cPellixUpdater::lookAtBusyDisks()
+{
+    if (mPhase != Phase::Idle)
+        return;
+    for (int i = 0; i < ui.pellixListCB->count(); ++i) {
+        const QString path = ui.pellixListCB->itemData(i, kLockPathRole).toString();
+        if (!path.isEmpty() && !DiskLock::isBusy(path.toStdString())) {
+            UpdateDeviceList();
+            return;
+        }
+    }
 }
 
 QString cPellixUpdater::selectedDiskKey() const
@@ -355,6 +619,7 @@ bool cPellixUpdater::UpdateDeviceList()
         return true;
     if (mPhase != Phase::Looking)
         mWantedSelection = selectedDiskKey();
+    rememberFocus();
     enterPhase(Phase::Looking);
     ui.pellixListCB->clear();
     mDrives.clear();
@@ -396,6 +661,8 @@ void cPellixUpdater::fillDeviceList(const DiskInventory& inventory)
             // Opening it would put our commands between those of the program that writes it.
             ui.pellixListCB->addItem(icon, tr("%1 - busy").arg(node), QVariant::fromValue(record));
             blocked = tr("Busy: another program is updating this disk");
+            ui.pellixListCB->setItemData(ui.pellixListCB->count() - 1,
+                                         QString::fromStdString(DiskLock::pathFor(record)), kLockPathRole);
         } else if (disk.notAnswering) {
             ui.pellixListCB->addItem(icon, tr("%1 - not responding").arg(node), QVariant::fromValue(record));
             blocked = tr("Not responding: the disk does not answer");
@@ -413,6 +680,7 @@ void cPellixUpdater::fillDeviceList(const DiskInventory& inventory)
                 remark = tr("damaged layout: it cannot be updated or reset");
             const int entry = ui.pellixListCB->count() - 1;
             ui.pellixListCB->setItemData(entry, remark, kRemarkRole);
+            ui.pellixListCB->setItemData(entry, !disk.layoutSound, kLayoutDamagedRole);
             if (disk.versionKnown)
                 ui.pellixListCB->setItemData(entry, int(disk.version), kVersionRole);
         } else {
@@ -437,14 +705,41 @@ void cPellixUpdater::fillDeviceList(const DiskInventory& inventory)
         ui.pellixListCB->setCurrentIndex(selected);
         ui.pellixListCB->setEnabled(true);
         on_pellixListCB_activated(selected);
-        ui.resetBtn->setEnabled(!SelectedIsBusy());
+        ui.resetBtn->setEnabled(SelectedCanBeWritten());
     }
+    bool anyBusy = false;
+    for (int i = 0; i < ui.pellixListCB->count(); ++i)
+        anyBusy = anyBusy || !ui.pellixListCB->itemData(i, kLockPathRole).toString().isEmpty();
+    if (anyBusy)
+        mBusyWatch->start();
+    else
+        mBusyWatch->stop();
     ui.updateAllBtn->setVisible(listedDiskCount() > 1);
-    ui.updateAllBtn->setEnabled(listedDiskCount() > 1);
+    ui.updateAllBtn->setEnabled(mPackageLoaded && listedDiskCount() > 1);
     if (std::exchange(mEnableAfterFill, false))
         EnableControls(true);
     fitToContents();
+    restoreFocus();
     emit deviceListUpdated();
+}
+
+void cPellixUpdater::rememberFocus()
+{
+    // The controls about to be disabled would hand the keyboard to Quit.
+    QWidget* focused = focusWidget();
+    if (!mFocusBack && focused && focused != ui.quitBtn && isAncestorOf(focused))
+        mFocusBack = focused;
+}
+
+void cPellixUpdater::restoreFocus()
+{
+    if (mPhase != Phase::Idle || !mFocusBack)
+        return;
+    QWidget* back = mFocusBack;
+    mFocusBack = nullptr;
+    if (!back->isEnabled() || !back->isVisible())
+        back = ui.pellixListCB->isEnabled() ? static_cast<QWidget*>(ui.pellixListCB) : this;
+    back->setFocus(Qt::OtherFocusReason);
 }
 
 void cPellixUpdater::onDrivesChanged()
@@ -456,34 +751,13 @@ void cPellixUpdater::onDrivesChanged()
     UpdateDeviceList();
 }
 
-void cPellixUpdater::showOperationNote(const QString& note)
-{
-    // The log keeps it too, for a window nobody watches.
-    qInfo("%s", qPrintable(note));
-    // Every disk of "Update all" says the same: once is enough.
-    if (mOperationNotes.contains(note))
-        return;
-    if (mOperationNotes.isEmpty())
-        mNotice = ui.label->text();
-    mOperationNotes << note;
-    // The notes are the system's sentences with outside text in them (logind's reason): shown
-    // as text, never read as markup.
-    QString html = QStringLiteral("<p>%1</p>").arg(Ui_cPellixUpdaterClass::plainText(mNotice).toHtmlEscaped());
-    for (const QString& line : mOperationNotes)
-        html += QStringLiteral("<p>%1</p>").arg(line.toHtmlEscaped());
-    ui.showNotice(html);
-    fitToContents();
-}
-
 void cPellixUpdater::leaveOperation(bool listAfresh)
 {
     // The disk is let go first, so that a fresh list sees it free.
     ReleaseWorker();
     clearAllProgress();
-    if (!mOperationNotes.isEmpty()) {
-        mOperationNotes.clear();
-        ui.showNotice(mNotice);
-    }
+    // The notes belong to the operation that said them.
+    clearNotes();
     const bool changed = std::exchange(mChangedMeanwhile, false);
     if (mPhase == Phase::Ending) {
         // Ends the main loop too when the session's end waited for a write.
@@ -501,6 +775,7 @@ void cPellixUpdater::leaveOperation(bool listAfresh)
         enterPhase(Phase::Idle);
     }
     EnableControls(true);
+    restoreFocus();
 }
 
 void cPellixUpdater::on_pellixListCB_activated(int index)
@@ -527,10 +802,14 @@ void cPellixUpdater::on_pellixListCB_activated(int index)
     // after every operation and whenever a disk comes or goes.
     const QVariant known = ui.pellixListCB->itemData(index, kVersionRole);
     const uint8_t version = known.isValid() ? uint8_t(known.toInt()) : 0;
+    // A disk that cannot be written is not one that "should be updated": it is shown as damaged.
+    const bool damaged = ui.pellixListCB->itemData(index, kLayoutDamagedRole).toBool();
     QString label;
     if (known.isValid()) {
         label = QStringLiteral("%1 %2.%3").arg(tr("Version:")).arg(version >> 4).arg(version & 0xF);
-        if (version < mPackageVersion) {
+        if (damaged || !mPackageLoaded) {
+            mDeviceIsNewer = false;
+        } else if (version < mPackageVersion) {
             label += QStringLiteral("&nbsp;&nbsp;<i>(<b><font color=red>%1</font></b>)</i>")
                          .arg(tr("should be updated"));
         } else {
@@ -539,14 +818,22 @@ void cPellixUpdater::on_pellixListCB_activated(int index)
     } else {
         label = tr("Version:");
     }
-    const QString remark = ui.pellixListCB->itemData(index, kRemarkRole).toString();
+    QString remark = ui.pellixListCB->itemData(index, kRemarkRole).toString();
+    const QString damage = tr("damaged layout: it cannot be updated or reset");
+    if (damaged && remark != damage)
+        remark = remark.isEmpty() ? damage : remark + QLatin1Char('\n') + damage;
+    // Without a package the actions say what they need.
+    if (!mPackageLoaded)
+        remark = remark.isEmpty() ? tr("Open an update package to update or reset this disk (Ctrl+O).")
+                                  : remark + QLatin1Char('\n') + tr("Open an update package to update or reset this disk (Ctrl+O).");
     if (!remark.isEmpty())
-        label += QStringLiteral("<br><b><font color=red>%1</font></b>").arg(remark.toHtmlEscaped());
+        label += QStringLiteral("<br><b><font color=red>%1</font></b>")
+                     .arg(remark.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")));
     ui.versionLBL->setToolTip(literalToolTip(remark));
     ui.showVersion(label, Qt::RichText);
-    ui.updateBtn->setText(verbText(updateVerb(version, mPackageVersion)));
-    ui.updateBtn->setEnabled(true);
-    ui.resetBtn->setEnabled(ui.pellixListCB->isEnabled());
+    ui.updateBtn->setText(verbText(mPackageLoaded ? updateVerb(version, mPackageVersion) : UpdateVerb::Update));
+    ui.updateBtn->setEnabled(SelectedCanBeWritten());
+    ui.resetBtn->setEnabled(ui.pellixListCB->isEnabled() && SelectedCanBeWritten());
     fitToContents();
 }
 
@@ -561,6 +848,10 @@ Worker* cPellixUpdater::buildWorker(operationKind_e kind, void (cPellixUpdater::
     const int index = ui.pellixListCB->currentIndex();
     if (index < 0 || mPhase != Phase::Idle)
         return nullptr;
+    // The keyboard goes back to the action once its boxes are answered.
+    mFocusBack = kind == operationKind_e::Reset ? ui.resetBtn : ui.updateBtn;
+    clearNotes();
+    mStatusStep.clear();
     EnableControls(false);
     enterPhase(Phase::Opening);
 
@@ -651,9 +942,12 @@ bool cPellixUpdater::openDisks(const std::vector<DiskOperation*>& operations)
 }
 
 void cPellixUpdater::askAndStart(cPellixThread* worker, const AlertTexts& question,
-                                 const AlertTexts& confirmation, void (cPellixUpdater::*finished)())
+                                 const AlertTexts& confirmation, void (cPellixUpdater::*finished)(),
+                                 const QString& details)
 {
     enterPhase(Phase::Asking);
+    // Beside the questions' fixed words, what the user needs to decide.
+    const QVarnoMessageBox::DetailedText detailed(details);
     // A box ended by the session's end counts as declined, whatever it answers; so does one
     // answered after Quit or the close box was asked for: nothing is written on the way out.
     const auto goOn = [this] { return mPhase != Phase::Ending && mAfterwards == Afterwards::Stay; };
@@ -673,10 +967,46 @@ void cPellixUpdater::askAndStart(cPellixThread* worker, const AlertTexts& questi
     connect(worker, &cPellixThread::signal_SetMessage, this, &cPellixUpdater::on_set_message);
     connect(worker, &cPellixThread::signal_SetProgress, this, &cPellixUpdater::on_set_progess);
     connect(worker, &QThread::finished, this, finished);
-    // Nothing to show in the window; the log keeps it.
-    connect(worker, &cPellixThread::signal_Note, this, &cPellixUpdater::showOperationNote);
+    connect(worker, &cPellixThread::signal_Note, this, &cPellixUpdater::showNote);
     enterPhase(Phase::Running);
     worker->start(QThread::InheritPriority);
+}
+
+QString cPellixUpdater::updateDetails(const cPellixUpdateThread& worker) const
+{
+    QStringList images;
+    unsigned long long bytes = 0;
+    const std::vector<packageImage_t> inPackage = mPackage.GetImages();
+    for (const char* tag : cPellixUpdateThread::Tags()) {
+        // As the worker decides: an image older than the disk's firmware is left, unless the
+        // disk is downgraded.
+        const uint8_t version = mPackage.GetFileVersion(tag);
+        if (version == 255 || (!worker.mForce && worker.mInitialVersion > version))
+            continue;
+        images << QString::fromLatin1(tag);
+        for (const packageImage_t& image : inPackage) {
+            packageResult_t verdict;
+            unsigned long long total = 0;
+            if (image.tag == QLatin1String(tag) && image.offset >= 0
+                && mPackage.CopiedStreamVerdict(uint64_t(image.offset), verdict, total))
+                bytes += total;
+        }
+    }
+    // Every byte goes to the disk and is read back, over a bus shared by both ways.
+    const long long seconds = std::max<long long>(1, std::llround(2.0 * double(bytes) / kUsb2BytesPerSecond));
+    QStringList lines;
+    lines << tr("From version %1 to version %2.").arg(versionText(worker.mInitialVersion), versionText(mPackageVersion))
+          << tr("Images written: %1.").arg(images.join(QStringLiteral(", ")))
+          << tr("Keep the disk plugged in and the computer awake until the operation has finished.")
+          << tr("It takes about %1 s at USB 2.0 speed (35 MB/s): every image is written and read back.").arg(seconds);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString cPellixUpdater::resetDetails() const
+{
+    return tr("The reset erases the disk's users, its network settings and its name: they return to the factory's.")
+           + QLatin1Char('\n')
+           + tr("Keep the disk plugged in and the computer awake until the operation has finished.");
 }
 
 void cPellixUpdater::on_updateBtn_clicked()
@@ -689,7 +1019,7 @@ void cPellixUpdater::on_updateBtn_clicked()
     const QString verb = currentVerb();
     askAndStart(worker, updateQuestion(verb),
                 updateConfirmation(verb, QString::fromStdString(worker->mDeviceName)),
-                &cPellixUpdater::on_update_finished);
+                &cPellixUpdater::on_update_finished, updateDetails(*worker));
 }
 
 void cPellixUpdater::on_resetBtn_clicked()
@@ -698,13 +1028,15 @@ void cPellixUpdater::on_resetBtn_clicked()
     if (!worker)
         return;
     askAndStart(worker, resetQuestion(), resetConfirmation(QString::fromStdString(worker->mDeviceName)),
-                &cPellixUpdater::on_reset_finished);
+                &cPellixUpdater::on_reset_finished, resetDetails());
 }
 
 void cPellixUpdater::on_updateAllBtn_clicked()
 {
     if (mPhase != Phase::Idle || listedDiskCount() < 2)
         return;
+    mFocusBack = ui.updateAllBtn;
+    clearNotes();
     EnableControls(false);
     enterPhase(Phase::Opening);
     mAllRun = std::make_unique<AllDisksRun>();
@@ -827,12 +1159,18 @@ void cPellixUpdater::on_updateAllBtn_clicked()
         cPellixThread& worker = job->operation->worker();
         AllDisksJob* const one = job.get();
         connect(&worker, &cPellixThread::signal_SetMessage, job->status, [this, one](const QString& text) {
-            showRowStatus(*one, text);
+            one->step = imageStep(text);
+            showRowStatus(*one, one->step.isEmpty() ? text : stepStatus(one->step, one->progress->value()));
             fitToContents();
         });
-        connect(&worker, &cPellixThread::signal_SetProgress, job->progress, &QProgressBar::setValue);
+        connect(&worker, &cPellixThread::signal_SetProgress, job->progress, [this, one](int value) {
+            one->progress->setValue(value);
+            if (!one->step.isEmpty())
+                showRowStatus(*one, stepStatus(one->step, value));
+            showAllDisksProgress();
+        });
         connect(&worker, &QThread::finished, this, [this, one] { allDiskFinished(one); });
-        connect(&worker, &cPellixThread::signal_Note, this, &cPellixUpdater::showOperationNote);
+        connect(&worker, &cPellixThread::signal_Note, this, &cPellixUpdater::showNote);
     }
     enterPhase(Phase::Running);
     for (const std::unique_ptr<AllDisksJob>& job : run.jobs) {
@@ -907,6 +1245,19 @@ void cPellixUpdater::showAllProgress()
     fitToContents();
 }
 
+void cPellixUpdater::showAllDisksProgress()
+{
+    // The window's own bar shows the whole run: every disk being updated counts alike.
+    int sum = 0, count = 0;
+    for (const std::unique_ptr<AllDisksJob>& job : mAllRun->jobs) {
+        if (!job->progress)
+            continue;
+        sum += job->outcome == AllDisksJob::Outcome::Failed ? 100 : job->progress->value();
+        ++count;
+    }
+    ui.statusPB->setValue(count > 0 ? sum / count : 0);
+}
+
 void cPellixUpdater::showRowStatus(const AllDisksJob& job, const QString& text)
 {
     // Statuses are sentences, shown as written (the row is plain text) and read out the same.
@@ -940,6 +1291,7 @@ void cPellixUpdater::allDiskFinished(AllDisksJob* job)
         job->outcome = AllDisksJob::Outcome::Succeeded;
         job->result = updateSuccess(verb, worker.mCurrentVersion, worker.mInitialVersion, mResetUntilVersion);
         job->progress->setValue(100);
+        showAllDisksProgress();
     } else {
         job->outcome = AllDisksJob::Outcome::Failed;
         job->result = updateFailure(verb, worker.mError);
@@ -1068,6 +1420,11 @@ void cPellixUpdater::on_reset_finished()
 
 void cPellixUpdater::on_set_message(QString text)
 {
+    // An image's step is shown with the bar's percentage, the whole operation's, not the
+    // image's own: one number beside one bar.
+    mStatusStep = imageStep(text);
+    if (!mStatusStep.isEmpty())
+        text = stepStatus(mStatusStep, ui.statusPB->value());
     if (isQuitPending())
         text = tr("%1 (quitting when done)").arg(text);
     // Statuses are sentences, shown as written and never read as markup.
@@ -1078,6 +1435,65 @@ void cPellixUpdater::on_set_message(QString text)
 void cPellixUpdater::on_set_progess(int value)
 {
     ui.statusPB->setValue(value);
+    if (!mStatusStep.isEmpty() && mPhase == Phase::Running) {
+        QString text = stepStatus(mStatusStep, value);
+        if (isQuitPending())
+            text = tr("%1 (quitting when done)").arg(text);
+        ui.showVersion(text, Qt::PlainText);
+    }
+}
+
+QString cPellixUpdater::imageStep(const QString& status)
+{
+    // The worker's words for an image being written, in whatever language it speaks them.
+    const QString format = QCoreApplication::translate("cPellixThread", "Updating %1 (%2%)");
+    const int tag = format.indexOf(QLatin1String("%1")), percent = format.indexOf(QLatin1String("%2"));
+    if (tag < 0 || percent < 0)
+        return QString();
+    const bool tagFirst = tag < percent;
+    const int first = std::min(tag, percent), second = std::max(tag, percent);
+    const QString pattern = QLatin1Char('^') + QRegularExpression::escape(format.left(first))
+                            + (tagFirst ? QStringLiteral("(.+?)") : QStringLiteral("\\d+"))
+                            + QRegularExpression::escape(format.mid(first + 2, second - first - 2))
+                            + (tagFirst ? QStringLiteral("\\d+") : QStringLiteral("(.+?)"))
+                            + QRegularExpression::escape(format.mid(second + 2)) + QLatin1Char('$');
+    const QRegularExpressionMatch match = QRegularExpression(pattern).match(status);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+QString cPellixUpdater::stepStatus(const QString& tag, int percent)
+{
+    return QCoreApplication::translate("cPellixThread", "Updating %1 (%2%)").arg(tag).arg(percent);
+}
+
+void cPellixUpdater::showNote(const QString& note)
+{
+    // What the operation could not do beside its steps (the computer not kept awake, say) is
+    // said in the window, under the footer's notice, as well as in the log.
+    qInfo("%s", qPrintable(note));
+    if (mNotes.contains(note))
+        return;
+    mNotes << note;
+    const QString notice = Ui_cPellixUpdaterClass::plainText(mNotice.isEmpty() ? ui.label->text() : mNotice);
+    if (mNotice.isEmpty())
+        mNotice = ui.label->text();
+    QStringList lines{notice.toHtmlEscaped()};
+    for (const QString& one : mNotes)
+        lines << QStringLiteral("<b>%1</b>").arg(one.toHtmlEscaped());
+    ui.label->setWordWrap(true);
+    ui.showNotice(lines.join(QStringLiteral("<br>")));
+    fitToContents();
+}
+
+void cPellixUpdater::clearNotes()
+{
+    if (mNotes.isEmpty())
+        return;
+    mNotes.clear();
+    ui.label->setWordWrap(false);
+    ui.showNotice(mNotice);
+    mNotice.clear();
+    fitToContents();
 }
 
 void cPellixUpdater::requestQuitAfterWorker(Afterwards how)

@@ -1,5 +1,6 @@
 // pellix-updater: updates the firmware of an attached Pellix disk and resets its settings.
 #include <cstdio>
+#include <memory>
 
 #include <QApplication>
 #include <QDir>
@@ -20,6 +21,10 @@ int main(int argc, char** argv)
     // looks for one.
     if (const int answered = answerWithoutDisplay(argc, argv); answered >= 0)
         return answered;
+    // On a Wayland session the wayland plugin is tried first and X (XWayland) after it, so that a
+    // desktop without either plugin's display still finds the other's.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "wayland;xcb");
     QApplication app(argc, argv);
     installTranslations(app);
     // The window's slots for its workers follow the on_object_signal naming without being
@@ -78,18 +83,33 @@ int main(int argc, char** argv)
     search.home = QDir::homePath();
     search.settings = &settings;
     search.endRequested = [&endRequested] { return endRequested; };
-    const std::optional<QString> package = findUpdatePackage(search);
-    if (!package || endRequested)
-        return 0;
-
     SignatureSettings signatures;
     signatures.trustDirectories = options.trustDirectories;
     signatures.requireSignature = options.requireSignature;
-    cPellixUpdater window(nullptr, *package, VarnoScsiLib::spScsiRegistry(), signatures);
-    if (!window.isPackageLoaded() || endRequested)
+    std::unique_ptr<cPellixUpdater> window;
+    for (;;) {
+        const std::optional<QString> package = findUpdatePackage(search);
+        if (endRequested)
+            return 0;
+        if (!package) {
+            // The dialog closed without a file: the disks are shown all the same, and a package
+            // can be opened from the window.
+            window = std::make_unique<cPellixUpdater>(nullptr, cPellixUpdater::NoPackage{},
+                                                      VarnoScsiLib::spScsiRegistry(), signatures);
+            break;
+        }
+        window = std::make_unique<cPellixUpdater>(nullptr, *package, VarnoScsiLib::spScsiRegistry(), signatures);
+        // A file the user chose whose images are damaged: the box said so, and the dialog is
+        // offered again.
+        if (window->isPackageLoaded() || endRequested || !window->wantsAnotherPackage())
+            break;
+        window.reset();
+        search.askFirst = true;
+    }
+    if (!window->isBuilt() || endRequested)
         return 0;
-    window.show();
-    shownWindow = &window;
+    window->show();
+    shownWindow = window.get();
     QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, &QCoreApplication::quit);
     const int status = app.exec();
     shownWindow = nullptr;

@@ -49,12 +49,12 @@
     </message>
     <message>
         <source>This is the first time you use Pellix drive with this computer.</source>
-        <translation>Sie verwenden ein Pellix-Laufwerk zum ersten Mal mit diesem Computer.</translation>
+        <translation>Sie verwenden eine Pellix-Platte zum ersten Mal mit diesem Computer.</translation>
     </message>
     <message>
         <source>The use of the Pellix drive requires the installation of new system components.
 Please click on the &apos;Install&apos; button to authorize installation of these components.</source>
-        <translation>Für die Verwendung des Pellix-Laufwerks müssen neue Systemkomponenten installiert werden.
+        <translation>Für die Verwendung der Pellix-Platte müssen neue Systemkomponenten installiert werden.
 Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten zu erlauben.</translation>
     </message>
     <message>
@@ -136,7 +136,7 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
     </message>
     <message>
         <source>Reset device name</source>
-        <translation>Gerätename wird zurückgesetzt</translation>
+        <translation>Name der Platte wird zurückgesetzt</translation>
     </message>
     <message>
         <source>Updating %1 (%2%)</source>
@@ -169,6 +169,70 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
 </context>
 <context>
     <name>cPellixUpdater</name>
+    <message>
+        <source>Where the administrator does not require signed packages, a user may put it into %1 instead.</source>
+        <translation>Wenn der Administrator keine signierten Pakete verlangt, kann ein Benutzer es stattdessen in %1 ablegen.</translation>
+    </message>
+    <message>
+        <source>To trust this signer, an administrator puts its certificate, or the certificate of the authority that issued it, as a PEM file into %1, for example with: sudo install -D -m 644 signer.pem %1/signer.pem</source>
+        <translation>Um diesem Unterzeichner zu vertrauen, legt ein Administrator sein Zertifikat oder das der ausstellenden Stelle als PEM-Datei in %1 ab, zum Beispiel mit: sudo install -D -m 644 signer.pem %1/signer.pem</translation>
+    </message>
+    <message>
+        <source>Refused: %1.</source>
+        <translation>Abgelehnt: %1.</translation>
+    </message>
+    <message>
+        <source>Certificate fingerprint (SHA-256): %1</source>
+        <translation>Fingerabdruck des Zertifikats (SHA-256): %1</translation>
+    </message>
+    <message>
+        <source>Signed by: %1</source>
+        <translation>Signiert von: %1</translation>
+    </message>
+    <message>
+        <source>The reset erases the disk&apos;s users, its network settings and its name: they return to the factory&apos;s.</source>
+        <translation>Das Zurücksetzen löscht die Benutzer der Platte, ihre Netzwerkeinstellungen und ihren Namen: sie kehren zum Werkszustand zurück.</translation>
+    </message>
+    <message>
+        <source>It takes about %1 s at USB 2.0 speed (35 MB/s): every image is written and read back.</source>
+        <translation>Das dauert bei USB-2.0-Geschwindigkeit (35 MB/s) etwa %1 s: jedes Abbild wird geschrieben und zurückgelesen.</translation>
+    </message>
+    <message>
+        <source>Keep the disk plugged in and the computer awake until the operation has finished.</source>
+        <translation>Lassen Sie die Platte angeschlossen und den Computer wach, bis der Vorgang beendet ist.</translation>
+    </message>
+    <message>
+        <source>Images written: %1.</source>
+        <translation>Geschriebene Abbilder: %1.</translation>
+    </message>
+    <message>
+        <source>From version %1 to version %2.</source>
+        <translation>Von Version %1 auf Version %2.</translation>
+    </message>
+    <message>
+        <source>Open an update package to update or reset this disk (Ctrl+O).</source>
+        <translation>Öffnen Sie ein Aktualisierungspaket, um diese Platte zu aktualisieren oder zurückzusetzen (Strg+O).</translation>
+    </message>
+    <message>
+        <source>Open package…</source>
+        <translation>Paket öffnen…</translation>
+    </message>
+    <message>
+        <source>No update package is open: open one to update or reset a disk (Ctrl+O).</source>
+        <translation>Kein Aktualisierungspaket ist geöffnet: Öffnen Sie eines, um eine Platte zu aktualisieren oder zurückzusetzen (Strg+O).</translation>
+    </message>
+    <message>
+        <source>The image %1 of the package is damaged (%2).</source>
+        <translation>Das Abbild %1 des Pakets ist beschädigt (%2).</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>Look for disks again</source>
+        <translation>Erneut nach Platten suchen</translation>
+    </message>
     <message>
         <source>The file may have been damaged while it was downloaded: please download it again.</source>
         <translation>Die Datei wurde vielleicht beim Herunterladen beschädigt: Bitte laden Sie sie erneut herunter.</translation>
@@ -263,7 +327,7 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
     </message>
     <message>
         <source>You are about to %1 device &apos;%2&apos;</source>
-        <translation>Sie sind dabei, für das Gerät „%2“ „%1“ auszuführen</translation>
+        <translation>Sie sind dabei, für die Platte „%2“ „%1“ auszuführen</translation>
     </message>
     <message>
         <source>Press OK if you are sure you want to proceed.</source>
@@ -579,7 +643,7 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
     </message>
     <message>
         <source>Nothing will be written to the disk.</source>
-        <translation>Es wird nichts auf die Festplatte geschrieben.</translation>
+        <translation>Es wird nichts auf die Platte geschrieben.</translation>
     </message>
     <message>
         <source>while checking the image %1</source>
@@ -627,7 +691,7 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
     </message>
     <message>
         <source>while writing the device name</source>
-        <translation>beim Schreiben des Gerätenamens</translation>
+        <translation>beim Schreiben des Namens der Platte</translation>
     </message>
     <message>
         <source>while writing the backup to the disk</source>
@@ -803,7 +867,7 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
     </message>
     <message>
         <source>Restore a whole backup made of this disk.</source>
-        <translation>Stellen Sie eine vollständige Sicherung dieser Festplatte wieder her.</translation>
+        <translation>Stellen Sie eine vollständige Sicherung dieser Platte wieder her.</translation>
     </message>
     <message>
         <source>Make room or choose another place for the file, then run %1 again.</source>
@@ -968,6 +1032,14 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
 <context>
     <name>cPellixUpdaterClass</name>
     <message>
+        <source>Choose the update package to update or reset a disk with</source>
+        <translation>Das Aktualisierungspaket wählen, mit dem eine Platte aktualisiert oder zurückgesetzt wird</translation>
+    </message>
+    <message>
+        <source>Open package…</source>
+        <translation>Paket öffnen…</translation>
+    </message>
+    <message>
         <source>Separator</source>
         <translation>Trennlinie</translation>
     </message>
@@ -993,7 +1065,7 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
     </message>
     <message>
         <source>Pellix device list</source>
-        <translation>Liste der Pellix-Geräte</translation>
+        <translation>Liste der Pellix-Platten</translation>
     </message>
     <message>
         <source>Update now</source>
@@ -1059,6 +1131,10 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
 <context>
     <name>pellix-updater</name>
     <message>
+        <source>Update package, as with --package.</source>
+        <translation>Aktualisierungspaket, wie mit --package.</translation>
+    </message>
+    <message>
         <source>unexpected argument %1</source>
         <translation>unerwartetes Argument %1</translation>
     </message>
@@ -1080,7 +1156,7 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
     </message>
     <message>
         <source>Attach a disk image as an emulated Pellix drive (repeatable; PELLIX_EMULATE=IMAGE[:IMAGE...] adds more, and the images linked into the folder PELLIX_EMULATE_DIR are plugged in and out at run time).</source>
-        <translation>Ein Plattenabbild als emuliertes Pellix-Laufwerk anschließen (wiederholbar; PELLIX_EMULATE=ABBILD[:ABBILD...] fügt weitere hinzu, und die im Ordner PELLIX_EMULATE_DIR verlinkten Abbilder werden zur Laufzeit an- und abgesteckt).</translation>
+        <translation>Ein Plattenabbild als emulierte Pellix-Platte anschließen (wiederholbar; PELLIX_EMULATE=ABBILD[:ABBILD...] fügt weitere hinzu, und die im Ordner PELLIX_EMULATE_DIR verlinkten Abbilder werden zur Laufzeit an- und abgesteckt).</translation>
     </message>
     <message>
         <source>Update package (default: pellixupdate.cab, then .pellixupdate.cab, in the working directory).</source>

@@ -136,7 +136,7 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installatio
     </message>
     <message>
         <source>Reset device name</source>
-        <translation>Réinitialisation du nom de l&apos;appareil</translation>
+        <translation>Réinitialisation du nom du disque</translation>
     </message>
     <message>
         <source>Updating %1 (%2%)</source>
@@ -169,6 +169,70 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installatio
 </context>
 <context>
     <name>cPellixUpdater</name>
+    <message>
+        <source>Where the administrator does not require signed packages, a user may put it into %1 instead.</source>
+        <translation>Si l&apos;administrateur n&apos;exige pas de paquets signés, un utilisateur peut le placer dans %1 à la place.</translation>
+    </message>
+    <message>
+        <source>To trust this signer, an administrator puts its certificate, or the certificate of the authority that issued it, as a PEM file into %1, for example with: sudo install -D -m 644 signer.pem %1/signer.pem</source>
+        <translation>Pour faire confiance à ce signataire, un administrateur place son certificat, ou celui de l&apos;autorité qui l&apos;a émis, en fichier PEM dans %1, par exemple avec : sudo install -D -m 644 signer.pem %1/signer.pem</translation>
+    </message>
+    <message>
+        <source>Refused: %1.</source>
+        <translation>Refusé : %1.</translation>
+    </message>
+    <message>
+        <source>Certificate fingerprint (SHA-256): %1</source>
+        <translation>Empreinte du certificat (SHA-256) : %1</translation>
+    </message>
+    <message>
+        <source>Signed by: %1</source>
+        <translation>Signé par : %1</translation>
+    </message>
+    <message>
+        <source>The reset erases the disk&apos;s users, its network settings and its name: they return to the factory&apos;s.</source>
+        <translation>La réinitialisation efface les utilisateurs du disque, ses réglages réseau et son nom : ils reviennent à ceux d&apos;usine.</translation>
+    </message>
+    <message>
+        <source>It takes about %1 s at USB 2.0 speed (35 MB/s): every image is written and read back.</source>
+        <translation>Cela prend environ %1 s à la vitesse de l&apos;USB 2.0 (35 Mo/s) : chaque image est écrite puis relue.</translation>
+    </message>
+    <message>
+        <source>Keep the disk plugged in and the computer awake until the operation has finished.</source>
+        <translation>Laissez le disque branché et l&apos;ordinateur éveillé jusqu&apos;à la fin de l&apos;opération.</translation>
+    </message>
+    <message>
+        <source>Images written: %1.</source>
+        <translation>Images écrites : %1.</translation>
+    </message>
+    <message>
+        <source>From version %1 to version %2.</source>
+        <translation>De la version %1 à la version %2.</translation>
+    </message>
+    <message>
+        <source>Open an update package to update or reset this disk (Ctrl+O).</source>
+        <translation>Ouvrez un paquet de mise à jour pour mettre à jour ou réinitialiser ce disque (Ctrl+O).</translation>
+    </message>
+    <message>
+        <source>Open package…</source>
+        <translation>Ouvrir un paquet…</translation>
+    </message>
+    <message>
+        <source>No update package is open: open one to update or reset a disk (Ctrl+O).</source>
+        <translation>Aucun paquet de mise à jour n&apos;est ouvert : ouvrez-en un pour mettre à jour ou réinitialiser un disque (Ctrl+O).</translation>
+    </message>
+    <message>
+        <source>The image %1 of the package is damaged (%2).</source>
+        <translation>L&apos;image %1 du paquet est endommagée (%2).</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Quitter</translation>
+    </message>
+    <message>
+        <source>Look for disks again</source>
+        <translation>Rechercher à nouveau les disques</translation>
+    </message>
     <message>
         <source>The file may have been damaged while it was downloaded: please download it again.</source>
         <translation>Le fichier a peut-être été endommagé lors du téléchargement : veuillez le télécharger à nouveau.</translation>
@@ -263,7 +327,7 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installatio
     </message>
     <message>
         <source>You are about to %1 device &apos;%2&apos;</source>
-        <translation>Vous êtes sur le point de « %1 » l&apos;appareil « %2 »</translation>
+        <translation>Vous êtes sur le point de « %1 » le disque « %2 »</translation>
     </message>
     <message>
         <source>Press OK if you are sure you want to proceed.</source>
@@ -627,7 +691,7 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installatio
     </message>
     <message>
         <source>while writing the device name</source>
-        <translation>pendant l&apos;écriture du nom de l&apos;appareil</translation>
+        <translation>pendant l&apos;écriture du nom du disque</translation>
     </message>
     <message>
         <source>while writing the backup to the disk</source>
@@ -968,6 +1032,14 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installatio
 <context>
     <name>cPellixUpdaterClass</name>
     <message>
+        <source>Choose the update package to update or reset a disk with</source>
+        <translation>Choisir le paquet de mise à jour avec lequel mettre à jour ou réinitialiser un disque</translation>
+    </message>
+    <message>
+        <source>Open package…</source>
+        <translation>Ouvrir un paquet…</translation>
+    </message>
+    <message>
         <source>Separator</source>
         <translation>Séparateur</translation>
     </message>
@@ -993,7 +1065,7 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installatio
     </message>
     <message>
         <source>Pellix device list</source>
-        <translation>Liste des appareils Pellix</translation>
+        <translation>Liste des disques Pellix</translation>
     </message>
     <message>
         <source>Update now</source>
@@ -1059,6 +1131,10 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installatio
 <context>
     <name>pellix-updater</name>
     <message>
+        <source>Update package, as with --package.</source>
+        <translation>Paquet de mise à jour, comme avec --package.</translation>
+    </message>
+    <message>
         <source>unexpected argument %1</source>
         <translation>argument inattendu %1</translation>
     </message>
@@ -1080,7 +1156,7 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installatio
     </message>
     <message>
         <source>Attach a disk image as an emulated Pellix drive (repeatable; PELLIX_EMULATE=IMAGE[:IMAGE...] adds more, and the images linked into the folder PELLIX_EMULATE_DIR are plugged in and out at run time).</source>
-        <translation>Brancher une image de disque comme lecteur Pellix émulé (répétable ; PELLIX_EMULATE=IMAGE[:IMAGE...] en ajoute d&apos;autres, et les images liées dans le dossier PELLIX_EMULATE_DIR sont branchées et débranchées en cours d&apos;exécution).</translation>
+        <translation>Brancher une image de disque comme disque Pellix émulé (répétable ; PELLIX_EMULATE=IMAGE[:IMAGE...] en ajoute d&apos;autres, et les images liées dans le dossier PELLIX_EMULATE_DIR sont branchées et débranchées en cours d&apos;exécution).</translation>
     </message>
     <message>
         <source>Update package (default: pellixupdate.cab, then .pellixupdate.cab, in the working directory).</source>

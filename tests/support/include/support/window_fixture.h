@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMessageBox>
@@ -37,11 +38,27 @@ inline QApplication& testApp()
     return *app;
 }
 
+// The administrator's policy as the window tests see it: a settings file and a trust store in
+// a folder of the tests' own state that holds neither, never /etc/pellix-updater, so that a
+// machine whose administrator requires signatures runs the window tests as any other. A test
+// about the policy names its own files.
+inline SignatureSettings windowTestSignatures()
+{
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (state.isEmpty())
+        state = QDir::tempPath();
+    SignatureSettings settings;
+    settings.configFile = state + QStringLiteral("/machine/updater.conf");
+    settings.systemTrustDirectory = state + QStringLiteral("/machine/trusted");
+    return settings;
+}
+
 // One box as the user saw it.
 struct SeenBox {
     QMessageBox::Icon icon;
     QString text;
     QString informative;
+    QString detailed; // the box's detailed text, behind its "Show Details..." button
     std::vector<QString> captions; // by position 1..3, empty where there is no button
     int defaultPosition = 0;
     int cancelPosition = 0;
@@ -73,6 +90,7 @@ private:
         record.icon = box.icon();
         record.text = box.text();
         record.informative = box.informativeText();
+        record.detailed = box.detailedText();
         record.captions.assign(3, QString());
         QAbstractButton* byPosition[4] = {nullptr, nullptr, nullptr, nullptr};
         for (QAbstractButton* button : box.buttons()) {

@@ -22,6 +22,9 @@ struct PackageSearch {
     QSettings* settings = nullptr; // keeps the folder of the last package opened; none: nothing kept
     // Asked before the dialog opens again: true ends the search (a termination request).
     std::function<bool()> endRequested;
+    // The dialog at once, whatever `given` and the working directory hold: the package found
+    // there was refused by the window.
+    bool askFirst = false;
 };
 
 // The key under which the folder of the last package opened is kept.

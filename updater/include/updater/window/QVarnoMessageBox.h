@@ -47,6 +47,21 @@ public:
     // anything else.
     static int buttonPosition(const QAbstractButton* button);
 
+    // What a user needs beside a box's fixed words (the disk's versions, what is written, how
+    // long it takes; who signed a refused package): while one lives, the boxes shown carry its
+    // text as their detailed text, plain text behind the box's own "Show Details..." button.
+    // The boxes' own arguments stay as they are.
+    class DetailedText {
+    public:
+        explicit DetailedText(QString text);
+        ~DetailedText();
+        DetailedText(const DetailedText&) = delete;
+        DetailedText& operator=(const DetailedText&) = delete;
+
+    private:
+        QString mPrevious;
+    };
+
     // The one injection point for tests: while a Responder is installed, messagebox builds the
     // box completely, hands it to the responder instead of running it, and treats the button
     // returned as the one pressed (nullptr: the box was closed without a button).
@@ -66,4 +81,5 @@ public:
 
 private:
     static Responder& responder();
+    static QString& detailedText();
 };

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include <QFont>
+#include <QPalette>
 #include <QMetaType>
+#include <QPointer>
 #include <QStringList>
 #include <QString>
 #include <QWidget>
@@ -45,6 +47,11 @@ public:
     explicit cPellixUpdater(QWidget* parent = nullptr, const QString& packagePath = QString(),
                             const VarnoScsiLib::spScsiRegistry& registry = VarnoScsiLib::spScsiRegistry(),
                             const SignatureSettings& signatures = SignatureSettings());
+    // The window without a package (the user closed the file dialog): it lists the disks, offers
+    // no action that needs a package and says so, and offers "Open package…" (Ctrl+O).
+    struct NoPackage {};
+    cPellixUpdater(QWidget* parent, NoPackage, const VarnoScsiLib::spScsiRegistry& registry = VarnoScsiLib::spScsiRegistry(),
+                   const SignatureSettings& signatures = SignatureSettings());
     // Waits for a running worker before anything it uses goes away (see WorkerWait.h: past its
     // deadline the wait is said in the log and goes on).
     ~cPellixUpdater() override;
@@ -65,6 +72,15 @@ public:
     Afterwards afterwards() const { return mAfterwards; }
 
     bool isPackageLoaded() const { return mPackageLoaded; }
+    // Whether the window is built (with a package, or without one on purpose): it can be shown.
+    bool isBuilt() const { return mBuilt; }
+    // Opens `path` as the window's package, as "Open package…" does once the file is chosen:
+    // checked as at start-up (copy, signature, images), the refusal's box shown; without a
+    // package afterwards when it is refused. Only while no operation runs; false when refused.
+    bool openPackageFile(const QString& path);
+    // A file the user chose (not the package beside the program) was refused for a damaged
+    // image: the program offers the file dialog again.
+    bool wantsAnotherPackage() const { return mAnotherPackageWanted; }
     // The verdict on the package's signature (valid, unsigned, or why it was refused).
     const PackageTrust& packageTrust() const { return mPackageTrust; }
     uint8_t packageVersion() const { return mPackageVersion; }
@@ -80,6 +96,8 @@ public:
     // Where a window of `window` size is centred in an available area of `available` size
     // (the area's origin is not added).
     static QPoint centredPosition(const QSize& available, const QSize& window);
+    // `palette` with the window's white body and the dark texts that go with it.
+    static QPalette whitePalette(QPalette palette);
     // The window's font, family "Lucida Grande", at `points` as laid out (see the layout).
     static QFont windowFont(int points);
     // The width a window needs for `title` to show whole in its title bar.
@@ -121,6 +139,8 @@ private slots:
     void on_reset_finished();
     // Last, so that the slots above keep their numbering.
     void on_updateAllBtn_clicked();
+    // "Open package…" and Ctrl+O: the file dialog, then openPackageFile.
+    void on_openBtn_clicked();
 
 private:
     // Lays the window out for its present texts and title, growing it where they need room.
@@ -138,9 +158,6 @@ private:
     // was asked for meanwhile; otherwise the list is taken afresh when `listAfresh` or a disk
     // came or went meanwhile, and the window is idle again.
     void leaveOperation(bool listAfresh);
-    // A worker's note (the computer kept awake or not, the history not written): said once, in
-    // the footer under its notice, until the operation is left.
-    void showOperationNote(const QString& note);
     // Opens the operation's disk on a thread of its own while this one keeps handling events.
     // False when the program was asked to end meanwhile (the open has ended all the same).
     bool openOperationDisk();
@@ -161,12 +178,32 @@ private:
     // What identifies the selected entry's disk across inventories; empty when none.
     QString selectedDiskKey() const;
     bool LoadPackage(const QString& packagePath);
+    // The package loaded and its signature and images checked, or the refusal's box shown.
+    bool admitPackage(const QString& packagePath);
+    // Builds the layout and starts listing the disks.
+    void buildWindow();
+    // The title and footer for the package (or for its absence).
+    void showPackage();
+    // Whether the check made while the package was copied found an image damaged (the first one
+    // in mDamagedImage, with its reason).
+    bool findDamagedImage();
     // The error box for a package whose signature is refused.
     void reportRefusedSignature(const SignaturePolicy& policy);
     void EnableControls(bool enable);
     // Whether the selected entry is a disk that cannot be acted on: another program holds it,
     // or it does not answer.
     bool SelectedIsBusy() const;
+    // Whether an update or a reset can act on the selected entry: a disk, free, answering, and
+    // of a sound layout. Nothing that writes is offered otherwise.
+    bool SelectedCanBeWritten() const;
+    // The control that had the keyboard before the controls were disabled (the action whose
+    // boxes are up, say) takes it again once they are enabled; the list when it has gone.
+    void rememberFocus();
+    void restoreFocus();
+    // F5: the list taken afresh while nothing else happens.
+    void refreshDeviceList();
+    // A disk listed as busy whose lock has been let go: the list is taken afresh.
+    void lookAtBusyDisks();
     // Lets the operation go: its worker, which closes the disk, then the disk's lock (every
     // disk's, for "Update all").
     void ReleaseWorker();
@@ -175,7 +212,11 @@ private:
     // both questions and start it, or let it go.
     template <class Worker> Worker* buildWorker(operationKind_e kind, void (cPellixUpdater::*finished)());
     void askAndStart(cPellixThread* worker, const AlertTexts& question,
-                     const AlertTexts& confirmation, void (cPellixUpdater::*finished)());
+                     const AlertTexts& confirmation, void (cPellixUpdater::*finished)(), const QString& details);
+    // What the questions add to their fixed words: the versions, the images written, that the
+    // disk stays plugged in and the computer awake, how long it takes; what a reset erases.
+    QString updateDetails(const class cPellixUpdateThread& worker) const;
+    QString resetDetails() const;
     // Shows the result of the ended worker, rebuilds the list and lets the worker go; quits
     // when a quit was asked for during the operation.
     template <class Worker> void finishOperation(void (cPellixUpdater::*report)(Worker&));
@@ -184,6 +225,16 @@ private:
     // Defers a quit, or the session's end, until the operation under way is over.
     void requestQuitAfterWorker(Afterwards how);
     QString currentVerb() const;
+    // The image a worker's status says it writes ("Updating RootFS (83%)"); empty for any other.
+    static QString imageStep(const QString& status);
+    // That status with `percent` instead.
+    static QString stepStatus(const QString& tag, int percent);
+    // "Update all": the window's bar shows the whole run.
+    void showAllDisksProgress();
+    // A worker's note (what it could not do beside its steps) shown under the footer's notice
+    // until the next operation starts.
+    void showNote(const QString& note);
+    void clearNotes();
 
     Ui_cPellixUpdaterClass ui;
     VarnoScsiLib::spScsiRegistry mRegistry; // empty: the process's
@@ -193,8 +244,6 @@ private:
     bool mEnableAfterFill = false; // the controls were enabled while the list was being filled
     bool mChangedMeanwhile = false; // a disk came or went during the operation
     QString mWantedSelection;    // the disk to select again once the list is filled
-    QString mNotice;             // the footer's notice while no operation adds its notes to it
-    QStringList mOperationNotes; // the running operation's notes, each once
     std::list<VarnoScsiLib::spDriveInfo> mDrives;
     cPellixPkg mPackage;
     uint8_t mPackageVersion = 255;
@@ -203,6 +252,15 @@ private:
     QString mPackageFile; // the file the package was opened from
     QString mLoadProblem; // why the package's private copy could not be made; empty otherwise
     packageError_t mLoadError = packageError_t::None; // why the file is no package; None: it names no version
+    QString mDamagedImage; // the first image the check made while copying found damaged
+    packageError_t mImageDamage = packageError_t::None;
+    bool mAnotherPackageWanted = false; // a file the user chose was refused: the dialog is offered again
+    class QTimer* mBusyWatch = nullptr;
+    QString mStatusStep;  // the image the running worker writes, shown with the bar's percentage
+    QStringList mNotes;   // the notes shown under the footer's notice
+    QString mNotice;      // the notice itself, while notes are shown
+    int mTitleNeed = 0; // the width the title bar needs for the package's title, without its signer
+    QPointer<QWidget> mFocusBack; // where the keyboard goes once the window is idle again
     PackageTrust mPackageTrust;
     // From the click on an action to its end: the disk's lock and the worker on it.
     std::unique_ptr<DiskOperation> mOperation;
@@ -210,4 +268,6 @@ private:
     std::unique_ptr<AllDisksRun> mAllRun;
     bool mDeviceIsNewer = false;
     bool mPackageLoaded = false;
+    bool mBuilt = false;
+    SignatureSettings mSignatures;
 };

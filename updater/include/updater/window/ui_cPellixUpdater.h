@@ -20,8 +20,12 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QWidget>
+
+#include "updater/window/MnemonicButton.h"
 
 class Ui_cPellixUpdaterClass {
 public:
@@ -30,7 +34,11 @@ public:
     QLabel* logoLabel;
     QLabel* lineLabel;
     QLabel* label;
+    // The buttons are MnemonicButtons: each shows a letter of its own underlined and answers
+    // Alt and it, in every language (assignMnemonics, at every layout).
     QPushButton* quitBtn;
+    // "Open package…", beside Quit: shown only while the window has no package.
+    QPushButton* openBtn;
     QGroupBox* infoGRP;
     QLabel* versionLBL;
     QProgressBar* statusPB;
@@ -44,6 +52,8 @@ public:
     // under the action buttons; hidden otherwise. The window fills it (cPellixUpdater.cpp).
     QWidget* allProgress;
     QVBoxLayout* allProgressLayout;
+    // The rows scroll in here when the window would otherwise grow past the screen.
+    QScrollArea* allProgressScroll;
     // The banner's subtitle, drawn as text over the banner picture so that it speaks the user's
     // language and a screen reader reads it.
     QLabel* subtitleLabel;
@@ -111,10 +121,14 @@ public:
         label->setObjectName("label");
         label->setGeometry(QRect(0, 290, 329, 22));
         label->setAlignment(Qt::AlignCenter);
-        quitBtn = new QPushButton(cPellixUpdaterClass);
+        quitBtn = new MnemonicButton(cPellixUpdaterClass);
         quitBtn->setObjectName("quitBtn");
         quitBtn->setGeometry(QRect(113, 252, 103, 32));
         quitBtn->setFocusPolicy(Qt::StrongFocus);
+        openBtn = new MnemonicButton(cPellixUpdaterClass);
+        openBtn->setObjectName("openBtn");
+        openBtn->setFocusPolicy(Qt::StrongFocus);
+        openBtn->hide();
 
         infoGRP = new QGroupBox(cPellixUpdaterClass);
         infoGRP->setObjectName("infoGRP");
@@ -140,38 +154,48 @@ public:
         pellixListCB->setSizePolicy(listPolicy);
         // Its size hint follows its entries, so that the window can make room for the longest.
         pellixListCB->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-        updateBtn = new QPushButton(infoGRP);
+        updateBtn = new MnemonicButton(infoGRP);
         updateBtn->setObjectName("updateBtn");
         updateBtn->setGeometry(QRect(20, 107, 131, 32));
         updateBtn->setFocusPolicy(Qt::StrongFocus);
-        resetBtn = new QPushButton(infoGRP);
+        resetBtn = new MnemonicButton(infoGRP);
         resetBtn->setObjectName("resetBtn");
         resetBtn->setGeometry(QRect(160, 107, 131, 32));
         resetBtn->setFocusPolicy(Qt::StrongFocus);
-        updateAllBtn = new QPushButton(infoGRP);
+        updateAllBtn = new MnemonicButton(infoGRP);
         updateAllBtn->setObjectName("updateAllBtn");
         updateAllBtn->setFocusPolicy(Qt::StrongFocus);
         updateAllBtn->hide();
-        allProgress = new QWidget(infoGRP);
+        allProgressScroll = new QScrollArea(infoGRP);
+        allProgressScroll->setObjectName("allProgressScroll");
+        allProgressScroll->setFrameShape(QFrame::NoFrame);
+        allProgressScroll->setWidgetResizable(true);
+        allProgressScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        allProgressScroll->viewport()->setAutoFillBackground(false);
+        allProgressScroll->hide();
+        allProgress = new QWidget();
         allProgress->setObjectName("allProgress");
         allProgressLayout = new QVBoxLayout(allProgress);
         allProgressLayout->setObjectName("allProgressLayout");
         allProgressLayout->setContentsMargins(0, 0, 0, 0);
         allProgressLayout->setSpacing(2);
+        allProgressScroll->setWidget(allProgress);
         allProgress->hide();
 
         // Tab goes down the window as it reads: the list, its actions, then Quit.
         QWidget::setTabOrder(pellixListCB, updateBtn);
         QWidget::setTabOrder(updateBtn, updateAllBtn);
         QWidget::setTabOrder(updateAllBtn, resetBtn);
-        QWidget::setTabOrder(resetBtn, quitBtn);
+        QWidget::setTabOrder(resetBtn, openBtn);
+        QWidget::setTabOrder(openBtn, quitBtn);
 
         // Fonts, all "Lucida Grande": 10 for the footer, 11 for the group box, 12 for the rest.
         label->setFont(windowFont(10));
         infoGRP->setFont(windowFont(11));
         for (QWidget* control : {static_cast<QWidget*>(pellixListCB), static_cast<QWidget*>(versionLBL),
                                  static_cast<QWidget*>(updateBtn), static_cast<QWidget*>(resetBtn),
-                                 static_cast<QWidget*>(updateAllBtn), static_cast<QWidget*>(quitBtn)})
+                                 static_cast<QWidget*>(updateAllBtn), static_cast<QWidget*>(quitBtn),
+                                 static_cast<QWidget*>(openBtn)})
             control->setFont(windowFont(12));
 
         retranslateUi(cPellixUpdaterClass);
@@ -244,6 +268,9 @@ public:
         lineLabel->setText(QString());
         label->setText(richText(QT_TRANSLATE_NOOP("cPellixUpdaterClass", "Back up your data before you update your Pellix."), false));
         quitBtn->setText(QCoreApplication::translate("cPellixUpdaterClass", "Quit"));
+        openBtn->setText(QCoreApplication::translate("cPellixUpdaterClass", "Open package…"));
+        openBtn->setAccessibleDescription(
+            QCoreApplication::translate("cPellixUpdaterClass", "Choose the update package to update or reset a disk with"));
         infoGRP->setTitle(QCoreApplication::translate("cPellixUpdaterClass", "Pellix device list"));
         versionLBL->setText(richText(QT_TRANSLATE_NOOP("cPellixUpdaterClass", "Version:"), false));
         updateBtn->setToolTip(richText(QT_TRANSLATE_NOOP("cPellixUpdaterClass", "Update the Pellix firmware"), true));
@@ -253,6 +280,11 @@ public:
         updateAllBtn->setToolTip(richText(QT_TRANSLATE_NOOP("cPellixUpdaterClass", "Update every Pellix disk of the list at once"), true));
         updateAllBtn->setText(QCoreApplication::translate("cPellixUpdaterClass", "Update all"));
         allProgress->setAccessibleName(QCoreApplication::translate("cPellixUpdaterClass", "Progress of each disk"));
+        // The rows' frame and the bar that scrolls them are named after what they hold.
+        allProgressScroll->setAccessibleName(allProgress->accessibleName());
+        allProgressScroll->verticalScrollBar()->setAccessibleName(allProgress->accessibleName());
+        for (QWidget* part : allProgressScroll->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            part->setAccessibleName(allProgress->accessibleName());
         // What a screen reader says of the controls that have no text of their own.
         pellixListCB->setAccessibleName(QCoreApplication::translate("cPellixUpdaterClass", "Pellix disks"));
         pellixListCB->setAccessibleDescription(QCoreApplication::translate(
@@ -305,9 +337,13 @@ public:
 
     // Lays the window out as drawn, grown wherever a text needs more room than the drawing gives
     // it: the widgets take their size from their content (in whatever language, font and scale)
-    // and the window grows around them, by at least `minimumWidth` for its title.
-    void fitToContents(QWidget* window, int minimumWidth = 0)
+    // and the window grows around them, by at least `minimumWidth` for its title. Past
+    // `maximumHeight` (0: no limit; the screen's room) the rows of "Update all" scroll.
+    void fitToContents(QWidget* window, int minimumWidth = 0, int maximumHeight = 0)
     {
+        assignMnemonics({static_cast<MnemonicButton*>(updateBtn), static_cast<MnemonicButton*>(updateAllBtn),
+                         static_cast<MnemonicButton*>(resetBtn), static_cast<MnemonicButton*>(openBtn),
+                         static_cast<MnemonicButton*>(quitBtn)});
         const QSize update = updateBtn->sizeHint(), reset = resetBtn->sizeHint(), quit = quitBtn->sizeHint();
         // "Update all" takes its place between the two actions when it is shown; all three then
         // share the row, each as wide as the widest needs.
@@ -317,22 +353,49 @@ public:
         const int buttonWidth = allShown ? std::max({update.width(), reset.width(), all.width()})
                                          : std::max({131, update.width(), reset.width()});
         const int buttonHeight = std::max({kButtonHeight, update.height(), reset.height(), all.height()});
-        const int quitWidth = std::max(kQuitWidth, quit.width());
-        const int quitHeight = std::max(kButtonHeight, quit.height());
+        // "Open package…" shares Quit's row while it is shown, both as wide as the wider needs.
+        const bool openShown = !openBtn->isHidden();
+        const int quitWidth = std::max({kQuitWidth, quit.width(), openShown ? openBtn->sizeHint().width() : 0});
+        const int quitHeight = std::max({kButtonHeight, quit.height(), openShown ? openBtn->sizeHint().height() : 0});
         const QSize list = pellixListCB->sizeHint();
         const QSize version = versionLBL->sizeHint();
         const QSize footer = label->sizeHint();
         const bool rowsShown = !allProgress->isHidden();
         const QSize rows = rowsShown ? allProgress->sizeHint() : QSize();
+        // The heights come first: whether the rows scroll decides whether they need a scroll bar's width.
+        const int listHeight = std::max(kListHeight, list.height());
+        const int versionHeight = std::max(kVersionHeight, version.height());
+        const int versionTop = kListTop + listHeight - 1; // as drawn: it tucks under the list by a pixel
+        const int progressTop = versionTop + versionHeight + 3;
+        const int buttonTop = progressTop + kProgressHeight + 5;
+        // A footer that wraps (a notice with notes under it) takes the window's width, and the
+        // height its lines need at that width.
+        const bool footerWraps = label->wordWrap();
+        const int footerHeight =
+            footerWraps ? std::max(kFooterHeight,
+                                   label->heightForWidth(std::max({kWindowWidth, grownSize.width(), minimumWidth})
+                                                         - 2 * kFooterPadding))
+                        : std::max(kFooterHeight, footer.height());
+        const int withoutRows = kBoxTop + buttonTop + buttonHeight + kBottomMargin + kGap + quitHeight + kGap + footerHeight;
+        const int grownHeight = std::max({kWindowHeight, grownSize.height(), withoutRows});
+        int rowsHeight = rowsShown ? rows.height() : 0;
+        const bool scrolling = rowsShown && maximumHeight > 0 && grownHeight + rowsHeight + kGap > maximumHeight;
+        if (scrolling) {
+            // At least one row stays in sight, whatever the screen.
+            const int oneRow = rows.height() / std::max(1, allProgressLayout->count() / 2);
+            rowsHeight = std::max(oneRow, maximumHeight - grownHeight - kGap);
+        }
+        const int scrollBar = scrolling ? allProgressScroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
         // A label's hint is its text's advance; the glyphs may reach a pixel past it either side.
         const int innerNeed = std::max({kWindowWidth - kBoxLeft - kBoxRightMargin - 2 * kInnerMargin, list.width(),
-                                        version.width() + 2, rows.width() + 2});
+                                        version.width() + 2, rows.width() + 2 + scrollBar});
         // The group box's title with the room its frame takes either side.
         const int titleNeed = infoGRP->fontMetrics().horizontalAdvance(infoGRP->title()) + 4 * kInnerMargin;
         const int subtitleNeed = kSubtitleLeft + subtitleLabel->sizeHint().width() + kInnerMargin;
 
         int width = std::max({kWindowWidth, grownSize.width(), minimumWidth, subtitleNeed,
-                              footer.width() + 2 * kFooterPadding, quitWidth + 2 * kInnerMargin});
+                              footerWraps ? 0 : footer.width() + 2 * kFooterPadding,
+                              (openShown ? 2 * quitWidth + kButtonGap : quitWidth) + 2 * kInnerMargin});
         const int boxChrome = kBoxLeft + kBoxRightMargin;
         width = std::max({width, innerNeed + 2 * kInnerMargin + boxChrome,
                           actions * buttonWidth + (actions - 1) * kButtonGap + 2 * kButtonMargin + boxChrome,
@@ -341,20 +404,14 @@ public:
         const int inner = boxWidth - 2 * kInnerMargin;
         const int actionWidth = (boxWidth - (actions - 1) * kButtonGap - 2 * kButtonMargin) / actions;
 
-        const int listHeight = std::max(kListHeight, list.height());
-        const int versionHeight = std::max(kVersionHeight, version.height());
-        const int versionTop = kListTop + listHeight - 1; // as drawn: it tucks under the list by a pixel
-        const int progressTop = versionTop + versionHeight + 3;
-        const int buttonTop = progressTop + kProgressHeight + 5;
         // The rows of "Update all" lengthen the box while they are shown; the window takes its
         // size back when they go, since they are not part of the size it grew to.
         const int rowsTop = buttonTop + buttonHeight + kGap;
-        const int extra = rowsShown ? rows.height() + kGap : 0;
+        allProgressScroll->setVerticalScrollBarPolicy(scrolling ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        const int extra = rowsShown ? rowsHeight + kGap : 0;
         const int boxHeight = buttonTop + buttonHeight + kBottomMargin + extra;
         const int quitTop = kBoxTop + boxHeight + kGap;
-        const int footerHeight = std::max(kFooterHeight, footer.height());
         const int footerTop = quitTop + quitHeight + kGap;
-        const int grownHeight = std::max({kWindowHeight, grownSize.height(), footerTop - extra + footerHeight});
         const int height = grownHeight + extra;
 
         widget->setGeometry(QRect(0, 0, width, kBannerHeight));
@@ -374,9 +431,16 @@ public:
             updateAllBtn->setGeometry(QRect(kButtonMargin + actionWidth + kButtonGap, buttonTop, actionWidth, buttonHeight));
         resetBtn->setGeometry(QRect(kButtonMargin + (actions - 1) * (actionWidth + kButtonGap), buttonTop, actionWidth,
                                     buttonHeight));
+        allProgressScroll->setVisible(rowsShown);
         if (rowsShown)
-            allProgress->setGeometry(QRect(kInnerMargin, rowsTop, inner, rows.height()));
-        quitBtn->setGeometry(QRect((width - quitWidth) / 2, quitTop, quitWidth, quitHeight));
+            allProgressScroll->setGeometry(QRect(kInnerMargin, rowsTop, inner, rowsHeight));
+        if (openShown) {
+            const int left = (width - 2 * quitWidth - kButtonGap) / 2;
+            openBtn->setGeometry(QRect(left, quitTop, quitWidth, quitHeight));
+            quitBtn->setGeometry(QRect(left + quitWidth + kButtonGap, quitTop, quitWidth, quitHeight));
+        } else {
+            quitBtn->setGeometry(QRect((width - quitWidth) / 2, quitTop, quitWidth, quitHeight));
+        }
         label->setGeometry(QRect(0, footerTop + (height - footerTop - footerHeight), width, footerHeight));
 
         grownSize = QSize(width, grownHeight);
