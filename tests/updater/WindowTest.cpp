@@ -1566,7 +1566,7 @@ TEST_F(Window, AFailedUpdateIsMarkedUnderTheVersionUntilARerun)
     Widgets w(*window);
     auto* footer = window->findChild<QLabel*>("label");
     ASSERT_NE(footer, nullptr);
-    const QString notice = footer->text();
+    EXPECT_TRUE(footer->text().contains(QStringLiteral("back up your data"))) << footer->text().toStdString();
     EXPECT_EQ(w.version->text(), QStringLiteral("Version: 1.2&nbsp;&nbsp;<i>(<b><font color=red>should be updated</font></b>)</i>"));
 
     // LinuxKernel takes nine writes of 120 KiB: the twelfth is one of RootFS's. The bus is slow
@@ -1582,7 +1582,8 @@ TEST_F(Window, AFailedUpdateIsMarkedUnderTheVersionUntilARerun)
                                     std::chrono::seconds(20));
     });
     EXPECT_TRUE(footerSaid) << footer->text().toStdString();
-    EXPECT_EQ(footer->text(), notice);
+    // The note stays under the notice once the result is answered, until the next operation.
+    EXPECT_TRUE(footer->text().contains(QStringLiteral("The computer is not kept awake"))) << footer->text().toStdString();
     ASSERT_EQ(user.seen.back().text, QStringLiteral("Operation failed"));
     const QString marked = w.version->text();
     EXPECT_TRUE(marked.startsWith(QStringLiteral("Version: 1.2"))) << marked.toStdString();
@@ -1596,5 +1597,7 @@ TEST_F(Window, AFailedUpdateIsMarkedUnderTheVersionUntilARerun)
     act(*window, w.update, again);
     ASSERT_EQ(again.seen.back().text, QStringLiteral("Operation complete"));
     EXPECT_EQ(w.version->text(), QStringLiteral("Version: 1.3"));
-    EXPECT_EQ(footer->text(), notice);
+    // The rerun's own note, said once: the failed run's is gone.
+    EXPECT_EQ(footer->text().count(QStringLiteral("The computer is not kept awake")), 1) << footer->text().toStdString();
+    EXPECT_TRUE(footer->text().contains(QStringLiteral("back up your data"))) << footer->text().toStdString();
 }

@@ -756,8 +756,6 @@ void cPellixUpdater::leaveOperation(bool listAfresh)
     // The disk is let go first, so that a fresh list sees it free.
     ReleaseWorker();
     clearAllProgress();
-    // The notes belong to the operation that said them.
-    clearNotes();
     const bool changed = std::exchange(mChangedMeanwhile, false);
     if (mPhase == Phase::Ending) {
         // Ends the main loop too when the session's end waited for a write.

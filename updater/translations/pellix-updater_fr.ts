@@ -1022,11 +1022,11 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installatio
     </message>
     <message>
         <source>The disk&apos;s layout is damaged: its partition table, at %1, does not read the same to every reader: %2.</source>
-        <translation>L&apos;organisation du disque est endommagée : sa table de partitions, en %1, ne se lit pas de la même façon pour tous les lecteurs : %2.</translation>
+        <translation>L&apos;organisation du disque est endommagée : sa table de partitions, en %1, ne se lit pas de la même façon selon le programme qui la lit : %2.</translation>
     </message>
     <message>
         <source>its partition table, at %1, does not read the same to every reader: %2</source>
-        <translation>sa table de partitions, en %1, ne se lit pas de la même façon pour tous les lecteurs : %2</translation>
+        <translation>sa table de partitions, en %1, ne se lit pas de la même façon selon le programme qui la lit : %2</translation>
     </message>
 </context>
 <context>
