@@ -226,8 +226,7 @@ TEST_F(PellixctlJournal, AnUpdatesStartAndEndCarryItsFields)
     EXPECT_EQ(field(start, "PELLIX_PACKAGE_VERSION"), "1.3");
     EXPECT_EQ(field(start, "PELLIX_PACKAGE_FILE"), package);
     EXPECT_FALSE(start.count("PELLIX_RESULT"));
-    EXPECT_TRUE(contains(field(start, "MESSAGE"), "update of the Pellix disk 'Office NAS' (unique ID " + uniqueID))
-        << field(start, "MESSAGE");
+    EXPECT_EQ(field(start, "MESSAGE"), "update of the Pellix disk 'Office NAS' (unique ID " + uniqueID + ", emu0) to 1.3 started");
 
     EXPECT_EQ(field(end, "MESSAGE_ID"), kSucceeded);
     EXPECT_EQ(field(end, "PRIORITY"), "5");

@@ -74,9 +74,11 @@ void addOperation(Entry& entry, const OperationHistory::Start& start, const QStr
 
 Entry startEntry(const OperationHistory::Start& start, const QString& operationId)
 {
-    QString message = QStringLiteral("%1 of %2 started").arg(start.operation, diskText(start.disk));
-    if (!version(start.packageVersion).isEmpty() && start.operation != QLatin1String("backup"))
-        message += QStringLiteral(", to %1").arg(version(start.packageVersion));
+    // "update of the Pellix disk 'Office NAS' (unique ID 0123, sdb) to 1.3 started"
+    QString target;
+    if (start.operation == QLatin1String("update") && !version(start.packageVersion).isEmpty())
+        target = QStringLiteral(" to %1").arg(version(start.packageVersion));
+    const QString message = QStringLiteral("%1 of %2%3 started").arg(start.operation, diskText(start.disk), target);
     Entry entry;
     add(entry, "MESSAGE_ID", QByteArray(kOperationStarted));
     add(entry, "MESSAGE", message);
