@@ -1,7 +1,7 @@
 // The main of every test program. The environment is set here rather than through ctest so that
 // a test program started by hand is kept as apart from the machine as under ctest: operations
-// keep their history in the build tree, never reach the machine's logind, and speak English
-// whatever the developer's locale. The user's folders (home, configuration, cache, data) are
+// keep their history in the build tree, never reach the machine's logind or write to its journal,
+// and speak English whatever the developer's locale. The user's folders (home, configuration, cache, data) are
 // folders of the build tree too, so that nobody's own trusted certificates, saved choices or
 // cache reach a test, and the programs' own settings that a developer may have exported are
 // dropped: a test that wants one sets it. Programs the tests start inherit all of it. The
@@ -30,6 +30,7 @@ int main(int argc, char** argv)
                                 "PELLIX_EMULATE_FAULTS", "PELLIX_EMULATE_RATE", "PELLIX_PACKAGE_COPY_DIR",
                                 "PELLIX_WORKER_END_DEADLINE_MS", "PELLIX_SERVE_LOGIN_TIMEOUT_MS"})
         ::unsetenv(setting);
+    ::setenv("PELLIX_NO_JOURNAL", "1", 1);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,11 +1,14 @@
 #include "updater/core/OperationRecord.h"
 
 #include <QCoreApplication>
+#include <QUuid>
 
+#include "updater/core/OperationJournal.h"
 #include "updater/core/SleepInhibitor.h"
 
 OperationRecord::OperationRecord(const OperationHistory::Start& start, const QString& description, QStringList& notes)
     : mInhibitor(std::make_unique<SleepInhibitor>(description))
+    , mStart(start)
 {
     // Said once, before the first write: the owner who closes the lid must know it stays on.
     if (!mInhibitor->held())
@@ -25,6 +28,10 @@ OperationRecord::OperationRecord(const OperationHistory::Start& start, const QSt
     if (mHistoryId.isEmpty() && !problem.isEmpty())
         notes << QCoreApplication::translate("cPellixThread", "The operation is not recorded in the history: %1")
                      .arg(problem);
+    // The history's id where there is one, so that the journal and the history name the same
+    // operation alike.
+    mJournalId = mHistoryId.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : mHistoryId;
+    OperationJournal::send(OperationJournal::startEntry(mStart, mJournalId));
 }
 
 OperationRecord::~OperationRecord() = default;
@@ -35,5 +42,6 @@ void OperationRecord::end(const OperationHistory::End& end)
         return;
     mEnded = true;
     OperationHistory::recordEnd(mHistoryId, end);
+    OperationJournal::send(OperationJournal::endEntry(mStart, end, mJournalId));
     mInhibitor.reset();
 }
