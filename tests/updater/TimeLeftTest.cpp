@@ -138,9 +138,9 @@ TEST(TimeLeftEstimate, BunchedReadingsDoNotMakeItJump)
         {"every fifth second", [] {
              std::vector<Reading> readings{{0, 0}};
              for (int p = 1; p <= 100; ++p)
-                 readings.push_back({5.0 * ((p + 4) / 5) + 0.01 * ((p - 1) % 5), p});
+                 readings.push_back({5.0 * ((p + 4) / 5) + 0.1 + 0.01 * ((p - 1) % 5), p});
              return readings;
-         }(), 25, 5},
+         }(), 21, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -209,7 +209,7 @@ TEST(TimeLeftEstimate, IsShownWithoutFlicker)
         {"hovering at a boundary",
          {{0, 42.4, 40}, {1, 42.6, 40}, {2, 44.9, 40}, {3, 45.1, 45}, {4, 42.4, 40}, {5, 37.4, 35}}},
         {"minutes", {{0, 130.0, 120}, {1, 150.0, 120}, {2, 181.0, 180}, {3, 100.0, 120}, {4, 80.0, 60}}},
-        {"unknown hides it", {{0, 40.0, 40}, {1, std::nullopt, -1}, {2, 38.0, 40}}},
+        {"unknown hides it at once", {{0, 40.0, 40}, {0.5, std::nullopt, -1}, {0.7, 38.0, -1}, {1.0, 22.0, 20}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -47,31 +47,21 @@ void TimeLeft::note(uint64_t done, uint64_t total, Clock::time_point at)
     }
     if (share == last.done)
         return;
+    // What comes together with the first reading that moved is part of it: the clock starts
+    // after all of it (one write's chunks, each reported as the write ends).
+    if (mReadings.size() == 1 && at - mStart < kTogether) {
+        mReadings.front().done = mReadings.front().rated = share;
+        return;
+    }
     const double advance = share - last.done;
     Reading reading{at, share, last.rated + advance};
     if (advance > kJumpShare && at - last.at < kJumpTime)
         reading.rated = last.rated;
-    else
-        ++mAdvances;
+    else if (at - last.at >= kTogether)
+        ++mArrivals;
     mReadings.push_back(reading);
-    // The one reading before the window stays, for where the window starts.
-    while (mReadings.size() > 2 && mReadings[1].at <= at - kWindow)
+    while (mReadings.size() > 1 && mReadings.front().at < at - kWindow)
         mReadings.pop_front();
-}
-
-double TimeLeft::ratedAt(Clock::time_point at) const
-{
-    if (at <= mReadings.front().at)
-        return mReadings.front().rated;
-    for (size_t i = 1; i < mReadings.size(); ++i) {
-        const Reading& before = mReadings[i - 1];
-        const Reading& after = mReadings[i];
-        if (at < after.at) {
-            const double part = secondsBetween(before.at, at) / secondsBetween(before.at, after.at);
-            return before.rated + (after.rated - before.rated) * part;
-        }
-    }
-    return mReadings.back().rated;
 }
 
 std::optional<double> TimeLeft::secondsLeft(Clock::time_point now)
@@ -81,19 +71,26 @@ std::optional<double> TimeLeft::secondsLeft(Clock::time_point now)
     const Reading& last = mReadings.back();
     if (last.done >= 1.0)
         return 0.0;
-    if (now - mStart < kSettle || mAdvances < kLeastAdvances) {
+    if (now - mStart < kSettle || mArrivals < kLeastArrivals) {
         mRate.reset();
         return std::nullopt;
     }
     // Until a reading is later than readings usually are, the work is measured up to the last
     // one; from then on the time without one counts as time without work, less the usual wait.
     const double elapsed = secondsBetween(mStart, now);
-    const double usual = secondsBetween(mStart, last.at) / mAdvances;
+    const double usual = secondsBetween(mStart, last.at) / mArrivals;
     const double gap = std::max(0.0, secondsBetween(last.at, now));
     const double end = gap <= usual ? elapsed - gap : elapsed - usual; // from the clock's start
-    const Clock::time_point windowStart = std::max(mStart, now - kWindow);
-    const double span = end - secondsBetween(mStart, windowStart);
-    const double work = last.rated - ratedAt(windowStart);
+    // The rate is measured from a reading to a reading: from the last one of the first arrival
+    // inside the window, since readings that come together tell of work done before they came.
+    size_t from = 0;
+    while (from + 1 < mReadings.size() && mReadings[from].at < now - kWindow)
+        ++from;
+    while (from + 1 < mReadings.size() && mReadings[from + 1].at - mReadings[from].at < kTogether)
+        ++from;
+    const Reading& first = mReadings[from];
+    const double span = end - secondsBetween(mStart, first.at);
+    const double work = last.rated - first.rated;
     if (span <= 0 || work <= 0) {
         mRate.reset();
         return std::nullopt;
@@ -126,12 +123,17 @@ std::optional<roundedTimeLeft_t> roundTimeLeft(std::optional<double> seconds)
 
 std::optional<roundedTimeLeft_t> TimeLeftShown::update(std::optional<double> seconds, Clock::time_point now)
 {
+    const std::optional<roundedTimeLeft_t> rounded = roundTimeLeft(seconds);
+    // Nothing known is said at once: a figure must not outlast the estimate.
+    if (!rounded) {
+        mShown.reset();
+        return mShown;
+    }
     if (mAny && now - mChecked < kInterval)
         return mShown;
     mAny = true;
     mChecked = now;
-    const std::optional<roundedTimeLeft_t> rounded = roundTimeLeft(seconds);
-    if (rounded && mShown && rounded->seconds() > mShown->seconds()) {
+    if (mShown && rounded->seconds() > mShown->seconds()) {
         const int step = mShown->unit == roundedTimeLeft_t::Unit::Minutes ? 60 : 5;
         if (*seconds <= double(mShown->seconds() + step))
             return mShown;

@@ -11,7 +11,7 @@
 //
 // The clock starts at the first reading that moves: a worker sits at its first value while it
 // checks the package, which says nothing about the bus. The rate is the work of the last
-// kWindow over that time, so that it follows a bus that slows down, and a stall (no reading)
+// kWindow over that time (from a reading to the last one), so that it follows a bus that slows down, and a stall (no reading)
 // makes the time left grow with the time since the last reading. An advance of more than
 // kJumpShare at once, right after the reading before it (a reset's small records), is counted
 // as done but not as rate. The rate used follows the measured one smoothly (time constant
@@ -29,15 +29,18 @@ public:
     // An advance of more than this share of the whole, within kJumpTime of the reading before
     // it, tells nothing about the rate.
     static constexpr double kJumpShare = 0.05;
-    static constexpr std::chrono::milliseconds kJumpTime{1000};
-    // Fewer advances than this since the clock started: no estimate.
-    static constexpr int kLeastAdvances = 3;
+    static constexpr std::chrono::milliseconds kJumpTime{100};
+    // Readings this close to the one before came together (one write's chunks reported as it
+    // ends): one arrival.
+    static constexpr std::chrono::milliseconds kTogether{50};
+    // Fewer arrivals of readings that moved since the clock started: no estimate.
+    static constexpr int kLeastArrivals = 3;
 
     // `done` of `total` (bytes, or a percentage of 100) at `at`; times never go back. A reading
     // below the last one (a new operation) starts again.
     void note(uint64_t done, uint64_t total, Clock::time_point at);
     // The seconds left at `now`: nothing while the estimate is unknown (the first kSettle, too
-    // few readings that moved, nothing moved over the whole window); 0 once everything is done.
+    // arrivals of readings that moved, nothing moved over the whole window); 0 once everything is done.
     std::optional<double> secondsLeft(Clock::time_point now);
     // Forgets every reading.
     void reset();
@@ -49,13 +52,12 @@ private:
         double rated = 0; // the same, less the jumps before it: what the rate is measured on
     };
 
-    double ratedAt(Clock::time_point at) const;
 
     bool mAny = false;         // a reading came
     double mFirstDone = 0;     // the first reading, before the clock started
-    int mAdvances = 0;         // readings that moved since the clock started
+    int mArrivals = 0;         // arrivals of readings that moved since the clock started
     Clock::time_point mStart;  // when the clock started (the first reading that moved)
-    std::deque<Reading> mReadings; // since the clock started, the oldest one before the window kept
+    std::deque<Reading> mReadings; // those of the last kWindow (the last one at least)
     std::optional<double> mRate; // share of the whole a second, smoothed
     Clock::time_point mRateAt;
 };
@@ -76,7 +78,7 @@ struct roundedTimeLeft_t {
 std::optional<roundedTimeLeft_t> roundTimeLeft(std::optional<double> seconds);
 
 // What a front shows of an estimate, without flicker: a new value at most once a second,
-// rounded, and a rise of less than a whole step (5 s, a minute) above what is shown is not
+// rounded, nothing at once when nothing is known, and a rise of less than a whole step (5 s, a minute) above what is shown is not
 // shown, so that an estimate hovering at a boundary does not flip between two values.
 class TimeLeftShown {
 public:
