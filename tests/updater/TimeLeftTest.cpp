@@ -83,8 +83,8 @@ TEST(TimeLeftEstimate, FollowsTheMeasuredRate)
          {near(19, 81, 2), unknownAt(41)}},
         // A reset: three small records at once, then ConfLog at 1 % a second.
         {"jumps count as done, not as rate",
-         std::vector<Reading>{{0, 0}, {1.0, 30}, {1.01, 60}, {1.02, 70}} + steady(71, 100, 2.02, 31.02),
-         {unknownAt(3.5), near(10, 21, 2.5), near(20, 11, 1.5)}},
+         std::vector<Reading>{{0, 0}, {1.0, 30}, {1.2, 60}, {1.4, 70}} + steady(71, 100, 2.4, 31.4),
+         {unknownAt(3.5), near(10, 21.4, 2.5), near(20, 11.4, 1.5)}},
         {"done: nothing left",
          steady(0, 100, 0, 10),
          {near(10.5, 0, 0)}},

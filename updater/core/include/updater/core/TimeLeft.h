@@ -29,7 +29,7 @@ public:
     // An advance of more than this share of the whole, within kJumpTime of the reading before
     // it, tells nothing about the rate.
     static constexpr double kJumpShare = 0.05;
-    static constexpr std::chrono::milliseconds kJumpTime{100};
+    static constexpr std::chrono::milliseconds kJumpTime{500};
     // Readings this close to the one before came together (one write's chunks reported as it
     // ends): one arrival.
     static constexpr std::chrono::milliseconds kTogether{50};
