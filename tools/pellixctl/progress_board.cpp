@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "pellixctl/output.h"
+#include "pellixctl/progress_display.h"
 #include "sdk/printable.h"
 
 namespace pellixctl {
@@ -61,7 +62,11 @@ void ProgressBoard::setProgress(size_t row, int percent)
 {
     const std::lock_guard<std::mutex> lock(mMutex);
     percent = std::clamp(percent, 0, 100);
-    if (row >= mStates.size() || percent == mStates[row].percent)
+    if (row >= mStates.size())
+        return;
+    if (!mStates[row].ended)
+        mStates[row].timeLeft.note(uint64_t(percent), 100, TimeLeft::Clock::now());
+    if (percent == mStates[row].percent)
         return;
     mStates[row].percent = percent;
     if (mForm == Form::Bar)
@@ -71,6 +76,22 @@ void ProgressBoard::setProgress(size_t row, int percent)
 void ProgressBoard::setStatus(size_t row, const std::string& text)
 {
     const std::lock_guard<std::mutex> lock(mMutex);
+    setStatusLocked(row, text);
+}
+
+void ProgressBoard::endRow(size_t row, const std::string& text)
+{
+    const std::lock_guard<std::mutex> lock(mMutex);
+    if (row >= mStates.size())
+        return;
+    mStates[row].ended = true;
+    mStates[row].timeLeft.reset();
+    mStates[row].timeLeftShown = TimeLeftShown();
+    setStatusLocked(row, text);
+}
+
+void ProgressBoard::setStatusLocked(size_t row, const std::string& text)
+{
     if (row >= mStates.size())
         return;
     State& state = mStates[row];
@@ -147,6 +168,7 @@ void ProgressBoard::printJsonLocked(size_t row, const std::string* tag, int perc
         line["percent"] = percent;
     }
     line["progress"] = mStates[row].percent;
+    line["secondsLeft"] = secondsLeftJson(mStates[row].timeLeft.secondsLeft(TimeLeft::Clock::now()));
     std::fprintf(mOut, "%s\n", jsonLine(line).c_str());
     std::fflush(mOut);
 }
@@ -173,14 +195,19 @@ void ProgressBoard::drawLocked(bool now)
     if (mDrawn)
         block += "\x1b[" + std::to_string(mRows.size()) + "A";
     for (size_t i = 0; i < mRows.size(); ++i) {
-        const State& state = mStates[i];
+        State& state = mStates[i];
         std::string line = "\r" + padRight(mRows[i].label, mLabelWidth);
         const int filled = barWidth * state.percent / 100;
         line += " [" + std::string(size_t(filled), '#') + std::string(size_t(barWidth - filled), '-') + "] ";
         char percent[8];
         std::snprintf(percent, sizeof percent, "%3d%%", state.percent);
         line += percent;
-        const int room = columns - 1 - int(line.size() - 1) - 2;
+        if (const std::optional<roundedTimeLeft_t> left = state.timeLeftShown.update(state.timeLeft.secondsLeft(at), at)) {
+            const std::string words = "  " + timeLeftWords(*left);
+            if (characterCount(line) - 1 + characterCount(words) < size_t(std::max(columns - 1, 0)))
+                line += words;
+        }
+        const int room = columns - 1 - int(characterCount(line) - 1) - 2;
         if (room > 0 && !state.status.empty())
             line += "  " + board::cutUtf8(state.status, size_t(room));
         line += "\x1b[K\n";

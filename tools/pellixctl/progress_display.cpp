@@ -1,6 +1,7 @@
 #include "pellixctl/progress_display.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <sys/ioctl.h>
@@ -10,6 +11,7 @@
 
 #include "pellixctl/disk_report.h"
 #include "pellixctl/output.h"
+#include "pellixctl/words.h"
 #include "sdk/printable.h"
 
 namespace pellixctl {
@@ -32,6 +34,19 @@ bool isTerminal(std::FILE* out)
 
 } // namespace
 
+std::string timeLeftWords(const roundedTimeLeft_t& left)
+{
+    return left.unit == roundedTimeLeft_t::Unit::Minutes ? say(Words::tr("about %1 min left"), left.count)
+                                                         : say(Words::tr("about %1 s left"), left.count);
+}
+
+nlohmann::ordered_json secondsLeftJson(std::optional<double> seconds)
+{
+    if (!seconds)
+        return nullptr;
+    return std::llround(*seconds);
+}
+
 ProgressDisplay::ProgressDisplay(std::FILE* out, bool json)
     : mOut(out), mForm(json ? Form::Json : isTerminal(out) ? Form::Bar : Form::Lines)
 {
@@ -45,6 +60,7 @@ ProgressDisplay::~ProgressDisplay()
 void ProgressDisplay::setProgress(int percent)
 {
     percent = std::clamp(percent, 0, 100);
+    mTimeLeft.note(uint64_t(percent), 100, TimeLeft::Clock::now());
     if (percent == mPercent && mDrawn)
         return;
     mPercent = percent;
@@ -101,8 +117,14 @@ void ProgressDisplay::printJson(const std::string* tag, int percent)
         line["percent"] = percent;
     }
     line["progress"] = mPercent;
+    line["secondsLeft"] = secondsLeftJson(secondsLeft());
     std::fprintf(mOut, "%s\n", jsonLine(line).c_str());
     std::fflush(mOut);
+}
+
+std::optional<double> ProgressDisplay::secondsLeft()
+{
+    return mTimeLeft.secondsLeft(TimeLeft::Clock::now());
 }
 
 void ProgressDisplay::finish()
@@ -125,7 +147,13 @@ void ProgressDisplay::draw()
     char percent[8];
     std::snprintf(percent, sizeof percent, "%3d%%", mPercent);
     line += percent;
-    const int room = columns - 1 - int(line.size() - 1) - 2;
+    const auto now = TimeLeft::Clock::now();
+    if (const std::optional<roundedTimeLeft_t> left = mTimeLeftShown.update(mTimeLeft.secondsLeft(now), now)) {
+        const std::string words = "  " + timeLeftWords(*left);
+        if (int(characterCount(line) - 1 + characterCount(words)) < columns - 1)
+            line += words;
+    }
+    const int room = columns - 1 - int(characterCount(line) - 1) - 2;
     if (room > 0 && !mStatus.empty())
         line += "  " + mStatus.substr(0, size_t(room));
     line += "\x1b[K"; // clear what a longer earlier text left on the line

@@ -421,7 +421,7 @@ int runUpdateAll(const GlobalOptions& options, const UpdateAllArgs& args, const 
                         job->box = updateFailure(job->verb, ended.mError);
                         job->failure = ended.Failure();
                     }
-                    board.setStatus(job->row, job->box.text.toStdString());
+                    board.endRow(job->row, job->box.text.toStdString());
                     // Its disk closed and its lock released now, not when the others end.
                     job->operation.reset();
                     job->package.reset();

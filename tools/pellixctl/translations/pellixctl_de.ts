@@ -348,6 +348,14 @@
         <translation>Wiederherstellung (%1%)</translation>
     </message>
     <message>
+        <source>about %1 s left</source>
+        <translation>noch etwa %1 s</translation>
+    </message>
+    <message>
+        <source>about %1 min left</source>
+        <translation>noch etwa %1 Min.</translation>
+    </message>
+    <message>
         <source>restore writes an attached disk; to try it on an image, attach it with --emulate IMAGE</source>
         <translation>restore schreibt auf eine angeschlossene Festplatte; um es an einem Abbild zu erproben, binden Sie es mit --emulate ABBILD an</translation>
     </message>

@@ -348,6 +348,14 @@
         <translation>Restauration (%1%)</translation>
     </message>
     <message>
+        <source>about %1 s left</source>
+        <translation>encore environ %1 s</translation>
+    </message>
+    <message>
+        <source>about %1 min left</source>
+        <translation>encore environ %1 min</translation>
+    </message>
+    <message>
         <source>restore writes an attached disk; to try it on an image, attach it with --emulate IMAGE</source>
         <translation>restore écrit sur un disque branché ; pour l’essayer sur une image, branchez-la avec --emulate IMAGE</translation>
     </message>

@@ -6,16 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "updater/core/TimeLeft.h"
+
 namespace pellixctl {
 
 // The progress of several disks written at once (update --all), one row per disk, in the forms
 // of ProgressDisplay:
 // - on a terminal, one line per disk, all redrawn in place (at most ten times a second, and at
-//   once for a new status text);
+//   once for a new status text), each with the time left of its own disk once it is known;
 // - otherwise plain lines "LABEL: [ 33%] Updating RootFS (50%)", one per status text, and per
 //   image being written at most one per tenth of it, for each disk;
-// - with JSON, one object per line as a single update prints it, with "disk" (the disk's unique
-//   ID) first.
+// - with JSON, one object per line as a single update prints it ("secondsLeft" the disk's own),
+//   with "disk" (the disk's unique ID) first.
 // Every call may come from any thread: the workers report on their own.
 class ProgressBoard {
 public:
@@ -35,6 +37,8 @@ public:
     void setProgress(size_t row, int percent);
     void setStatus(size_t row, const std::string& text);
     void setImageStatus(size_t row, const std::string& tag, int percent, const std::string& text);
+    // The row's last status text, once its operation has ended: from then on it shows no time left.
+    void endRow(size_t row, const std::string& text);
     // Prints `text` and a newline on `stream` above the rows (on a terminal the rows are drawn
     // again below it), so that a note or a result never lands inside a row.
     void printAbove(std::FILE* stream, const std::string& text);
@@ -49,7 +53,12 @@ private:
         std::string status; // escaped for a terminal
         std::string image;
         int imageStep = -1;
+        bool ended = false;
+        TimeLeft timeLeft;
+        TimeLeftShown timeLeftShown;
     };
+
+    void setStatusLocked(size_t row, const std::string& text);
 
     void drawLocked(bool now);
     void eraseLocked();
