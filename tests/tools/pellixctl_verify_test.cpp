@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "support/processes.h"
+#include "terminal_run.h"
 #include "support/temp_dir.h"
 #include "support/test_packages.h"
 
@@ -141,6 +142,18 @@ TEST_F(PellixctlVerify, EachImageAndTheVersionAgainstThePackage)
              ASSERT_TRUE(writePackage(QString::fromStdString(t.package), content));
          },
          0, {"RootFS: matches\n", "LogOn: not in the package\n", "The disk holds package 1.3.\n"}, {"LogOn: matches"}},
+        {"a package whose LogOn is larger than its partition",
+         [](PellixctlVerify& t) {
+             uint64_t offset = 0;
+             uint64_t length = 0;
+             ASSERT_TRUE(roleRange(t.disk, partLogOn, offset, length));
+             TestPackage content = threeImages();
+             content.images.back() = makeImage(QStringLiteral("LogOn"), 0x13, int(length) + 1, 1 << 20, 3);
+             ASSERT_TRUE(writePackage(QString::fromStdString(t.package), content));
+         },
+         10,
+         {"RootFS: matches\n", "LogOn: the package's image (", "The disk does not hold package 1.3: LogOn is larger than its partition.\n"},
+         {"LogOn: matches"}},
         {"another package: each image and the version differ",
          [](PellixctlVerify& t) {
              TestPackage content = threeImages(0x14);
@@ -309,6 +322,18 @@ TEST_F(PellixctlVerify, RefusalsKeepTheirStatuses)
     const RunResult damaged = run(verify());
     EXPECT_EQ(damaged.status, 11) << damaged.out << damaged.err;
     EXPECT_FALSE(contains(damaged.out, "matches")) << damaged.out;
+}
+
+// On a terminal a bar follows the reading, then the lines as in a script.
+TEST_F(PellixctlVerify, ShowsItsProgressOnATerminal)
+{
+    updatedDisk(threeImages());
+    const RunResult r = runOnTerminal({"--emulate", disk, "verify", "--package", package}, "");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(contains(r.out, "Reading RootFS back (")) << r.out;
+    EXPECT_TRUE(contains(r.out, "\r")) << r.out;
+    EXPECT_TRUE(contains(r.out, "RootFS: matches")) << r.out;
+    EXPECT_TRUE(contains(r.out, "The disk holds package 1.3.")) << r.out;
 }
 
 // In German, once: every line in the user's language; --json stays English.
