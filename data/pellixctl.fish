@@ -1,7 +1,7 @@
 # fish completion for pellixctl: commands, options, and the files they take (update packages
 # *.cab, disk images, image files for package create), as the bash completion offers them.
 
-set -l pellixctl_commands list info history update reset backup restore image package emulate
+set -l pellixctl_commands list info history update reset backup restore verify image package emulate
 
 # Whether the words so far name this command (and, for image, package and emulate, this one of
 # its commands): `__pellixctl_using package verify`.
@@ -82,18 +82,19 @@ complete -c pellixctl -n __pellixctl_needs_command -a update -d "Write the packa
 complete -c pellixctl -n __pellixctl_needs_command -a reset -d "Reset a disk's settings to factory defaults"
 complete -c pellixctl -n __pellixctl_needs_command -a backup -d 'Copy a disk into an image file'
 complete -c pellixctl -n __pellixctl_needs_command -a restore -d 'Write a backup back to its disk'
+complete -c pellixctl -n __pellixctl_needs_command -a verify -d 'Check that a disk holds an update package'
 complete -c pellixctl -n __pellixctl_needs_command -a image -d 'Disk images'
 complete -c pellixctl -n __pellixctl_needs_command -a package -d 'Update packages'
 complete -c pellixctl -n __pellixctl_needs_command -a emulate -d 'Serve a disk image as a Pellix drive'
 
 # Options shared by several commands.
-for command in list info update reset restore
+for command in list info update reset restore verify
     complete -c pellixctl -n "__pellixctl_using $command" -l package -x -a '(__pellixctl_packages)' -d 'Update package'
 end
-for command in list info update reset restore 'package inspect' 'package verify' 'package extract'
+for command in list info update reset restore verify 'package inspect' 'package verify' 'package extract'
     complete -c pellixctl -n "__pellixctl_using $command" -l trust-dir -x -a '(__fish_complete_directories)' -d 'Folder of trusted certificates'
 end
-for command in update reset 'package verify'
+for command in update reset verify 'package verify'
     complete -c pellixctl -n "__pellixctl_using $command" -l require-signature -d 'Refuse a package without a valid signature'
 end
 for command in update reset restore

@@ -100,7 +100,7 @@ TEST_F(Completion, OffersCommandsOptionsAndTheFilesEachOptionTakes)
     const Names anyFile{"update.cab", "disk.img", "notes.txt", "downloads/"};
     const Case cases[] = {
         {{"pellixctl", ""},
-         {"list", "info", "history", "update", "reset", "backup", "restore", "image", "package", "emulate"}},
+         {"list", "info", "history", "update", "reset", "backup", "restore", "verify", "image", "package", "emulate"}},
         {{"pellixctl", "re"}, {"reset", "restore"}},
         {{"pellixctl", "--"}, {"--emulate", "--image", "--json", "--help", "--version"}},
         {{"pellixctl", "--emulate", ""}, anyFile},
@@ -117,6 +117,9 @@ TEST_F(Completion, OffersCommandsOptionsAndTheFilesEachOptionTakes)
         {{"pellixctl", "list", "--package", "n"}, {}},
         {{"pellixctl", "backup", "--output", "no"}, {"notes.txt"}},
         {{"pellixctl", "restore", "--from", "d"}, {"disk.img", "downloads/"}},
+        {{"pellixctl", "ve"}, {"verify"}},
+        {{"pellixctl", "verify", "--"}, {"--package", "--trust-dir", "--require-signature", "--help"}},
+        {{"pellixctl", "verify", "--package", ""}, {"update.cab", "downloads/"}},
         {{"pellixctl", "package", ""}, {"create", "inspect", "verify", "sign", "extract"}},
         {{"pellixctl", "package", "sign", "x.cab", "--key", "n"}, {"notes.txt"}},
         {{"pellixctl", "update", "--trust-dir", ""}, {"downloads"}},
@@ -152,7 +155,7 @@ TEST_F(Completion, ZshAndFishOfferCommandsOptionsAndTheFilesEachOptionTakes)
     };
     const Case cases[] = {
         {{"pellixctl", ""},
-         {"list", "info", "history", "update", "reset", "backup", "restore", "image", "package", "emulate"}},
+         {"list", "info", "history", "update", "reset", "backup", "restore", "verify", "image", "package", "emulate"}},
         {{"pellixctl", "re"}, {"reset", "restore"}},
         {{"pellixctl", "--emulate", "disk.img", "--json", "u"}, {"update"}},
         {{"pellixctl", "update", "--"},
@@ -164,6 +167,9 @@ TEST_F(Completion, ZshAndFishOfferCommandsOptionsAndTheFilesEachOptionTakes)
         {{"pellixctl", "backup", "--output", "no"}, {"notes.txt"}},
         {{"pellixctl", "package", ""}, {"create", "inspect", "verify", "sign", "extract"}},
         {{"pellixctl", "package", "inspect", ""}, {"update.cab", "downloads"}},
+        {{"pellixctl", "ve"}, {"verify"}},
+        {{"pellixctl", "verify", "--"}, with({"--package", "--trust-dir", "--require-signature"})},
+        {{"pellixctl", "verify", "--package", ""}, {"update.cab", "downloads"}},
         {{"pellixctl", "package", "sign", "x.cab", "--key", "n"}, {"notes.txt"}},
         {{"pellixctl", "image", "create", "--"}, with({"--size", "--name", "--mac", "--version", "--user", "--force"})},
         {{"pellixctl", "emulate", ""}, {"serve"}},

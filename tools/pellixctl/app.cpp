@@ -32,7 +32,7 @@ int runPellixctl(int argc, char** argv)
     app.set_help_flag("-h,--help", pellixctl::say(pellixctl::Words::tr("Print this help message and exit")));
     app.set_version_flag("--version", "pellixctl " PELLIXCTL_VERSION,
                          pellixctl::say(pellixctl::Words::tr("Display program version information and exit")));
-    app.footer(pellixctl::say(pellixctl::Words::tr("Exit status: 0 success, 1 failure, 2 usage error; update, reset, backup and "
+    app.footer(pellixctl::say(pellixctl::Words::tr("Exit status: 0 success, 1 failure, 2 usage error; update, reset, backup, verify and "
                "package verify have more (pellixctl COMMAND --help, pellixctl(1)).")));
 
     GlobalOptions options;
@@ -58,6 +58,7 @@ int runPellixctl(int argc, char** argv)
     addUpdateCommands(app, options, exitStatus);
     addBackupCommands(app, options, exitStatus);
     addRestoreCommands(app, options, exitStatus);
+    addVerifyCommand(app, options, exitStatus);
     addEmulateCommands(app, options, exitStatus);
 
     // The headings of the options and of the commands, on every level, once all are there (a

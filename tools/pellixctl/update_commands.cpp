@@ -313,6 +313,7 @@ const char* const kExitStatuses = QT_TRANSLATE_NOOP("Words",
     "  7      the disk is busy: another program is updating it, or its lock cannot be\n"
     "         taken (nothing was changed)\n"
     "  8      the package's signature was refused (invalid, or absent where required)\n"
+    "  10     (verify) the disk does not hold the package\n"
     "  11-15  the operation failed with the window's error -1 to -5 (status = 10 + N):\n");
 
 const char* const kUpdateStatuses = QT_TRANSLATE_NOOP("Words",

@@ -1028,6 +1028,18 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
         <source>its partition table, at %1, does not read the same to every reader: %2</source>
         <translation>ihre Partitionstabelle (%1) liest sich nicht für jeden Leser gleich: %2</translation>
     </message>
+    <message>
+        <source>while reading %1 back</source>
+        <translation>beim Zurücklesen von %1</translation>
+    </message>
+    <message>
+        <source>the verification</source>
+        <translation>die Prüfung</translation>
+    </message>
+    <message>
+        <source>The verification</source>
+        <translation>Die Prüfung</translation>
+    </message>
 </context>
 <context>
     <name>cPellixUpdaterClass</name>

@@ -1028,6 +1028,18 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installatio
         <source>its partition table, at %1, does not read the same to every reader: %2</source>
         <translation>sa table de partitions, en %1, ne se lit pas de la même façon selon le programme qui la lit : %2</translation>
     </message>
+    <message>
+        <source>while reading %1 back</source>
+        <translation>pendant la relecture de %1</translation>
+    </message>
+    <message>
+        <source>the verification</source>
+        <translation>la vérification</translation>
+    </message>
+    <message>
+        <source>The verification</source>
+        <translation>La vérification</translation>
+    </message>
 </context>
 <context>
     <name>cPellixUpdaterClass</name>

@@ -492,10 +492,6 @@
         <translation>Versionsinformationen anzeigen und beenden</translation>
     </message>
     <message>
-        <source>Exit status: 0 success, 1 failure, 2 usage error; update, reset, backup and package verify have more (pellixctl COMMAND --help, pellixctl(1)).</source>
-        <translation>Exit-Status: 0 Erfolg, 1 Fehlschlag, 2 Bedienfehler; update, reset, backup und package verify haben weitere (pellixctl BEFEHL --help, pellixctl(1)).</translation>
-    </message>
-    <message>
         <source>Attach a disk image as an emulated Pellix drive (repeatable)</source>
         <translation>Ein Laufwerksabbild als emuliertes Pellix-Laufwerk anschließen (wiederholbar)</translation>
     </message>
@@ -1478,32 +1474,6 @@ Exit-Status:
 </translation>
     </message>
     <message>
-        <source>Exit status:
-  0      success
-  1      failure not listed below
-  2      usage error (also: no --yes while standard input is not a terminal)
-  3      a question was declined; nothing was changed
-  4      no disk attached, or DISK names none or several
-  5      update package missing, unreadable or without a version
-  7      the disk is busy: another program is updating it, or its lock cannot be
-         taken (nothing was changed)
-  8      the package&apos;s signature was refused (invalid, or absent where required)
-  11-15  the operation failed with the window&apos;s error -1 to -5 (status = 10 + N):
-</source>
-        <translation>Exit-Status:
-  0      Erfolg
-  1      unten nicht aufgeführter Fehlschlag
-  2      Bedienfehler (auch: kein --yes, während die Standardeingabe kein Terminal ist)
-  3      eine Frage wurde verneint; nichts wurde verändert
-  4      kein Laufwerk angeschlossen, oder DISK bezeichnet keines oder mehrere
-  5      Aktualisierungspaket fehlt, ist nicht lesbar oder hat keine Version
-  7      das Laufwerk ist belegt: ein anderes Programm aktualisiert es, oder seine Sperre
-         kann nicht gesetzt werden (nichts wurde verändert)
-  8      die Signatur des Pakets wurde verweigert (ungültig, oder fehlend, wo sie verlangt ist)
-  11-15  der Vorgang schlug mit dem Fehler -1 bis -5 des Fensters fehl (Status = 10 + N):
-</translation>
-    </message>
-    <message>
         <source>         11 disk did not open or its layout is damaged (nothing written),
          12 version not recorded, 13 &quot;LinuxKernel&quot;,
          14 &quot;RootFS&quot;, 15 &quot;LogOn&quot; failed
@@ -1839,6 +1809,122 @@ Exit-Status:
     <message>
         <source>The update package whose images the backup&apos;s firmware partitions must be: only those are written (where signatures are required, none without it)</source>
         <translation>Das Aktualisierungspaket, dessen Abbilder die Firmware-Partitionen der Sicherung sein müssen: nur diese werden geschrieben (wo Signaturen verlangt werden, ohne es keine)</translation>
+    </message>
+    <message>
+        <source>Exit status: 0 success, 1 failure, 2 usage error; update, reset, backup, verify and package verify have more (pellixctl COMMAND --help, pellixctl(1)).</source>
+        <translation>Exit-Status: 0 Erfolg, 1 Fehlschlag, 2 Bedienfehler; update, reset, backup, verify und package verify haben weitere (pellixctl BEFEHL --help, pellixctl(1)).</translation>
+    </message>
+    <message>
+        <source>Exit status:
+  0      success
+  1      failure not listed below
+  2      usage error (also: no --yes while standard input is not a terminal)
+  3      a question was declined; nothing was changed
+  4      no disk attached, or DISK names none or several
+  5      update package missing, unreadable or without a version
+  7      the disk is busy: another program is updating it, or its lock cannot be
+         taken (nothing was changed)
+  8      the package&apos;s signature was refused (invalid, or absent where required)
+  10     (verify) the disk does not hold the package
+  11-15  the operation failed with the window&apos;s error -1 to -5 (status = 10 + N):
+</source>
+        <translation>Exit-Status:
+  0      Erfolg
+  1      unten nicht aufgeführter Fehlschlag
+  2      Bedienfehler (auch: kein --yes, während die Standardeingabe kein Terminal ist)
+  3      eine Frage wurde verneint; nichts wurde verändert
+  4      kein Laufwerk angeschlossen, oder DISK bezeichnet keines oder mehrere
+  5      Aktualisierungspaket fehlt, ist nicht lesbar oder hat keine Version
+  7      das Laufwerk ist belegt: ein anderes Programm aktualisiert es, oder seine Sperre
+         kann nicht gesetzt werden (nichts wurde verändert)
+  8      die Signatur des Pakets wurde verweigert (ungültig, oder fehlend, wo sie verlangt ist)
+  10     (verify) das Laufwerk enthält das Paket nicht
+  11-15  der Vorgang schlug mit dem Fehler -1 bis -5 des Fensters fehl (Status = 10 + N):
+</translation>
+    </message>
+    <message>
+        <source>%1: matches</source>
+        <translation>%1: stimmt überein</translation>
+    </message>
+    <message>
+        <source>%1: differs from block %2 of the disk (block %3 of its partition)</source>
+        <translation>%1: unterscheidet sich ab Block %2 des Laufwerks (Block %3 seiner Partition)</translation>
+    </message>
+    <message>
+        <source>%1: not in the package</source>
+        <translation>%1: nicht im Paket</translation>
+    </message>
+    <message>
+        <source>%1: the package&apos;s image (%2 bytes) is larger than its partition (%3 bytes)</source>
+        <translation>%1: das Abbild des Pakets (%2 Bytes) ist größer als seine Partition (%3 Bytes)</translation>
+    </message>
+    <message>
+        <source>Version: %1, as in the package</source>
+        <translation>Version: %1, wie im Paket</translation>
+    </message>
+    <message>
+        <source>Version: %1; the package&apos;s is %2</source>
+        <translation>Version: %1; die des Pakets ist %2</translation>
+    </message>
+    <message>
+        <source>The disk holds package %1.</source>
+        <translation>Das Laufwerk enthält das Paket %1.</translation>
+    </message>
+    <message>
+        <source>%1 differs</source>
+        <translation>%1 weicht ab</translation>
+    </message>
+    <message>
+        <source>%1 is larger than its partition</source>
+        <translation>%1 ist größer als seine Partition</translation>
+    </message>
+    <message>
+        <source>its version record says %1</source>
+        <translation>sein Versionseintrag lautet %1</translation>
+    </message>
+    <message>
+        <source>The disk does not hold package %1: %2.</source>
+        <translation>Das Laufwerk enthält das Paket %1 nicht: %2.</translation>
+    </message>
+    <message>
+        <source>its records do not read</source>
+        <translation>seine Einträge lassen sich nicht lesen</translation>
+    </message>
+    <message>
+        <source>Reading %1 back (%2%)</source>
+        <translation>%1 wird zurückgelesen (%2%)</translation>
+    </message>
+    <message>
+        <source>Check that a disk holds an update package: its images and its version, read back</source>
+        <translation>Prüfen, ob ein Laufwerk ein Aktualisierungspaket enthält: seine Abbilder und seine Version, zurückgelesen</translation>
+    </message>
+    <message>
+        <source>Each image of the package (LinuxKernel, RootFS, LogOn) is compared with what its partition holds, byte for byte up to the image&apos;s end, and the disk&apos;s version record with the package&apos;s version. A block named is counted from the start of the disk. Nothing is written to the disk; other programs may read it meanwhile, none may write it.
+
+Exit status:
+  0   the disk holds the package: every image it brings matches, and the version
+  1   the disk could not be read (the reason is the disk&apos;s)
+  2   usage error
+  4   no disk attached, or DISK names none or several
+  5   update package missing, unreadable or without a version, or one of its images damaged
+  7   the disk is busy: another program is updating it, or its lock cannot be taken
+  8   the package&apos;s signature was refused (invalid, or absent where required)
+  10  the disk does not hold the package: an image or the version differs
+  11  the disk did not open or its layout is damaged
+</source>
+        <translation>Jedes Abbild des Pakets (LinuxKernel, RootFS, LogOn) wird mit dem verglichen, was seine Partition enthält, Byte für Byte bis zum Ende des Abbilds, und der Versionseintrag des Laufwerks mit der Version des Pakets. Ein genannter Block wird vom Anfang des Laufwerks an gezählt. Auf das Laufwerk wird nichts geschrieben; andere Programme dürfen es währenddessen lesen, keines darf es beschreiben.
+
+Exit-Status:
+  0   das Laufwerk enthält das Paket: jedes Abbild, das es bringt, stimmt überein, und die Version
+  1   das Laufwerk konnte nicht gelesen werden (der Grund liegt beim Laufwerk)
+  2   Bedienfehler
+  4   kein Laufwerk angeschlossen, oder DISK bezeichnet keines oder mehrere
+  5   Aktualisierungspaket fehlt, ist nicht lesbar oder hat keine Version, oder eines seiner Abbilder ist beschädigt
+  7   das Laufwerk ist belegt: ein anderes Programm aktualisiert es, oder seine Sperre kann nicht gesetzt werden
+  8   die Signatur des Pakets wurde verweigert (ungültig, oder fehlend, wo sie verlangt ist)
+  10  das Laufwerk enthält das Paket nicht: ein Abbild oder die Version weicht ab
+  11  das Laufwerk hat sich nicht geöffnet, oder seine Aufteilung ist beschädigt
+</translation>
     </message>
 </context>
 </TS>

@@ -492,10 +492,6 @@
         <translation>Afficher la version du programme et quitter</translation>
     </message>
     <message>
-        <source>Exit status: 0 success, 1 failure, 2 usage error; update, reset, backup and package verify have more (pellixctl COMMAND --help, pellixctl(1)).</source>
-        <translation>Code de sortie : 0 succès, 1 échec, 2 erreur d&apos;utilisation ; update, reset, backup et package verify en ont d&apos;autres (pellixctl COMMANDE --help, pellixctl(1)).</translation>
-    </message>
-    <message>
         <source>Attach a disk image as an emulated Pellix drive (repeatable)</source>
         <translation>Brancher une image disque comme disque Pellix émulé (répétable)</translation>
     </message>
@@ -1478,32 +1474,6 @@ Code de sortie :
 </translation>
     </message>
     <message>
-        <source>Exit status:
-  0      success
-  1      failure not listed below
-  2      usage error (also: no --yes while standard input is not a terminal)
-  3      a question was declined; nothing was changed
-  4      no disk attached, or DISK names none or several
-  5      update package missing, unreadable or without a version
-  7      the disk is busy: another program is updating it, or its lock cannot be
-         taken (nothing was changed)
-  8      the package&apos;s signature was refused (invalid, or absent where required)
-  11-15  the operation failed with the window&apos;s error -1 to -5 (status = 10 + N):
-</source>
-        <translation>Code de sortie :
-  0      succès
-  1      échec non listé ci-dessous
-  2      erreur d&apos;utilisation (aussi : pas de --yes alors que l&apos;entrée standard n&apos;est pas un terminal)
-  3      une question a reçu un refus ; rien n&apos;a été modifié
-  4      aucun disque branché, ou DISK n&apos;en désigne aucun ou plusieurs
-  5      paquet de mise à jour absent, illisible ou sans version
-  7      le disque est occupé : un autre programme le met à jour, ou son verrou ne peut
-         pas être pris (rien n&apos;a été modifié)
-  8      la signature du paquet a été refusée (invalide, ou absente là où elle est exigée)
-  11-15  l&apos;opération a échoué avec l&apos;erreur -1 à -5 de la fenêtre (code = 10 + N) :
-</translation>
-    </message>
-    <message>
         <source>         11 disk did not open or its layout is damaged (nothing written),
          12 version not recorded, 13 &quot;LinuxKernel&quot;,
          14 &quot;RootFS&quot;, 15 &quot;LogOn&quot; failed
@@ -1839,6 +1809,122 @@ Code de sortie :
     <message>
         <source>The update package whose images the backup&apos;s firmware partitions must be: only those are written (where signatures are required, none without it)</source>
         <translation>Le paquet de mise à jour dont les partitions de micrologiciel de la sauvegarde doivent être les images : seules celles-ci sont écrites (là où des signatures sont exigées, aucune sans lui)</translation>
+    </message>
+    <message>
+        <source>Exit status: 0 success, 1 failure, 2 usage error; update, reset, backup, verify and package verify have more (pellixctl COMMAND --help, pellixctl(1)).</source>
+        <translation>Code de sortie : 0 succès, 1 échec, 2 erreur d&apos;utilisation ; update, reset, backup, verify et package verify en ont d&apos;autres (pellixctl COMMANDE --help, pellixctl(1)).</translation>
+    </message>
+    <message>
+        <source>Exit status:
+  0      success
+  1      failure not listed below
+  2      usage error (also: no --yes while standard input is not a terminal)
+  3      a question was declined; nothing was changed
+  4      no disk attached, or DISK names none or several
+  5      update package missing, unreadable or without a version
+  7      the disk is busy: another program is updating it, or its lock cannot be
+         taken (nothing was changed)
+  8      the package&apos;s signature was refused (invalid, or absent where required)
+  10     (verify) the disk does not hold the package
+  11-15  the operation failed with the window&apos;s error -1 to -5 (status = 10 + N):
+</source>
+        <translation>Code de sortie :
+  0      succès
+  1      échec non listé ci-dessous
+  2      erreur d&apos;utilisation (aussi : pas de --yes alors que l&apos;entrée standard n&apos;est pas un terminal)
+  3      une question a reçu un refus ; rien n&apos;a été modifié
+  4      aucun disque branché, ou DISK n&apos;en désigne aucun ou plusieurs
+  5      paquet de mise à jour absent, illisible ou sans version
+  7      le disque est occupé : un autre programme le met à jour, ou son verrou ne peut
+         pas être pris (rien n&apos;a été modifié)
+  8      la signature du paquet a été refusée (invalide, ou absente là où elle est exigée)
+  10     (verify) le disque ne contient pas le paquet
+  11-15  l&apos;opération a échoué avec l&apos;erreur -1 à -5 de la fenêtre (code = 10 + N) :
+</translation>
+    </message>
+    <message>
+        <source>%1: matches</source>
+        <translation>%1 : identique</translation>
+    </message>
+    <message>
+        <source>%1: differs from block %2 of the disk (block %3 of its partition)</source>
+        <translation>%1 : diffère à partir du bloc %2 du disque (bloc %3 de sa partition)</translation>
+    </message>
+    <message>
+        <source>%1: not in the package</source>
+        <translation>%1 : absent du paquet</translation>
+    </message>
+    <message>
+        <source>%1: the package&apos;s image (%2 bytes) is larger than its partition (%3 bytes)</source>
+        <translation>%1 : l&apos;image du paquet (%2 octets) est plus grande que sa partition (%3 octets)</translation>
+    </message>
+    <message>
+        <source>Version: %1, as in the package</source>
+        <translation>Version : %1, comme dans le paquet</translation>
+    </message>
+    <message>
+        <source>Version: %1; the package&apos;s is %2</source>
+        <translation>Version : %1 ; celle du paquet est %2</translation>
+    </message>
+    <message>
+        <source>The disk holds package %1.</source>
+        <translation>Le disque contient le paquet %1.</translation>
+    </message>
+    <message>
+        <source>%1 differs</source>
+        <translation>%1 diffère</translation>
+    </message>
+    <message>
+        <source>%1 is larger than its partition</source>
+        <translation>%1 est plus grande que sa partition</translation>
+    </message>
+    <message>
+        <source>its version record says %1</source>
+        <translation>son enregistrement de version indique %1</translation>
+    </message>
+    <message>
+        <source>The disk does not hold package %1: %2.</source>
+        <translation>Le disque ne contient pas le paquet %1 : %2.</translation>
+    </message>
+    <message>
+        <source>its records do not read</source>
+        <translation>ses enregistrements ne se lisent pas</translation>
+    </message>
+    <message>
+        <source>Reading %1 back (%2%)</source>
+        <translation>Relecture de %1 (%2 %)</translation>
+    </message>
+    <message>
+        <source>Check that a disk holds an update package: its images and its version, read back</source>
+        <translation>Vérifier qu&apos;un disque contient un paquet de mise à jour : ses images et sa version, relues</translation>
+    </message>
+    <message>
+        <source>Each image of the package (LinuxKernel, RootFS, LogOn) is compared with what its partition holds, byte for byte up to the image&apos;s end, and the disk&apos;s version record with the package&apos;s version. A block named is counted from the start of the disk. Nothing is written to the disk; other programs may read it meanwhile, none may write it.
+
+Exit status:
+  0   the disk holds the package: every image it brings matches, and the version
+  1   the disk could not be read (the reason is the disk&apos;s)
+  2   usage error
+  4   no disk attached, or DISK names none or several
+  5   update package missing, unreadable or without a version, or one of its images damaged
+  7   the disk is busy: another program is updating it, or its lock cannot be taken
+  8   the package&apos;s signature was refused (invalid, or absent where required)
+  10  the disk does not hold the package: an image or the version differs
+  11  the disk did not open or its layout is damaged
+</source>
+        <translation>Chaque image du paquet (LinuxKernel, RootFS, LogOn) est comparée à ce que contient sa partition, octet par octet jusqu&apos;à la fin de l&apos;image, et l&apos;enregistrement de version du disque à la version du paquet. Un bloc cité est compté depuis le début du disque. Rien n&apos;est écrit sur le disque ; d&apos;autres programmes peuvent le lire pendant ce temps, aucun ne peut y écrire.
+
+Code de sortie :
+  0   le disque contient le paquet : chaque image qu&apos;il apporte est identique, et la version aussi
+  1   le disque n&apos;a pas pu être lu (la raison vient du disque)
+  2   erreur d&apos;utilisation
+  4   aucun disque branché, ou DISK n&apos;en désigne aucun ou plusieurs
+  5   paquet de mise à jour absent, illisible ou sans version, ou l&apos;une de ses images est endommagée
+  7   le disque est occupé : un autre programme le met à jour, ou son verrou ne peut pas être pris
+  8   la signature du paquet a été refusée (invalide, ou absente là où elle est exigée)
+  10  le disque ne contient pas le paquet : une image ou la version diffère
+  11  le disque ne s&apos;est pas ouvert ou son organisation est endommagée
+</translation>
     </message>
 </context>
 </TS>

@@ -44,6 +44,16 @@ void DiskLock::release()
 
 DiskLock::Result DiskLock::acquire(const std::string& path)
 {
+    return acquireAs(path, LOCK_EX);
+}
+
+DiskLock::Result DiskLock::acquireShared(const std::string& path)
+{
+    return acquireAs(path, LOCK_SH);
+}
+
+DiskLock::Result DiskLock::acquireAs(const std::string& path, int operation)
+{
     release();
     mError = 0;
     const int fd = openForLock(path);
@@ -53,7 +63,7 @@ DiskLock::Result DiskLock::acquire(const std::string& path)
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
     for (;;) {
-        const int error = lockNow(fd, LOCK_EX);
+        const int error = lockNow(fd, operation);
         if (error == 0) {
             mFd = fd;
             return Result::Locked;

@@ -198,6 +198,7 @@ QString operationName(operationKind_e kind)
     case operationKind_e::Reset: return QStringLiteral("reset");
     case operationKind_e::Restore: return QStringLiteral("restore");
     case operationKind_e::Backup: return QStringLiteral("backup");
+    case operationKind_e::Verify: return QStringLiteral("verify");
     case operationKind_e::Update: break;
     }
     return QStringLiteral("update");
@@ -210,6 +211,8 @@ QString failureStepText(const QString& step)
         return QCoreApplication::translate("cPellixUpdater", "while checking the image %1").arg(step.mid(6));
     if (step.startsWith(QLatin1String("write:")))
         return QCoreApplication::translate("cPellixUpdater", "while writing %1").arg(step.mid(6));
+    if (step.startsWith(QLatin1String("verify:")))
+        return QCoreApplication::translate("cPellixUpdater", "while reading %1 back").arg(step.mid(7));
     if (step == kLock)
         return QCoreApplication::translate("cPellixUpdater", "before it began, at the disk's lock");
     if (step == kPackage)
@@ -260,6 +263,7 @@ QString adviceText(operationKind_e kind, const operationFailure_t& failure)
     case operationKind_e::Reset: again = QCoreApplication::translate("cPellixUpdater", "the reset"); break;
     case operationKind_e::Restore: again = QCoreApplication::translate("cPellixUpdater", "the restore"); break;
     case operationKind_e::Backup: again = QCoreApplication::translate("cPellixUpdater", "the backup"); break;
+    case operationKind_e::Verify: again = QCoreApplication::translate("cPellixUpdater", "the verification"); break;
     }
     QString advice;
     switch (failure.cause) {
@@ -314,7 +318,9 @@ QString adviceText(operationKind_e kind, const operationFailure_t& failure)
     case failureCause_e::None:
         break;
     }
-    const bool untouched = beforeFirstWrite(failure.step) && kind != operationKind_e::Backup;
+    // A copy or a comparison writes nothing to the disk at any step: saying so would tell nothing.
+    const bool untouched = beforeFirstWrite(failure.step) && kind != operationKind_e::Backup
+                           && kind != operationKind_e::Verify;
     if (failure.cause == failureCause_e::Declined)
         return QCoreApplication::translate("cPellixUpdater", "Nothing was changed.");
     if (untouched)
@@ -365,6 +371,7 @@ QString failureSentence(operationKind_e kind, const operationFailure_t& failure)
     case operationKind_e::Reset: subject = QCoreApplication::translate("cPellixUpdater", "The reset"); break;
     case operationKind_e::Restore: subject = QCoreApplication::translate("cPellixUpdater", "The restore"); break;
     case operationKind_e::Backup: subject = QCoreApplication::translate("cPellixUpdater", "The backup"); break;
+    case operationKind_e::Verify: subject = QCoreApplication::translate("cPellixUpdater", "The verification"); break;
     }
     QString sentence = QCoreApplication::translate("cPellixUpdater", "%1 stopped %2: %3.").arg(subject, stepText(failure.step), causeText(failure));
     const QString advice = adviceText(kind, failure);

@@ -15,7 +15,7 @@ struct GlobalOptions {
 
 // Each command group registers its subcommands on the application in the file that implements
 // them: package_commands.cpp, image_commands.cpp (image), disk_commands.cpp (info, list,
-// history), update_commands.cpp (update, reset), backup_command.cpp, restore_command.cpp and
+// history), update_commands.cpp (update, reset), backup_command.cpp, restore_command.cpp, verify_command.cpp and
 // emulate_commands.cpp. A command's callback stores its exit status in `exitStatus`.
 void addPackageCommands(CLI::App& app, GlobalOptions& options, int& exitStatus);
 void addImageCommands(CLI::App& app, GlobalOptions& options, int& exitStatus);
@@ -23,6 +23,7 @@ void addDiskCommands(CLI::App& app, GlobalOptions& options, int& exitStatus);
 void addUpdateCommands(CLI::App& app, GlobalOptions& options, int& exitStatus);
 void addBackupCommands(CLI::App& app, GlobalOptions& options, int& exitStatus);
 void addRestoreCommands(CLI::App& app, GlobalOptions& options, int& exitStatus);
+void addVerifyCommand(CLI::App& app, GlobalOptions& options, int& exitStatus);
 void addEmulateCommands(CLI::App& app, GlobalOptions& options, int& exitStatus);
 
 // The help of the DISK argument of the commands that act on one disk.

@@ -16,10 +16,11 @@ enum ExitStatus : int {
     kExitBusy = 7,         // another program holds the disk (an update, reset or backup runs)
     kExitSignature = 8,    // the package's signature was refused (invalid, or absent where required)
     kExitBackup = 9,       // restore: the backup is incomplete, damaged, of another disk or badly laid out
+    kExitDiffers = 10,     // verify: the disk does not hold the package (an image or the version differs)
 };
 
 // An update or reset that ended with the result code `code` (0, or -1 to -5) exits with
-// 10 - code: 11 to 15. A code outside that range (none is defined) is a plain failure.
+// 10 - code: 11 to 15 (above kExitDiffers, which no result code gives). A code outside that range (none is defined) is a plain failure.
 constexpr int exitStatusForResult(int code)
 {
     if (code == 0)

@@ -26,6 +26,11 @@ public:
     // gives Busy at once after that. Never waits longer than half a second. An object that
     // already holds a lock lets it go first.
     [[nodiscard]] Result acquire(const std::string& path);
+    // Takes a shared lock on `path`, for a program that only reads the disk for a while (a
+    // verification): any number of readers hold the disk together, while an operation that
+    // writes (whose exclusive lock waits as for a lister, then gives Busy) cannot start, and a
+    // reader gives Busy while one runs. Retried and bounded as acquire().
+    [[nodiscard]] Result acquireShared(const std::string& path);
     bool holds() const { return mFd >= 0; }
     // After Unlockable: the system error that kept the lock away (0 when there is no file that
     // stands for the disk), and the same in words.
@@ -41,6 +46,8 @@ public:
     static std::string pathFor(const VarnoScsiLib::spDriveInfo& drive);
 
 private:
+    Result acquireAs(const std::string& path, int operation);
+
     int mFd = -1;
     int mError = 0;
 };

@@ -48,7 +48,8 @@ enum class failureCause_e : int {
                       //   changed (detail: the record, the block, which of the two)
 };
 
-// Step names: "open", "layout", "check:TAG", "write:TAG", "version", "users", "network",
+// Step names: "open", "layout", "check:TAG", "write:TAG", "verify:TAG" (reading an image's
+// partition to compare it with the package), "version", "users", "network",
 // "name", "restore", "backup", and before the disk is touched "lock", "package",
 // "signature", "check-backup" (a restore's backup), "confirm".
 namespace failureStep {
@@ -67,6 +68,7 @@ inline const QString kBackup = QStringLiteral("backup");
 inline const QString kCheckBackup = QStringLiteral("check-backup");
 inline QString check(const QString& tag) { return QStringLiteral("check:") + tag; }
 inline QString write(const QString& tag) { return QStringLiteral("write:") + tag; }
+inline QString verify(const QString& tag) { return QStringLiteral("verify:") + tag; }
 } // namespace failureStep
 
 struct operationFailure_t {
@@ -128,8 +130,8 @@ std::string describePackageError(packageError_t error);
 std::string describeOpenFailure(VarnoPellix::openFailure_e why);
 
 // The operations as the sentences name them.
-enum class operationKind_e { Update, Reset, Restore, Backup };
-// "update", "reset", "restore", "backup": the history's and --json's name.
+enum class operationKind_e { Update, Reset, Restore, Backup, Verify };
+// "update", "reset", "restore", "backup", "verify": the history's and --json's name.
 QString operationName(operationKind_e kind);
 
 // The failure in one sentence with advice, translated in the context "cPellixUpdater": "The
