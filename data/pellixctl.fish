@@ -134,6 +134,7 @@ complete -c pellixctl -n '__pellixctl_using package create' -l version -x -d 'Pa
 complete -c pellixctl -n '__pellixctl_using package create' -l flags -x -d 'Package flags'
 complete -c pellixctl -n '__pellixctl_using package create' -l level -x -d 'Compression level'
 complete -c pellixctl -n '__pellixctl_using package create' -l attribute -x -d 'An attribute, NAME=VALUE'
+complete -c pellixctl -n '__pellixctl_using package create' -l notes -r -F -d 'Release notes, LANG=FILE or FILE'
 for command in inspect verify sign extract
     complete -c pellixctl -n "__pellixctl_using package $command" -a '(__pellixctl_packages)'
 end

@@ -110,6 +110,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // pellixctl's inspect, verify and extract walk every image and attribute.
     package.GetAttributes();
+    // The release notes, as inspect, list and update show them: never more than the writer makes.
+    const auto notes = package.GetReleaseNotes();
+    if (notes.size() > size_t(ReleaseNotes::kMaxNotes))
+        std::abort();
+    for (const auto& note : notes) {
+        if (note.text.isEmpty() || note.text.toUtf8().size() > ReleaseNotes::kMaxNoteBytes)
+            std::abort();
+    }
+    package.GetReleaseNotesFor({QStringLiteral("de-DE"), QStringLiteral("fr")});
     package.GetTableOfContentsOffset();
     package.GetTableOfContentsLength();
     package.ComputeCryptKey();

@@ -273,6 +273,27 @@ std::vector<std::pair<QString, QString>> cQPackage::GetAttributes() const
     return attributes;
 }
 
+std::vector<ReleaseNotes::releaseNote_t> cQPackage::GetReleaseNotes() const
+{
+    if (!IsOpen())
+        return {};
+    return ReleaseNotes::readNotes(mFile->mRoot);
+}
+
+QString cQPackage::GetReleaseNotes(const QString& language) const
+{
+    for (const ReleaseNotes::releaseNote_t& note : GetReleaseNotes()) {
+        if (note.language == language)
+            return note.text;
+    }
+    return QString();
+}
+
+ReleaseNotes::releaseNote_t cQPackage::GetReleaseNotesFor(const QStringList& uiLanguages) const
+{
+    return ReleaseNotes::forReader(GetReleaseNotes(), uiLanguages);
+}
+
 uint64_t cQPackage::GetTableOfContentsOffset() const
 {
     return IsOpen() ? mFile->mTocOffset : 0;

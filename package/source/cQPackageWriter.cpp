@@ -23,10 +23,13 @@ namespace {
 
 // Whether one more element with `attributes` attributes keeps the table of contents within
 // what every reader takes (the document type, the root and each element and attribute count).
-bool roomForElement(const std::vector<tocElement_t>& elements, size_t attributes)
+bool roomForElement(const std::vector<tocElement_t>& elements, const std::vector<tocElement_t>& notes,
+                    size_t attributes)
 {
     size_t nodes = 2 + 1 + attributes;
     for (const tocElement_t& element : elements)
+        nodes += 1 + element.attributes.size();
+    for (const tocElement_t& element : notes)
         nodes += 1 + element.attributes.size();
     return nodes <= size_t(kMaxTocElements);
 }
@@ -72,6 +75,7 @@ packageResult_t cQPackage::startWriting(int version, int flags)
     }
     mFile->mDataEnd = uint64_t(mFile->pos());
     mFile->mTocElements.clear();
+    mFile->mNoteElements.clear();
     mFile->mTocElements.push_back(tocElement_t{QStringLiteral("Version"),
                                                {{QStringLiteral("value"), QString::number(version)},
                                                 {QStringLiteral("flags"), QString::number(flags)}}});
@@ -164,7 +168,7 @@ packageResult_t cQPackage::AddStream(const QString& name, const VarnoIODevice::s
     const QString tagText = QString::fromUtf8(tag ? tag : "");
     if (!isXmlText(tagText) || !isXmlText(name))
         return packageError_t::InvalidText;
-    if (!fitsTocValue(tagText) || !fitsTocValue(name) || !roomForElement(mFile->mTocElements, 6))
+    if (!fitsTocValue(tagText) || !fitsTocValue(name) || !roomForElement(mFile->mTocElements, mFile->mNoteElements, 6))
         return packageError_t::TooLarge;
 
     const uint64_t start = mFile->mDataEnd;
@@ -201,7 +205,7 @@ packageResult_t cQPackage::SetAttribute(const char* name, const QString& value)
         return packageError_t::InvalidName;
     if (!isXmlText(value))
         return packageError_t::InvalidText;
-    if (!fitsTocValue(attributeName) || !fitsTocValue(value) || !roomForElement(mFile->mTocElements, 1))
+    if (!fitsTocValue(attributeName) || !fitsTocValue(value) || !roomForElement(mFile->mTocElements, mFile->mNoteElements, 1))
         return packageError_t::TooLarge;
     mFile->mTocElements.push_back(tocElement_t{QStringLiteral("Attribute_%1").arg(attributeName),
                                                {{QStringLiteral("value"), value}}});
@@ -211,6 +215,36 @@ packageResult_t cQPackage::SetAttribute(const char* name, const QString& value)
 packageResult_t cQPackage::SetAttribute(const char* name, int value)
 {
     return SetAttribute(name, QStringLiteral("%1").arg(value));
+}
+
+packageResult_t cQPackage::SetReleaseNotes(const QString& language, const QByteArray& utf8)
+{
+    using namespace ReleaseNotes;
+    if (!IsWriting())
+        return packageError_t::NotOpen;
+    if (!language.isEmpty() && !isLanguage(language))
+        return packageError_t::InvalidName;
+    for (const tocElement_t& element : mFile->mNoteElements) {
+        const bool hasLanguage = element.attributes.front().first == kLanguageAttribute;
+        if ((hasLanguage ? element.attributes.front().second : QString()) == language)
+            return packageError_t::InvalidName;
+    }
+    switch (checkText(utf8)) {
+    case noteTextError_t::None:
+        break;
+    case noteTextError_t::TooLong:
+        return packageError_t::TooLarge;
+    default:
+        return packageError_t::InvalidText;
+    }
+    if (int(mFile->mNoteElements.size()) >= kMaxNotes || !roomForElement(mFile->mTocElements, mFile->mNoteElements, 2))
+        return packageError_t::TooLarge;
+    tocElement_t element{kElement, {}};
+    if (!language.isEmpty())
+        element.attributes.emplace_back(kLanguageAttribute, language);
+    element.attributes.emplace_back(kTextAttribute, QString::fromUtf8(utf8));
+    mFile->mNoteElements.push_back(std::move(element));
+    return {};
 }
 
 bool cQPackage::SetCompressionLevel(int level)
@@ -233,7 +267,10 @@ packageResult_t cQPackage::EncryptPackage(long key)
 
 packageResult_t cQPackage::finish()
 {
-    const QByteArray text = serializeTableOfContents(mRootName, mFile->mTocElements);
+    // The notes last, so that everything before them is as a package without notes has it.
+    std::vector<tocElement_t> elements = mFile->mTocElements;
+    elements.insert(elements.end(), mFile->mNoteElements.begin(), mFile->mNoteElements.end());
+    const QByteArray text = serializeTableOfContents(mRootName, elements);
     if (text.isEmpty())
         return packageError_t::TocUnreadable;
     if (uint64_t(text.size()) > kMaxTocLength)

@@ -150,6 +150,42 @@ TEST_F(PellixctlDisks, TextListNamesEveryDisk)
     EXPECT_NE(run.out.find("emu2     does not open"), std::string::npos);
 }
 
+TEST_F(PellixctlDisks, ListShowsThePackagesReleaseNotesTheUsersLanguageFirst)
+{
+    const std::string kernel = dir.file("kernel.bin");
+    const std::string fallback = dir.file("notes.txt"), german = dir.file("de.txt");
+    std::ofstream(fallback) << "Faster clock.\n";
+    std::ofstream(german) << "Schnellere Uhr.\n\x1b";
+    const std::string withNotes = dir.file("notes.cab");
+    // An escape cannot be carried: refused, and the notes without it go in.
+    EXPECT_EQ(runPellixctl(dir.path(), {"package", "create", withNotes, "--version", "1.3", "--notes", fallback,
+                                        "--notes", "de=" + german, "LinuxKernel=" + kernel})
+                  .status,
+              1);
+    std::ofstream(german, std::ios::trunc) << "Schnellere Uhr.\n";
+    const RunResult made = runPellixctl(dir.path(), {"package", "create", withNotes, "--version", "1.3", "--notes",
+                                                     fallback, "--notes", "de=" + german, "LinuxKernel=" + kernel});
+    ASSERT_EQ(made.status, 0) << made.err;
+
+    const RunResult text = runPellixctl(dir.path(), emulate({"list", "--package", withNotes}),
+                                        RunOptions{{"LANGUAGE=de", "LC_ALL=C.UTF-8"}, ""});
+    ASSERT_EQ(text.status, 0) << text.err;
+    const size_t germanAt = text.out.find("\n    Schnellere Uhr.\n");
+    const size_t defaultAt = text.out.find("\n    Faster clock.\n");
+    const size_t table = text.out.find("Attic");
+    ASSERT_NE(germanAt, std::string::npos) << text.out;
+    EXPECT_LT(germanAt, defaultAt) << text.out;
+    EXPECT_LT(defaultAt, table) << text.out;
+
+    const RunResult js = runPellixctl(dir.path(), emulate({"--json", "list", "--package", withNotes}));
+    ASSERT_EQ(js.status, 0) << js.err;
+    EXPECT_EQ(json::parse(js.out)["package"]["notes"],
+              (json{{"default", "Faster clock.\n"}, {"de", "Schnellere Uhr.\n"}}));
+    // A package without notes: none shown, an empty object.
+    const RunResult plain = runPellixctl(dir.path(), emulate({"--json", "list", "--package", package}));
+    EXPECT_EQ(json::parse(plain.out)["package"]["notes"], json::object());
+}
+
 } // namespace
 
 namespace {

@@ -691,6 +691,59 @@ TEST_F(PellixctlOperations, QuestionsAreAnsweredInTheUsersLanguage)
 
 // A note during the write (here: the computer cannot be kept awake) never lands on the bar's
 // line: the bar is ended first and drawn again below it.
+// The release notes come before the question, in the user's language first, and with --yes
+// too; with --json in the first line.
+TEST_F(PellixctlOperations, UpdatePrintsTheReleaseNotesBeforeItsQuestion)
+{
+    makeDisk(0x12);
+    std::vector<std::string> create{"package", "create", package, "--version", "1.3"};
+    for (const TestImage& image : standardPackage().images) {
+        const std::string file = dir.file(image.tag.toStdString() + ".bin");
+        writeWholeFile(file, bytesOf(image.bytes()));
+        create.push_back(image.tag.toStdString() + "=" + file);
+    }
+    const std::string fallback = dir.file("notes.txt");
+    const std::string french = dir.file("fr.txt");
+    writeWholeFile(fallback, "Faster clock.\nQuieter fan.\n");
+    writeWholeFile(french, "Horloge plus rapide.\n\xE2\x80\xAEVentilateur.\n");
+    create.insert(create.end(), {"--notes", fallback, "--notes", "fr=" + french});
+    const RunResult made = run(create);
+    ASSERT_EQ(made.status, 0) << made.err;
+    const QByteArray before = diskDigest(disk);
+
+    // On a terminal, declined: the notes were there to read before the question.
+    const RunResult declined = runOnTerminal(onDisk("update"), "n\n", RunOptions{{"LANGUAGE=en"}, ""});
+    EXPECT_EQ(declined.status, 3) << declined.out;
+    const size_t notes = declined.out.find("Release notes:\r\n");
+    const size_t question = declined.out.find("Do you really want to Update");
+    ASSERT_NE(notes, std::string::npos) << declined.out;
+    ASSERT_NE(question, std::string::npos) << declined.out;
+    EXPECT_LT(notes, question);
+    const size_t english = declined.out.find("    Faster clock.\r\n    Quieter fan.\r\n");
+    const size_t other = declined.out.find("    Horloge plus rapide.\r\n    \\xe2\\x80\\xaeVentilateur.\r\n");
+    EXPECT_LT(english, other) << declined.out;
+    EXPECT_LT(other, question) << declined.out;
+    EXPECT_EQ(diskDigest(disk), before);
+
+    // A French reader reads French first; --yes says them as well, before the first byte.
+    const RunResult yes = run(onDisk("update", {"--yes"}), RunOptions{{"LANGUAGE=fr", "LC_ALL=C.UTF-8"}, ""});
+    ASSERT_EQ(yes.status, 0) << yes.err;
+    const size_t frenchAt = yes.out.find("    Horloge plus rapide.\n");
+    const size_t defaultAt = yes.out.find("    Faster clock.\n");
+    const size_t progress = yes.out.find("] ");
+    ASSERT_NE(frenchAt, std::string::npos) << yes.out;
+    EXPECT_LT(frenchAt, defaultAt) << yes.out;
+    EXPECT_LT(defaultAt, progress) << yes.out;
+
+    // --json: every language in the first line, by language.
+    const RunResult json = run(onDisk("update", {"--yes", "--json"}));
+    ASSERT_EQ(json.status, 0) << json.err;
+    const nlohmann::json first = nlohmann::json::parse(json.out.substr(0, json.out.find('\n')));
+    EXPECT_EQ(first["operation"], "update");
+    EXPECT_EQ(first["notes"], (nlohmann::json{{"default", "Faster clock.\nQuieter fan.\n"},
+                                              {"fr", "Horloge plus rapide.\n\xE2\x80\xAEVentilateur.\n"}}));
+}
+
 TEST_F(PellixctlOperations, ANoteDuringTheWriteHasALineOfItsOwn)
 {
     makeDisk(0x12);

@@ -253,4 +253,192 @@ TEST_F(PellixctlPackage, ReadOnlySourcesCanBePacked)
     EXPECT_EQ(pellixctl({"package", "verify", arg(QStringLiteral("ro.cab"))}).status, 0);
 }
 
+// ---- Release notes ----
+
+class PellixctlNotes : public PellixctlPackage {
+protected:
+    const QByteArray fallback = "New: a faster clock.\nFixed: the fan.\n";
+    const QByteArray german = "Neu: schnellere Uhr.\n\xC3\x9C" "berarbeitet: der L\xC3\xBC" "fter.\n";
+    const QByteArray french = "Nouveau : horloge plus rapide.\nR\xC3\xA9vis\xC3\xA9 : le ventilateur.\n";
+
+    RunResult in(const std::string& language, const std::vector<std::string>& args)
+    {
+        RunOptions options;
+        options.env = {"LANGUAGE=" + language, "LC_ALL=C.UTF-8", "LANG=C.UTF-8"};
+        return runPellixctl(QFile::encodeName(dir.path()).toStdString(), args, options);
+    }
+
+    // The same tiny package, with the notes given or without any.
+    std::vector<std::string> create(const QString& name, const std::vector<std::string>& notes)
+    {
+        std::vector<std::string> args{"package", "create", arg(name), "--version", "1.4", "--flags", "1",
+                                      "--attribute", "OEMPkgTitle=Acme NAS"};
+        for (const std::string& n : notes)
+            args.insert(args.end(), {"--notes", n});
+        args.insert(args.end(), {"LinuxKernel=" + file(QStringLiteral("kernel.bin"), textBytes(70000)),
+                                 "RootFS=" + file(QStringLiteral("root.img"), randomBytes(5000, 3)) + "@1.3"});
+        return args;
+    }
+
+    std::vector<std::string> threeLanguages()
+    {
+        return {file(QStringLiteral("notes.txt"), fallback), "de=" + file(QStringLiteral("de.txt"), german),
+                "fr=" + file(QStringLiteral("fr.txt"), french)};
+    }
+};
+
+TEST_F(PellixctlNotes, InspectShowsEveryLanguageTheUsersFirst)
+{
+    const RunResult made = pellixctl(create(QStringLiteral("n.cab"), threeLanguages()));
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::string package = arg(QStringLiteral("n.cab"));
+
+    struct Case {
+        std::string language;
+        std::vector<const char*> order; // the first line of each language's notes, as shown
+    };
+    const Case cases[] = {
+        {"de", {"    Neu: schnellere Uhr.", "    New: a faster clock.", "    Nouveau : horloge plus rapide."}},
+        {"fr:de", {"    Nouveau : horloge plus rapide.", "    Neu: schnellere Uhr.", "    New: a faster clock."}},
+        {"it", {"    New: a faster clock.", "    Neu: schnellere Uhr.", "    Nouveau : horloge plus rapide."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        const RunResult shown = in(c.language, {"package", "inspect", package});
+        ASSERT_EQ(shown.status, 0) << shown.err;
+        size_t last = 0;
+        for (const char* line : c.order) {
+            const size_t at = shown.out.find(std::string(line) + "\n");
+            ASSERT_NE(at, std::string::npos) << line << "\n" << shown.out;
+            EXPECT_GT(at, last) << line << "\n" << shown.out;
+            last = at;
+        }
+        // Each line of the notes on a line of its own, not-ASCII letters as they are.
+        EXPECT_NE(shown.out.find("    \xC3\x9C" "berarbeitet: der L\xC3\xBC" "fter.\n"), std::string::npos) << shown.out;
+    }
+
+    const RunResult json = pellixctl({"--json", "package", "inspect", package});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const nlohmann::json notes = nlohmann::json::parse(json.out)["notes"];
+    EXPECT_EQ(notes, (nlohmann::json{{"default", fallback.toStdString()},
+                                     {"de", german.toStdString()},
+                                     {"fr", french.toStdString()}}));
+
+    cPellixPkg reader;
+    ASSERT_TRUE(reader.Open(package.c_str()));
+    EXPECT_EQ(reader.GetReleaseNotes(QStringLiteral("fr")).toUtf8(), french);
+    EXPECT_EQ(reader.GetReleaseNotesFor({QStringLiteral("de-AT")}).text.toUtf8(), german);
+
+    // Without notes: said so, and an empty object.
+    ASSERT_EQ(pellixctl(create(QStringLiteral("plain.cab"), {})).status, 0);
+    const RunResult none = pellixctl({"package", "inspect", arg(QStringLiteral("plain.cab"))});
+    EXPECT_NE(none.out.find("Release notes      none"), std::string::npos) << none.out;
+    const RunResult noneJson = pellixctl({"--json", "package", "inspect", arg(QStringLiteral("plain.cab"))});
+    EXPECT_EQ(nlohmann::json::parse(noneJson.out)["notes"], nlohmann::json::object());
+}
+
+TEST_F(PellixctlNotes, TheIndependentReaderReadsThePackageAsWithoutNotes)
+{
+    ASSERT_EQ(pellixctl(create(QStringLiteral("plain.cab"), {})).status, 0);
+    ASSERT_EQ(pellixctl(create(QStringLiteral("notes.cab"), threeLanguages())).status, 0);
+    const QByteArray plainStored = readFile(path(QStringLiteral("plain.cab")));
+    const QByteArray notesStored = readFile(path(QStringLiteral("notes.cab")));
+    ASSERT_GT(notesStored.size(), plainStored.size());
+
+    independent::Package without, with;
+    std::string why;
+    ASSERT_TRUE(independent::read(plainStored, without, why)) << why;
+    ASSERT_TRUE(independent::read(notesStored, with, why)) << why;
+    EXPECT_EQ(with.images, without.images);
+    EXPECT_EQ(with.chunks, without.chunks);
+    EXPECT_EQ(with.version, without.version);
+    EXPECT_EQ(with.flags, without.flags);
+    EXPECT_EQ(with.attributes, without.attributes);
+    EXPECT_EQ(with.entries, without.entries);
+    EXPECT_EQ(with.images.size(), 2u);
+    EXPECT_EQ(with.attributes.at(QStringLiteral("Attribute_OEMPkgTitle")), QStringLiteral("Acme NAS"));
+
+    // And byte for byte: the magic, every stream and the table of contents up to the notes.
+    const QByteArray a = independent::unscramble(plainStored);
+    const QByteArray b = independent::unscramble(notesStored);
+    const qsizetype aToc = qsizetype(independent::be(a, 8, 8));
+    ASSERT_EQ(aToc, qsizetype(independent::be(b, 8, 8)));
+    EXPECT_EQ(a.left(4), b.left(4));
+    EXPECT_EQ(a.mid(16, aToc - 16), b.mid(16, aToc - 16));
+    const QByteArray rootEnd = "</PellixPackage>\n";
+    EXPECT_TRUE(b.mid(aToc).startsWith(a.mid(aToc, a.size() - aToc - rootEnd.size())));
+}
+
+TEST_F(PellixctlNotes, CreateRefusesNotesItCannotCarry)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, QByteArray>> notes; // LANG= prefix (or none), contents
+        const char* says;
+    };
+    std::vector<std::pair<std::string, QByteArray>> nine;
+    for (const char* language : {"", "de=", "fr=", "en=", "it=", "es=", "nl=", "sv=", "da="})
+        nine.emplace_back(language, "x\n");
+    const Case cases[] = {
+        {"one byte too long", {{"de=", QByteArray(65537, 'a')}}, "is longer than 65536 bytes"},
+        {"not UTF-8", {{"", "caf\xE9\n"}}, "is not UTF-8 text"},
+        {"cut short", {{"fr=", "caf\xC3"}}, "is not UTF-8 text"},
+        {"an escape sequence", {{"", "\x1B[31mred\n"}}, "holds control characters a package cannot carry"},
+        {"empty", {{"de=", QByteArray()}}, "is empty"},
+        {"a language twice", {{"de=", "a"}, {"de=", "b"}}, "notes in de are given twice"},
+        {"the default twice", {{"", "a"}, {"", "b"}}, "the default notes are given twice"},
+        {"nine languages", nine, "at most 8 languages"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> notes;
+        int n = 0;
+        for (const auto& [prefix, contents] : c.notes)
+            notes.push_back(prefix + file(QStringLiteral("n%1.txt").arg(n++), contents));
+        const RunResult run = pellixctl(create(QStringLiteral("refused.cab"), notes));
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.rfind("pellixctl: --notes ", 0), 0u) << run.err;
+        EXPECT_FALSE(QFile::exists(path(QStringLiteral("refused.cab"))));
+    }
+
+    // A word before "=" that is no language: the argument is a file name, and there is none.
+    const RunResult typo = pellixctl(create(QStringLiteral("refused.cab"), {"german=" + arg(QStringLiteral("n0.txt"))}));
+    EXPECT_EQ(typo.status, 1);
+    EXPECT_NE(typo.err.find("expected FILE or LANG=FILE"), std::string::npos) << typo.err;
+    // A file whose name holds "=" is still a file.
+    const std::string odd = file(QStringLiteral("a=b.txt"), "odd\n");
+    const RunResult made = pellixctl(create(QStringLiteral("odd.cab"), {odd}));
+    ASSERT_EQ(made.status, 0) << made.err;
+    // The most a language may hold goes in.
+    const RunResult longest =
+        pellixctl(create(QStringLiteral("long.cab"), {"de=" + file(QStringLiteral("long.txt"), QByteArray(65536, 'a'))}));
+    ASSERT_EQ(longest.status, 0) << longest.err;
+    cPellixPkg reader;
+    ASSERT_TRUE(reader.Open(arg(QStringLiteral("long.cab")).c_str()));
+    EXPECT_EQ(reader.GetReleaseNotes(QStringLiteral("de")).size(), 65536);
+}
+
+TEST_F(PellixctlNotes, HostileNotesAreShownEscaped)
+{
+    // An 8-bit CSI that would colour the terminal, a right-to-left override that would turn the
+    // line around, DEL and a tab; line breaks of both kinds stay line breaks.
+    const QByteArray hostile = "first line\r\n\xC2\x9B" "31mred\xE2\x80\xAE" "desrever\x7F\tend\nlast line";
+    ASSERT_EQ(pellixctl(create(QStringLiteral("h.cab"), {file(QStringLiteral("h.txt"), hostile)})).status, 0);
+    const std::string package = arg(QStringLiteral("h.cab"));
+
+    const RunResult shown = in("en", {"package", "inspect", package});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    for (const char* raw : {"\xC2\x9B", "\xE2\x80\xAE", "\x7F", "\r", "\t"})
+        EXPECT_EQ(shown.out.find(raw), std::string::npos) << shown.out;
+    for (const char* line : {"    first line\n", "    \\xc2\\x9b31mred\\xe2\\x80\\xaedesrever\\x7f\\x09end\n", "    last line\n"})
+        EXPECT_NE(shown.out.find(line), std::string::npos) << line << "\n" << shown.out;
+
+    const RunResult json = pellixctl({"--json", "package", "inspect", package});
+    ASSERT_EQ(json.status, 0) << json.err;
+    for (const char* raw : {"\xC2\x9B", "\xE2\x80\xAE", "\x7F"})
+        EXPECT_EQ(json.out.find(raw), std::string::npos) << json.out;
+    EXPECT_EQ(nlohmann::json::parse(json.out)["notes"]["default"], hostile.toStdString());
+}
+
 } // namespace

@@ -331,6 +331,43 @@ TEST_F(PellixctlSignatures, ListAndInfoShowThePackagesSignature)
     }
 }
 
+// The notes are in the table of contents, which the signature covers with every other byte.
+TEST_F(PellixctlSignatures, TheSignatureCoversTheReleaseNotes)
+{
+    const std::string notes = dir.file("de.txt");
+    writeWholeFile(notes, "Neue Uhr.\n");
+    const std::string noted = dir.file("noted.cab");
+    std::vector<std::string> create{"package", "create", noted, "--version", "1.3", "--notes", "de=" + notes};
+    for (const char* tag : {"LinuxKernel", "RootFS", "LogOn", "ConfLog"})
+        create.push_back(std::string(tag) + "=" + dir.file(std::string(tag) + ".bin"));
+    ASSERT_EQ(run(create).status, 0);
+    ASSERT_TRUE(fixture->sign(noted, "maker", noted + ".p7s")) << fixture->lastError;
+
+    const RunResult signedOne = run({"package", "verify", noted, "--trust-dir", trust()});
+    EXPECT_EQ(signedOne.status, 0) << signedOne.out << signedOne.err;
+    const RunResult shown = run({"package", "inspect", noted, "--trust-dir", trust()});
+    EXPECT_TRUE(contains(shown.out, "valid: Pellix Firmware")) << shown.out;
+    EXPECT_TRUE(contains(shown.out, "    Neue Uhr.\n")) << shown.out;
+
+    // One letter of the notes changed, the file scrambled again as the writer does: the package
+    // still reads (with the changed notes), and its signature no longer holds.
+    std::string bytes = readWholeFile(noted);
+    const uint32_t key = PackageFormat::cryptKey(bytes.size());
+    const auto toggle = [&] {
+        PackageFormat::scramble(std::span(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size()), 0, key);
+    };
+    toggle();
+    const size_t at = bytes.find("Neue Uhr");
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 5] = 'O';
+    toggle();
+    writeWholeFile(noted, bytes);
+    const RunResult changed = run({"package", "inspect", noted, "--trust-dir", trust()});
+    EXPECT_TRUE(contains(changed.out, "    Neue Ohr.\n")) << changed.out;
+    EXPECT_TRUE(contains(changed.out, "INVALID: the package was changed after it was signed")) << changed.out;
+    EXPECT_EQ(run({"package", "verify", noted, "--trust-dir", trust()}).status, kExitSignature);
+}
+
 TEST_F(PellixctlSignatures, HelpNamesTheSignatureStatusAndOptions)
 {
     for (const char* command : {"update", "reset"}) {

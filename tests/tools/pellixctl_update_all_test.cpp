@@ -403,4 +403,42 @@ TEST_F(PellixctlUpdateAll, OnATerminalOneQuestionThenOneRowPerDisk)
     EXPECT_TRUE(contains(yes.out, "disk 1 (emu1) [")) << yes.out;
 }
 
+// The release notes once for all the disks, before the one question; in every disk's line with
+// --json.
+TEST_F(PellixctlUpdateAll, TheReleaseNotesComeOnceBeforeTheQuestion)
+{
+    std::vector<std::string> create{"package", "create", package, "--version", "1.3"};
+    for (const TestImage& image : standardPackage().images) {
+        const std::string file = dir.file(image.tag.toStdString() + ".bin");
+        const QByteArray bytes = image.bytes();
+        writeWholeFile(file, std::string(bytes.constData(), size_t(bytes.size())));
+        create.push_back(image.tag.toStdString() + "=" + file);
+    }
+    const std::string notes = dir.file("notes.txt");
+    writeWholeFile(notes, "Faster clock.\n");
+    create.insert(create.end(), {"--notes", notes});
+    ASSERT_EQ(run(create).status, 0);
+    const std::vector<QByteArray> before = digests();
+
+    const RunResult no = runOnTerminal(onDisks({"update", "--all", "--package", package}), "n\n");
+    EXPECT_EQ(no.status, 3) << no.out;
+    const std::string expected = "Release notes:\r\n  default:\r\n    Faster clock.\r\n";
+    const size_t shown = no.out.find(expected);
+    ASSERT_NE(shown, std::string::npos) << no.out;
+    EXPECT_EQ(no.out.find("Faster clock.", shown + expected.size()), std::string::npos) << "once, not per disk\n" << no.out;
+    EXPECT_LT(shown, no.out.find("is about to be written to 3 disks at once")) << no.out;
+    EXPECT_EQ(digests(), before);
+
+    const RunResult json = run(onDisks({"--json", "update", "--all", "--yes", "--package", package}));
+    ASSERT_EQ(json.status, 0) << json.err;
+    size_t lines = 0;
+    for (size_t at = 0; (at = json.out.find("\"package_version\"", at)) != std::string::npos; ++at) {
+        const size_t start = json.out.rfind('\n', at) == std::string::npos ? 0 : json.out.rfind('\n', at) + 1;
+        const nlohmann::json line = nlohmann::json::parse(json.out.substr(start, json.out.find('\n', at) - start));
+        EXPECT_EQ(line["notes"], (nlohmann::json{{"default", "Faster clock.\n"}}));
+        ++lines;
+    }
+    EXPECT_EQ(lines, size_t(kDisks)) << json.out;
+}
+
 } // namespace

@@ -16,6 +16,7 @@
 #include "updater/core/OperationHistory.h"
 #include "pellix/PellixDrive.h"
 #include "package/cPellixPkg.h"
+#include "pellixctl/release_notes.h"
 #include "updater/core/UpdaterRules.h"
 #include "pellixctl/backup_file.h"
 #include "pellixctl/disk_report.h"
@@ -45,6 +46,7 @@ ordered_json packageJson(const PackageChoice& package)
     ordered_json out;
     out["file"] = package.path;
     out["version"] = versionJson(package.version);
+    out["notes"] = notesJson(package.notes);
     return out;
 }
 
@@ -146,6 +148,11 @@ void printList(const GlobalOptions& options, const PackageChoice& package, const
                                formatVersion(package.version)).c_str());
     if (signature.checked)
         std::printf("%s\n", say(Words::tr("Signature %1", "list: the signature line"), signature.text).c_str());
+    if (package.present && !package.notes.empty()) {
+        std::printf("%s\n", say(Words::tr("Release notes:", "list: before the package's release notes")).c_str());
+        std::fflush(stdout);
+        printNotes(stdout, package.notes, "  ");
+    }
     if (disks.empty()) {
         std::printf("%s\n", say(Words::tr("No Pellix disk attached.")).c_str());
         return;

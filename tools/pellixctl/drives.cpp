@@ -13,6 +13,7 @@
 #include "scsilib/ScsiConstants.h"
 #include "scsilib/ScsiDrivesManager.h"
 #include "package/cPellixPkg.h"
+#include "pellixctl/release_notes.h"
 #include "pellixctl/disk_report.h"
 #include "pellixctl/package_messages.h"
 #include "pellixctl/words.h"
@@ -249,6 +250,7 @@ bool findPackage(const std::string& explicitPath, PackageChoice& package, std::s
         return false;
     }
     package.version = reader.GetVersion();
+    package.notes = notesForUser(reader);
     (void)reader.Close(true); // closing a package open for reading cannot fail
     if (package.version == 255) {
         why = say(Words::tr("%1: the package has no version"), printable(path));

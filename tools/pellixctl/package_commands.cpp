@@ -27,6 +27,7 @@
 #include "pellixctl/signature_report.h"
 #include "pellixctl/exit_status.h"
 #include "pellixctl/disk_report.h"
+#include "pellixctl/release_notes.h"
 #include "pellixctl/words.h"
 
 using namespace pellixctl;
@@ -39,6 +40,7 @@ struct CreateArgs {
     std::string flags;
     int level = PackageFormat::kDefaultCompressionLevel;
     std::vector<std::string> attributes;
+    std::vector<std::string> notes;
     std::vector<std::string> images;
 };
 
@@ -60,6 +62,77 @@ using pellixctl::inQuotes;
 std::string inQuotes(const QString& text)
 {
     return pellixctl::inQuotes(text.toStdString());
+}
+
+struct NotesArgument {
+    QString language; // empty: the default notes
+    QByteArray text;
+};
+
+// Reads every --notes FILE or LANG=FILE; false with the reason reported. A LANG= prefix is
+// taken only when it is a language, so that a file whose name holds "=" can still be given.
+bool readNotesArguments(const std::vector<std::string>& given, std::vector<NotesArgument>& notes)
+{
+    using namespace ReleaseNotes;
+    std::set<QString> languages;
+    for (const std::string& text : given) {
+        NotesArgument note;
+        std::string path = text;
+        const size_t eq = text.find('=');
+        if (eq != std::string::npos && isLanguage(QString::fromStdString(text.substr(0, eq)))) {
+            note.language = QString::fromStdString(text.substr(0, eq));
+            path = text.substr(eq + 1);
+        } else if (eq != std::string::npos && !QFileInfo::exists(QFile::decodeName(text.c_str()))) {
+            report(say(Words::tr("--notes %1: expected FILE or LANG=FILE, LANG like de, fr or pt_BR"), inQuotes(text)));
+            return false;
+        }
+        const std::string label = say(Words::tr("--notes %1"), inQuotes(text));
+        if (!languages.insert(note.language).second) {
+            report(note.language.isEmpty()
+                       ? say(Words::tr("%1: the default notes are given twice"), label)
+                       : say(Words::tr("%1: notes in %2 are given twice"), label, note.language.toStdString()));
+            return false;
+        }
+        if (int(languages.size()) > kMaxNotes) {
+            report(say(Words::tr("%1: a package carries notes in at most %2 languages, the default included"), label,
+                       std::to_string(kMaxNotes)));
+            return false;
+        }
+        QFile file(QFile::decodeName(path.c_str()));
+        if (!file.open(QIODevice::ReadOnly)) {
+            report(say(Words::tr("%1: cannot read %2: %3", "%1 is the option, %2 a file, %3 the reason"), label,
+                       printable(path), file.errorString().toStdString()));
+            return false;
+        }
+        // One byte past the bound tells a file that is too long without reading it all.
+        note.text = file.read(kMaxNoteBytes + 1);
+        if (file.error() != QFileDevice::NoError) {
+            report(say(Words::tr("%1: cannot read %2: %3", "%1 is the option, %2 a file, %3 the reason"), label,
+                       printable(path), file.errorString().toStdString()));
+            return false;
+        }
+        switch (checkText(note.text)) {
+        case noteTextError_t::None:
+            break;
+        case noteTextError_t::TooLong:
+            report(say(Words::tr("%1: %2 is longer than %3 bytes, the most a package carries in one language"), label,
+                       printable(path), std::to_string(kMaxNoteBytes)));
+            return false;
+        case noteTextError_t::NotUtf8:
+            report(say(Words::tr("%1: %2 is not UTF-8 text"), label, printable(path)));
+            return false;
+        case noteTextError_t::Unstorable:
+            report(say(Words::tr("%1: %2 holds control characters a package cannot carry (only tabs and line breaks "
+                                 "are kept)"),
+                       label, printable(path)));
+            return false;
+        case noteTextError_t::Empty:
+            report(say(Words::tr("%1: %2 is empty"), label, printable(path)));
+            return false;
+        }
+        notes.push_back(std::move(note));
+    }
+    return true;
 }
 
 int runCreate(const CreateArgs& args)
@@ -103,6 +176,10 @@ int runCreate(const CreateArgs& args)
         }
         attributes.emplace_back(name, value);
     }
+
+    std::vector<NotesArgument> notes;
+    if (!readNotesArguments(args.notes, notes))
+        return kExitFailure;
 
     std::vector<ImageArgument> images;
     std::set<std::string> tags;
@@ -170,6 +247,13 @@ int runCreate(const CreateArgs& args)
     for (const auto& [name, value] : attributes) {
         if (const packageResult_t set = package.SetAttribute(name.c_str(), QString::fromStdString(value)); !set) {
             report(say(Words::tr("--attribute %1: %2"), printable(name), describePackageError(set.error)));
+            return kExitFailure;
+        }
+    }
+    for (const NotesArgument& note : notes) {
+        if (const packageResult_t set = package.SetReleaseNotes(note.language, note.text); !set) {
+            report(say(Words::tr("--notes %1: %2"), note.language.isEmpty() ? std::string(kDefaultNotesKey) : note.language.toStdString(),
+                       describePackageError(set.error)));
             return kExitFailure;
         }
     }
@@ -263,6 +347,7 @@ int runInspect(const FileArgs& args, const GlobalOptions& options)
                 attributes[name.toStdString()] = value.toStdString();
         }
         out["attributes"] = attributes;
+        out["notes"] = notesJson(package.GetReleaseNotes());
         nlohmann::ordered_json list = nlohmann::ordered_json::array();
         for (const ImageReport& r : images) {
             nlohmann::ordered_json image;
@@ -296,6 +381,7 @@ int runInspect(const FileArgs& args, const GlobalOptions& options)
         say(Words::tr("Table of contents", "package inspect: a label")),
         say(Words::tr("Attributes", "package inspect: a label")),
         say(Words::tr("Images", "package inspect: a label")),
+        say(Words::tr("Release notes", "package inspect: a label")),
     };
     size_t labelWidth = 19;
     for (const std::string& label : labels)
@@ -335,6 +421,10 @@ int runInspect(const FileArgs& args, const GlobalOptions& options)
         for (const auto& row : rows)
             std::printf("  %s\n", alignedRow(row, widths).c_str());
     }
+    const std::vector<ReleaseNotes::releaseNote_t> notes = notesForUser(package);
+    line(7, notes.empty() ? none : "");
+    std::fflush(stdout);
+    printNotes(stdout, notes, "  ");
     return status;
 }
 
@@ -620,6 +710,14 @@ void addPackageCommands(CLI::App& app, GlobalOptions& options, int& exitStatus)
         ->type_name("NAME=VALUE")
         ->allow_extra_args(false)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    createCmd
+        ->add_option("--notes", create->notes,
+                     say(Words::tr("Release notes from a UTF-8 text file, at most %1 bytes; LANG=FILE for a language "
+                                   "(de, fr, pt_BR...), FILE alone for the default (repeatable)"),
+                         std::to_string(ReleaseNotes::kMaxNoteBytes)))
+        ->type_name("[LANG=]FILE")
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     createCmd->add_option("IMAGES", create->images,
                           pellixctl::say(pellixctl::Words::tr("Images: tag, file, and a version (default: the package's)")))
         ->type_name("TAG=FILE[@MAJOR.MINOR]")
@@ -627,7 +725,7 @@ void addPackageCommands(CLI::App& app, GlobalOptions& options, int& exitStatus)
     createCmd->callback([create, &exitStatus] { exitStatus = runCreate(*create); });
 
     auto inspect = std::make_shared<FileArgs>();
-    CLI::App* inspectCmd = package->add_subcommand("inspect", pellixctl::say(pellixctl::Words::tr("Show a package's header, version, flags, attributes and images")));
+    CLI::App* inspectCmd = package->add_subcommand("inspect", pellixctl::say(pellixctl::Words::tr("Show a package's header, version, flags, attributes, images and release notes")));
     inspectCmd->add_option("FILE", inspect->file, pellixctl::say(pellixctl::Words::tr("Package file")))->required();
     addTrustOptions(inspectCmd, inspect->trust, false);
     inspectCmd->callback([inspect, &options, &exitStatus] { exitStatus = runInspect(*inspect, options); });

@@ -32,6 +32,7 @@
 #include "pellixctl/parse.h"
 #include "pellixctl/progress_board.h"
 #include "pellixctl/signal_shield.h"
+#include "pellixctl/release_notes.h"
 #include "pellixctl/words.h"
 
 namespace pellixctl {
@@ -354,6 +355,7 @@ int runUpdateAll(const GlobalOptions& options, const UpdateAllArgs& args, const 
             line["firmware"] = formatVersion(worker.mInitialVersion);
             line["package"] = packagePath;
             line["package_version"] = formatVersion(info.version);
+            line["notes"] = notesJson(package.GetReleaseNotes());
             printJson(line);
         } else {
             const UpdateVerb verb = job->change;
@@ -364,6 +366,12 @@ int runUpdateAll(const GlobalOptions& options, const UpdateAllArgs& args, const 
                                     formatVersion(worker.mInitialVersion), formatVersion(info.version))
                                     .c_str());
         }
+    }
+    // What the release changes, once for all the disks, before the question.
+    if (const auto notes = notesForUser(package); !options.json && !going.empty() && !notes.empty()) {
+        std::printf("%s\n", say(Words::tr("Release notes:", "update: before the package's release notes")).c_str());
+        std::fflush(stdout);
+        printNotes(stdout, notes, "  ");
     }
     std::fflush(stdout);
     if (!going.empty() && !common.yes) {

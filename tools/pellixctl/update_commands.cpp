@@ -34,6 +34,7 @@
 #include "pellixctl/output.h"
 #include "sdk/printable.h"
 #include "pellixctl/package_messages.h"
+#include "pellixctl/release_notes.h"
 #include "pellixctl/words.h"
 
 namespace pellixctl {
@@ -262,12 +263,21 @@ int runOperation(Operation operation, const GlobalOptions& options, const Operat
         line["firmware"] = formatVersion(worker->mInitialVersion);
         line["package"] = packagePath;
         line["package_version"] = formatVersion(info.version);
+        if (update)
+            line["notes"] = notesJson(package.GetReleaseNotes());
         std::printf("%s\n", jsonLine(line).c_str());
     } else {
         std::printf("%s\n", say(Words::tr("%1: '%2', firmware %3; package %4, version %5"),
                                 label, shownName, formatVersion(worker->mInitialVersion), printable(packagePath),
                                  formatVersion(info.version))
                                 .c_str());
+        // What the release changes, read before the question (and said with --yes too, so that a
+        // log shows what was written).
+        if (const auto notes = notesForUser(package); update && !notes.empty()) {
+            std::printf("%s\n", say(Words::tr("Release notes:", "update: before the package's release notes")).c_str());
+            std::fflush(stdout);
+            printNotes(stdout, notes, "  ");
+        }
     }
     std::fflush(stdout);
 

@@ -10,6 +10,7 @@
 #include "iodevice/BaseIODevice.h"
 #include "package/PackageError.h"
 #include "package/PackageFormat.h"
+#include "package/ReleaseNotes.h"
 #include "package/cQCompressedStream.h"
 #include "package/cQPackageFile.h"
 
@@ -83,6 +84,15 @@ public:
     packageResult_t OpenImageStream(size_t index, cQCompressedStream& stream);
     // Every package attribute (name without "Attribute_", value) in document order.
     std::vector<std::pair<QString, QString>> GetAttributes() const;
+    // The release notes, every language as a reader takes them (ReleaseNotes::readNotes), in
+    // document order. Empty when the package has none or no package is open for reading.
+    std::vector<ReleaseNotes::releaseNote_t> GetReleaseNotes() const;
+    // The notes in exactly `language` ("de"; empty for the default notes); an empty text when
+    // the package has none in it.
+    QString GetReleaseNotes(const QString& language) const;
+    // The notes a reader with these interface languages should read (QLocale::uiLanguages():
+    // the user's languages first, then the default notes, then any); an empty text for none.
+    ReleaseNotes::releaseNote_t GetReleaseNotesFor(const QStringList& uiLanguages) const;
     // The table of contents' offset and length of the open package; 0 when none is open.
     uint64_t GetTableOfContentsOffset() const;
     uint64_t GetTableOfContentsLength() const;
@@ -130,6 +140,12 @@ public:
     // cannot be written as XML that reads back (names: ASCII letters, digits and "._:-").
     packageResult_t SetAttribute(const char* name, const QString& value);
     packageResult_t SetAttribute(const char* name, int value);
+    // Adds release notes in `language` (ReleaseNotes::isLanguage; empty for the default notes)
+    // from UTF-8 text; they are written after every other element. NotOpen when no package is
+    // being written; InvalidName for a language that is not one or is given twice; InvalidText
+    // for text ReleaseNotes::checkText refuses as not UTF-8, unstorable or empty; TooLarge for
+    // text over ReleaseNotes::kMaxNoteBytes or more than ReleaseNotes::kMaxNotes languages.
+    packageResult_t SetReleaseNotes(const QString& language, const QByteArray& utf8);
     // Scrambles the whole file being written in place with `key` (its low 32 bits). Fails
     // without a package being written, or when a read or write fails (file partly scrambled).
     packageResult_t EncryptPackage(long key);

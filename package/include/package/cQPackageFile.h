@@ -39,4 +39,6 @@ private:
     uint64_t mTocOffset;
     // Write side: the table of contents being built, in the order of the calls.
     std::vector<PackageFormat::tocElement_t> mTocElements;
+    // Write side: the release notes' elements, written after all the others.
+    std::vector<PackageFormat::tocElement_t> mNoteElements;
 };

@@ -1350,10 +1350,6 @@ Exit-Status:
         <translation>Abbilder: Tag, Datei und eine Version (Vorgabe: die des Pakets)</translation>
     </message>
     <message>
-        <source>Show a package&apos;s header, version, flags, attributes and images</source>
-        <translation>Kopf, Version, Flags, Attribute und Abbilder eines Pakets zeigen</translation>
-    </message>
-    <message>
         <source>Package file</source>
         <translation>Paketdatei</translation>
     </message>
@@ -1925,6 +1921,79 @@ Exit-Status:
   10  das Laufwerk enthält das Paket nicht: ein Abbild oder die Version weicht ab
   11  das Laufwerk hat sich nicht geöffnet, oder seine Aufteilung ist beschädigt
 </translation>
+    </message>
+    <message>
+        <source>Release notes:</source>
+        <comment>list: before the package&apos;s release notes</comment>
+        <translation>Versionshinweise:</translation>
+    </message>
+    <message>
+        <source>--notes %1: expected FILE or LANG=FILE, LANG like de, fr or pt_BR</source>
+        <translation>--notes %1: erwartet DATEI oder SPRACHE=DATEI, SPRACHE etwa de, fr oder pt_BR</translation>
+    </message>
+    <message>
+        <source>--notes %1</source>
+        <translation>--notes %1</translation>
+    </message>
+    <message>
+        <source>%1: the default notes are given twice</source>
+        <translation>%1: die Standard-Hinweise sind zweimal angegeben</translation>
+    </message>
+    <message>
+        <source>%1: notes in %2 are given twice</source>
+        <translation>%1: Hinweise in %2 sind zweimal angegeben</translation>
+    </message>
+    <message>
+        <source>%1: a package carries notes in at most %2 languages, the default included</source>
+        <translation>%1: ein Paket trägt Hinweise in höchstens %2 Sprachen, die Standard-Hinweise eingeschlossen</translation>
+    </message>
+    <message>
+        <source>%1: cannot read %2: %3</source>
+        <comment>%1 is the option, %2 a file, %3 the reason</comment>
+        <translation>%1: %2 kann nicht gelesen werden: %3</translation>
+    </message>
+    <message>
+        <source>%1: %2 is longer than %3 bytes, the most a package carries in one language</source>
+        <translation>%1: %2 ist länger als %3 Bytes, das Meiste, was ein Paket in einer Sprache trägt</translation>
+    </message>
+    <message>
+        <source>%1: %2 is not UTF-8 text</source>
+        <translation>%1: %2 ist kein UTF-8-Text</translation>
+    </message>
+    <message>
+        <source>%1: %2 holds control characters a package cannot carry (only tabs and line breaks are kept)</source>
+        <translation>%1: %2 enthält Steuerzeichen, die ein Paket nicht tragen kann (nur Tabulatoren und Zeilenumbrüche bleiben)</translation>
+    </message>
+    <message>
+        <source>%1: %2 is empty</source>
+        <translation>%1: %2 ist leer</translation>
+    </message>
+    <message>
+        <source>--notes %1: %2</source>
+        <translation>--notes %1: %2</translation>
+    </message>
+    <message>
+        <source>Release notes</source>
+        <comment>package inspect: a label</comment>
+        <translation>Versionshinweise</translation>
+    </message>
+    <message>
+        <source>Release notes from a UTF-8 text file, at most %1 bytes; LANG=FILE for a language (de, fr, pt_BR...), FILE alone for the default (repeatable)</source>
+        <translation>Versionshinweise aus einer UTF-8-Textdatei, höchstens %1 Bytes; SPRACHE=DATEI für eine Sprache (de, fr, pt_BR...), DATEI allein für die Standard-Hinweise (wiederholbar)</translation>
+    </message>
+    <message>
+        <source>Show a package&apos;s header, version, flags, attributes, images and release notes</source>
+        <translation>Kopf, Version, Flags, Attribute, Abbilder und Versionshinweise eines Pakets zeigen</translation>
+    </message>
+    <message>
+        <source>default</source>
+        <comment>release notes: the notes in no particular language</comment>
+        <translation>Standard</translation>
+    </message>
+    <message>
+        <source>Release notes:</source>
+        <comment>update: before the package&apos;s release notes</comment>
+        <translation>Versionshinweise:</translation>
     </message>
 </context>
 </TS>

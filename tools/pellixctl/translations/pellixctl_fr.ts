@@ -1350,10 +1350,6 @@ Code de sortie :
         <translation>Images : étiquette, fichier et une version (par défaut : celle du paquet)</translation>
     </message>
     <message>
-        <source>Show a package&apos;s header, version, flags, attributes and images</source>
-        <translation>Montrer l&apos;en-tête, la version, les indicateurs, les attributs et les images d&apos;un paquet</translation>
-    </message>
-    <message>
         <source>Package file</source>
         <translation>Fichier paquet</translation>
     </message>
@@ -1925,6 +1921,79 @@ Code de sortie :
   10  le disque ne contient pas le paquet : une image ou la version diffère
   11  le disque ne s&apos;est pas ouvert ou son organisation est endommagée
 </translation>
+    </message>
+    <message>
+        <source>Release notes:</source>
+        <comment>list: before the package&apos;s release notes</comment>
+        <translation>Notes de version :</translation>
+    </message>
+    <message>
+        <source>--notes %1: expected FILE or LANG=FILE, LANG like de, fr or pt_BR</source>
+        <translation>--notes %1 : FICHIER ou LANGUE=FICHIER attendu, LANGUE comme de, fr ou pt_BR</translation>
+    </message>
+    <message>
+        <source>--notes %1</source>
+        <translation>--notes %1</translation>
+    </message>
+    <message>
+        <source>%1: the default notes are given twice</source>
+        <translation>%1 : les notes par défaut sont données deux fois</translation>
+    </message>
+    <message>
+        <source>%1: notes in %2 are given twice</source>
+        <translation>%1 : les notes en %2 sont données deux fois</translation>
+    </message>
+    <message>
+        <source>%1: a package carries notes in at most %2 languages, the default included</source>
+        <translation>%1 : un paquet porte des notes en %2 langues au plus, notes par défaut comprises</translation>
+    </message>
+    <message>
+        <source>%1: cannot read %2: %3</source>
+        <comment>%1 is the option, %2 a file, %3 the reason</comment>
+        <translation>%1 : impossible de lire %2 : %3</translation>
+    </message>
+    <message>
+        <source>%1: %2 is longer than %3 bytes, the most a package carries in one language</source>
+        <translation>%1 : %2 dépasse %3 octets, le plus qu&apos;un paquet porte dans une langue</translation>
+    </message>
+    <message>
+        <source>%1: %2 is not UTF-8 text</source>
+        <translation>%1 : %2 n&apos;est pas du texte UTF-8</translation>
+    </message>
+    <message>
+        <source>%1: %2 holds control characters a package cannot carry (only tabs and line breaks are kept)</source>
+        <translation>%1 : %2 contient des caractères de contrôle qu&apos;un paquet ne peut pas porter (seuls les tabulations et les sauts de ligne sont gardés)</translation>
+    </message>
+    <message>
+        <source>%1: %2 is empty</source>
+        <translation>%1 : %2 est vide</translation>
+    </message>
+    <message>
+        <source>--notes %1: %2</source>
+        <translation>--notes %1 : %2</translation>
+    </message>
+    <message>
+        <source>Release notes</source>
+        <comment>package inspect: a label</comment>
+        <translation>Notes de version</translation>
+    </message>
+    <message>
+        <source>Release notes from a UTF-8 text file, at most %1 bytes; LANG=FILE for a language (de, fr, pt_BR...), FILE alone for the default (repeatable)</source>
+        <translation>Notes de version tirées d&apos;un fichier texte UTF-8, %1 octets au plus ; LANGUE=FICHIER pour une langue (de, fr, pt_BR...), FICHIER seul pour les notes par défaut (répétable)</translation>
+    </message>
+    <message>
+        <source>Show a package&apos;s header, version, flags, attributes, images and release notes</source>
+        <translation>Montrer l&apos;en-tête, la version, les indicateurs, les attributs, les images et les notes de version d&apos;un paquet</translation>
+    </message>
+    <message>
+        <source>default</source>
+        <comment>release notes: the notes in no particular language</comment>
+        <translation>par défaut</translation>
+    </message>
+    <message>
+        <source>Release notes:</source>
+        <comment>update: before the package&apos;s release notes</comment>
+        <translation>Notes de version :</translation>
     </message>
 </context>
 </TS>

@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <QByteArray>
 #include <QDomDocument>
 #include <QDomElement>
+#include <QDomNamedNodeMap>
 #include <QString>
 #include <zlib.h>
 
@@ -38,6 +40,13 @@ inline QByteArray unscramble(QByteArray bytes)
 struct Package {
     std::map<QString, QByteArray> images; // by tag, the first of each tag
     uint64_t chunks = 0;                  // chunks inflated, every image together
+    // The table of contents as its readers look at it: the Version element's "value" and
+    // "flags", every attribute element (the first of each name) and every SourceFile element's
+    // attributes, in document order, as the text holds them.
+    QString version;
+    QString flags;
+    std::map<QString, QString> attributes;
+    std::vector<std::map<QString, QString>> entries;
 };
 
 // Reads every image of a stored package; false with `why` at the first thing that is not as
@@ -62,6 +71,22 @@ inline bool read(const QByteArray& stored, Package& package, std::string& why)
         || document.documentElement().tagName() != QLatin1String("PellixPackage")) {
         why = "the table of contents does not parse";
         return false;
+    }
+    const QDomElement root = document.documentElement();
+    const QDomElement versionElement = root.firstChildElement(QStringLiteral("Version"));
+    package.version = versionElement.attribute(QStringLiteral("value"));
+    package.flags = versionElement.attribute(QStringLiteral("flags"));
+    for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        const QString name = e.tagName();
+        if (name.startsWith(QLatin1String("Attribute_")) && !package.attributes.count(name))
+            package.attributes[name] = e.attribute(QStringLiteral("value"));
+        if (name == QLatin1String("SourceFile")) {
+            std::map<QString, QString> entry;
+            const QDomNamedNodeMap all = e.attributes();
+            for (int i = 0; i < all.count(); ++i)
+                entry[all.item(i).nodeName()] = all.item(i).nodeValue();
+            package.entries.push_back(entry);
+        }
     }
     for (QDomElement e = document.documentElement().firstChildElement(QStringLiteral("SourceFile")); !e.isNull();
          e = e.nextSiblingElement(QStringLiteral("SourceFile"))) {

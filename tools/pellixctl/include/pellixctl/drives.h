@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "package/ReleaseNotes.h"
 #include "scsilib/DriveInfo.h"
 #include "updater/core/OperationHistory.h"
 #include "pellixctl/commands.h"
@@ -79,6 +80,8 @@ struct PackageChoice {
     bool present = false;
     std::string path;
     uint8_t version = 255;
+    // Its release notes, in the order the user reads them (notesForUser).
+    std::vector<ReleaseNotes::releaseNote_t> notes;
 };
 // False with a reason when the package given (or found) cannot be read or has no version.
 // No package given and none found: true with `present` false.
