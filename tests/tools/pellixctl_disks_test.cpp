@@ -134,9 +134,123 @@ TEST_F(PellixctlDisks, InfoRefusesWhatItCannotShow)
     };
     for (const Case& c : cases) {
         const RunResult run = runPellixctl(dir.path(), c.args);
-        EXPECT_EQ(run.status, 1) << c.message;
+        // No disk, or a DISK that names none or several, is the status of its own.
+        const int status = std::string(c.message) == "does not open" || std::string(c.message) == "cannot attach" ||
+                                   std::string(c.message) == "missing.cab"
+                               ? 1
+                               : 4;
+        EXPECT_EQ(run.status, status) << c.message;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     }
+}
+
+// Every command that takes DISK ends the same way, in the same words, when no disk is attached
+// or DISK names none or several: exit status 4.
+TEST_F(PellixctlDisks, EveryCommandThatTakesADiskRefusesNoneOrSeveralAlike)
+{
+    const std::string twin = dir.file("twin.img"), empty = dir.file("no-drives"), backup = dir.file("attic-backup.img");
+    std::filesystem::copy_file(attic, twin);
+    std::filesystem::create_directory(empty);
+    RunOptions own;
+    own.env = {"XDG_STATE_HOME=" + dir.file("state")};
+    // The backup's own operation is not in the history the commands read.
+    RunOptions elsewhere;
+    elsewhere.env = {"XDG_STATE_HOME=" + dir.file("other-state")};
+    const RunResult made = runPellixctl(dir.path(), {"--emulate", attic, "backup", "--output", backup}, elsewhere);
+    ASSERT_EQ(made.status, 0) << made.err;
+
+    // DISK goes where the command takes it; an empty DISK is left out.
+    const auto commands = [&](const std::string& disk) {
+        const auto with = [&](std::vector<std::string> args) {
+            if (!disk.empty())
+                args.insert(args.begin() + 1, disk);
+            return args;
+        };
+        std::vector<std::vector<std::string>> all{
+            with({"info"}),
+            with({"update", "--yes", "--package", package}),
+            with({"reset", "--yes", "--package", package}),
+            with({"backup", "--output", dir.file("new-backup.img")}),
+            with({"restore", "--from", backup, "--yes"}),
+        };
+        if (!disk.empty()) {
+            all.push_back({"history", disk});
+            all.push_back({"update", "--disks", disk, "--yes", "--package", package});
+        }
+        return all;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> drives;
+        std::string disk;
+        std::string words;
+    } cases[] = {
+        {"no disk attached", {}, "", "no Pellix disk is attached"},
+        {"no disk attached, DISK given", {}, "Attic", "no Pellix disk is attached"},
+        {"unknown DISK", {"--emulate", attic, "--emulate", cellar}, "Basement", "no attached disk is called Basement"},
+        {"unknown index", {"--emulate", attic, "--emulate", cellar}, "5", "there is no disk 5"},
+        {"DISK names two", {"--emulate", attic, "--emulate", twin}, "Attic", "more than one disk matches Attic"},
+        {"no DISK, two attached", {"--emulate", attic, "--emulate", cellar}, "", "2 disks are attached: name one"},
+    };
+    for (const Case& c : cases) {
+        RunOptions options = own;
+        if (c.drives.empty())
+            options.env.push_back("PELLIX_EMULATE_DIR=" + empty);
+        for (std::vector<std::string> args : commands(c.disk)) {
+            const std::string command = args[0] + (args.size() > 2 && args[1] == "--disks" ? " --disks" : "");
+            args.insert(args.begin(), c.drives.begin(), c.drives.end());
+            const RunResult run = runPellixctl(dir.path(), args, options);
+            EXPECT_EQ(run.status, 4) << c.what << ": " << command << "\n" << run.err;
+            EXPECT_NE(run.err.find("pellixctl: " + c.words), std::string::npos) << c.what << ": " << command << "\n" << run.err;
+        }
+    }
+}
+
+// history DISK follows the disk attached now, not a drive's name it once had: two disks that
+// swapped their drive names between operations each show only their own operations. A DISK
+// that names no attached disk is looked for in what the history recorded.
+TEST_F(PellixctlDisks, HistoryOfADiskFollowsTheDiskNotItsDriveName)
+{
+    // No drive of the machine's own takes part.
+    const std::string empty = dir.file("no-drives");
+    std::filesystem::create_directory(empty);
+    RunOptions options;
+    options.env = {"XDG_STATE_HOME=" + dir.file("state"), "PELLIX_EMULATE_DIR=" + empty};
+    const auto run = [&](std::vector<std::string> args) { return runPellixctl(dir.path(), args, options); };
+    // Attic is emu0 for its backup, then Cellar is emu0 for its own.
+    ASSERT_EQ(run({"--emulate", attic, "--emulate", cellar, "backup", "emu0", "--output", dir.file("a.img")}).status, 0);
+    ASSERT_EQ(run({"--emulate", cellar, "--emulate", attic, "backup", "emu0", "--output", dir.file("c.img")}).status, 0);
+
+    const auto names = [](const RunResult& shown) {
+        std::vector<std::string> out;
+        for (const json& entry : json::parse(shown.out))
+            out.push_back(entry["start"]["name"]);
+        return out;
+    };
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> names;
+    } cases[] = {
+        {{"--emulate", attic, "--emulate", cellar, "--json", "history", "emu0"}, {"Attic"}},
+        {{"--emulate", attic, "--emulate", cellar, "--json", "history", "emu1"}, {"Cellar"}},
+        {{"--emulate", cellar, "--emulate", attic, "--json", "history", "emu0"}, {"Cellar"}},
+        {{"--emulate", cellar, "--emulate", attic, "--json", "history", "1"}, {"Attic"}},
+        {{"--emulate", attic, "--json", "history", "Attic"}, {"Attic"}},
+        // Cellar is not plugged in: its recorded name, MAC address or the drive it was on.
+        {{"--emulate", attic, "--json", "history", "Cellar"}, {"Cellar"}},
+        {{"--emulate", attic, "--json", "history", "02:50:AB:00:01:03"}, {"Cellar"}},
+        {{"--json", "history", "emu0"}, {"Attic", "Cellar"}},
+        {{"--json", "history"}, {"Attic", "Cellar"}},
+    };
+    for (const Case& c : cases) {
+        const RunResult shown = run(c.args);
+        ASSERT_EQ(shown.status, 0) << shown.err;
+        EXPECT_EQ(names(shown), c.names) << shown.out;
+    }
+    // An attached disk without operations has none, not those of its drive's former disk.
+    const RunResult none = run({"--emulate", wiped, "--emulate", cellar, "history", "emu0"});
+    EXPECT_EQ(none.status, 0) << none.err;
+    EXPECT_NE(none.out.find("No update or reset recorded for this disk."), std::string::npos) << none.out;
 }
 
 TEST_F(PellixctlDisks, TextListNamesEveryDisk)

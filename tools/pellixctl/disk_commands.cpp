@@ -248,12 +248,10 @@ int listDisks(const GlobalOptions& options, const std::string& packagePath, cons
         printAgain);
 }
 
-// Whether DISK names the disk of a history entry: its MAC address (any case, ':' or '-'), its
-// name, its unique ID, its drive or its image file.
-bool historyMatches(const OperationHistory::Entry& entry, const std::string& disk)
+// Whether DISK names the disk of a history entry by what the entry recorded: its MAC address
+// (any case, ':' or '-'), its name, its unique ID, its drive or its image file.
+bool recordedAs(const OperationHistory::Entry& entry, const std::string& disk)
 {
-    if (disk.empty())
-        return true;
     const OperationHistory::DiskIdentity& id = entry.start.disk;
     const QString text = QString::fromStdString(disk);
     auto digits = [](const QString& mac) {
@@ -266,6 +264,60 @@ bool historyMatches(const OperationHistory::Entry& entry, const std::string& dis
     return text == id.name || text == id.uniqueID || text == id.device || text == id.file
            || (!id.mac.isEmpty() && digits(text) == digits(id.mac))
            || (text.startsWith("/dev/") && text.mid(5) == id.device);
+}
+
+// The operations history DISK shows. DISK is first the disk attached now that it names, as for
+// every other command: a drive's name or a disk's name passes from disk to disk over time, and
+// the history follows the disk (its unique ID), not the name. A DISK that names no attached disk
+// is looked for in what the history recorded, so that the history of a disk not plugged in is
+// still read.
+struct HistoryFilter {
+    bool all = true;
+    bool attached = false;
+    OperationHistory::DiskIdentity identity; // the attached disk's
+    std::string disk;                        // otherwise DISK as given
+
+    bool matches(const OperationHistory::Entry& entry) const
+    {
+        if (all)
+            return true;
+        if (!attached)
+            return recordedAs(entry, disk);
+        if (!identity.uniqueID.isEmpty())
+            return entry.start.disk.uniqueID == identity.uniqueID;
+        return OperationHistory::sameDisk(identity, entry.start.disk);
+    }
+};
+
+// kExitSuccess with the filter for DISK, or the status to end with, the reason reported: DISK
+// names several attached disks, or none and no operation recorded either.
+int historyFilter(const GlobalOptions& options, const std::string& disk,
+                  const std::vector<OperationHistory::Entry>& entries, HistoryFilter& filter)
+{
+    filter = HistoryFilter();
+    if (disk.empty())
+        return kExitSuccess;
+    filter.all = false;
+    filter.disk = disk;
+    std::vector<AttachedDisk> disks;
+    if (const int status = attachedDisks(options, disks))
+        return status;
+    size_t which = 0;
+    std::string why;
+    bool several = false;
+    if (selectDisk(disks, disk, which, why, &several)) {
+        const AttachedDisk& chosen = disks[which];
+        filter.attached = true;
+        filter.identity = OperationHistory::driveIdentity(chosen.drive);
+        filter.identity.name = QString::fromStdString(chosen.name);
+        filter.identity.mac = QString::fromStdString(chosen.mac);
+        return kExitSuccess;
+    }
+    if (!several && std::any_of(entries.begin(), entries.end(),
+                                [&](const OperationHistory::Entry& entry) { return filter.matches(entry); }))
+        return kExitSuccess;
+    report(why);
+    return kExitNoDisk;
 }
 
 // A line of the history as JSON, value by value: whatever the file held comes out as valid
@@ -325,10 +377,13 @@ int showHistory(const GlobalOptions& options, const std::string& disk)
     const std::vector<OperationHistory::Entry> entries = OperationHistory::readAll(&problem);
     if (!problem.isEmpty())
         report(say(Words::tr("warning: the history is not read: %1"), shown(problem)));
+    HistoryFilter filter;
+    if (const int status = historyFilter(options, disk, entries, filter))
+        return status;
     if (options.json) {
         nlohmann::json out = nlohmann::json::array();
         for (const OperationHistory::Entry& entry : entries) {
-            if (!historyMatches(entry, disk))
+            if (!filter.matches(entry))
                 continue;
             nlohmann::json item;
             item["start"] = jsonOf(entry.startLine);
@@ -341,7 +396,7 @@ int showHistory(const GlobalOptions& options, const std::string& disk)
     }
     size_t shownCount = 0;
     for (const OperationHistory::Entry& entry : entries) {
-        if (!historyMatches(entry, disk))
+        if (!filter.matches(entry))
             continue;
         ++shownCount;
         const OperationHistory::Start& s = entry.start;
@@ -352,7 +407,7 @@ int showHistory(const GlobalOptions& options, const std::string& disk)
             line += " -> " + formatVersion(uint8_t(s.packageVersion));
         line += "  " + shown(s.program) + "  ";
         if (entry.end)
-            line += shown(entry.end->words);
+            line += shown(OperationHistory::describeEnd(entry));
         else
             line += say(Words::tr("never ended (interrupted)", "history: an operation without an end"));
         std::printf("%s\n", line.c_str());
@@ -465,16 +520,13 @@ int showDriveInfo(const GlobalOptions& options, const std::string& diskName,
     std::vector<AttachedDisk> disks;
     if (!prepare(options, packagePath, package, disks))
         return kExitFailure;
-    if (disks.empty()) {
-        report(say(Words::tr("no Pellix disk is attached and no image given: use --image FILE to show a disk "
-                             "image, or --emulate IMAGE to attach one as a drive")));
-        return kExitFailure;
-    }
+    // No disk, or a DISK that names none or several: the status every command that takes DISK
+    // ends with, in the same words.
     size_t which = 0;
     std::string why;
     if (!selectDisk(disks, diskName, which, why)) {
         report(why);
-        return kExitFailure;
+        return kExitNoDisk;
     }
     const AttachedDisk& disk = disks[which];
     const std::string label = diskLabel(disk);

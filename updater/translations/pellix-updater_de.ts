@@ -170,6 +170,22 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
 <context>
     <name>cPellixUpdater</name>
     <message>
+        <source>Backup complete</source>
+        <translation>Sicherung abgeschlossen</translation>
+    </message>
+    <message>
+        <source>Backup failed</source>
+        <translation>Sicherung fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Restore complete</source>
+        <translation>Wiederherstellung abgeschlossen</translation>
+    </message>
+    <message>
+        <source>Restore failed</source>
+        <translation>Wiederherstellung fehlgeschlagen</translation>
+    </message>
+    <message>
         <source>The file may have been damaged while it was downloaded: please download it again.</source>
         <translation>Die Datei wurde vielleicht beim Herunterladen beschädigt: Bitte laden Sie sie erneut herunter.</translation>
     </message>

@@ -170,6 +170,22 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installatio
 <context>
     <name>cPellixUpdater</name>
     <message>
+        <source>Backup complete</source>
+        <translation>Sauvegarde terminée</translation>
+    </message>
+    <message>
+        <source>Backup failed</source>
+        <translation>Échec de la sauvegarde</translation>
+    </message>
+    <message>
+        <source>Restore complete</source>
+        <translation>Restauration terminée</translation>
+    </message>
+    <message>
+        <source>Restore failed</source>
+        <translation>Échec de la restauration</translation>
+    </message>
+    <message>
         <source>The file may have been damaged while it was downloaded: please download it again.</source>
         <translation>Le fichier a peut-être été endommagé lors du téléchargement : veuillez le télécharger à nouveau.</translation>
     </message>
