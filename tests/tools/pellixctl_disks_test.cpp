@@ -335,3 +335,63 @@ TEST_F(PellixctlDisks, ListWatchFollowsDrivesPutInAndTakenOut)
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(err), {}), "");
     }
 }
+
+// In every command's --json, "disk" is the disk's unique ID (as list gives it under uniqueID),
+// its words under "label"; a version given as the byte the disk or package holds has its text
+// beside it.
+TEST_F(PellixctlDisks, JsonSaysDiskAndVersionAlikeInEveryCommand)
+{
+    const std::string empty = dir.file("no-drives");
+    std::filesystem::create_directory(empty);
+    RunOptions options;
+    options.env = {"XDG_STATE_HOME=" + dir.file("state"), "PELLIX_EMULATE_DIR=" + empty};
+    const auto run = [&](std::vector<std::string> args) {
+        const RunResult r = runPellixctl(dir.path(), args, options);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r;
+    };
+    const json listed = json::parse(run({"--emulate", attic, "--json", "list"}).out);
+    const std::string id = listed["disks"][0]["uniqueID"];
+    ASSERT_FALSE(id.empty());
+    const std::string backup = dir.file("attic-backup.img");
+    run({"--emulate", attic, "backup", "--output", backup});
+    const auto firstLine = [](const std::string& out) { return json::parse(out.substr(0, out.find('\n'))); };
+
+    struct Case {
+        const char* what;
+        json disk;
+        json label;
+    } cases[] = {
+        {"list", listed["disks"][0]["disk"], listed["disks"][0]["label"]},
+        {"info", json::parse(run({"--emulate", attic, "--json", "info"}).out)["disk"],
+         json::parse(run({"--emulate", attic, "--json", "info"}).out)["label"]},
+        {"update", firstLine(run({"--emulate", attic, "--json", "update", "--yes", "--force", "--package", package}).out)["disk"],
+         firstLine(run({"--emulate", attic, "--json", "update", "--yes", "--force", "--package", package}).out)["label"]},
+        {"update --all",
+         firstLine(run({"--emulate", attic, "--json", "update", "--all", "--yes", "--force", "--package", package}).out)["disk"],
+         firstLine(run({"--emulate", attic, "--json", "update", "--all", "--yes", "--force", "--package", package}).out)["label"]},
+        {"history", json::parse(run({"--json", "history"}).out)[0]["disk"], "disk 0 (emu0)"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.disk, id) << c.what;
+        EXPECT_EQ(c.label, "disk 0 (emu0)") << c.what;
+    }
+
+    // The history's bytes and the backup's, with their text beside them.
+    const json history = json::parse(run({"--json", "history"}).out);
+    const json& update = history[1];
+    ASSERT_EQ(update["start"]["operation"], "update") << history;
+    EXPECT_EQ(update["start"]["diskVersion"], 0x12);
+    EXPECT_EQ(update["start"]["diskVersionText"], "1.2");
+    EXPECT_EQ(update["start"]["packageVersion"], 0x13);
+    EXPECT_EQ(update["start"]["packageVersionText"], "1.3");
+    EXPECT_EQ(update["end"]["diskVersion"], 0x13);
+    EXPECT_EQ(update["end"]["diskVersionText"], "1.3");
+    const json image = json::parse(run({"--json", "--image", backup, "info"}).out);
+    EXPECT_EQ(image["backup"]["firmware"], 0x12);
+    EXPECT_EQ(image["backup"]["firmwareText"], "1.2");
+    EXPECT_EQ(image["version"], "1.2");
+    const json inspected = json::parse(run({"--json", "package", "inspect", package}).out);
+    EXPECT_EQ(inspected["version"], "1.3");
+    EXPECT_EQ(inspected["versionByte"], 0x13);
+}

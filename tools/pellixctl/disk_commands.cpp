@@ -38,6 +38,24 @@ ordered_json versionJson(uint8_t version)
     return version == kNoVersion ? ordered_json(nullptr) : ordered_json(formatVersion(version));
 }
 
+// What "disk" says in every command's --json: the disk's unique ID (null when the drive gives
+// none); the words a person reads it by ("disk 0 (sdb)") are its "label".
+ordered_json diskJson(const AttachedDisk& disk)
+{
+    return disk.uniqueID.empty() ? ordered_json(nullptr) : ordered_json(disk.uniqueID);
+}
+
+// A version given as the byte the disk or package holds (the history's lines, a backup's
+// description) has its text beside it, under the same name with "Text" appended.
+template <typename Json>
+void addVersionText(Json& object, const std::string& key)
+{
+    if (!object.is_object() || !object.contains(key) || !object[key].is_number_integer())
+        return;
+    const int64_t version = object[key].template get<int64_t>();
+    object[key + "Text"] = version >= 0 && version < kNoVersion ? Json(formatVersion(uint8_t(version))) : Json(nullptr);
+}
+
 ordered_json packageJson(const PackageChoice& package)
 {
     if (!package.present)
@@ -118,6 +136,8 @@ void printList(const GlobalOptions& options, const PackageChoice& package, const
         for (const AttachedDisk& disk : disks) {
             ordered_json d;
             d["index"] = disk.index;
+            d["disk"] = diskJson(disk);
+            d["label"] = diskLabel(disk);
             d["drive"] = disk.node;
             d["uniqueID"] = disk.uniqueID;
             d["opened"] = disk.opened;
@@ -386,8 +406,13 @@ int showHistory(const GlobalOptions& options, const std::string& disk)
             if (!filter.matches(entry))
                 continue;
             nlohmann::json item;
+            item["disk"] = entry.start.disk.uniqueID.isEmpty() ? nlohmann::json(nullptr)
+                                                              : nlohmann::json(entry.start.disk.uniqueID.toStdString());
             item["start"] = jsonOf(entry.startLine);
+            addVersionText(item["start"], "diskVersion");
+            addVersionText(item["start"], "packageVersion");
             item["end"] = entry.end ? jsonOf(entry.endLine) : nlohmann::json(nullptr);
+            addVersionText(item["end"], "diskVersion");
             item["ended"] = bool(entry.end);
             out.push_back(item);
         }
@@ -478,6 +503,7 @@ int showImageInfo(const GlobalOptions& options)
     if (options.json) {
         nlohmann::json out = diskReportJson(disk);
         out["backup"] = isBackup ? descriptionJson(backup) : nlohmann::json(nullptr);
+        addVersionText(out["backup"], "firmware");
         std::printf("%s\n", jsonText(out).c_str());
         return 0;
     }
@@ -557,6 +583,8 @@ int showDriveInfo(const GlobalOptions& options, const std::string& diskName,
     const PackageSignatureLine signature = signatureOf(package, trust);
     if (options.json) {
         nlohmann::json out = diskReportJson(described);
+        out["disk"] = nlohmann::json::parse(diskJson(disk).dump());
+        out["label"] = label;
         out["index"] = disk.index;
         out["drive"] = disk.node;
         out["uniqueID"] = disk.uniqueID;
