@@ -45,8 +45,9 @@ std::string describeAccessProblem(const spDriveInfo& drive)
     case ScsiAccessError::NotADrive:
         return say(Words::tr("it is not a SCSI drive that can be opened"));
     case ScsiAccessError::PermissionDenied:
-        return say(Words::tr("permission denied opening %1: install the Pellix access rule (the updater offers it "
-                             "at start) or use an account allowed to write to the drive"),
+        return say(Words::tr("permission denied opening %1: to get access, install the Pellix access rule (the "
+                             "pellix-updater package installs it, the updater offers it at start), join the group "
+                             "that owns %1 (usually \"disk\"), or run pellixctl with sudo"),
                    node);
     case ScsiAccessError::NoDevice:
         return say(Words::tr("%1 is gone (was the disk unplugged?)"), node);

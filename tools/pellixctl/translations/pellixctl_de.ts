@@ -100,8 +100,8 @@
         <translation>es ist kein SCSI-Laufwerk, das sich öffnen lässt</translation>
     </message>
     <message>
-        <source>permission denied opening %1: install the Pellix access rule (the updater offers it at start) or use an account allowed to write to the drive</source>
-        <translation>Zugriff verweigert beim Öffnen von %1: installieren Sie die Pellix-Zugriffsregel (der Updater bietet sie beim Start an) oder verwenden Sie ein Konto, das auf das Laufwerk schreiben darf</translation>
+        <source>permission denied opening %1: to get access, install the Pellix access rule (the pellix-updater package installs it, the updater offers it at start), join the group that owns %1 (usually &quot;disk&quot;), or run pellixctl with sudo</source>
+        <translation>Zugriff verweigert beim Öffnen von %1: für den Zugriff installieren Sie die Pellix-Zugriffsregel (das Paket pellix-updater installiert sie, der Updater bietet sie beim Start an), treten Sie der Gruppe bei, der %1 gehört (meist „disk“), oder führen Sie pellixctl mit sudo aus</translation>
     </message>
     <message>
         <source>%1 is gone (was the disk unplugged?)</source>
@@ -663,10 +663,6 @@ Exit-Status:
         <source>its description cannot be used: %1</source>
         <comment>info: a backup&apos;s</comment>
         <translation>ihre Beschreibung ist nicht verwendbar: %1</translation>
-    </message>
-    <message>
-        <source>no Pellix disk is attached and no image given: use --image FILE to show a disk image, or --emulate IMAGE to attach one as a drive</source>
-        <translation>kein Pellix-Laufwerk ist angeschlossen und kein Abbild angegeben: mit --image FILE ein Laufwerksabbild zeigen, oder mit --emulate IMAGE eines als Laufwerk anschließen</translation>
     </message>
     <message>
         <source>%1 does not open: %2</source>

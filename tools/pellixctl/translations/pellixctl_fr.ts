@@ -100,8 +100,8 @@
         <translation>ce n&apos;est pas un disque SCSI qui puisse être ouvert</translation>
     </message>
     <message>
-        <source>permission denied opening %1: install the Pellix access rule (the updater offers it at start) or use an account allowed to write to the drive</source>
-        <translation>accès refusé à l&apos;ouverture de %1 : installez la règle d&apos;accès Pellix (le programme de mise à jour la propose au démarrage) ou utilisez un compte autorisé à écrire sur le disque</translation>
+        <source>permission denied opening %1: to get access, install the Pellix access rule (the pellix-updater package installs it, the updater offers it at start), join the group that owns %1 (usually &quot;disk&quot;), or run pellixctl with sudo</source>
+        <translation>accès refusé à l&apos;ouverture de %1 : pour obtenir l&apos;accès, installez la règle d&apos;accès Pellix (le paquet pellix-updater l&apos;installe, le programme de mise à jour la propose au démarrage), rejoignez le groupe propriétaire de %1 (en général « disk ») ou lancez pellixctl avec sudo</translation>
     </message>
     <message>
         <source>%1 is gone (was the disk unplugged?)</source>
@@ -663,10 +663,6 @@ Code de sortie :
         <source>its description cannot be used: %1</source>
         <comment>info: a backup&apos;s</comment>
         <translation>sa description est inutilisable : %1</translation>
-    </message>
-    <message>
-        <source>no Pellix disk is attached and no image given: use --image FILE to show a disk image, or --emulate IMAGE to attach one as a drive</source>
-        <translation>aucun disque Pellix n&apos;est branché et aucune image n&apos;est donnée : utilisez --image FILE pour montrer une image disque, ou --emulate IMAGE pour en brancher une comme disque</translation>
     </message>
     <message>
         <source>%1 does not open: %2</source>
