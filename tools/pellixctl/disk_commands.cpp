@@ -659,8 +659,9 @@ void addDiskCommands(CLI::App& app, GlobalOptions& options, int& exitStatus)
 
     auto historyDisk = std::make_shared<std::string>();
     auto* history = app.add_subcommand("history", say(Words::tr("Every update and reset recorded on this computer")));
-    history->add_option("DISK", *historyDisk, say(Words::tr("Only the operations on this disk: its MAC address, name, "
-                                                                "unique ID or drive")));
+    history->add_option("DISK", *historyDisk, say(Words::tr("Only the operations on this disk: the attached disk it names "
+                                                                "(index, drive, name, MAC address or unique ID), otherwise "
+                                                                "the MAC address, name, unique ID or drive the history recorded")));
     history->footer(say(Words::tr("The history is kept in $XDG_STATE_HOME/pellix-updater/history.jsonl (by default "
                                   "~/.local/state/pellix-updater/history.jsonl).")));
     history->callback([historyDisk, &options, &exitStatus] {

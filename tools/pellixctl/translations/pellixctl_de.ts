@@ -708,8 +708,8 @@ Exit-Status:
         <translation>Jede auf diesem Computer verzeichnete Aktualisierung und jedes Zurücksetzen</translation>
     </message>
     <message>
-        <source>Only the operations on this disk: its MAC address, name, unique ID or drive</source>
-        <translation>Nur die Vorgänge auf diesem Laufwerk: seine MAC-Adresse, sein Name, seine eindeutige ID oder sein Laufwerk</translation>
+        <source>Only the operations on this disk: the attached disk it names (index, drive, name, MAC address or unique ID), otherwise the MAC address, name, unique ID or drive the history recorded</source>
+        <translation>Nur die Vorgänge auf diesem Laufwerk: das angeschlossene Laufwerk, das es nennt (Index, Laufwerk, Name, MAC-Adresse oder eindeutige ID), sonst die MAC-Adresse, der Name, die eindeutige ID oder das Laufwerk, die der Verlauf festgehalten hat</translation>
     </message>
     <message>
         <source>The history is kept in $XDG_STATE_HOME/pellix-updater/history.jsonl (by default ~/.local/state/pellix-updater/history.jsonl).</source>

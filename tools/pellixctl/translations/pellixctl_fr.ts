@@ -708,8 +708,8 @@ Code de sortie :
         <translation>Chaque mise à jour et réinitialisation enregistrée sur cet ordinateur</translation>
     </message>
     <message>
-        <source>Only the operations on this disk: its MAC address, name, unique ID or drive</source>
-        <translation>Seulement les opérations sur ce disque : son adresse MAC, son nom, son ID unique ou son lecteur</translation>
+        <source>Only the operations on this disk: the attached disk it names (index, drive, name, MAC address or unique ID), otherwise the MAC address, name, unique ID or drive the history recorded</source>
+        <translation>Seulement les opérations sur ce disque : le disque branché qu&apos;il désigne (index, lecteur, nom, adresse MAC ou ID unique), sinon l&apos;adresse MAC, le nom, l&apos;ID unique ou le lecteur que l&apos;historique a enregistrés</translation>
     </message>
     <message>
         <source>The history is kept in $XDG_STATE_HOME/pellix-updater/history.jsonl (by default ~/.local/state/pellix-updater/history.jsonl).</source>
