@@ -161,17 +161,19 @@ TEST_F(PellixctlDisks, EveryCommandThatTakesADiskRefusesNoneOrSeveralAlike)
 
     // DISK goes where the command takes it; an empty DISK is left out.
     const auto commands = [&](const std::string& disk) {
-        const auto with = [&](std::vector<std::string> args) {
+        const auto with = [&](const std::string& command, const std::vector<std::string>& rest) {
+            std::vector<std::string> args{command};
             if (!disk.empty())
-                args.insert(args.begin() + 1, disk);
+                args.push_back(disk);
+            args.insert(args.end(), rest.begin(), rest.end());
             return args;
         };
         std::vector<std::vector<std::string>> all{
-            with({"info"}),
-            with({"update", "--yes", "--package", package}),
-            with({"reset", "--yes", "--package", package}),
-            with({"backup", "--output", dir.file("new-backup.img")}),
-            with({"restore", "--from", backup, "--yes"}),
+            with("info", {}),
+            with("update", {"--yes", "--package", package}),
+            with("reset", {"--yes", "--package", package}),
+            with("backup", {"--output", dir.file("new-backup.img")}),
+            with("restore", {"--from", backup, "--yes"}),
         };
         if (!disk.empty()) {
             all.push_back({"history", disk});
