@@ -172,8 +172,8 @@
         <translation>nichts steht für es</translation>
     </message>
     <message>
-        <source>the disk cannot be locked against other programs (%1); install the Pellix access rule (the updater offers it at start) or use an account allowed to write to the drive; nothing was changed</source>
-        <translation>das Laufwerk kann nicht gegen andere Programme gesperrt werden (%1); installieren Sie die Pellix-Zugriffsregel (der Updater bietet sie beim Start an) oder verwenden Sie ein Konto, das auf das Laufwerk schreiben darf; es wurde nichts geändert</translation>
+        <source>the disk cannot be locked against other programs (%1); nothing was changed; to get access, install the Pellix access rule (the pellix-updater package installs it, the updater offers it at start), join the group that owns the drive&apos;s node (usually &quot;disk&quot;), or run pellixctl with sudo</source>
+        <translation>das Laufwerk kann nicht gegen andere Programme gesperrt werden (%1); es wurde nichts geändert; für den Zugriff installieren Sie die Pellix-Zugriffsregel (das Paket pellix-updater installiert sie, der Updater bietet sie beim Start an), treten Sie der Gruppe bei, der der Geräteknoten des Laufwerks gehört (meist „disk“), oder führen Sie pellixctl mit sudo aus</translation>
     </message>
     <message>
         <source>the disk cannot be locked against other programs (%1); nothing was changed</source>

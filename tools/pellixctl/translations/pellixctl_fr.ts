@@ -172,8 +172,8 @@
         <translation>rien ne le représente</translation>
     </message>
     <message>
-        <source>the disk cannot be locked against other programs (%1); install the Pellix access rule (the updater offers it at start) or use an account allowed to write to the drive; nothing was changed</source>
-        <translation>le disque ne peut pas être verrouillé contre les autres programmes (%1) ; installez la règle d&apos;accès Pellix (le programme de mise à jour la propose au démarrage) ou utilisez un compte autorisé à écrire sur le disque ; rien n&apos;a été modifié</translation>
+        <source>the disk cannot be locked against other programs (%1); nothing was changed; to get access, install the Pellix access rule (the pellix-updater package installs it, the updater offers it at start), join the group that owns the drive&apos;s node (usually &quot;disk&quot;), or run pellixctl with sudo</source>
+        <translation>le disque ne peut pas être verrouillé contre les autres programmes (%1) ; rien n&apos;a été modifié ; pour obtenir l&apos;accès, installez la règle d&apos;accès Pellix (le paquet pellix-updater l&apos;installe, le programme de mise à jour la propose au démarrage), rejoignez le groupe propriétaire du nœud du lecteur (en général « disk ») ou lancez pellixctl avec sudo</translation>
     </message>
     <message>
         <source>the disk cannot be locked against other programs (%1); nothing was changed</source>
