@@ -34,6 +34,11 @@ struct ScriptedDrive {
     bool isDriver = true;
     // The path's limit for one command, in bytes, as the platform reports it; 0: not known.
     uint64_t pathLimit = 0;
+    // When not 0, the system refuses every command with this errno before it reaches the drive
+    // (SG_IO's answer to a node opened without write access, say).
+    int refuseCommandsWith = 0;
+    // The node that stands for the drive (its lock path); empty: none.
+    std::string node;
 
     std::vector<Call> calls;
 
@@ -92,6 +97,11 @@ public:
         call.command = command;
         call.data = data;
         mDrive.calls.push_back(call);
+        if (mDrive.refuseCommandsWith != 0) {
+            mFailure.code = VarnoScsiLib::ScsiCommandFailure::Rejected;
+            mFailure.sysError = mDrive.refuseCommandsWith;
+            return false;
+        }
         VarnoScsiLib::ClientCommandFields fields;
         if (!VarnoScsiLib::AcceptClientCommand(command, data, mAllowed, fields))
             return false;
@@ -108,10 +118,12 @@ public:
         mDrive.calls.push_back({ScriptedDrive::Close});
         return !mDrive.failClose;
     }
+    VarnoScsiLib::ScsiCommandFailure LastFailure() const override { return mFailure; }
 
 private:
     ScriptedDrive& mDrive;
     VarnoScsiLib::OpcodeSet mAllowed;
+    VarnoScsiLib::ScsiCommandFailure mFailure;
 };
 
 class ScriptedService : public VarnoScsiLib::ScsiService {
@@ -135,6 +147,11 @@ public:
     {
         name = "sdz";
         return true;
+    }
+    bool LockPath(std::string& path) const override
+    {
+        path = mDrive.node;
+        return !path.empty();
     }
     bool UsbSerialNumber(std::string&) const override { return false; }
     bool Guid(long long&) const override { return false; }

@@ -134,9 +134,125 @@ TEST_F(PellixctlDisks, InfoRefusesWhatItCannotShow)
     };
     for (const Case& c : cases) {
         const RunResult run = runPellixctl(dir.path(), c.args);
-        EXPECT_EQ(run.status, 1) << c.message;
+        // No disk, or a DISK that names none or several, is the status of its own.
+        const int status = std::string(c.message) == "does not open" || std::string(c.message) == "cannot attach" ||
+                                   std::string(c.message) == "missing.cab"
+                               ? 1
+                               : 4;
+        EXPECT_EQ(run.status, status) << c.message;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     }
+}
+
+// Every command that takes DISK ends the same way, in the same words, when no disk is attached
+// or DISK names none or several: exit status 4.
+TEST_F(PellixctlDisks, EveryCommandThatTakesADiskRefusesNoneOrSeveralAlike)
+{
+    const std::string twin = dir.file("twin.img"), empty = dir.file("no-drives"), backup = dir.file("attic-backup.img");
+    std::filesystem::copy_file(attic, twin);
+    std::filesystem::create_directory(empty);
+    RunOptions own;
+    own.env = {"XDG_STATE_HOME=" + dir.file("state")};
+    // The backup's own operation is not in the history the commands read.
+    RunOptions elsewhere;
+    elsewhere.env = {"XDG_STATE_HOME=" + dir.file("other-state")};
+    const RunResult made = runPellixctl(dir.path(), {"--emulate", attic, "backup", "--output", backup}, elsewhere);
+    ASSERT_EQ(made.status, 0) << made.err;
+
+    // DISK goes where the command takes it; an empty DISK is left out.
+    const auto commands = [&](const std::string& disk) {
+        const auto with = [&](const std::string& command, const std::vector<std::string>& rest) {
+            std::vector<std::string> args{command};
+            if (!disk.empty())
+                args.push_back(disk);
+            args.insert(args.end(), rest.begin(), rest.end());
+            return args;
+        };
+        std::vector<std::vector<std::string>> all{
+            with("info", {}),
+            with("update", {"--yes", "--package", package}),
+            with("reset", {"--yes", "--package", package}),
+            with("backup", {"--output", dir.file("new-backup.img")}),
+            with("restore", {"--from", backup, "--yes"}),
+        };
+        if (!disk.empty()) {
+            all.push_back({"history", disk});
+            all.push_back({"update", "--disks", disk, "--yes", "--package", package});
+        }
+        return all;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> drives;
+        std::string disk;
+        std::string words;
+    } cases[] = {
+        {"no disk attached", {}, "", "no Pellix disk is attached"},
+        {"no disk attached, DISK given", {}, "Attic", "no Pellix disk is attached"},
+        {"unknown DISK", {"--emulate", attic, "--emulate", cellar}, "Basement", "no attached disk is called Basement"},
+        {"unknown index", {"--emulate", attic, "--emulate", cellar}, "5", "there is no disk 5"},
+        {"DISK names two", {"--emulate", attic, "--emulate", twin}, "Attic", "more than one disk matches Attic"},
+        {"no DISK, two attached", {"--emulate", attic, "--emulate", cellar}, "", "2 disks are attached: name one"},
+    };
+    for (const Case& c : cases) {
+        RunOptions options = own;
+        if (c.drives.empty())
+            options.env.push_back("PELLIX_EMULATE_DIR=" + empty);
+        for (std::vector<std::string> args : commands(c.disk)) {
+            const std::string command = args[0] + (args.size() > 2 && args[1] == "--disks" ? " --disks" : "");
+            args.insert(args.begin(), c.drives.begin(), c.drives.end());
+            const RunResult run = runPellixctl(dir.path(), args, options);
+            EXPECT_EQ(run.status, 4) << c.what << ": " << command << "\n" << run.err;
+            EXPECT_NE(run.err.find("pellixctl: " + c.words), std::string::npos) << c.what << ": " << command << "\n" << run.err;
+        }
+    }
+}
+
+// history DISK follows the disk attached now, not a drive's name it once had: two disks that
+// swapped their drive names between operations each show only their own operations. A DISK
+// that names no attached disk is looked for in what the history recorded.
+TEST_F(PellixctlDisks, HistoryOfADiskFollowsTheDiskNotItsDriveName)
+{
+    // No drive of the machine's own takes part.
+    const std::string empty = dir.file("no-drives");
+    std::filesystem::create_directory(empty);
+    RunOptions options;
+    options.env = {"XDG_STATE_HOME=" + dir.file("state"), "PELLIX_EMULATE_DIR=" + empty};
+    const auto run = [&](std::vector<std::string> args) { return runPellixctl(dir.path(), args, options); };
+    // Attic is emu0 for its backup, then Cellar is emu0 for its own.
+    ASSERT_EQ(run({"--emulate", attic, "--emulate", cellar, "backup", "emu0", "--output", dir.file("a.img")}).status, 0);
+    ASSERT_EQ(run({"--emulate", cellar, "--emulate", attic, "backup", "emu0", "--output", dir.file("c.img")}).status, 0);
+
+    const auto names = [](const RunResult& shown) {
+        std::vector<std::string> out;
+        for (const json& entry : json::parse(shown.out))
+            out.push_back(entry["start"]["name"]);
+        return out;
+    };
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> names;
+    } cases[] = {
+        {{"--emulate", attic, "--emulate", cellar, "--json", "history", "emu0"}, {"Attic"}},
+        {{"--emulate", attic, "--emulate", cellar, "--json", "history", "emu1"}, {"Cellar"}},
+        {{"--emulate", cellar, "--emulate", attic, "--json", "history", "emu0"}, {"Cellar"}},
+        {{"--emulate", cellar, "--emulate", attic, "--json", "history", "1"}, {"Attic"}},
+        {{"--emulate", attic, "--json", "history", "Attic"}, {"Attic"}},
+        // Cellar is not plugged in: its recorded name, MAC address or the drive it was on.
+        {{"--emulate", attic, "--json", "history", "Cellar"}, {"Cellar"}},
+        {{"--emulate", attic, "--json", "history", "02:50:AB:00:01:03"}, {"Cellar"}},
+        {{"--json", "history", "emu0"}, {"Attic", "Cellar"}},
+        {{"--json", "history"}, {"Attic", "Cellar"}},
+    };
+    for (const Case& c : cases) {
+        const RunResult shown = run(c.args);
+        ASSERT_EQ(shown.status, 0) << shown.err;
+        EXPECT_EQ(names(shown), c.names) << shown.out;
+    }
+    // An attached disk without operations has none, not those of its drive's former disk.
+    const RunResult none = run({"--emulate", wiped, "--emulate", cellar, "history", "emu0"});
+    EXPECT_EQ(none.status, 0) << none.err;
+    EXPECT_NE(none.out.find("No update or reset recorded for this disk."), std::string::npos) << none.out;
 }
 
 TEST_F(PellixctlDisks, TextListNamesEveryDisk)
@@ -256,4 +372,64 @@ TEST_F(PellixctlDisks, ListWatchFollowsDrivesPutInAndTakenOut)
         std::ifstream err(errPath);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(err), {}), "");
     }
+}
+
+// In every command's --json, "disk" is the disk's unique ID (as list gives it under uniqueID),
+// its words under "label"; a version given as the byte the disk or package holds has its text
+// beside it.
+TEST_F(PellixctlDisks, JsonSaysDiskAndVersionAlikeInEveryCommand)
+{
+    const std::string empty = dir.file("no-drives");
+    std::filesystem::create_directory(empty);
+    RunOptions options;
+    options.env = {"XDG_STATE_HOME=" + dir.file("state"), "PELLIX_EMULATE_DIR=" + empty};
+    const auto run = [&](std::vector<std::string> args) {
+        const RunResult r = runPellixctl(dir.path(), args, options);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r;
+    };
+    const json listed = json::parse(run({"--emulate", attic, "--json", "list"}).out);
+    const std::string id = listed["disks"][0]["uniqueID"];
+    ASSERT_FALSE(id.empty());
+    const std::string backup = dir.file("attic-backup.img");
+    run({"--emulate", attic, "backup", "--output", backup});
+    const auto firstLine = [](const std::string& out) { return json::parse(out.substr(0, out.find('\n'))); };
+
+    struct Case {
+        const char* what;
+        json disk;
+        json label;
+    } cases[] = {
+        {"list", listed["disks"][0]["disk"], listed["disks"][0]["label"]},
+        {"info", json::parse(run({"--emulate", attic, "--json", "info"}).out)["disk"],
+         json::parse(run({"--emulate", attic, "--json", "info"}).out)["label"]},
+        {"update", firstLine(run({"--emulate", attic, "--json", "update", "--yes", "--force", "--package", package}).out)["disk"],
+         firstLine(run({"--emulate", attic, "--json", "update", "--yes", "--force", "--package", package}).out)["label"]},
+        {"update --all",
+         firstLine(run({"--emulate", attic, "--json", "update", "--all", "--yes", "--force", "--package", package}).out)["disk"],
+         firstLine(run({"--emulate", attic, "--json", "update", "--all", "--yes", "--force", "--package", package}).out)["label"]},
+        {"history", json::parse(run({"--json", "history"}).out)[0]["disk"], "disk 0 (emu0)"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.disk, id) << c.what;
+        EXPECT_EQ(c.label, "disk 0 (emu0)") << c.what;
+    }
+
+    // The history's bytes and the backup's, with their text beside them.
+    const json history = json::parse(run({"--json", "history"}).out);
+    const json& update = history[1];
+    ASSERT_EQ(update["start"]["operation"], "update") << history;
+    EXPECT_EQ(update["start"]["diskVersion"], 0x12);
+    EXPECT_EQ(update["start"]["diskVersionText"], "1.2");
+    EXPECT_EQ(update["start"]["packageVersion"], 0x13);
+    EXPECT_EQ(update["start"]["packageVersionText"], "1.3");
+    EXPECT_EQ(update["end"]["diskVersion"], 0x13);
+    EXPECT_EQ(update["end"]["diskVersionText"], "1.3");
+    const json image = json::parse(run({"--json", "--image", backup, "info"}).out);
+    EXPECT_EQ(image["backup"]["firmware"], 0x12);
+    EXPECT_EQ(image["backup"]["firmwareText"], "1.2");
+    EXPECT_EQ(image["version"], "1.2");
+    const json inspected = json::parse(run({"--json", "package", "inspect", package}).out);
+    EXPECT_EQ(inspected["version"], "1.3");
+    EXPECT_EQ(inspected["versionByte"], 0x13);
 }

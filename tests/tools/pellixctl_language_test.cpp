@@ -147,6 +147,39 @@ TEST_F(PellixctlLanguages, InfoLinesUpInGerman)
               characters((head + 1)->substr(0, (head + 1)->find("PLX")))) << list.out;
 }
 
+// The history keeps codes; its sentences are the reader's. An update run in German reads in
+// French to a French reader, and a line that holds only words (no result) keeps its words.
+TEST_F(PellixctlLanguages, HistoryIsWordedInTheReadersLanguage)
+{
+    const std::string copy = dir.file("copy.img");
+    std::filesystem::copy_file(disk, copy);
+    const RunResult german = run("de", {"--emulate", copy, "update", "--yes", "--package", package});
+    ASSERT_EQ(german.status, 0) << german.err;
+    std::ofstream(state + "/pellix-updater/history.jsonl", std::ios::app)
+        << R"({"event":"start","id":"old","time":"2026-01-02T03:04:05.000Z","operation":"update","name":"Old"})" "\n"
+        << R"({"event":"end","id":"old","time":"2026-01-02T03:05:05.000Z","words":"Vorgang von einst"})" "\n";
+    struct Case {
+        const char* language;
+        const char* outcome;
+    } cases[] = {{"fr", "La version du Pellix est maintenant 1.3."},
+                 {"de", "Die Version des Pellix ist jetzt 1.3."},
+                 {"en", "Operation complete: Pellix's version is now 1.3."}};
+    for (const Case& c : cases) {
+        const RunResult shown = run(c.language, {"history"});
+        ASSERT_EQ(shown.status, 0) << shown.err;
+        const std::vector<std::string> lines = linesOf(shown.out);
+        const size_t updates = std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+            return contains(line, "  update  ") && contains(line, c.outcome);
+        });
+        // The update of SetUp (run in English) and the one run in German read alike.
+        EXPECT_EQ(updates, 2u) << c.language << "\n" << shown.out;
+        EXPECT_TRUE(contains(shown.out, "Vorgang von einst")) << c.language << "\n" << shown.out;
+        if (std::string(c.language) != "de") {
+            EXPECT_FALSE(contains(shown.out, "Die Version")) << c.language << "\n" << shown.out;
+        }
+    }
+}
+
 TEST_F(PellixctlLanguages, JsonIsTheSameBytesInEveryLanguage)
 {
     const std::vector<std::vector<std::string>> commands{

@@ -5,7 +5,9 @@
 #include "support/window_fixture.h"
 #include "updater/core/UpdaterRules.h"
 #include "updater/core/OperationFailure.h"
+#include "scsilib/ScsiGeneric.h"
 #include "scsilib/ScsiRecords.h"
+#include "../scsilib/scripted_drive.h"
 
 #include <cerrno>
 #include <cstring>
@@ -92,6 +94,12 @@ TEST(FailureRecord, CommandFailuresBecomeCausesAndNamesRoundTrip)
     F rejected;
     rejected.code = F::Rejected;
     rejected.sysError = EINVAL;
+    F refusedAccess;
+    refusedAccess.code = F::Rejected;
+    refusedAccess.sysError = EACCES;
+    F notPermitted;
+    notPermitted.code = F::Rejected;
+    notPermitted.sysError = EPERM;
     F bare;
     bare.code = F::Other;
     // usb-storage's word for a command refused without sense, on a disk still plugged in.
@@ -105,6 +113,9 @@ TEST(FailureRecord, CommandFailuresBecomeCausesAndNamesRoundTrip)
         {"silent", silent, failureCause_e::NotAnswering, QString()},
         {"rejected", rejected, failureCause_e::CommandFailed, QString::fromLocal8Bit(std::strerror(EINVAL))},
         {"no sense", bare, failureCause_e::CommandFailed, QString()},
+        // Refused by the system for this user: an access problem, not a failing disk.
+        {"access", refusedAccess, failureCause_e::AccessDenied, QString::fromLocal8Bit(std::strerror(EACCES))},
+        {"not permitted", notPermitted, failureCause_e::AccessDenied, QString::fromLocal8Bit(std::strerror(EPERM))},
         {"host error", hostError, failureCause_e::CommandFailed, QStringLiteral("host status 0x07, driver status 0x00")},
     };
     for (const Case& c : cases) {
@@ -172,6 +183,31 @@ TEST(FailureRecord, SenseInBothFormats)
         EXPECT_EQ(key, c.key);
         EXPECT_EQ(asc, c.asc);
         EXPECT_EQ(ascq, c.ascq);
+    }
+}
+
+
+// A drive whose node lets this user open it but not send the command: the operation's failure
+// names the node and ends with how to get access, not with a failing disk.
+TEST(UpdaterRules, APermissionRefusalSaysHowToGetAccess)
+{
+    for (const int error : {EACCES, EPERM}) {
+        SCOPED_TRACE(error);
+        ScriptedDrive scripted;
+        scripted.node = "/dev/sg7";
+        scripted.refuseCommandsWith = error;
+        const VarnoScsiLib::spDriveInfo drive = makeScriptedDriveInfo(scripted);
+        const uint64_t mark = commandFailureMark(drive);
+        VarnoScsiLib::_InquiryData inquiry{};
+        ASSERT_FALSE(VarnoScsiLib::ScsiGeneric(drive).Inquiry(inquiry));
+        const operationFailure_t failure = diskFailure(QStringLiteral("write:RootFS"), drive, mark);
+        EXPECT_EQ(failure.cause, failureCause_e::AccessDenied);
+        EXPECT_TRUE(failure.detail.startsWith(QStringLiteral("/dev/sg7: "))) << failure.detail.toStdString();
+        const QString sentence = failureSentence(operationKind_e::Update, failure);
+        EXPECT_TRUE(sentence.contains(QStringLiteral("/dev/sg7"))) << sentence.toStdString();
+        for (const char* way : {"access rule", "group", "sudo"})
+            EXPECT_TRUE(sentence.contains(QLatin1String(way))) << way << ": " << sentence.toStdString();
+        EXPECT_FALSE(sentence.contains(QStringLiteral("may be failing"))) << sentence.toStdString();
     }
 }
 

@@ -39,6 +39,24 @@ ordered_json versionJson(uint8_t version)
     return version == kNoVersion ? ordered_json(nullptr) : ordered_json(formatVersion(version));
 }
 
+// What "disk" says in every command's --json: the disk's unique ID (null when the drive gives
+// none); the words a person reads it by ("disk 0 (sdb)") are its "label".
+ordered_json diskJson(const AttachedDisk& disk)
+{
+    return disk.uniqueID.empty() ? ordered_json(nullptr) : ordered_json(disk.uniqueID);
+}
+
+// A version given as the byte the disk or package holds (the history's lines, a backup's
+// description) has its text beside it, under the same name with "Text" appended.
+template <typename Json>
+void addVersionText(Json& object, const std::string& key)
+{
+    if (!object.is_object() || !object.contains(key) || !object[key].is_number_integer())
+        return;
+    const int64_t version = object[key].template get<int64_t>();
+    object[key + "Text"] = version >= 0 && version < kNoVersion ? Json(formatVersion(uint8_t(version))) : Json(nullptr);
+}
+
 ordered_json packageJson(const PackageChoice& package)
 {
     if (!package.present)
@@ -120,6 +138,8 @@ void printList(const GlobalOptions& options, const PackageChoice& package, const
         for (const AttachedDisk& disk : disks) {
             ordered_json d;
             d["index"] = disk.index;
+            d["disk"] = diskJson(disk);
+            d["label"] = diskLabel(disk);
             d["drive"] = disk.node;
             d["uniqueID"] = disk.uniqueID;
             d["opened"] = disk.opened;
@@ -255,12 +275,10 @@ int listDisks(const GlobalOptions& options, const std::string& packagePath, cons
         printAgain);
 }
 
-// Whether DISK names the disk of a history entry: its MAC address (any case, ':' or '-'), its
-// name, its unique ID, its drive or its image file.
-bool historyMatches(const OperationHistory::Entry& entry, const std::string& disk)
+// Whether DISK names the disk of a history entry by what the entry recorded: its MAC address
+// (any case, ':' or '-'), its name, its unique ID, its drive or its image file.
+bool recordedAs(const OperationHistory::Entry& entry, const std::string& disk)
 {
-    if (disk.empty())
-        return true;
     const OperationHistory::DiskIdentity& id = entry.start.disk;
     const QString text = QString::fromStdString(disk);
     auto digits = [](const QString& mac) {
@@ -273,6 +291,60 @@ bool historyMatches(const OperationHistory::Entry& entry, const std::string& dis
     return text == id.name || text == id.uniqueID || text == id.device || text == id.file
            || (!id.mac.isEmpty() && digits(text) == digits(id.mac))
            || (text.startsWith("/dev/") && text.mid(5) == id.device);
+}
+
+// The operations history DISK shows. DISK is first the disk attached now that it names, as for
+// every other command: a drive's name or a disk's name passes from disk to disk over time, and
+// the history follows the disk (its unique ID), not the name. A DISK that names no attached disk
+// is looked for in what the history recorded, so that the history of a disk not plugged in is
+// still read.
+struct HistoryFilter {
+    bool all = true;
+    bool attached = false;
+    OperationHistory::DiskIdentity identity; // the attached disk's
+    std::string disk;                        // otherwise DISK as given
+
+    bool matches(const OperationHistory::Entry& entry) const
+    {
+        if (all)
+            return true;
+        if (!attached)
+            return recordedAs(entry, disk);
+        if (!identity.uniqueID.isEmpty())
+            return entry.start.disk.uniqueID == identity.uniqueID;
+        return OperationHistory::sameDisk(identity, entry.start.disk);
+    }
+};
+
+// kExitSuccess with the filter for DISK, or the status to end with, the reason reported: DISK
+// names several attached disks, or none and no operation recorded either.
+int historyFilter(const GlobalOptions& options, const std::string& disk,
+                  const std::vector<OperationHistory::Entry>& entries, HistoryFilter& filter)
+{
+    filter = HistoryFilter();
+    if (disk.empty())
+        return kExitSuccess;
+    filter.all = false;
+    filter.disk = disk;
+    std::vector<AttachedDisk> disks;
+    if (const int status = attachedDisks(options, disks))
+        return status;
+    size_t which = 0;
+    std::string why;
+    bool several = false;
+    if (selectDisk(disks, disk, which, why, &several)) {
+        const AttachedDisk& chosen = disks[which];
+        filter.attached = true;
+        filter.identity = OperationHistory::driveIdentity(chosen.drive);
+        filter.identity.name = QString::fromStdString(chosen.name);
+        filter.identity.mac = QString::fromStdString(chosen.mac);
+        return kExitSuccess;
+    }
+    if (!several && std::any_of(entries.begin(), entries.end(),
+                                [&](const OperationHistory::Entry& entry) { return filter.matches(entry); }))
+        return kExitSuccess;
+    report(why);
+    return kExitNoDisk;
 }
 
 // A line of the history as JSON, value by value: whatever the file held comes out as valid
@@ -332,14 +404,22 @@ int showHistory(const GlobalOptions& options, const std::string& disk)
     const std::vector<OperationHistory::Entry> entries = OperationHistory::readAll(&problem);
     if (!problem.isEmpty())
         report(say(Words::tr("warning: the history is not read: %1"), shown(problem)));
+    HistoryFilter filter;
+    if (const int status = historyFilter(options, disk, entries, filter))
+        return status;
     if (options.json) {
         nlohmann::json out = nlohmann::json::array();
         for (const OperationHistory::Entry& entry : entries) {
-            if (!historyMatches(entry, disk))
+            if (!filter.matches(entry))
                 continue;
             nlohmann::json item;
+            item["disk"] = entry.start.disk.uniqueID.isEmpty() ? nlohmann::json(nullptr)
+                                                              : nlohmann::json(entry.start.disk.uniqueID.toStdString());
             item["start"] = jsonOf(entry.startLine);
+            addVersionText(item["start"], "diskVersion");
+            addVersionText(item["start"], "packageVersion");
             item["end"] = entry.end ? jsonOf(entry.endLine) : nlohmann::json(nullptr);
+            addVersionText(item["end"], "diskVersion");
             item["ended"] = bool(entry.end);
             out.push_back(item);
         }
@@ -348,7 +428,7 @@ int showHistory(const GlobalOptions& options, const std::string& disk)
     }
     size_t shownCount = 0;
     for (const OperationHistory::Entry& entry : entries) {
-        if (!historyMatches(entry, disk))
+        if (!filter.matches(entry))
             continue;
         ++shownCount;
         const OperationHistory::Start& s = entry.start;
@@ -359,7 +439,7 @@ int showHistory(const GlobalOptions& options, const std::string& disk)
             line += " -> " + formatVersion(uint8_t(s.packageVersion));
         line += "  " + shown(s.program) + "  ";
         if (entry.end)
-            line += shown(entry.end->words);
+            line += shown(OperationHistory::describeEnd(entry));
         else
             line += say(Words::tr("never ended (interrupted)", "history: an operation without an end"));
         std::printf("%s\n", line.c_str());
@@ -430,6 +510,7 @@ int showImageInfo(const GlobalOptions& options)
     if (options.json) {
         nlohmann::json out = diskReportJson(disk);
         out["backup"] = isBackup ? descriptionJson(backup) : nlohmann::json(nullptr);
+        addVersionText(out["backup"], "firmware");
         std::printf("%s\n", jsonText(out).c_str());
         return 0;
     }
@@ -472,16 +553,13 @@ int showDriveInfo(const GlobalOptions& options, const std::string& diskName,
     std::vector<AttachedDisk> disks;
     if (!prepare(options, packagePath, package, disks))
         return kExitFailure;
-    if (disks.empty()) {
-        report(say(Words::tr("no Pellix disk is attached and no image given: use --image FILE to show a disk "
-                             "image, or --emulate IMAGE to attach one as a drive")));
-        return kExitFailure;
-    }
+    // No disk, or a DISK that names none or several: the status every command that takes DISK
+    // ends with, in the same words.
     size_t which = 0;
     std::string why;
     if (!selectDisk(disks, diskName, which, why)) {
         report(why);
-        return kExitFailure;
+        return kExitNoDisk;
     }
     const AttachedDisk& disk = disks[which];
     const std::string label = diskLabel(disk);
@@ -512,6 +590,8 @@ int showDriveInfo(const GlobalOptions& options, const std::string& diskName,
     const PackageSignatureLine signature = signatureOf(package, trust);
     if (options.json) {
         nlohmann::json out = diskReportJson(described);
+        out["disk"] = nlohmann::json::parse(diskJson(disk).dump());
+        out["label"] = label;
         out["index"] = disk.index;
         out["drive"] = disk.node;
         out["uniqueID"] = disk.uniqueID;
@@ -586,8 +666,9 @@ void addDiskCommands(CLI::App& app, GlobalOptions& options, int& exitStatus)
 
     auto historyDisk = std::make_shared<std::string>();
     auto* history = app.add_subcommand("history", say(Words::tr("Every update and reset recorded on this computer")));
-    history->add_option("DISK", *historyDisk, say(Words::tr("Only the operations on this disk: its MAC address, name, "
-                                                                "unique ID or drive")));
+    history->add_option("DISK", *historyDisk, say(Words::tr("Only the operations on this disk: the attached disk it names "
+                                                                "(index, drive, name, MAC address or unique ID), otherwise "
+                                                                "the MAC address, name, unique ID or drive the history recorded")));
     history->footer(say(Words::tr("The history is kept in $XDG_STATE_HOME/pellix-updater/history.jsonl (by default "
                                   "~/.local/state/pellix-updater/history.jsonl).")));
     history->callback([historyDisk, &options, &exitStatus] {

@@ -46,8 +46,9 @@ std::string describeAccessProblem(const spDriveInfo& drive)
     case ScsiAccessError::NotADrive:
         return say(Words::tr("it is not a SCSI drive that can be opened"));
     case ScsiAccessError::PermissionDenied:
-        return say(Words::tr("permission denied opening %1: install the Pellix access rule (the updater offers it "
-                             "at start) or use an account allowed to write to the drive"),
+        return say(Words::tr("permission denied opening %1: to get access, install the Pellix access rule (the "
+                             "pellix-updater package installs it, the updater offers it at start), join the group "
+                             "that owns %1 (usually \"disk\"), or run pellixctl with sudo"),
                    node);
     case ScsiAccessError::NoDevice:
         return say(Words::tr("%1 is gone (was the disk unplugged?)"), node);
@@ -189,8 +190,10 @@ bool isIndex(const std::string& text)
 } // namespace
 
 bool selectDisk(const std::vector<AttachedDisk>& disks, const std::string& disk, size_t& which,
-                std::string& why)
+                std::string& why, bool* several)
 {
+    if (several)
+        *several = false;
     if (disks.empty()) {
         why = say(Words::tr("no Pellix disk is attached"));
         return false;
@@ -201,6 +204,8 @@ bool selectDisk(const std::vector<AttachedDisk>& disks, const std::string& disk,
             return true;
         }
         why = say(Words::tr("%1 disks are attached: name one (see pellixctl list)"), std::to_string(disks.size()));
+        if (several)
+            *several = true;
         return false;
     }
     if (isIndex(disk)) {
@@ -217,7 +222,7 @@ bool selectDisk(const std::vector<AttachedDisk>& disks, const std::string& disk,
     std::vector<size_t> matches;
     for (size_t i = 0; i < disks.size(); ++i) {
         const AttachedDisk& d = disks[i];
-        if (d.node == node || (d.opened && d.name == disk) ||
+        if (d.node == node || (!d.uniqueID.empty() && d.uniqueID == disk) || (d.opened && d.name == disk) ||
             (d.opened && !mac.empty() && macDigits(d.mac) == mac))
             matches.push_back(i);
     }
@@ -225,6 +230,8 @@ bool selectDisk(const std::vector<AttachedDisk>& disks, const std::string& disk,
         which = matches.front();
         return true;
     }
+    if (several)
+        *several = !matches.empty();
     why = matches.empty() ? say(Words::tr("no attached disk is called %1 (see pellixctl list)"), printable(disk))
                           : say(Words::tr("more than one disk matches %1: use its index"), printable(disk));
     return false;

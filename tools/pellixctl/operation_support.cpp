@@ -51,9 +51,10 @@ void reportLockRefusal(DiskLock::Result result, const std::string& path, int sys
                                          : printable(path) + ": " + VarnoSDK::printableUtf8Text(problem);
     // Denied on a drive's node is the missing access rule, not a lock problem of its own.
     if (systemError == EACCES || systemError == EPERM)
-        report(say(Words::tr("the disk cannot be locked against other programs (%1); install the Pellix "
-                             "access rule (the updater offers it at start) or use an account allowed to "
-                             "write to the drive; nothing was changed"),
+        report(say(Words::tr("the disk cannot be locked against other programs (%1); nothing was changed; to "
+                             "get access, install the Pellix access rule (the pellix-updater package installs "
+                             "it, the updater offers it at start), join the group that owns the drive's node "
+                             "(usually \"disk\"), or run pellixctl with sudo"),
                    why));
     else
         report(say(Words::tr("the disk cannot be locked against other programs (%1); nothing was changed"), why));

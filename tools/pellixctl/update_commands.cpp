@@ -258,7 +258,10 @@ int runOperation(Operation operation, const GlobalOptions& options, const Operat
     if (options.json) {
         nlohmann::ordered_json line;
         line["operation"] = command;
-        line["disk"] = label;
+        // The disk is its unique ID, as in every command's --json (none for an image file).
+        line["disk"] = drive && !drive->uniqueID.empty() ? nlohmann::ordered_json(drive->uniqueID)
+                                                         : nlohmann::ordered_json(nullptr);
+        line["label"] = label;
         line["name"] = worker->mDeviceName;
         line["firmware"] = formatVersion(worker->mInitialVersion);
         line["package"] = packagePath;

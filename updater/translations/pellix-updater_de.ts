@@ -234,6 +234,22 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
         <translation>Erneut nach Platten suchen</translation>
     </message>
     <message>
+        <source>Backup complete</source>
+        <translation>Sicherung abgeschlossen</translation>
+    </message>
+    <message>
+        <source>Backup failed</source>
+        <translation>Sicherung fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Restore complete</source>
+        <translation>Wiederherstellung abgeschlossen</translation>
+    </message>
+    <message>
+        <source>Restore failed</source>
+        <translation>Wiederherstellung fehlgeschlagen</translation>
+    </message>
+    <message>
         <source>The file may have been damaged while it was downloaded: please download it again.</source>
         <translation>Die Datei wurde vielleicht beim Herunterladen beschädigt: Bitte laden Sie sie erneut herunter.</translation>
     </message>
@@ -762,8 +778,8 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
         <translation>Prüfen Sie, ob es eine Pellix-Platte ist.</translation>
     </message>
     <message>
-        <source>Install the Pellix access rule or use an account allowed to write to the disk.</source>
-        <translation>Installieren Sie die Pellix-Zugriffsregel oder verwenden Sie ein Konto, das auf die Platte schreiben darf.</translation>
+        <source>To get access, install the Pellix access rule (the pellix-updater package installs it, the window offers it at start), join the group that owns the disk&apos;s node (usually &quot;disk&quot;), or run the command with sudo.</source>
+        <translation>Für den Zugriff installieren Sie die Pellix-Zugriffsregel (das Paket pellix-updater installiert sie, das Fenster bietet sie beim Start an), treten Sie der Gruppe bei, der der Geräteknoten der Platte gehört (meist „disk“), oder führen Sie den Befehl mit sudo aus.</translation>
     </message>
     <message>
         <source>Nothing was changed.</source>

@@ -234,6 +234,22 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installatio
         <translation>Rechercher à nouveau les disques</translation>
     </message>
     <message>
+        <source>Backup complete</source>
+        <translation>Sauvegarde terminée</translation>
+    </message>
+    <message>
+        <source>Backup failed</source>
+        <translation>Échec de la sauvegarde</translation>
+    </message>
+    <message>
+        <source>Restore complete</source>
+        <translation>Restauration terminée</translation>
+    </message>
+    <message>
+        <source>Restore failed</source>
+        <translation>Échec de la restauration</translation>
+    </message>
+    <message>
         <source>The file may have been damaged while it was downloaded: please download it again.</source>
         <translation>Le fichier a peut-être été endommagé lors du téléchargement : veuillez le télécharger à nouveau.</translation>
     </message>
@@ -762,8 +778,8 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installatio
         <translation>Vérifiez qu&apos;il s&apos;agit d&apos;un disque Pellix.</translation>
     </message>
     <message>
-        <source>Install the Pellix access rule or use an account allowed to write to the disk.</source>
-        <translation>Installez la règle d&apos;accès Pellix ou utilisez un compte autorisé à écrire sur le disque.</translation>
+        <source>To get access, install the Pellix access rule (the pellix-updater package installs it, the window offers it at start), join the group that owns the disk&apos;s node (usually &quot;disk&quot;), or run the command with sudo.</source>
+        <translation>Pour obtenir l&apos;accès, installez la règle d&apos;accès Pellix (le paquet pellix-updater l&apos;installe, la fenêtre la propose au démarrage), rejoignez le groupe propriétaire du nœud du disque (en général « disk ») ou lancez la commande avec sudo.</translation>
     </message>
     <message>
         <source>Nothing was changed.</source>

@@ -100,8 +100,8 @@
         <translation>es ist kein SCSI-Laufwerk, das sich öffnen lässt</translation>
     </message>
     <message>
-        <source>permission denied opening %1: install the Pellix access rule (the updater offers it at start) or use an account allowed to write to the drive</source>
-        <translation>Zugriff verweigert beim Öffnen von %1: installieren Sie die Pellix-Zugriffsregel (der Updater bietet sie beim Start an) oder verwenden Sie ein Konto, das auf das Laufwerk schreiben darf</translation>
+        <source>permission denied opening %1: to get access, install the Pellix access rule (the pellix-updater package installs it, the updater offers it at start), join the group that owns %1 (usually &quot;disk&quot;), or run pellixctl with sudo</source>
+        <translation>Zugriff verweigert beim Öffnen von %1: für den Zugriff installieren Sie die Pellix-Zugriffsregel (das Paket pellix-updater installiert sie, der Updater bietet sie beim Start an), treten Sie der Gruppe bei, der %1 gehört (meist „disk“), oder führen Sie pellixctl mit sudo aus</translation>
     </message>
     <message>
         <source>%1 is gone (was the disk unplugged?)</source>
@@ -172,8 +172,8 @@
         <translation>nichts steht für es</translation>
     </message>
     <message>
-        <source>the disk cannot be locked against other programs (%1); install the Pellix access rule (the updater offers it at start) or use an account allowed to write to the drive; nothing was changed</source>
-        <translation>das Laufwerk kann nicht gegen andere Programme gesperrt werden (%1); installieren Sie die Pellix-Zugriffsregel (der Updater bietet sie beim Start an) oder verwenden Sie ein Konto, das auf das Laufwerk schreiben darf; es wurde nichts geändert</translation>
+        <source>the disk cannot be locked against other programs (%1); nothing was changed; to get access, install the Pellix access rule (the pellix-updater package installs it, the updater offers it at start), join the group that owns the drive&apos;s node (usually &quot;disk&quot;), or run pellixctl with sudo</source>
+        <translation>das Laufwerk kann nicht gegen andere Programme gesperrt werden (%1); es wurde nichts geändert; für den Zugriff installieren Sie die Pellix-Zugriffsregel (das Paket pellix-updater installiert sie, der Updater bietet sie beim Start an), treten Sie der Gruppe bei, der der Geräteknoten des Laufwerks gehört (meist „disk“), oder führen Sie pellixctl mit sudo aus</translation>
     </message>
     <message>
         <source>the disk cannot be locked against other programs (%1); nothing was changed</source>
@@ -669,10 +669,6 @@ Exit-Status:
         <translation>ihre Beschreibung ist nicht verwendbar: %1</translation>
     </message>
     <message>
-        <source>no Pellix disk is attached and no image given: use --image FILE to show a disk image, or --emulate IMAGE to attach one as a drive</source>
-        <translation>kein Pellix-Laufwerk ist angeschlossen und kein Abbild angegeben: mit --image FILE ein Laufwerksabbild zeigen, oder mit --emulate IMAGE eines als Laufwerk anschließen</translation>
-    </message>
-    <message>
         <source>%1 does not open: %2</source>
         <comment>%1 names a disk</comment>
         <translation>%1 lässt sich nicht öffnen: %2</translation>
@@ -716,8 +712,8 @@ Exit-Status:
         <translation>Jede auf diesem Computer verzeichnete Aktualisierung und jedes Zurücksetzen</translation>
     </message>
     <message>
-        <source>Only the operations on this disk: its MAC address, name, unique ID or drive</source>
-        <translation>Nur die Vorgänge auf diesem Laufwerk: seine MAC-Adresse, sein Name, seine eindeutige ID oder sein Laufwerk</translation>
+        <source>Only the operations on this disk: the attached disk it names (index, drive, name, MAC address or unique ID), otherwise the MAC address, name, unique ID or drive the history recorded</source>
+        <translation>Nur die Vorgänge auf diesem Laufwerk: das angeschlossene Laufwerk, das es nennt (Index, Laufwerk, Name, MAC-Adresse oder eindeutige ID), sonst die MAC-Adresse, der Name, die eindeutige ID oder das Laufwerk, die der Verlauf festgehalten hat</translation>
     </message>
     <message>
         <source>The history is kept in $XDG_STATE_HOME/pellix-updater/history.jsonl (by default ~/.local/state/pellix-updater/history.jsonl).</source>

@@ -100,8 +100,8 @@
         <translation>ce n&apos;est pas un disque SCSI qui puisse être ouvert</translation>
     </message>
     <message>
-        <source>permission denied opening %1: install the Pellix access rule (the updater offers it at start) or use an account allowed to write to the drive</source>
-        <translation>accès refusé à l&apos;ouverture de %1 : installez la règle d&apos;accès Pellix (le programme de mise à jour la propose au démarrage) ou utilisez un compte autorisé à écrire sur le disque</translation>
+        <source>permission denied opening %1: to get access, install the Pellix access rule (the pellix-updater package installs it, the updater offers it at start), join the group that owns %1 (usually &quot;disk&quot;), or run pellixctl with sudo</source>
+        <translation>accès refusé à l&apos;ouverture de %1 : pour obtenir l&apos;accès, installez la règle d&apos;accès Pellix (le paquet pellix-updater l&apos;installe, le programme de mise à jour la propose au démarrage), rejoignez le groupe propriétaire de %1 (en général « disk ») ou lancez pellixctl avec sudo</translation>
     </message>
     <message>
         <source>%1 is gone (was the disk unplugged?)</source>
@@ -172,8 +172,8 @@
         <translation>rien ne le représente</translation>
     </message>
     <message>
-        <source>the disk cannot be locked against other programs (%1); install the Pellix access rule (the updater offers it at start) or use an account allowed to write to the drive; nothing was changed</source>
-        <translation>le disque ne peut pas être verrouillé contre les autres programmes (%1) ; installez la règle d&apos;accès Pellix (le programme de mise à jour la propose au démarrage) ou utilisez un compte autorisé à écrire sur le disque ; rien n&apos;a été modifié</translation>
+        <source>the disk cannot be locked against other programs (%1); nothing was changed; to get access, install the Pellix access rule (the pellix-updater package installs it, the updater offers it at start), join the group that owns the drive&apos;s node (usually &quot;disk&quot;), or run pellixctl with sudo</source>
+        <translation>le disque ne peut pas être verrouillé contre les autres programmes (%1) ; rien n&apos;a été modifié ; pour obtenir l&apos;accès, installez la règle d&apos;accès Pellix (le paquet pellix-updater l&apos;installe, le programme de mise à jour la propose au démarrage), rejoignez le groupe propriétaire du nœud du lecteur (en général « disk ») ou lancez pellixctl avec sudo</translation>
     </message>
     <message>
         <source>the disk cannot be locked against other programs (%1); nothing was changed</source>
@@ -669,10 +669,6 @@ Code de sortie :
         <translation>sa description est inutilisable : %1</translation>
     </message>
     <message>
-        <source>no Pellix disk is attached and no image given: use --image FILE to show a disk image, or --emulate IMAGE to attach one as a drive</source>
-        <translation>aucun disque Pellix n&apos;est branché et aucune image n&apos;est donnée : utilisez --image FILE pour montrer une image disque, ou --emulate IMAGE pour en brancher une comme disque</translation>
-    </message>
-    <message>
         <source>%1 does not open: %2</source>
         <comment>%1 names a disk</comment>
         <translation>%1 ne s&apos;ouvre pas : %2</translation>
@@ -716,8 +712,8 @@ Code de sortie :
         <translation>Chaque mise à jour et réinitialisation enregistrée sur cet ordinateur</translation>
     </message>
     <message>
-        <source>Only the operations on this disk: its MAC address, name, unique ID or drive</source>
-        <translation>Seulement les opérations sur ce disque : son adresse MAC, son nom, son ID unique ou son lecteur</translation>
+        <source>Only the operations on this disk: the attached disk it names (index, drive, name, MAC address or unique ID), otherwise the MAC address, name, unique ID or drive the history recorded</source>
+        <translation>Seulement les opérations sur ce disque : le disque branché qu&apos;il désigne (index, lecteur, nom, adresse MAC ou ID unique), sinon l&apos;adresse MAC, le nom, l&apos;ID unique ou le lecteur que l&apos;historique a enregistrés</translation>
     </message>
     <message>
         <source>The history is kept in $XDG_STATE_HOME/pellix-updater/history.jsonl (by default ~/.local/state/pellix-updater/history.jsonl).</source>

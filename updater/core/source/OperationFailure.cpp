@@ -1,5 +1,6 @@
 #include "updater/core/OperationFailure.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include <QCoreApplication>
@@ -78,6 +79,10 @@ operationFailure_t commandFailure(const QString& step, const VarnoScsiLib::ScsiC
         record.cause = failureCause_e::NotAnswering;
         break;
     case ScsiCommandFailure::Rejected:
+        // The system refused the command for this user (a node opened without write access,
+        // a command that needs a capability): nothing is wrong with the disk.
+        if (failure.sysError == EACCES || failure.sysError == EPERM)
+            record.cause = failureCause_e::AccessDenied;
         if (failure.sysError != 0)
             record.detail = QString::fromLocal8Bit(std::strerror(failure.sysError));
         break;
@@ -118,8 +123,18 @@ operationFailure_t diskFailure(const QString& step, const VarnoScsiLib::spDriveI
     if (!drive)
         return {step, failureCause_e::DiskError, QString()};
     VarnoScsiLib::ScsiCommandFailure latest;
-    if (failedSince(drive, mark, latest))
-        return commandFailure(step, latest);
+    if (failedSince(drive, mark, latest)) {
+        operationFailure_t record = commandFailure(step, latest);
+        // Access is granted per node: the advice is about that node.
+        if (record.cause == failureCause_e::AccessDenied) {
+            std::string node = DiskLock::pathFor(drive);
+            if (node.empty() && drive->entry)
+                node = drive->entry->GetDeviceName();
+            if (!node.empty())
+                record.detail = QString::fromStdString(node) + QStringLiteral(": ") + record.detail;
+        }
+        return record;
+    }
     // Refused before any command was sent: the drive's node would not open.
     const VarnoScsiLib::ScsiAccessError access = VarnoScsiLib::GetLastAccessError(drive);
     if (access.code == VarnoScsiLib::ScsiAccessError::NoDevice)
@@ -303,7 +318,10 @@ QString adviceText(operationKind_e kind, const operationFailure_t& failure)
         advice = QCoreApplication::translate("cPellixUpdater", "Check that it is a Pellix disk.");
         break;
     case failureCause_e::AccessDenied:
-        advice = QCoreApplication::translate("cPellixUpdater", "Install the Pellix access rule or use an account allowed to write to the disk.");
+        advice = QCoreApplication::translate("cPellixUpdater", "To get access, install the Pellix access rule (the "
+                                             "pellix-updater package installs it, the window offers it at start), join "
+                                             "the group that owns the disk's node (usually \"disk\"), or run the "
+                                             "command with sudo.");
         break;
     case failureCause_e::BackupRefused:
         advice = QCoreApplication::translate("cPellixUpdater", "Restore a whole backup made of this disk.");

@@ -458,6 +458,32 @@ std::optional<Entry> interruptedOperation(const std::vector<Entry>& entries, con
     return interrupted;
 }
 
+QString describeEnd(const Entry& entry)
+{
+    if (!entry.end)
+        return QString();
+    const End& end = *entry.end;
+    const QString operation = entry.start.operation;
+    if (!entry.endLine.value(QStringLiteral("result")).isDouble())
+        return end.words;
+    const auto joined = [](const AlertTexts& box) { return box.text + QStringLiteral(": ") + box.informative; };
+    const bool ok = end.result == 0 && !end.failure.failed();
+    if (operation == QLatin1String("update")) {
+        const QString verb = verbText(updateVerb(uint8_t(entry.start.diskVersion), uint8_t(entry.start.packageVersion)));
+        return joined(ok ? updateSuccess(verb, uint8_t(end.diskVersion), uint8_t(entry.start.diskVersion), 0)
+                         : updateFailure(verb, end.result));
+    }
+    if (operation == QLatin1String("reset"))
+        return joined(ok ? resetSuccess() : resetFailure(end.result));
+    if (operation == QLatin1String("backup"))
+        return ok ? QCoreApplication::translate("cPellixUpdater", "Backup complete")
+                  : QCoreApplication::translate("cPellixUpdater", "Backup failed");
+    if (operation == QLatin1String("restore"))
+        return ok ? QCoreApplication::translate("cPellixUpdater", "Restore complete")
+                  : QCoreApplication::translate("cPellixUpdater", "Restore failed");
+    return end.words;
+}
+
 QString describeInterruption(const Entry& entry)
 {
     const auto timeText = [](const QDateTime& time) {

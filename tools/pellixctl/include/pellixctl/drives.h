@@ -60,10 +60,12 @@ DiskInterruption interruptionOf(const std::vector<OperationHistory::Entry>& hist
                                 const std::string& mac);
 
 // Picks DISK: an index from the list, a drive's device name ("sdb", "/dev/sdb", "emu0"), a
-// disk's name or its MAC address (any case, ':' or '-'). Empty DISK with exactly one disk picks
-// it. False with a reason when nothing or more than one disk matches.
+// disk's name, its MAC address (any case, ':' or '-') or its unique ID. Empty DISK with exactly
+// one disk picks it. False with a reason when nothing or more than one disk matches; `several`,
+// when given, then says which of the two (every command that takes DISK ends with kExitNoDisk
+// either way; history reads a DISK that names no attached disk in its own records).
 bool selectDisk(const std::vector<AttachedDisk>& disks, const std::string& disk, size_t& which,
-                std::string& why);
+                std::string& why, bool* several = nullptr);
 
 // Why a drive's disk cannot be reached, from its last connection attempt; empty when the
 // connection itself was fine.

@@ -48,6 +48,8 @@ struct Start {
 
 struct End {
     int result = 0;
+    // The outcome in the words of the program that ran it, in its user's language. Kept in the
+    // line for readers of old; the programs show describeEnd instead, made from the codes.
     QString words;
     QStringList images;   // the images written whole; one cut short is named by the failure's step
     int diskVersion = 255; // the version on the disk now
@@ -111,5 +113,11 @@ std::optional<Entry> interruptedOperation(const std::vector<Entry>& entries, con
 // ended, "last update to 1.3 stopped while writing RootFS on 2026-12-15 14:02: run it again" for
 // one that failed (the time it stopped).
 QString describeInterruption(const Entry& entry);
+
+// How the operation ended, in the reader's language, made from the codes the end line keeps
+// (the result, the versions): "Operation complete: Pellix's version is now 1.3.". An end line
+// without a result (none the programs wrote) or of an operation this version does not know gives
+// the words stored in it; an operation without an end, nothing.
+QString describeEnd(const Entry& entry);
 
 } // namespace OperationHistory
