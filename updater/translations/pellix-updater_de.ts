@@ -779,7 +779,7 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
     </message>
     <message>
         <source>To get access, install the Pellix access rule (the pellix-updater package installs it, the window offers it at start), join the group that owns the disk&apos;s node (usually &quot;disk&quot;), or run the command with sudo.</source>
-        <translation>Für den Zugriff installieren Sie die Pellix-Zugriffsregel (das Paket pellix-updater installiert sie, das Fenster bietet sie beim Start an), treten Sie der Gruppe bei, der der Geräteknoten der Platte gehört (meist „disk“), oder führen Sie den Befehl mit sudo aus.</translation>
+        <translation>Für den Zugriff installieren Sie die Pellix-Zugriffsregel (das Paket pellix-updater installiert sie, das Fenster bietet sie beim Start an), treten Sie der Gruppe bei, der der Knoten der Platte in /dev gehört (meist „disk“), oder führen Sie den Befehl mit sudo aus.</translation>
     </message>
     <message>
         <source>Nothing was changed.</source>
