@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdio>
 #include <iostream>
+#include <sys/stat.h>
 
 #include "pellixctl/exit_status.h"
 #include "pellixctl/output.h"
@@ -113,6 +114,21 @@ int pickDisk(const GlobalOptions& options, const std::string& name, AttachedDisk
         return kExitNoDisk;
     }
     chosen = disks[which];
+    return kExitSuccess;
+}
+
+int pickImage(const GlobalOptions& options, const std::string& disk, std::string& label)
+{
+    if (!disk.empty()) {
+        report(say(Words::tr("DISK cannot be given with --image: the image is the disk")));
+        return kExitUsage;
+    }
+    struct stat st {};
+    if (::stat(options.image.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        report(say(Words::tr("%1 is not an image file"), printable(options.image)));
+        return kExitNoDisk;
+    }
+    label = say(Words::tr("image %1"), printable(options.image));
     return kExitSuccess;
 }
 

@@ -204,17 +204,9 @@ int runOperation(Operation operation, const GlobalOptions& options, const Operat
     DiskOperation::Target target;
     std::string label;
     if (!options.image.empty()) {
-        if (!args.disk.empty()) {
-            report(say(Words::tr("DISK cannot be given with --image: the image is the disk")));
-            return kExitUsage;
-        }
-        struct stat st {};
-        if (::stat(options.image.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-            report(say(Words::tr("%1 is not an image file"), printable(options.image)));
-            return kExitNoDisk;
-        }
+        if (const int status = pickImage(options, args.disk, label))
+            return status;
         target.imagePath = options.image;
-        label = say(Words::tr("image %1"), printable(options.image));
     } else {
         AttachedDisk disk;
         if (const int status = pickDisk(options, args.disk, disk))

@@ -166,16 +166,8 @@ int verify(const GlobalOptions& options, const VerifyArgs& args, VerifyRun& run)
     VarnoIODevice::FileIODevice* imageFile = nullptr;
     std::unique_ptr<VarnoPellix::PellixDrive> disk;
     if (!options.image.empty()) {
-        if (!args.disk.empty()) {
-            report(say(Words::tr("DISK cannot be given with --image: the image is the disk")));
-            return kExitUsage;
-        }
-        struct stat st {};
-        if (::stat(options.image.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-            report(say(Words::tr("%1 is not an image file"), printable(options.image)));
-            return kExitNoDisk;
-        }
-        label = say(Words::tr("image %1"), printable(options.image));
+        if (const int status = pickImage(options, args.disk, label))
+            return status;
         lockPath = options.image;
         run.disk = options.image;
         imageFile = new VarnoIODevice::FileIODevice(options.image, 512, VarnoIODevice::FileIODevice::Access::ReadOnly);

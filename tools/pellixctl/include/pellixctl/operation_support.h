@@ -28,6 +28,10 @@ int attachedDisks(const GlobalOptions& options, std::vector<AttachedDisk>& disks
 // Attaches the drives and picks the disk DISK names (see selectDisk). Returns kExitSuccess with
 // the disk in `chosen`, or the exit status to end with, the reason reported.
 int pickDisk(const GlobalOptions& options, const std::string& disk, AttachedDisk& chosen);
+// With --image the image is the disk: refuses a DISK beside it and a path that is no image file.
+// Returns kExitSuccess with the image's label in `label` ("image FILE"), or the exit status to
+// end with, the reason reported.
+int pickImage(const GlobalOptions& options, const std::string& disk, std::string& label);
 
 // The words of a refusal because another program holds the disk.
 std::string busyWords();
