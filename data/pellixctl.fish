@@ -3,12 +3,10 @@
 
 set -l pellixctl_commands list info history update reset backup restore verify image package emulate
 
-# Whether the words so far name this command (and, for image, package and emulate, this one of
-# its commands): `__pellixctl_using package verify`.
-function __pellixctl_using
+# The words typed so far that are no option and no option's value: the command and its own.
+function __pellixctl_words
     set -l words (commandline -opc)
     set -e words[1]
-    set -l wanted $argv
     set -l skip 0
     for word in $words
         if test $skip -eq 1
@@ -20,36 +18,24 @@ function __pellixctl_using
                 set skip 1
             case '-*'
             case '*'
-                if test "$word" = "$wanted[1]"
-                    set -e wanted[1]
-                    test (count $wanted) -eq 0; and return 0
-                else
-                    return 1
-                end
+                echo $word
         end
     end
-    return 1
+end
+
+# Whether the words so far name this command (and, for image, package and emulate, this one of
+# its commands): `__pellixctl_using package verify`.
+function __pellixctl_using
+    set -l found (__pellixctl_words)
+    test (count $found) -ge (count $argv); or return 1
+    for i in (seq (count $argv))
+        test "$found[$i]" = "$argv[$i]"; or return 1
+    end
 end
 
 # Whether the words so far name no command yet, or `$argv[1]` without one of its own.
 function __pellixctl_needs_command
-    set -l words (commandline -opc)
-    set -e words[1]
-    set -l skip 0
-    set -l found
-    for word in $words
-        if test $skip -eq 1
-            set skip 0
-            continue
-        end
-        switch $word
-            case --emulate --image
-                set skip 1
-            case '-*'
-            case '*'
-                set -a found $word
-        end
-    end
+    set -l found (__pellixctl_words)
     test (count $found) -eq (count $argv); or return 1
     test (count $argv) -eq 0; or test "$found[1]" = "$argv[1]"
 end
