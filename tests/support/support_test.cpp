@@ -32,6 +32,21 @@ TEST(TestSupport, TemporaryFoldersAndFilesGoWithTheTest)
     EXPECT_FALSE(std::filesystem::exists(file));
 }
 
+// A machine whose administrator requires signed packages keeps its rule to itself: the tests,
+// and the programs they start, see an empty administrator's folder (the test main's namespace).
+TEST(TestSupport, TheMachinesPolicyNeverReachesATest)
+{
+    const std::filesystem::path folder("/etc/pellix-updater");
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error))
+        GTEST_SKIP() << "this machine has no " << folder << ": nothing to keep from the tests";
+    EXPECT_TRUE(std::filesystem::is_empty(folder, error)) << folder << " shows the machine's own files";
+    // The programs a test starts see the same.
+    const RunResult listed = runProgram(std::filesystem::temp_directory_path().string(), {"/bin/ls", "-A", folder.string()});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.out, "");
+}
+
 TEST(TestSupport, AProgramIsWaitedForUntilItsDeadline)
 {
     TempDir dir;
