@@ -162,6 +162,23 @@ TEST(MessageBox, ABoxBelongsToItsWindowAndCarriesItsCaption)
 
 // A box with only its explanation shows no empty label, and its icon has a name a screen reader
 // says.
+// On Wayland a window-modal box comes without a title bar (Qt's client under weston): there a box
+// is modal to the application, which for the program's one window blocks the same, and keeps it.
+TEST(MessageBox, OnWaylandABoxIsModalToTheApplicationAndKeepsItsTitleBar)
+{
+    struct Case {
+        bool hasParent;
+        const char* platform;
+        Qt::WindowModality modality;
+    };
+    const Case cases[] = {{true, "xcb", Qt::WindowModal},         {true, "offscreen", Qt::WindowModal},
+                          {true, "wayland", Qt::ApplicationModal}, {true, "wayland-egl", Qt::ApplicationModal},
+                          {false, "xcb", Qt::ApplicationModal},    {false, "wayland", Qt::ApplicationModal}};
+    for (const Case& c : cases)
+        EXPECT_EQ(QVarnoMessageBox::boxModality(c.hasParent, QString::fromLatin1(c.platform)), c.modality)
+            << c.platform << (c.hasParent ? " with a window" : " alone");
+}
+
 TEST(MessageBox, NoNamelessPartForAScreenReader)
 {
     testApp();

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 
@@ -107,6 +108,13 @@ int QVarnoMessageBox::messagebox(const QString& caption, const QString& text,
                       std::move(button0Text), std::move(button1Text), std::move(button2Text));
 }
 
+Qt::WindowModality QVarnoMessageBox::boxModality(bool hasParent, const QString& platform)
+{
+    if (!hasParent || platform.startsWith(QLatin1String("wayland")))
+        return Qt::ApplicationModal;
+    return Qt::WindowModal;
+}
+
 int QVarnoMessageBox::messagebox(QWidget* parent, const QString& caption, const QString& text,
                                  const QString& informativeText, QMessageBox::Icon icon,
                                  int button0, int button1, int button2, QString button0Text,
@@ -120,7 +128,7 @@ int QVarnoMessageBox::messagebox(QWidget* parent, const QString& caption, const 
     // is neither minimised nor maximised on its own.
     QMessageBox box(parent);
     box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    box.setWindowModality(boxModality(parent != nullptr, QGuiApplication::platformName()));
     box.setWindowTitle(caption);
     box.setIcon(alertIcon(icon));
     // The texts carry names from outside (a disk's, a file's, a certificate's): markup in them

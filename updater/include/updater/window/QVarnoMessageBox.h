@@ -35,6 +35,12 @@ public:
                           int button1 = 0, int button2 = 0, QString button0Text = QString(),
                           QString button1Text = QString(), QString button2Text = QString());
 
+    // How a box is modal: to its window alone, where it has one, except on Wayland, where Qt's
+    // client draws no title bar on a window-modal box (seen under weston): there the box is
+    // modal to the application, which for this program's one window is the same, and keeps its
+    // title bar. `platform` is the platform plugin's name (QGuiApplication::platformName()).
+    static Qt::WindowModality boxModality(bool hasParent, const QString& platform);
+
     // What a screen reader calls the icon of a box of that class ("Warning", "Error"...); empty
     // for NoIcon.
     static QString iconName(QMessageBox::Icon icon);
