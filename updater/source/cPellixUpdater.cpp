@@ -18,6 +18,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPalette>
 #include <QScreen>
@@ -997,7 +998,28 @@ QString cPellixUpdater::updateDetails(const cPellixUpdateThread& worker) const
           << tr("Images written: %1.").arg(images.join(QStringLiteral(", ")))
           << tr("Keep the disk plugged in and the computer awake until the operation has finished.")
           << tr("It takes about %1 s at USB 2.0 speed (35 MB/s): every image is written and read back.").arg(seconds);
-    return lines.join(QLatin1Char('\n'));
+    QString details = lines.join(QLatin1Char('\n'));
+    const QString notes = releaseNotesDetails();
+    if (!notes.isEmpty())
+        details += QStringLiteral("\n\n") + notes;
+    return details;
+}
+
+QString cPellixUpdater::releaseNotesDetails() const
+{
+    // What the release changes, in the reader's language when the package has it. The notes
+    // come from the package: they go to the box's detailed text, a plain text field that shows
+    // every character as written and scrolls, so that notes of the largest size the package
+    // allows are shown whole. The reader's languages are the program's locale's: the system's,
+    // unless the program was given another.
+    QString text = mPackage.GetReleaseNotesFor(QLocale().uiLanguages()).text;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    while (!text.isEmpty() && text.back().isSpace())
+        text.chop(1);
+    if (text.isEmpty())
+        return QString();
+    return tr("Release notes:") + QLatin1Char('\n') + text;
 }
 
 QString cPellixUpdater::resetDetails() const
@@ -1209,6 +1231,8 @@ bool cPellixUpdater::confirmAllDisks()
     informative += QStringLiteral("\n\n")
                    + tr("Keep every disk plugged in and the computer on until all have finished.")
                    + QLatin1Char(' ') + tr("Press OK if you are sure you want to proceed.");
+    // The release notes once, whatever the number of disks, behind the box's details.
+    const QVarnoMessageBox::DetailedText notes(releaseNotesDetails());
     // The names come from the disks: the box shows them as plain text.
     return goOn()
            && QVarnoMessageBox::messagebox(this, caption, tr("You are about to update these Pellix disks at once."),

@@ -1056,6 +1056,10 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
         <source>The verification</source>
         <translation>Die Prüfung</translation>
     </message>
+    <message>
+        <source>Release notes:</source>
+        <translation>Versionshinweise:</translation>
+    </message>
 </context>
 <context>
     <name>cPellixUpdaterClass</name>

@@ -1056,6 +1056,10 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installatio
         <source>The verification</source>
         <translation>La vérification</translation>
     </message>
+    <message>
+        <source>Release notes:</source>
+        <translation>Notes de version :</translation>
+    </message>
 </context>
 <context>
     <name>cPellixUpdaterClass</name>

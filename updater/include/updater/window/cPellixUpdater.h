@@ -217,6 +217,9 @@ private:
     // disk stays plugged in and the computer awake, how long it takes; what a reset erases.
     QString updateDetails(const class cPellixUpdateThread& worker) const;
     QString resetDetails() const;
+    // The package's release notes in the reader's language first, as the questions add them;
+    // empty when the package has none.
+    QString releaseNotesDetails() const;
     // Shows the result of the ended worker, rebuilds the list and lets the worker go; quits
     // when a quit was asked for during the operation.
     template <class Worker> void finishOperation(void (cPellixUpdater::*report)(Worker&));
