@@ -133,6 +133,9 @@ struct AllDisksJob {
     QLabel* status = nullptr; // its row, while the run is shown
     QProgressBar* progress = nullptr;
     QString step; // the image its worker writes now, shown with its bar's percentage
+    QString text; // what its worker says now, before the time left
+    TimeLeft timeLeft; // the time its own write has left, from its own rate
+    TimeLeftShown timeLeftShown;
 };
 
 // "Update all" as a whole. Members are destroyed in reverse: every disk's worker and lock
@@ -967,6 +970,7 @@ void cPellixUpdater::askAndStart(cPellixThread* worker, const AlertTexts& questi
     connect(worker, &cPellixThread::signal_SetProgress, this, &cPellixUpdater::on_set_progess);
     connect(worker, &QThread::finished, this, finished);
     connect(worker, &cPellixThread::signal_Note, this, &cPellixUpdater::showNote);
+    startTimeLeft();
     enterPhase(Phase::Running);
     worker->start(QThread::InheritPriority);
 }
@@ -1180,18 +1184,28 @@ void cPellixUpdater::on_updateAllBtn_clicked()
         AllDisksJob* const one = job.get();
         connect(&worker, &cPellixThread::signal_SetMessage, job->status, [this, one](const QString& text) {
             one->step = imageStep(text);
-            showRowStatus(*one, one->step.isEmpty() ? text : stepStatus(one->step, one->progress->value()));
+            one->text = one->step.isEmpty() ? text : stepStatus(one->step, one->progress->value());
+            showRowProgress(*one);
             fitToContents();
         });
         connect(&worker, &cPellixThread::signal_SetProgress, job->progress, [this, one](int value) {
             one->progress->setValue(value);
+            // Each disk's own rate: a slow one does not make the others' estimates longer.
+            const TimeLeft::Clock::time_point now = TimeLeft::Clock::now();
+            one->timeLeft.note(uint64_t(std::max(value, 0)), 100, now);
+            const auto before = one->timeLeftShown.shown();
+            one->timeLeftShown.update(one->timeLeft.secondsLeft(now), now);
             if (!one->step.isEmpty())
-                showRowStatus(*one, stepStatus(one->step, value));
+                one->text = stepStatus(one->step, value);
+            showRowProgress(*one);
+            if (before.has_value() != one->timeLeftShown.shown().has_value())
+                fitToContents();
             showAllDisksProgress();
         });
         connect(&worker, &QThread::finished, this, [this, one] { allDiskFinished(one); });
         connect(&worker, &cPellixThread::signal_Note, this, &cPellixUpdater::showNote);
     }
+    startTimeLeft();
     enterPhase(Phase::Running);
     for (const std::unique_ptr<AllDisksJob>& job : run.jobs) {
         if (!job->operation)
@@ -1288,6 +1302,14 @@ void cPellixUpdater::showRowStatus(const AllDisksJob& job, const QString& text)
     job.status->setAccessibleName(line);
 }
 
+void cPellixUpdater::showRowProgress(const AllDisksJob& job)
+{
+    if (!job.status || job.outcome != AllDisksJob::Outcome::Pending)
+        return;
+    const std::optional<roundedTimeLeft_t> left = job.timeLeftShown.shown();
+    showRowStatus(job, left ? withTimeLeft(job.text, *left) : job.text);
+}
+
 void cPellixUpdater::clearAllProgress()
 {
     if (ui.allProgress->isHidden() && ui.allProgressLayout->count() == 0)
@@ -1326,6 +1348,7 @@ void cPellixUpdater::allDiskFinished(AllDisksJob* job)
     if (--mAllRun->running > 0)
         return;
 
+    mTimeLeftTick->stop();
     enterPhase(Phase::Reporting);
     // Ended by the session during the writes: the history has the results, nobody is there to
     // answer a box.
@@ -1417,6 +1440,8 @@ void cPellixUpdater::finishOperation(void (cPellixUpdater::*report)(Worker&))
     // The finished signal may arrive while run() is still returning; the worker's members are
     // read only once its thread has ended.
     (void)waitForWorkerEnd(*worker, "pellix-updater");
+    if (mTimeLeftTick)
+        mTimeLeftTick->stop();
     enterPhase(Phase::Reporting);
     // Ended by the session during the write: the history has the result, nobody is there to
     // answer a box.
@@ -1447,22 +1472,79 @@ void cPellixUpdater::on_set_message(QString text)
     mStatusStep = imageStep(text);
     if (!mStatusStep.isEmpty())
         text = stepStatus(mStatusStep, ui.statusPB->value());
-    if (isQuitPending())
-        text = tr("%1 (quitting when done)").arg(text);
-    // Statuses are sentences, shown as written and never read as markup.
-    ui.showVersion(text, Qt::PlainText);
+    mStatusText = text;
+    showStatus();
     fitToContents();
 }
 
 void cPellixUpdater::on_set_progess(int value)
 {
     ui.statusPB->setValue(value);
-    if (!mStatusStep.isEmpty() && mPhase == Phase::Running) {
-        QString text = stepStatus(mStatusStep, value);
-        if (isQuitPending())
-            text = tr("%1 (quitting when done)").arg(text);
-        ui.showVersion(text, Qt::PlainText);
+    if (mPhase != Phase::Running)
+        return;
+    // The time passed in is the steady clock's: the estimate follows the readings as they
+    // arrive here, whatever the wall clock does meanwhile.
+    const TimeLeft::Clock::time_point now = TimeLeft::Clock::now();
+    mTimeLeft.note(uint64_t(std::max(value, 0)), 100, now);
+    const auto before = mTimeLeftShown.shown();
+    mTimeLeftShown.update(mTimeLeft.secondsLeft(now), now);
+    if (!mStatusStep.isEmpty())
+        mStatusText = stepStatus(mStatusStep, value);
+    if (!mStatusText.isEmpty())
+        showStatus();
+    if (before.has_value() != mTimeLeftShown.shown().has_value())
+        fitToContents();
+}
+
+void cPellixUpdater::startTimeLeft()
+{
+    mTimeLeft.reset();
+    mTimeLeftShown = TimeLeftShown();
+    mStatusText.clear();
+    if (!mTimeLeftTick) {
+        mTimeLeftTick = new QTimer(this);
+        mTimeLeftTick->setInterval(std::chrono::duration_cast<std::chrono::milliseconds>(TimeLeftShown::kInterval));
+        connect(mTimeLeftTick, &QTimer::timeout, this, &cPellixUpdater::tickTimeLeft);
     }
+    mTimeLeftTick->start();
+}
+
+void cPellixUpdater::tickTimeLeft()
+{
+    // Between readings too: a write that stalls sees its time left grow rather than stand.
+    if (mPhase != Phase::Running)
+        return;
+    const TimeLeft::Clock::time_point now = TimeLeft::Clock::now();
+    if (mAllRun) {
+        for (const std::unique_ptr<AllDisksJob>& job : mAllRun->jobs) {
+            if (!job->status || job->outcome != AllDisksJob::Outcome::Pending)
+                continue;
+            const auto before = job->timeLeftShown.shown();
+            if (job->timeLeftShown.update(job->timeLeft.secondsLeft(now), now) != before)
+                showRowProgress(*job);
+        }
+        return;
+    }
+    const auto before = mTimeLeftShown.shown();
+    if (mTimeLeftShown.update(mTimeLeft.secondsLeft(now), now) != before && !mStatusText.isEmpty())
+        showStatus();
+}
+
+void cPellixUpdater::showStatus()
+{
+    QString text = mStatusText;
+    if (const std::optional<roundedTimeLeft_t> left = mTimeLeftShown.shown(); left && mPhase == Phase::Running)
+        text = withTimeLeft(text, *left);
+    if (isQuitPending())
+        text = tr("%1 (quitting when done)").arg(text);
+    // Statuses are sentences, shown as written and never read as markup.
+    ui.showVersion(text, Qt::PlainText);
+}
+
+QString cPellixUpdater::withTimeLeft(const QString& status, const roundedTimeLeft_t& left)
+{
+    return left.unit == roundedTimeLeft_t::Unit::Minutes ? tr("%1, about %2 min left").arg(status).arg(left.count)
+                                                         : tr("%1, about %2 s left").arg(status).arg(left.count);
 }
 
 QString cPellixUpdater::imageStep(const QString& status)

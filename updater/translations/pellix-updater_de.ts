@@ -1060,6 +1060,14 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
         <source>Release notes:</source>
         <translation>Versionshinweise:</translation>
     </message>
+    <message>
+        <source>%1, about %2 s left</source>
+        <translation>%1, noch etwa %2 s</translation>
+    </message>
+    <message>
+        <source>%1, about %2 min left</source>
+        <translation>%1, noch etwa %2 min</translation>
+    </message>
 </context>
 <context>
     <name>cPellixUpdaterClass</name>

@@ -1060,6 +1060,14 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installatio
         <source>Release notes:</source>
         <translation>Notes de version :</translation>
     </message>
+    <message>
+        <source>%1, about %2 s left</source>
+        <translation>%1, environ %2 s restantes</translation>
+    </message>
+    <message>
+        <source>%1, about %2 min left</source>
+        <translation>%1, environ %2 min restantes</translation>
+    </message>
 </context>
 <context>
     <name>cPellixUpdaterClass</name>

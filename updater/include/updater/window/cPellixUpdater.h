@@ -18,6 +18,7 @@
 #include "scsilib/ScsiDrivesManager.h"
 #include "updater/core/UpdaterRules.h"
 #include "updater/core/OperationFailure.h"
+#include "updater/core/TimeLeft.h"
 #include "package/cPellixPkg.h"
 #include "updater/window/ui_cPellixUpdater.h"
 
@@ -175,6 +176,17 @@ private:
     void clearAllProgress();
     // A disk's row says `text`, after the disk's name.
     void showRowStatus(const AllDisksJob& job, const QString& text);
+    // A disk's row while its worker runs: what it says, and the time its write has left.
+    void showRowProgress(const AllDisksJob& job);
+    // The time left of the write about to start (of every disk's, for "Update all"): measured
+    // from the workers' progress, shown once known, and looked at again every second.
+    void startTimeLeft();
+    void tickTimeLeft();
+    // The status line: the worker's words, the time left once it is known, and whether the
+    // program quits afterwards.
+    void showStatus();
+    // A status with the time left after it.
+    static QString withTimeLeft(const QString& status, const roundedTimeLeft_t& left);
     // What identifies the selected entry's disk across inventories; empty when none.
     QString selectedDiskKey() const;
     bool LoadPackage(const QString& packagePath);
@@ -260,6 +272,10 @@ private:
     bool mAnotherPackageWanted = false; // a file the user chose was refused: the dialog is offered again
     class QTimer* mBusyWatch = nullptr;
     QString mStatusStep;  // the image the running worker writes, shown with the bar's percentage
+    QString mStatusText;  // what the running worker says now, before the time left
+    TimeLeft mTimeLeft;   // the running write's time left, from its measured rate
+    TimeLeftShown mTimeLeftShown;
+    class QTimer* mTimeLeftTick = nullptr;
     QStringList mNotes;   // the notes shown under the footer's notice
     QString mNotice;      // the notice itself, while notes are shown
     int mTitleNeed = 0; // the width the title bar needs for the package's title, without its signer
