@@ -31,6 +31,7 @@
 #include <QToolTip>
 
 #include "updater/core/DiskInventory.h"
+#include "updater/window/DesktopNotifier.h"
 #include "updater/window/DiskInventoryRunner.h"
 #include "updater/window/PackageChooser.h"
 #include "updater/core/DiskLock.h"
@@ -311,6 +312,7 @@ void cPellixUpdater::buildWindow()
         QToolTip::setPalette(tips);
     }
 
+    mNotifier = new DesktopNotifier(this);
     mInventory = new DiskInventoryRunner(mRegistry, this);
     connect(mInventory, &DiskInventoryRunner::finished, this, &cPellixUpdater::fillDeviceList);
     auto* watcher = new DriveWatcher(mRegistry, this);
@@ -1394,6 +1396,7 @@ void cPellixUpdater::reportAllDisks()
                                   : tr("Operation failed: %1 of %2 disks updated."))
                              .arg(updated)
                              .arg(tried);
+    announceResult(text, blocks.join(QStringLiteral("\n\n")), allWell);
     QVarnoMessageBox::messagebox(this, tr("Update all Pellix disks..."), text, blocks.join(QStringLiteral("\n\n")),
                                  allWell ? QMessageBox::Information : QMessageBox::Critical, 1);
 }
@@ -1401,14 +1404,17 @@ void cPellixUpdater::reportAllDisks()
 void cPellixUpdater::reportUpdate(cPellixUpdateThread& worker)
 {
     const QString verb = currentVerb();
+    const QString disk = QString::fromStdString(worker.mDeviceName);
     if (worker.mError == 0) {
         ui.statusPB->setValue(100);
         const AlertTexts success =
             updateSuccess(verb, worker.mCurrentVersion, worker.mInitialVersion, mResetUntilVersion);
+        announceResult(tr("%1: %2").arg(disk, success.text), success.informative, true);
         QVarnoMessageBox::messagebox(this, success.caption, success.text, success.informative,
                                      QMessageBox::Information, 1);
     } else if (worker.mError < 0) {
         const AlertTexts failure = withCause(updateFailure(verb, worker.mError), operationKind_e::Update, worker.Failure());
+        announceResult(tr("%1: %2").arg(disk, failure.text), failure.informative, false);
         QVarnoMessageBox::messagebox(this, failure.caption, failure.text, failure.informative,
                                      QMessageBox::Critical, 1);
     }
@@ -1416,16 +1422,28 @@ void cPellixUpdater::reportUpdate(cPellixUpdateThread& worker)
 
 void cPellixUpdater::reportReset(cPellixResetThread& worker)
 {
+    const QString disk = QString::fromStdString(worker.mDeviceName);
     if (worker.mError == 0) {
         ui.statusPB->setValue(100);
         const AlertTexts success = resetSuccess();
+        announceResult(tr("%1: %2").arg(disk, success.text), success.informative, true);
         QVarnoMessageBox::messagebox(this, success.caption, success.text, success.informative,
                                      QMessageBox::Information, 1);
     } else if (worker.mError < 0) {
         const AlertTexts failure = withCause(resetFailure(worker.mError), operationKind_e::Reset, worker.Failure());
+        announceResult(tr("%1: %2").arg(disk, failure.text), failure.informative, false);
         QVarnoMessageBox::messagebox(this, failure.caption, failure.text, failure.informative,
                                      QMessageBox::Critical, 1);
     }
+}
+
+void cPellixUpdater::announceResult(const QString& summary, const QString& body, bool succeeded)
+{
+    // A user looking at another window, or who minimised this one during a long write, learns
+    // of the end from the desktop; one looking at the window sees the result box.
+    if (!mNotifier || (isActiveWindow() && !isMinimized()))
+        return;
+    mNotifier->notify(summary, body, succeeded ? DesktopNotifier::Urgency::Normal : DesktopNotifier::Urgency::Critical);
 }
 
 template <class Worker>

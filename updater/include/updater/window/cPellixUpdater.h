@@ -22,6 +22,7 @@
 #include "package/cPellixPkg.h"
 #include "updater/window/ui_cPellixUpdater.h"
 
+class DesktopNotifier;
 class DiskInventoryRunner;
 class DiskOperation;
 struct AllDisksJob; // "Update all": one disk's part, and the whole run (cPellixUpdater.cpp)
@@ -237,6 +238,9 @@ private:
     template <class Worker> void finishOperation(void (cPellixUpdater::*report)(Worker&));
     void reportUpdate(class cPellixUpdateThread& worker);
     void reportReset(class cPellixResetThread& worker);
+    // The result said on the desktop too when the window is not the one in use (another is
+    // active, or it is minimised): `summary` and `body` as plain text.
+    void announceResult(const QString& summary, const QString& body, bool succeeded);
     // Defers a quit, or the session's end, until the operation under way is over.
     void requestQuitAfterWorker(Afterwards how);
     QString currentVerb() const;
@@ -254,6 +258,7 @@ private:
     Ui_cPellixUpdaterClass ui;
     VarnoScsiLib::spScsiRegistry mRegistry; // empty: the process's
     DiskInventoryRunner* mInventory = nullptr;
+    DesktopNotifier* mNotifier = nullptr;
     Phase mPhase = Phase::Idle;
     Afterwards mAfterwards = Afterwards::Stay;
     bool mEnableAfterFill = false; // the controls were enabled while the list was being filled
