@@ -1,7 +1,7 @@
 // The main of every test program. The environment is set here rather than through ctest so that
 // a test program started by hand is kept as apart from the machine as under ctest: operations
-// keep their history in the build tree, never reach the machine's logind or write to its journal,
-// and speak English whatever the developer's locale. The user's folders (home, configuration, cache, data) are
+// keep their history in the build tree, never reach the machine's logind or the developer's
+// desktop, never write to the journal, and speak English whatever the developer's locale. The user's folders (home, configuration, cache, data) are
 // folders of the build tree too, so that nobody's own trusted certificates, saved choices or
 // cache reach a test, and the programs' own settings that a developer may have exported are
 // dropped: a test that wants one sets it. Programs the tests start inherit all of it. The
@@ -67,6 +67,8 @@ int main(int argc, char** argv)
     ::setenv("LANGUAGE", "en", 1);
     ::setenv("XDG_STATE_HOME", PELLIX_TEST_STATE_HOME, 1);
     ::setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" PELLIX_TEST_STATE_HOME "/no-system-bus", 1);
+    // Nor the developer's desktop: a window that ends an operation unseen would notify it.
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" PELLIX_TEST_STATE_HOME "/no-session-bus", 1);
     const char* const folders[][2] = {{"HOME", PELLIX_TEST_STATE_HOME "/home"},
                                       {"XDG_CONFIG_HOME", PELLIX_TEST_STATE_HOME "/config"},
                                       {"XDG_CACHE_HOME", PELLIX_TEST_STATE_HOME "/cache"},

@@ -18,6 +18,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPalette>
 #include <QScreen>
@@ -30,6 +31,7 @@
 #include <QToolTip>
 
 #include "updater/core/DiskInventory.h"
+#include "updater/window/DesktopNotifier.h"
 #include "updater/window/DiskInventoryRunner.h"
 #include "updater/window/PackageChooser.h"
 #include "updater/core/DiskLock.h"
@@ -132,6 +134,9 @@ struct AllDisksJob {
     QLabel* status = nullptr; // its row, while the run is shown
     QProgressBar* progress = nullptr;
     QString step; // the image its worker writes now, shown with its bar's percentage
+    QString text; // what its worker says now, before the time left
+    TimeLeft timeLeft; // the time its own write has left, from its own rate
+    TimeLeftShown timeLeftShown;
 };
 
 // "Update all" as a whole. Members are destroyed in reverse: every disk's worker and lock
@@ -307,6 +312,7 @@ void cPellixUpdater::buildWindow()
         QToolTip::setPalette(tips);
     }
 
+    mNotifier = new DesktopNotifier(this);
     mInventory = new DiskInventoryRunner(mRegistry, this);
     connect(mInventory, &DiskInventoryRunner::finished, this, &cPellixUpdater::fillDeviceList);
     auto* watcher = new DriveWatcher(mRegistry, this);
@@ -966,6 +972,7 @@ void cPellixUpdater::askAndStart(cPellixThread* worker, const AlertTexts& questi
     connect(worker, &cPellixThread::signal_SetProgress, this, &cPellixUpdater::on_set_progess);
     connect(worker, &QThread::finished, this, finished);
     connect(worker, &cPellixThread::signal_Note, this, &cPellixUpdater::showNote);
+    startTimeLeft();
     enterPhase(Phase::Running);
     worker->start(QThread::InheritPriority);
 }
@@ -997,7 +1004,28 @@ QString cPellixUpdater::updateDetails(const cPellixUpdateThread& worker) const
           << tr("Images written: %1.").arg(images.join(QStringLiteral(", ")))
           << tr("Keep the disk plugged in and the computer awake until the operation has finished.")
           << tr("It takes about %1 s at USB 2.0 speed (35 MB/s): every image is written and read back.").arg(seconds);
-    return lines.join(QLatin1Char('\n'));
+    QString details = lines.join(QLatin1Char('\n'));
+    const QString notes = releaseNotesDetails();
+    if (!notes.isEmpty())
+        details += QStringLiteral("\n\n") + notes;
+    return details;
+}
+
+QString cPellixUpdater::releaseNotesDetails() const
+{
+    // What the release changes, in the reader's language when the package has it. The notes
+    // come from the package: they go to the box's detailed text, a plain text field that shows
+    // every character as written and scrolls, so that notes of the largest size the package
+    // allows are shown whole. The reader's languages are the program's locale's: the system's,
+    // unless the program was given another.
+    QString text = mPackage.GetReleaseNotesFor(QLocale().uiLanguages()).text;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    while (!text.isEmpty() && text.back().isSpace())
+        text.chop(1);
+    if (text.isEmpty())
+        return QString();
+    return tr("Release notes:") + QLatin1Char('\n') + text;
 }
 
 QString cPellixUpdater::resetDetails() const
@@ -1158,18 +1186,28 @@ void cPellixUpdater::on_updateAllBtn_clicked()
         AllDisksJob* const one = job.get();
         connect(&worker, &cPellixThread::signal_SetMessage, job->status, [this, one](const QString& text) {
             one->step = imageStep(text);
-            showRowStatus(*one, one->step.isEmpty() ? text : stepStatus(one->step, one->progress->value()));
+            one->text = one->step.isEmpty() ? text : stepStatus(one->step, one->progress->value());
+            showRowProgress(*one);
             fitToContents();
         });
         connect(&worker, &cPellixThread::signal_SetProgress, job->progress, [this, one](int value) {
             one->progress->setValue(value);
+            // Each disk's own rate: a slow one does not make the others' estimates longer.
+            const TimeLeft::Clock::time_point now = TimeLeft::Clock::now();
+            one->timeLeft.note(uint64_t(std::max(value, 0)), 100, now);
+            const auto before = one->timeLeftShown.shown();
+            one->timeLeftShown.update(one->timeLeft.secondsLeft(now), now);
             if (!one->step.isEmpty())
-                showRowStatus(*one, stepStatus(one->step, value));
+                one->text = stepStatus(one->step, value);
+            showRowProgress(*one);
+            if (before.has_value() != one->timeLeftShown.shown().has_value())
+                fitToContents();
             showAllDisksProgress();
         });
         connect(&worker, &QThread::finished, this, [this, one] { allDiskFinished(one); });
         connect(&worker, &cPellixThread::signal_Note, this, &cPellixUpdater::showNote);
     }
+    startTimeLeft();
     enterPhase(Phase::Running);
     for (const std::unique_ptr<AllDisksJob>& job : run.jobs) {
         if (!job->operation)
@@ -1209,6 +1247,8 @@ bool cPellixUpdater::confirmAllDisks()
     informative += QStringLiteral("\n\n")
                    + tr("Keep every disk plugged in and the computer on until all have finished.")
                    + QLatin1Char(' ') + tr("Press OK if you are sure you want to proceed.");
+    // The release notes once, whatever the number of disks, behind the box's details.
+    const QVarnoMessageBox::DetailedText notes(releaseNotesDetails());
     // The names come from the disks: the box shows them as plain text.
     return goOn()
            && QVarnoMessageBox::messagebox(this, caption, tr("You are about to update these Pellix disks at once."),
@@ -1264,6 +1304,14 @@ void cPellixUpdater::showRowStatus(const AllDisksJob& job, const QString& text)
     job.status->setAccessibleName(line);
 }
 
+void cPellixUpdater::showRowProgress(const AllDisksJob& job)
+{
+    if (!job.status || job.outcome != AllDisksJob::Outcome::Pending)
+        return;
+    const std::optional<roundedTimeLeft_t> left = job.timeLeftShown.shown();
+    showRowStatus(job, left ? withTimeLeft(job.text, *left) : job.text);
+}
+
 void cPellixUpdater::clearAllProgress()
 {
     if (ui.allProgress->isHidden() && ui.allProgressLayout->count() == 0)
@@ -1302,6 +1350,7 @@ void cPellixUpdater::allDiskFinished(AllDisksJob* job)
     if (--mAllRun->running > 0)
         return;
 
+    mTimeLeftTick->stop();
     enterPhase(Phase::Reporting);
     // Ended by the session during the writes: the history has the results, nobody is there to
     // answer a box.
@@ -1347,6 +1396,7 @@ void cPellixUpdater::reportAllDisks()
                                   : tr("Operation failed: %1 of %2 disks updated."))
                              .arg(updated)
                              .arg(tried);
+    announceResult(text, blocks.join(QStringLiteral("\n\n")), allWell);
     QVarnoMessageBox::messagebox(this, tr("Update all Pellix disks..."), text, blocks.join(QStringLiteral("\n\n")),
                                  allWell ? QMessageBox::Information : QMessageBox::Critical, 1);
 }
@@ -1354,14 +1404,17 @@ void cPellixUpdater::reportAllDisks()
 void cPellixUpdater::reportUpdate(cPellixUpdateThread& worker)
 {
     const QString verb = currentVerb();
+    const QString disk = QString::fromStdString(worker.mDeviceName);
     if (worker.mError == 0) {
         ui.statusPB->setValue(100);
         const AlertTexts success =
             updateSuccess(verb, worker.mCurrentVersion, worker.mInitialVersion, mResetUntilVersion);
+        announceResult(tr("%1: %2").arg(disk, success.text), success.informative, true);
         QVarnoMessageBox::messagebox(this, success.caption, success.text, success.informative,
                                      QMessageBox::Information, 1);
     } else if (worker.mError < 0) {
         const AlertTexts failure = withCause(updateFailure(verb, worker.mError), operationKind_e::Update, worker.Failure());
+        announceResult(tr("%1: %2").arg(disk, failure.text), failure.informative, false);
         QVarnoMessageBox::messagebox(this, failure.caption, failure.text, failure.informative,
                                      QMessageBox::Critical, 1);
     }
@@ -1369,16 +1422,28 @@ void cPellixUpdater::reportUpdate(cPellixUpdateThread& worker)
 
 void cPellixUpdater::reportReset(cPellixResetThread& worker)
 {
+    const QString disk = QString::fromStdString(worker.mDeviceName);
     if (worker.mError == 0) {
         ui.statusPB->setValue(100);
         const AlertTexts success = resetSuccess();
+        announceResult(tr("%1: %2").arg(disk, success.text), success.informative, true);
         QVarnoMessageBox::messagebox(this, success.caption, success.text, success.informative,
                                      QMessageBox::Information, 1);
     } else if (worker.mError < 0) {
         const AlertTexts failure = withCause(resetFailure(worker.mError), operationKind_e::Reset, worker.Failure());
+        announceResult(tr("%1: %2").arg(disk, failure.text), failure.informative, false);
         QVarnoMessageBox::messagebox(this, failure.caption, failure.text, failure.informative,
                                      QMessageBox::Critical, 1);
     }
+}
+
+void cPellixUpdater::announceResult(const QString& summary, const QString& body, bool succeeded)
+{
+    // A user looking at another window, or who minimised this one during a long write, learns
+    // of the end from the desktop; one looking at the window sees the result box.
+    if (!mNotifier || (isActiveWindow() && !isMinimized()))
+        return;
+    mNotifier->notify(summary, body, succeeded ? DesktopNotifier::Urgency::Normal : DesktopNotifier::Urgency::Critical);
 }
 
 template <class Worker>
@@ -1393,6 +1458,8 @@ void cPellixUpdater::finishOperation(void (cPellixUpdater::*report)(Worker&))
     // The finished signal may arrive while run() is still returning; the worker's members are
     // read only once its thread has ended.
     (void)waitForWorkerEnd(*worker, "pellix-updater");
+    if (mTimeLeftTick)
+        mTimeLeftTick->stop();
     enterPhase(Phase::Reporting);
     // Ended by the session during the write: the history has the result, nobody is there to
     // answer a box.
@@ -1423,22 +1490,79 @@ void cPellixUpdater::on_set_message(QString text)
     mStatusStep = imageStep(text);
     if (!mStatusStep.isEmpty())
         text = stepStatus(mStatusStep, ui.statusPB->value());
-    if (isQuitPending())
-        text = tr("%1 (quitting when done)").arg(text);
-    // Statuses are sentences, shown as written and never read as markup.
-    ui.showVersion(text, Qt::PlainText);
+    mStatusText = text;
+    showStatus();
     fitToContents();
 }
 
 void cPellixUpdater::on_set_progess(int value)
 {
     ui.statusPB->setValue(value);
-    if (!mStatusStep.isEmpty() && mPhase == Phase::Running) {
-        QString text = stepStatus(mStatusStep, value);
-        if (isQuitPending())
-            text = tr("%1 (quitting when done)").arg(text);
-        ui.showVersion(text, Qt::PlainText);
+    if (mPhase != Phase::Running)
+        return;
+    // The time passed in is the steady clock's: the estimate follows the readings as they
+    // arrive here, whatever the wall clock does meanwhile.
+    const TimeLeft::Clock::time_point now = TimeLeft::Clock::now();
+    mTimeLeft.note(uint64_t(std::max(value, 0)), 100, now);
+    const auto before = mTimeLeftShown.shown();
+    mTimeLeftShown.update(mTimeLeft.secondsLeft(now), now);
+    if (!mStatusStep.isEmpty())
+        mStatusText = stepStatus(mStatusStep, value);
+    if (!mStatusText.isEmpty())
+        showStatus();
+    if (before.has_value() != mTimeLeftShown.shown().has_value())
+        fitToContents();
+}
+
+void cPellixUpdater::startTimeLeft()
+{
+    mTimeLeft.reset();
+    mTimeLeftShown = TimeLeftShown();
+    mStatusText.clear();
+    if (!mTimeLeftTick) {
+        mTimeLeftTick = new QTimer(this);
+        mTimeLeftTick->setInterval(std::chrono::duration_cast<std::chrono::milliseconds>(TimeLeftShown::kInterval));
+        connect(mTimeLeftTick, &QTimer::timeout, this, &cPellixUpdater::tickTimeLeft);
     }
+    mTimeLeftTick->start();
+}
+
+void cPellixUpdater::tickTimeLeft()
+{
+    // Between readings too: a write that stalls sees its time left grow rather than stand.
+    if (mPhase != Phase::Running)
+        return;
+    const TimeLeft::Clock::time_point now = TimeLeft::Clock::now();
+    if (mAllRun) {
+        for (const std::unique_ptr<AllDisksJob>& job : mAllRun->jobs) {
+            if (!job->status || job->outcome != AllDisksJob::Outcome::Pending)
+                continue;
+            const auto before = job->timeLeftShown.shown();
+            if (job->timeLeftShown.update(job->timeLeft.secondsLeft(now), now) != before)
+                showRowProgress(*job);
+        }
+        return;
+    }
+    const auto before = mTimeLeftShown.shown();
+    if (mTimeLeftShown.update(mTimeLeft.secondsLeft(now), now) != before && !mStatusText.isEmpty())
+        showStatus();
+}
+
+void cPellixUpdater::showStatus()
+{
+    QString text = mStatusText;
+    if (const std::optional<roundedTimeLeft_t> left = mTimeLeftShown.shown(); left && mPhase == Phase::Running)
+        text = withTimeLeft(text, *left);
+    if (isQuitPending())
+        text = tr("%1 (quitting when done)").arg(text);
+    // Statuses are sentences, shown as written and never read as markup.
+    ui.showVersion(text, Qt::PlainText);
+}
+
+QString cPellixUpdater::withTimeLeft(const QString& status, const roundedTimeLeft_t& left)
+{
+    return left.unit == roundedTimeLeft_t::Unit::Minutes ? tr("%1, about %2 min left").arg(status).arg(left.count)
+                                                         : tr("%1, about %2 s left").arg(status).arg(left.count);
 }
 
 QString cPellixUpdater::imageStep(const QString& status)

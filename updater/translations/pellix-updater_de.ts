@@ -1056,6 +1056,18 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
         <source>The verification</source>
         <translation>Die Prüfung</translation>
     </message>
+    <message>
+        <source>Release notes:</source>
+        <translation>Versionshinweise:</translation>
+    </message>
+    <message>
+        <source>%1, about %2 s left</source>
+        <translation>%1, noch etwa %2 s</translation>
+    </message>
+    <message>
+        <source>%1, about %2 min left</source>
+        <translation>%1, noch etwa %2 min</translation>
+    </message>
 </context>
 <context>
     <name>cPellixUpdaterClass</name>

@@ -1056,6 +1056,18 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installatio
         <source>The verification</source>
         <translation>La vérification</translation>
     </message>
+    <message>
+        <source>Release notes:</source>
+        <translation>Notes de version :</translation>
+    </message>
+    <message>
+        <source>%1, about %2 s left</source>
+        <translation>%1, environ %2 s restantes</translation>
+    </message>
+    <message>
+        <source>%1, about %2 min left</source>
+        <translation>%1, environ %2 min restantes</translation>
+    </message>
 </context>
 <context>
     <name>cPellixUpdaterClass</name>

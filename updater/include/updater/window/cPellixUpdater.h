@@ -18,9 +18,11 @@
 #include "scsilib/ScsiDrivesManager.h"
 #include "updater/core/UpdaterRules.h"
 #include "updater/core/OperationFailure.h"
+#include "updater/core/TimeLeft.h"
 #include "package/cPellixPkg.h"
 #include "updater/window/ui_cPellixUpdater.h"
 
+class DesktopNotifier;
 class DiskInventoryRunner;
 class DiskOperation;
 struct AllDisksJob; // "Update all": one disk's part, and the whole run (cPellixUpdater.cpp)
@@ -175,6 +177,17 @@ private:
     void clearAllProgress();
     // A disk's row says `text`, after the disk's name.
     void showRowStatus(const AllDisksJob& job, const QString& text);
+    // A disk's row while its worker runs: what it says, and the time its write has left.
+    void showRowProgress(const AllDisksJob& job);
+    // The time left of the write about to start (of every disk's, for "Update all"): measured
+    // from the workers' progress, shown once known, and looked at again every second.
+    void startTimeLeft();
+    void tickTimeLeft();
+    // The status line: the worker's words, the time left once it is known, and whether the
+    // program quits afterwards.
+    void showStatus();
+    // A status with the time left after it.
+    static QString withTimeLeft(const QString& status, const roundedTimeLeft_t& left);
     // What identifies the selected entry's disk across inventories; empty when none.
     QString selectedDiskKey() const;
     bool LoadPackage(const QString& packagePath);
@@ -217,11 +230,17 @@ private:
     // disk stays plugged in and the computer awake, how long it takes; what a reset erases.
     QString updateDetails(const class cPellixUpdateThread& worker) const;
     QString resetDetails() const;
+    // The package's release notes in the reader's language first, as the questions add them;
+    // empty when the package has none.
+    QString releaseNotesDetails() const;
     // Shows the result of the ended worker, rebuilds the list and lets the worker go; quits
     // when a quit was asked for during the operation.
     template <class Worker> void finishOperation(void (cPellixUpdater::*report)(Worker&));
     void reportUpdate(class cPellixUpdateThread& worker);
     void reportReset(class cPellixResetThread& worker);
+    // The result said on the desktop too when the window is not the one in use (another is
+    // active, or it is minimised): `summary` and `body` as plain text.
+    void announceResult(const QString& summary, const QString& body, bool succeeded);
     // Defers a quit, or the session's end, until the operation under way is over.
     void requestQuitAfterWorker(Afterwards how);
     QString currentVerb() const;
@@ -239,6 +258,7 @@ private:
     Ui_cPellixUpdaterClass ui;
     VarnoScsiLib::spScsiRegistry mRegistry; // empty: the process's
     DiskInventoryRunner* mInventory = nullptr;
+    DesktopNotifier* mNotifier = nullptr;
     Phase mPhase = Phase::Idle;
     Afterwards mAfterwards = Afterwards::Stay;
     bool mEnableAfterFill = false; // the controls were enabled while the list was being filled
@@ -257,6 +277,10 @@ private:
     bool mAnotherPackageWanted = false; // a file the user chose was refused: the dialog is offered again
     class QTimer* mBusyWatch = nullptr;
     QString mStatusStep;  // the image the running worker writes, shown with the bar's percentage
+    QString mStatusText;  // what the running worker says now, before the time left
+    TimeLeft mTimeLeft;   // the running write's time left, from its measured rate
+    TimeLeftShown mTimeLeftShown;
+    class QTimer* mTimeLeftTick = nullptr;
     QStringList mNotes;   // the notes shown under the footer's notice
     QString mNotice;      // the notice itself, while notes are shown
     int mTitleNeed = 0; // the width the title bar needs for the package's title, without its signer
