@@ -30,6 +30,7 @@
 #include <QToolTip>
 
 #include "updater/core/DiskInventory.h"
+#include "updater/window/DiskDetailsDialog.h"
 #include "updater/window/DiskInventoryRunner.h"
 #include "updater/window/PackageChooser.h"
 #include "updater/core/DiskLock.h"
@@ -339,6 +340,22 @@ void cPellixUpdater::buildWindow()
     open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     connect(open, &QAction::triggered, this, &cPellixUpdater::on_openBtn_clicked);
     addAction(open);
+    // "Details…" (Ctrl+I): what the selected disk says of itself, its history, and the jobs that
+    // only read it, in a dialog of its own, modal to the window; offered while nothing else happens.
+    auto* details = new QAction(tr("Details…"), this);
+    details->setObjectName(QStringLiteral("detailsAction"));
+    details->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    connect(details, &QAction::triggered, this, [this] {
+        const int index = ui.pellixListCB->currentIndex();
+        const VarnoScsiLib::spDriveInfo record =
+            index >= 0 ? ui.pellixListCB->itemData(index).value<VarnoScsiLib::spDriveInfo>() : VarnoScsiLib::spDriveInfo();
+        if (!record || isBusy() || isLookingForDisks() || isEnding())
+            return;
+        auto* dialog = new DiskDetailsDialog(record, mPackageLoaded ? &mPackage : nullptr, this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
+    });
+    addAction(details);
     // The window's actions are offered on its context menu too, with their keys.
     setContextMenuPolicy(Qt::ActionsContextMenu);
     // The keyboard starts on the list, not on Quit, which a Space at start would press; until

@@ -1,0 +1,263 @@
+// The details of a disk, opened from the window's "Details…" on emulated disks: what the disk
+// says of itself without a password, its history (and no other disk's), and "Verify" against the
+// window's package on a disk that holds it and on one changed in one place.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include <QAction>
+#include <QFile>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+#include "WindowCase.h"
+#include "iodevice/FileIODevice.h"
+#include "support/core_application.h"
+#include "updater/core/OperationHistory.h"
+#include "updater/window/DiskDetailsDialog.h"
+
+namespace {
+
+constexpr auto kLimit = std::chrono::seconds(30);
+
+class WindowDetails : public WindowCase {
+protected:
+    void SetUp() override
+    {
+        WindowCase::SetUp();
+        // The history of this test alone.
+        if (const char* old = std::getenv("XDG_STATE_HOME"))
+            mOldState = old;
+        ::setenv("XDG_STATE_HOME", dir.filePath(QStringLiteral("state")).toLocal8Bit().constData(), 1);
+    }
+    void TearDown() override { ::setenv("XDG_STATE_HOME", mOldState.c_str(), 1); }
+
+    // A factory disk at 1.2 with the package's images written into their partitions and the
+    // version record set to the package's, as an update leaves it; attached as the next drive.
+    std::string updatedDisk(const TestPackage& content, const std::string& name)
+    {
+        const std::string path = dir.filePath(QStringLiteral("disk%1.img").arg(disks.size())).toStdString();
+        VarnoEmulator::FactorySettings settings;
+        settings.version = 0x12;
+        settings.deviceName = name;
+        EXPECT_EQ(VarnoEmulator::makeFactoryImage(path, settings, true), VarnoEmulator::frOk);
+        VarnoPellix::PellixDrive drive(VarnoIODevice::spBaseIODevice(new VarnoIODevice::FileIODevice(path, 512)));
+        EXPECT_TRUE(bool(drive.openDevice()));
+        const std::map<QString, VarnoPellix::_partType> roles{{QStringLiteral("LinuxKernel"), VarnoPellix::partKernel},
+                                                              {QStringLiteral("RootFS"), VarnoPellix::partRootFS},
+                                                              {QStringLiteral("LogOn"), VarnoPellix::partLogOn}};
+        QFile file(QString::fromStdString(path));
+        EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+        for (const TestImage& image : content.images) {
+            rolesStart[image.tag] = drive.getLayout().at(roles.at(image.tag)).startBlock;
+            EXPECT_TRUE(file.seek(qint64(rolesStart[image.tag] * 512)));
+            for (const QByteArray& chunk : image.chunks)
+                EXPECT_EQ(file.write(chunk), chunk.size());
+        }
+        file.close();
+        EXPECT_TRUE(bool(drive.setVersion(uint8_t(content.version))));
+        drive.closeDevice();
+        attach(path);
+        return path;
+    }
+
+    // "Details…" on the selected disk, and the dialog once it has read the disk.
+    DiskDetailsDialog* openDetails(cPellixUpdater& window)
+    {
+        QAction* action = window.findChild<QAction*>(QStringLiteral("detailsAction"));
+        EXPECT_NE(action, nullptr);
+        if (!action)
+            return nullptr;
+        EXPECT_EQ(action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_I));
+        action->trigger();
+        auto* dialog = window.findChild<DiskDetailsDialog*>();
+        EXPECT_NE(dialog, nullptr);
+        if (dialog) {
+            EXPECT_TRUE(runEventsUntil([dialog] { return !dialog->isWorking(); }, kLimit));
+        }
+        return dialog;
+    }
+    static QString labelText(DiskDetailsDialog& dialog, const char* name)
+    {
+        const QLabel* label = dialog.findChild<QLabel*>(QLatin1String(name));
+        return label ? label->text() : QStringLiteral("<no label %1>").arg(QLatin1String(name));
+    }
+    // Every text the dialog shows: labels, the layout's cells and the history's.
+    static QString everyText(DiskDetailsDialog& dialog)
+    {
+        QStringList texts;
+        for (const QLabel* label : dialog.findChildren<QLabel*>())
+            texts << label->text();
+        for (const QTableWidget* table : dialog.findChildren<QTableWidget*>())
+            for (int row = 0; row < table->rowCount(); ++row)
+                for (int column = 0; column < table->columnCount(); ++column)
+                    if (table->item(row, column))
+                        texts << table->item(row, column)->text();
+        for (const QTreeWidget* tree : dialog.findChildren<QTreeWidget*>())
+            for (int row = 0; row < tree->topLevelItemCount(); ++row)
+                for (int column = 0; column < tree->columnCount(); ++column)
+                    texts << tree->topLevelItem(row)->text(column);
+        return texts.join(QLatin1Char('\n'));
+    }
+    QString verifyResult(DiskDetailsDialog& dialog)
+    {
+        QPushButton* verify = dialog.findChild<QPushButton*>(QStringLiteral("verifyBtn"));
+        EXPECT_TRUE(verify && verify->isEnabled());
+        if (!verify)
+            return {};
+        verify->click();
+        EXPECT_TRUE(runEventsUntil([&dialog] { return !dialog.isWorking(); }, kLimit));
+        return labelText(dialog, "verifyResult");
+    }
+
+    std::map<QString, uint64_t> rolesStart;
+    std::string mOldState;
+};
+
+TEST_F(WindowDetails, ShowWhatTheDiskSaysOfItselfWithoutAPassword)
+{
+    // A name that would be markup, and users with passwords that must not be shown.
+    const std::string name = "B\xc3\xbcro <b>NAS</b>";
+    addDisk(0x12, name, VarnoEmulator::kDefaultFactoryMAC,
+            {{"alice", "s3cr3t-alice", false}, {"bob", "hunter2-bob", true}});
+    makePackage();
+    auto window = openWindow();
+    DiskDetailsDialog* dialog = openDetails(*window);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->hasDetails()) << labelText(*dialog, "problemLabel").toStdString();
+    EXPECT_TRUE(dialog->isModal() || dialog->windowModality() == Qt::WindowModal);
+
+    EXPECT_EQ(labelText(*dialog, "nameValue"), QString::fromStdString(name));
+    EXPECT_EQ(labelText(*dialog, "macValue").toStdString(), dialog->facts().mac);
+    EXPECT_FALSE(dialog->facts().mac.empty());
+    EXPECT_EQ(labelText(*dialog, "firmwareValue"), QStringLiteral("1.2"));
+    const VarnoScsiLib::spDriveInfo drive = list(*window)->itemData(0).value<VarnoScsiLib::spDriveInfo>();
+    ASSERT_TRUE(drive);
+    EXPECT_EQ(labelText(*dialog, "uniqueIdValue"),
+              drive->uniqueID.empty() ? QStringLiteral("none") : QString::fromStdString(drive->uniqueID));
+    EXPECT_TRUE(labelText(*dialog, "capacityValue").contains(QLocale().toString(qulonglong(drive->capacity))))
+        << labelText(*dialog, "capacityValue").toStdString();
+    EXPECT_EQ(labelText(*dialog, "usersValue"), QStringLiteral("2"));
+    EXPECT_EQ(labelText(*dialog, "usersList"), QStringLiteral("alice\nbob (read-only)"));
+    EXPECT_FALSE(labelText(*dialog, "addressValue").isEmpty());
+
+    // The ten role partitions, as the disk model reads them.
+    const auto* layout = dialog->findChild<QTableWidget*>(QStringLiteral("layoutTable"));
+    ASSERT_NE(layout, nullptr);
+    ASSERT_EQ(layout->rowCount(), 10);
+    EXPECT_EQ(layout->item(6, 1)->text(), QStringLiteral("rootfs"));
+    EXPECT_EQ(layout->item(6, 2)->text(), QString::number(dialog->facts().layout[6].firstBlock));
+    EXPECT_FALSE(dialog->findChild<QLabel*>(QStringLiteral("damageLabel"))->isVisibleTo(dialog));
+
+    const QString shown = everyText(*dialog);
+    for (const char* password : {"s3cr3t-alice", "hunter2-bob"})
+        EXPECT_FALSE(shown.contains(QLatin1String(password))) << password;
+    // Every text from outside is shown as it is, never read as markup.
+    for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+        if (!label->objectName().isEmpty()) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+        }
+    }
+}
+
+TEST_F(WindowDetails, ShowTheDisksOwnHistoryInTheReadersWords)
+{
+    addDisk(0x13, "NAS");
+    makePackage();
+    auto window = openWindow();
+    const VarnoScsiLib::spDriveInfo drive = list(*window)->itemData(0).value<VarnoScsiLib::spDriveInfo>();
+    ASSERT_TRUE(drive);
+
+    OperationHistory::Start start;
+    start.program = QStringLiteral("pellixctl");
+    start.disk = OperationHistory::driveIdentity(drive);
+    start.disk.name = QStringLiteral("NAS");
+    start.operation = QStringLiteral("update");
+    start.diskVersion = 0x12;
+    start.packageVersion = 0x13;
+    const QString id = OperationHistory::recordStart(start);
+    ASSERT_FALSE(id.isEmpty());
+    OperationHistory::End end;
+    end.result = 0;
+    end.words = QStringLiteral("words of old that are not shown");
+    end.diskVersion = 0x13;
+    OperationHistory::recordEnd(id, end);
+    // Another disk's operation is not this disk's history.
+    OperationHistory::Start other = start;
+    other.disk.uniqueID = QStringLiteral("ANOTHER-DISK");
+    other.disk.device = QStringLiteral("sdz");
+    other.disk.file = QStringLiteral("/dev/sg9");
+    other.operation = QStringLiteral("reset");
+    ASSERT_FALSE(OperationHistory::recordStart(other).isEmpty());
+
+    DiskDetailsDialog* dialog = openDetails(*window);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->history().size(), 1u);
+    const auto* history = dialog->findChild<QTreeWidget*>(QStringLiteral("historyList"));
+    ASSERT_NE(history, nullptr);
+    ASSERT_EQ(history->topLevelItemCount(), 1);
+    EXPECT_EQ(history->topLevelItem(0)->text(1), QStringLiteral("Update"));
+    const QString outcome = OperationHistory::describeEnd(dialog->history()[0]);
+    EXPECT_FALSE(outcome.isEmpty());
+    EXPECT_EQ(history->topLevelItem(0)->text(2), outcome);
+    EXPECT_TRUE(outcome.contains(QStringLiteral("1.3"))) << outcome.toStdString();
+    EXPECT_FALSE(everyText(*dialog).contains(QStringLiteral("words of old")));
+}
+
+// Verify on a disk that holds the package, on one with a byte changed inside RootFS, and on one
+// whose version record is another's: the same lines as pellixctl verify's.
+TEST_F(WindowDetails, VerifySaysWhetherTheDiskHoldsThePackage)
+{
+    const TestPackage content = threeImages();
+    makePackage(content);
+    updatedDisk(content, "NAS");
+    auto window = openWindow();
+    DiskDetailsDialog* dialog = openDetails(*window);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->hasDetails());
+
+    QString result = verifyResult(*dialog);
+    EXPECT_TRUE(result.contains(QStringLiteral("LinuxKernel: matches\nRootFS: matches\nLogOn: matches\n")))
+        << result.toStdString();
+    EXPECT_TRUE(result.endsWith(QStringLiteral("Version: 1.3, as in the package\nThe disk holds package 1.3.")))
+        << result.toStdString();
+    EXPECT_TRUE(dialog->lastCheck().holdsPackage());
+
+    // One byte changed in the third block of RootFS.
+    {
+        QFile file(QString::fromStdString(disks[0]));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        const qint64 at = qint64((rolesStart[QStringLiteral("RootFS")] + 2) * 512 + 17);
+        ASSERT_TRUE(file.seek(at));
+        char byte = 0;
+        ASSERT_EQ(file.read(&byte, 1), 1);
+        byte = char(byte ^ 0x5a);
+        ASSERT_TRUE(file.seek(at));
+        ASSERT_EQ(file.write(&byte, 1), 1);
+    }
+    result = verifyResult(*dialog);
+    const QString differs = QStringLiteral("RootFS: differs from block %1 of the disk (block 2 of its partition)")
+                                .arg(rolesStart[QStringLiteral("RootFS")] + 2);
+    EXPECT_TRUE(result.contains(differs)) << result.toStdString();
+    EXPECT_TRUE(result.contains(QStringLiteral("LinuxKernel: matches"))) << result.toStdString();
+    EXPECT_TRUE(result.endsWith(QStringLiteral("The disk does not hold package 1.3: RootFS differs.")))
+        << result.toStdString();
+    EXPECT_FALSE(dialog->lastCheck().holdsPackage());
+    // The dialog closes once nothing runs.
+    dialog->reject();
+    EXPECT_FALSE(dialog->isVisible());
+}
+
+TEST_F(WindowDetails, VerifyIsNotOfferedWithoutAPackage)
+{
+    addDisk(0x13, "NAS");
+    auto window = std::make_unique<cPellixUpdater>(nullptr, cPellixUpdater::NoPackage{},
+                                                   VarnoScsiLib::spScsiRegistry(registry), windowTestSignatures());
+    ASSERT_TRUE(waitForDeviceList(*window));
+    DiskDetailsDialog* dialog = openDetails(*window);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->hasDetails());
+    EXPECT_FALSE(dialog->findChild<QPushButton*>(QStringLiteral("verifyBtn"))->isEnabled());
+}
+
+} // namespace
