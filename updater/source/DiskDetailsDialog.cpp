@@ -323,11 +323,11 @@ void DiskDetailsDialog::showHistory()
         if (operation == QLatin1String("update"))
             operation = tr("Update");
         else if (operation == QLatin1String("reset"))
-            operation = tr("Reset settings");
+            operation = tr("Settings reset");
         else if (operation == QLatin1String("restore"))
             operation = tr("Restore");
         else if (operation == QLatin1String("backup"))
-            operation = tr("Back up");
+            operation = tr("Backup");
         QString outcome = OperationHistory::describeEnd(entry);
         if (!entry.end)
             outcome = tr("It did not end: it was cut short, or it is still running.");

@@ -170,6 +170,10 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
 <context>
     <name>cPellixUpdater</name>
     <message>
+        <source>Details…</source>
+        <translation>Details…</translation>
+    </message>
+    <message>
         <source>Where the administrator does not require signed packages, a user may put it into %1 instead.</source>
         <translation>Wenn der Administrator keine signierten Pakete verlangt, kann ein Benutzer es stattdessen in %1 ablegen.</translation>
     </message>
@@ -1189,6 +1193,225 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
     <message>
         <source>Update package (default: pellixupdate.cab, then .pellixupdate.cab, in the working directory).</source>
         <translation>Aktualisierungspaket (Vorgabe: pellixupdate.cab, sonst .pellixupdate.cab, im Arbeitsverzeichnis).</translation>
+    </message>
+</context>
+<context>
+    <name>DiskDetailsDialog</name>
+    <message>
+        <source>#</source>
+        <translation>#</translation>
+    </message>
+    <message>
+        <source>%1 (%2 bytes)</source>
+        <translation>%1 (%2 Bytes)</translation>
+    </message>
+    <message>
+        <source>%1 (read-only)</source>
+        <translation>%1 (nur lesen)</translation>
+    </message>
+    <message>
+        <source>%1 differs</source>
+        <translation>%1 weicht ab</translation>
+    </message>
+    <message>
+        <source>%1 is larger than its partition</source>
+        <translation>%1 ist größer als seine Partition</translation>
+    </message>
+    <message>
+        <source>%1: differs from block %2 of the disk (block %3 of its partition)</source>
+        <translation>%1: unterscheidet sich ab Block %2 der Platte (Block %3 seiner Partition)</translation>
+    </message>
+    <message>
+        <source>%1: matches</source>
+        <translation>%1: stimmt überein</translation>
+    </message>
+    <message>
+        <source>%1: not in the package</source>
+        <translation>%1: nicht im Paket</translation>
+    </message>
+    <message>
+        <source>%1: the package&apos;s image (%2 bytes) is larger than its partition (%3 bytes)</source>
+        <translation>%1: das Abbild des Pakets (%2 Bytes) ist größer als seine Partition (%3 Bytes)</translation>
+    </message>
+    <message>
+        <source>Address:</source>
+        <translation>Adresse:</translation>
+    </message>
+    <message>
+        <source>Backup</source>
+        <translation>Sicherung</translation>
+    </message>
+    <message>
+        <source>Blocks</source>
+        <translation>Blöcke</translation>
+    </message>
+    <message>
+        <source>Capacity:</source>
+        <translation>Kapazität:</translation>
+    </message>
+    <message>
+        <source>DHCP:</source>
+        <translation>DHCP:</translation>
+    </message>
+    <message>
+        <source>DNS servers:</source>
+        <translation>DNS-Server:</translation>
+    </message>
+    <message>
+        <source>Details of the disk</source>
+        <translation>Details der Platte</translation>
+    </message>
+    <message>
+        <source>Firmware:</source>
+        <translation>Firmware:</translation>
+    </message>
+    <message>
+        <source>First block</source>
+        <translation>Erster Block</translation>
+    </message>
+    <message>
+        <source>Gateway:</source>
+        <translation>Gateway:</translation>
+    </message>
+    <message>
+        <source>History</source>
+        <translation>Verlauf</translation>
+    </message>
+    <message>
+        <source>It did not end: it was cut short, or it is still running.</source>
+        <translation>Nicht beendet: abgebrochen, oder es läuft noch.</translation>
+    </message>
+    <message>
+        <source>Layout</source>
+        <translation>Aufteilung</translation>
+    </message>
+    <message>
+        <source>Layout damage: %1 Update and reset are refused.</source>
+        <translation>Beschädigte Aufteilung: %1 Aktualisieren und Zurücksetzen werden abgelehnt.</translation>
+    </message>
+    <message>
+        <source>MAC address:</source>
+        <translation>MAC-Adresse:</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>Netmask:</source>
+        <translation>Netzmaske:</translation>
+    </message>
+    <message>
+        <source>No operation on this disk is recorded.</source>
+        <translation>Für diese Platte ist kein Vorgang verzeichnet.</translation>
+    </message>
+    <message>
+        <source>Open a package to verify the disk against it.</source>
+        <translation>Öffnen Sie ein Paket, um die Platte damit zu prüfen.</translation>
+    </message>
+    <message>
+        <source>Operation</source>
+        <translation>Vorgang</translation>
+    </message>
+    <message>
+        <source>Outcome</source>
+        <translation>Ergebnis</translation>
+    </message>
+    <message>
+        <source>Reading %1 back (%2%)</source>
+        <translation>%1 wird zurückgelesen (%2%)</translation>
+    </message>
+    <message>
+        <source>Reading the disk…</source>
+        <translation>Die Platte wird gelesen…</translation>
+    </message>
+    <message>
+        <source>Settings reset</source>
+        <translation>Zurücksetzen der Einstellungen</translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <translation>Wiederherstellung</translation>
+    </message>
+    <message>
+        <source>Role</source>
+        <translation>Rolle</translation>
+    </message>
+    <message>
+        <source>Started</source>
+        <translation>Begonnen</translation>
+    </message>
+    <message>
+        <source>The disk cannot be read: %1</source>
+        <translation>Die Platte kann nicht gelesen werden: %1</translation>
+    </message>
+    <message>
+        <source>The disk does not hold package %1: %2.</source>
+        <translation>Die Platte enthält das Paket %1 nicht: %2.</translation>
+    </message>
+    <message>
+        <source>The disk holds package %1.</source>
+        <translation>Die Platte enthält das Paket %1.</translation>
+    </message>
+    <message>
+        <source>The package cannot be read: %1</source>
+        <translation>Das Paket kann nicht gelesen werden: %1</translation>
+    </message>
+    <message>
+        <source>Unique ID:</source>
+        <translation>Eindeutige ID:</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Aktualisierung</translation>
+    </message>
+    <message>
+        <source>Users:</source>
+        <translation>Benutzer:</translation>
+    </message>
+    <message>
+        <source>Verify</source>
+        <translation>Prüfen</translation>
+    </message>
+    <message>
+        <source>Verifying the disk…</source>
+        <translation>Die Platte wird geprüft…</translation>
+    </message>
+    <message>
+        <source>Version: %1, as in the package</source>
+        <translation>Version: %1, wie im Paket</translation>
+    </message>
+    <message>
+        <source>Version: %1; the package&apos;s is %2</source>
+        <translation>Version: %1; die des Pakets ist %2</translation>
+    </message>
+    <message>
+        <source>WINS:</source>
+        <translation>WINS:</translation>
+    </message>
+    <message>
+        <source>Warning: %1</source>
+        <translation>Warnung: %1</translation>
+    </message>
+    <message>
+        <source>its version record says %1</source>
+        <translation>ihr Versionseintrag lautet %1</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>keine</translation>
+    </message>
+    <message>
+        <source>off</source>
+        <translation>aus</translation>
+    </message>
+    <message>
+        <source>on</source>
+        <translation>ein</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>unbekannt</translation>
     </message>
 </context>
 </TS>

@@ -170,6 +170,10 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installatio
 <context>
     <name>cPellixUpdater</name>
     <message>
+        <source>Details…</source>
+        <translation>Détails…</translation>
+    </message>
+    <message>
         <source>Where the administrator does not require signed packages, a user may put it into %1 instead.</source>
         <translation>Si l&apos;administrateur n&apos;exige pas de paquets signés, un utilisateur peut le placer dans %1 à la place.</translation>
     </message>
@@ -1189,6 +1193,225 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installatio
     <message>
         <source>Update package (default: pellixupdate.cab, then .pellixupdate.cab, in the working directory).</source>
         <translation>Paquet de mise à jour (par défaut : pellixupdate.cab, sinon .pellixupdate.cab, dans le répertoire de travail).</translation>
+    </message>
+</context>
+<context>
+    <name>DiskDetailsDialog</name>
+    <message>
+        <source>#</source>
+        <translation>N°</translation>
+    </message>
+    <message>
+        <source>%1 (%2 bytes)</source>
+        <translation>%1 (%2 octets)</translation>
+    </message>
+    <message>
+        <source>%1 (read-only)</source>
+        <translation>%1 (lecture seule)</translation>
+    </message>
+    <message>
+        <source>%1 differs</source>
+        <translation>%1 diffère</translation>
+    </message>
+    <message>
+        <source>%1 is larger than its partition</source>
+        <translation>%1 est plus grande que sa partition</translation>
+    </message>
+    <message>
+        <source>%1: differs from block %2 of the disk (block %3 of its partition)</source>
+        <translation>%1 : diffère à partir du bloc %2 du disque (bloc %3 de sa partition)</translation>
+    </message>
+    <message>
+        <source>%1: matches</source>
+        <translation>%1 : identique</translation>
+    </message>
+    <message>
+        <source>%1: not in the package</source>
+        <translation>%1 : absent du paquet</translation>
+    </message>
+    <message>
+        <source>%1: the package&apos;s image (%2 bytes) is larger than its partition (%3 bytes)</source>
+        <translation>%1 : l&apos;image du paquet (%2 octets) est plus grande que sa partition (%3 octets)</translation>
+    </message>
+    <message>
+        <source>Address:</source>
+        <translation>Adresse :</translation>
+    </message>
+    <message>
+        <source>Backup</source>
+        <translation>Sauvegarde</translation>
+    </message>
+    <message>
+        <source>Blocks</source>
+        <translation>Blocs</translation>
+    </message>
+    <message>
+        <source>Capacity:</source>
+        <translation>Capacité :</translation>
+    </message>
+    <message>
+        <source>DHCP:</source>
+        <translation>DHCP :</translation>
+    </message>
+    <message>
+        <source>DNS servers:</source>
+        <translation>Serveurs DNS :</translation>
+    </message>
+    <message>
+        <source>Details of the disk</source>
+        <translation>Détails du disque</translation>
+    </message>
+    <message>
+        <source>Firmware:</source>
+        <translation>Micrologiciel :</translation>
+    </message>
+    <message>
+        <source>First block</source>
+        <translation>Premier bloc</translation>
+    </message>
+    <message>
+        <source>Gateway:</source>
+        <translation>Passerelle :</translation>
+    </message>
+    <message>
+        <source>History</source>
+        <translation>Historique</translation>
+    </message>
+    <message>
+        <source>It did not end: it was cut short, or it is still running.</source>
+        <translation>Elle ne s&apos;est pas terminée : elle a été interrompue, ou elle est encore en cours.</translation>
+    </message>
+    <message>
+        <source>Layout</source>
+        <translation>Disposition</translation>
+    </message>
+    <message>
+        <source>Layout damage: %1 Update and reset are refused.</source>
+        <translation>Disposition endommagée : %1 La mise à jour et la réinitialisation sont refusées.</translation>
+    </message>
+    <message>
+        <source>MAC address:</source>
+        <translation>Adresse MAC :</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Nom :</translation>
+    </message>
+    <message>
+        <source>Netmask:</source>
+        <translation>Masque de réseau :</translation>
+    </message>
+    <message>
+        <source>No operation on this disk is recorded.</source>
+        <translation>Aucune opération n&apos;est enregistrée pour ce disque.</translation>
+    </message>
+    <message>
+        <source>Open a package to verify the disk against it.</source>
+        <translation>Ouvrez un paquet pour vérifier le disque par rapport à lui.</translation>
+    </message>
+    <message>
+        <source>Operation</source>
+        <translation>Opération</translation>
+    </message>
+    <message>
+        <source>Outcome</source>
+        <translation>Résultat</translation>
+    </message>
+    <message>
+        <source>Reading %1 back (%2%)</source>
+        <translation>Relecture de %1 (%2 %)</translation>
+    </message>
+    <message>
+        <source>Reading the disk…</source>
+        <translation>Lecture du disque…</translation>
+    </message>
+    <message>
+        <source>Settings reset</source>
+        <translation>Réinitialisation des réglages</translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <translation>Restauration</translation>
+    </message>
+    <message>
+        <source>Role</source>
+        <translation>Rôle</translation>
+    </message>
+    <message>
+        <source>Started</source>
+        <translation>Début</translation>
+    </message>
+    <message>
+        <source>The disk cannot be read: %1</source>
+        <translation>Le disque ne peut pas être lu : %1</translation>
+    </message>
+    <message>
+        <source>The disk does not hold package %1: %2.</source>
+        <translation>Le disque ne contient pas le paquet %1 : %2.</translation>
+    </message>
+    <message>
+        <source>The disk holds package %1.</source>
+        <translation>Le disque contient le paquet %1.</translation>
+    </message>
+    <message>
+        <source>The package cannot be read: %1</source>
+        <translation>Le paquet ne peut pas être lu : %1</translation>
+    </message>
+    <message>
+        <source>Unique ID:</source>
+        <translation>Identifiant unique :</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Mise à jour</translation>
+    </message>
+    <message>
+        <source>Users:</source>
+        <translation>Utilisateurs :</translation>
+    </message>
+    <message>
+        <source>Verify</source>
+        <translation>Vérifier</translation>
+    </message>
+    <message>
+        <source>Verifying the disk…</source>
+        <translation>Vérification du disque…</translation>
+    </message>
+    <message>
+        <source>Version: %1, as in the package</source>
+        <translation>Version : %1, comme dans le paquet</translation>
+    </message>
+    <message>
+        <source>Version: %1; the package&apos;s is %2</source>
+        <translation>Version : %1 ; celle du paquet est %2</translation>
+    </message>
+    <message>
+        <source>WINS:</source>
+        <translation>WINS :</translation>
+    </message>
+    <message>
+        <source>Warning: %1</source>
+        <translation>Avertissement : %1</translation>
+    </message>
+    <message>
+        <source>its version record says %1</source>
+        <translation>son enregistrement de version indique %1</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>aucun</translation>
+    </message>
+    <message>
+        <source>off</source>
+        <translation>désactivé</translation>
+    </message>
+    <message>
+        <source>on</source>
+        <translation>activé</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>inconnue</translation>
     </message>
 </context>
 </TS>
