@@ -12,13 +12,8 @@ using VarnoPellix::blockRange_t;
 
 namespace {
 
-constexpr const char* kFormat = "pellix-backup";
-constexpr int kFormatVersion = 1;
-
-nlohmann::json rangeJson(const blockRange_t& range)
-{
-    return {{"firstBlock", range.startBlock}, {"blockCount", range.nbBlocks}};
-}
+constexpr const char* kFormat = kBackupFormat;
+constexpr int kFormatVersion = kBackupFormatVersion;
 
 bool rangeFrom(const nlohmann::json& value, blockRange_t& range)
 {
@@ -34,28 +29,12 @@ bool rangeFrom(const nlohmann::json& value, blockRange_t& range)
 
 std::string descriptionPath(const std::string& image)
 {
-    return image + ".json";
+    return backupDescriptionPath(image);
 }
 
 nlohmann::json descriptionJson(const BackupDescription& d)
 {
-    nlohmann::json areas = nlohmann::json::array();
-    for (const blockRange_t& area : d.areas)
-        areas.push_back(rangeJson(area));
-    return {{"format", kFormat},
-            {"formatVersion", kFormatVersion},
-            {"uniqueID", d.uniqueID},
-            {"drive", d.drive},
-            {"mac", d.mac},
-            {"name", d.name},
-            {"firmware", d.firmware},
-            {"capacity", d.capacity},
-            {"blockSize", 512},
-            {"time", d.time},
-            {"wholeDisk", d.wholeDisk},
-            {"areas", areas},
-            {"dataPartition", rangeJson(d.dataPartition)},
-            {"sha256", d.sha256}};
+    return backupDescriptionJson(d);
 }
 
 bool parseDescription(const std::string& text, BackupDescription& out, std::string& why)
