@@ -5,15 +5,22 @@
 
 #include <cstdlib>
 
+#include <nlohmann/json.hpp>
+
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QFile>
+#include <QProcess>
 #include <QTableWidget>
 #include <QTreeWidget>
 
 #include "WindowCase.h"
 #include "iodevice/FileIODevice.h"
 #include "support/core_application.h"
+#include "updater/core/DiskLock.h"
 #include "updater/core/OperationHistory.h"
+#include "updater/core/UpdaterRules.h"
 #include "updater/window/DiskDetailsDialog.h"
 
 namespace {
@@ -108,6 +115,35 @@ protected:
         verify->click();
         EXPECT_TRUE(runEventsUntil([&dialog] { return !dialog.isWorking(); }, kLimit));
         return labelText(dialog, "verifyResult");
+    }
+
+    // "Back up…" into `path`, its boxes answered by `user`.
+    static void backUp(DiskDetailsDialog& dialog, const QString& path)
+    {
+        BackupFileDialog::ScopedResponder chooser([path](BackupFileDialog::Purpose purpose, const QString&) {
+            EXPECT_EQ(purpose, BackupFileDialog::Purpose::Backup);
+            return path;
+        });
+        QPushButton* backup = dialog.findChild<QPushButton*>(QStringLiteral("backupBtn"));
+        ASSERT_TRUE(backup && backup->isEnabled());
+        backup->click();
+        ASSERT_TRUE(runEventsUntil([&dialog] { return !dialog.isWorking(); }, kLimit));
+    }
+    static QByteArray contents(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+    }
+    // pellixctl with the disk image attached as its emulated drive.
+    int pellixctl(const QStringList& arguments, QString& output)
+    {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QStringLiteral(PELLIXCTL_PATH),
+                      QStringList{QStringLiteral("--emulate"), QString::fromStdString(disks[0])} + arguments);
+        EXPECT_TRUE(process.waitForFinished(30000));
+        output = QString::fromLocal8Bit(process.readAll());
+        return process.exitCode();
     }
 
     std::map<QString, uint64_t> rolesStart;
@@ -258,6 +294,76 @@ TEST_F(WindowDetails, VerifyIsNotOfferedWithoutAPackage)
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->hasDetails());
     EXPECT_FALSE(dialog->findChild<QPushButton*>(QStringLiteral("verifyBtn"))->isEnabled());
+}
+
+// "Back up…" writes what pellixctl backup writes: the same image, byte for byte, the same
+// description but for the time it was made, both readable by their owner only.
+TEST_F(WindowDetails, BackUpWritesTheBackupPellixctlWrites)
+{
+    addDisk(0x12, "NAS", VarnoEmulator::kDefaultFactoryMAC, {{"alice", "s3cr3t", false}});
+    makePackage();
+    const QString fromWindow = dir.filePath(QStringLiteral("window.img"));
+    const QString fromPellixctl = dir.filePath(QStringLiteral("pellixctl.img"));
+    {
+        auto window = openWindow();
+        DiskDetailsDialog* dialog = openDetails(*window);
+        ASSERT_NE(dialog, nullptr);
+        ScriptedUser user;
+        backUp(*dialog, fromWindow);
+        ASSERT_EQ(user.seen.size(), 1u);
+        EXPECT_EQ(user.seen[0].text, QStringLiteral("Backup complete")) << user.seen[0].informative.toStdString();
+        EXPECT_TRUE(user.seen[0].plainText);
+        EXPECT_EQ(user.seen[0].owner, dialog);
+
+        // A second backup into the same file asks first; declined, the file stays as it was.
+        const QByteArray before = contents(fromWindow + QStringLiteral(".json"));
+        ScriptedUser declines({2});
+        backUp(*dialog, fromWindow);
+        ASSERT_EQ(declines.seen.size(), 1u);
+        EXPECT_EQ(declines.seen[0].text, QStringLiteral("%1 exists.").arg(fromWindow));
+        EXPECT_EQ(contents(fromWindow + QStringLiteral(".json")), before);
+    }
+    QString output;
+    ASSERT_EQ(pellixctl({QStringLiteral("backup"), QStringLiteral("-o"), fromPellixctl}, output), 0)
+        << output.toStdString();
+
+    EXPECT_EQ(contents(fromWindow), contents(fromPellixctl));
+    EXPECT_GT(contents(fromWindow).size(), 1024);
+    nlohmann::json window = nlohmann::json::parse(contents(fromWindow + QStringLiteral(".json")).toStdString());
+    nlohmann::json reference = nlohmann::json::parse(contents(fromPellixctl + QStringLiteral(".json")).toStdString());
+    ASSERT_TRUE(window.contains("time"));
+    window.erase("time");
+    reference.erase("time");
+    EXPECT_EQ(window, reference) << window.dump(2) << reference.dump(2);
+    for (const QString& file : {fromWindow, fromWindow + QStringLiteral(".json")}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << file.toStdString();
+    }
+    // The history holds the backup.
+    const std::vector<OperationHistory::Entry> history = OperationHistory::readAll();
+    ASSERT_FALSE(history.empty());
+    EXPECT_EQ(history.back().start.operation, QStringLiteral("backup"));
+}
+
+// A disk another program holds is not copied: the box says why, and no file is written.
+TEST_F(WindowDetails, BackUpOfABusyDiskIsRefused)
+{
+    addDisk(0x12, "NAS");
+    makePackage();
+    auto window = openWindow();
+    DiskDetailsDialog* dialog = openDetails(*window);
+    ASSERT_NE(dialog, nullptr);
+    DiskLock other;
+    ASSERT_EQ(other.acquire(DiskLock::pathFor(list(*window)->itemData(0).value<VarnoScsiLib::spDriveInfo>())),
+              DiskLock::Result::Locked);
+    const QString path = dir.filePath(QStringLiteral("busy.img"));
+    ScriptedUser user;
+    backUp(*dialog, path);
+    ASSERT_EQ(user.seen.size(), 1u);
+    EXPECT_EQ(user.seen[0].text, busyRefusal().text);
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".json")));
 }
 
 } // namespace

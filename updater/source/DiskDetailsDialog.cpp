@@ -1,6 +1,17 @@
 #include "updater/window/DiskDetailsDialog.h"
 
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -15,7 +26,10 @@
 
 #include "package/cPellixPkg.h"
 #include "pellix/PellixDrive.h"
+#include "updater/core/Backup.h"
 #include "updater/core/DiskLock.h"
+#include "updater/core/OperationRecord.h"
+#include "updater/window/QVarnoMessageBox.h"
 #include "updater/core/OperationFailure.h"
 #include "updater/core/UpdaterRules.h"
 
@@ -56,6 +70,36 @@ QString lockProblem(DiskLock::Result result, const std::string& problem)
 
 } // namespace
 
+BackupFileDialog::Responder& BackupFileDialog::responder()
+{
+    static Responder current;
+    return current;
+}
+
+BackupFileDialog::ScopedResponder::ScopedResponder(Responder responder) : mPrevious(BackupFileDialog::responder())
+{
+    BackupFileDialog::responder() = std::move(responder);
+}
+
+BackupFileDialog::ScopedResponder::~ScopedResponder()
+{
+    BackupFileDialog::responder() = std::move(mPrevious);
+}
+
+QString BackupFileDialog::ask(QWidget* parent, Purpose purpose, const QString& suggested)
+{
+    if (responder())
+        return responder()(purpose, suggested);
+    const QString filter = QCoreApplication::translate("DiskDetailsDialog", "Disk images (*.img);;All files (*)");
+    if (purpose == Purpose::Backup)
+        // Whether an existing backup is replaced is asked once for the image and its description.
+        return QFileDialog::getSaveFileName(parent, QCoreApplication::translate("DiskDetailsDialog", "Back up the disk"),
+                                            suggested, filter, nullptr, QFileDialog::DontConfirmOverwrite);
+    return QFileDialog::getOpenFileName(parent,
+                                        QCoreApplication::translate("DiskDetailsDialog", "Restore the disk from a backup"),
+                                        suggested, filter);
+}
+
 // What a job found, handed from its thread to the dialog's once the thread has ended.
 struct DiskDetailsDialog::Job {
     DiskLock::Result locked = DiskLock::Result::Locked;
@@ -63,6 +107,12 @@ struct DiskDetailsDialog::Job {
     operationFailure_t failure;
     VarnoPellix::layoutDamage_t damage;
     bool damaged = false;
+    // A backup's: what it wrote, or what its files refused.
+    BackupDescription description;
+    bool wholeForced = false; // the disk's records did not read: the whole disk was copied
+    VarnoPellix::openFailure_e layoutError = VarnoPellix::openFailure_e::None;
+    QString fileProblem;
+    QStringList notes;
 };
 
 DiskDetailsDialog::DiskDetailsDialog(const VarnoScsiLib::spDriveInfo& drive, cPellixPkg* package, QWidget* parent)
@@ -146,6 +196,9 @@ void DiskDetailsDialog::buildLayout()
     mVerifyButton = buttons->addButton(tr("Verify"), QDialogButtonBox::ActionRole);
     mVerifyButton->setObjectName(QStringLiteral("verifyBtn"));
     connect(mVerifyButton, &QPushButton::clicked, this, &DiskDetailsDialog::verify);
+    mBackupButton = buttons->addButton(tr("Back up…"), QDialogButtonBox::ActionRole);
+    mBackupButton->setObjectName(QStringLiteral("backupBtn"));
+    connect(mBackupButton, &QPushButton::clicked, this, &DiskDetailsDialog::backUp);
     mCloseButton = buttons->addButton(QDialogButtonBox::Close);
     mCloseButton->setObjectName(QStringLiteral("closeBtn"));
     connect(buttons, &QDialogButtonBox::rejected, this, &DiskDetailsDialog::reject);
@@ -165,7 +218,13 @@ void DiskDetailsDialog::enableButtons()
     const bool idle = !isWorking();
     mVerifyButton->setEnabled(idle && mHaveFacts && mPackage != nullptr);
     mVerifyButton->setToolTip(mPackage ? QString() : tr("Open a package to verify the disk against it."));
+    mBackupButton->setEnabled(idle);
     mCloseButton->setEnabled(idle);
+}
+
+void DiskDetailsDialog::tell(QMessageBox::Icon icon, const QString& text, const QString& informative)
+{
+    QVarnoMessageBox::messagebox(this, windowTitle(), text, informative, icon, 1);
 }
 
 void DiskDetailsDialog::runJob(std::function<void()> work, std::function<void()> done)
@@ -470,4 +529,198 @@ void DiskDetailsDialog::showCheck(const QString& problem)
         lines << problem;
     mVerifyResult->setText(lines.join(QLatin1Char('\n')));
     mVerifyResult->show();
+}
+
+namespace {
+
+bool exists(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+QString mib(uint64_t bytes)
+{
+    return QLocale().toString(double(bytes) / (1024.0 * 1024.0), 'f', 1) + QStringLiteral(" MiB");
+}
+
+} // namespace
+
+void DiskDetailsDialog::backUp()
+{
+    if (isWorking())
+        return;
+    const QString suggested = QDir::home().filePath(
+        QStringLiteral("pellix-backup-%1.img").arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
+    const QString path = BackupFileDialog::ask(this, BackupFileDialog::Purpose::Backup, suggested);
+    if (path.isEmpty())
+        return;
+    const QString descriptionFile = QFile::decodeName(backupDescriptionPath(QFile::encodeName(path).toStdString()).c_str());
+    // pellixctl replaces a backup only with --force: here the user is asked, for both files.
+    if (exists(path) || exists(descriptionFile)) {
+        const int answer = QVarnoMessageBox::messagebox(
+            this, windowTitle(), tr("%1 exists.").arg(exists(path) ? path : descriptionFile),
+            tr("Replace it with the new backup?"), QMessageBox::Warning, 3, 0x104);
+        if (answer != 3)
+            return;
+    }
+
+    auto job = std::make_shared<Job>();
+    const VarnoScsiLib::spDriveInfo drive = mDrive;
+    const QString progressFormat = tr("Backing up: %1 of %2 MiB");
+    setProgress(tr("Backing up the disk…"), 0);
+    runJob(
+        [this, job, drive, path, descriptionFile, progressFormat] {
+            // The whole copy under the disk's lock, as pellixctl takes it: a copy taken while
+            // another program writes would be neither the old disk nor the new one.
+            DiskLock lock;
+            job->locked = lock.acquire(DiskLock::pathFor(drive));
+            if (job->locked != DiskLock::Result::Locked) {
+                job->lockProblem = lock.problem();
+                return;
+            }
+            const uint64_t mark = commandFailureMark(drive);
+            VarnoPellix::PellixDrive model(drive);
+            const VarnoPellix::pellixResult_t layoutRead = model.openDevice();
+            const VarnoIODevice::spBaseIODevice raw = model.getDevice();
+            const bool rawOpen = raw && raw->openDevice();
+            struct Closer {
+                VarnoPellix::PellixDrive& model;
+                const VarnoIODevice::spBaseIODevice& raw;
+                bool rawOpen;
+                ~Closer()
+                {
+                    if (rawOpen)
+                        raw->closeDevice();
+                    model.closeDevice();
+                }
+            } closer{model, raw, rawOpen};
+            if (!rawOpen) {
+                job->failure = diskFailure(failureStep::kOpen, drive, mark);
+                return;
+            }
+            uint64_t size = 0;
+            if (!raw->getSize(size) || size == 0 || size % 512 != 0) {
+                job->failure = diskFailure(failureStep::kBackup, drive, mark);
+                if (job->failure.detail.isEmpty())
+                    job->failure.detail = QStringLiteral("its size is unknown");
+                return;
+            }
+            BackupDescription& description = job->description;
+            description.uniqueID = drive->uniqueID;
+            description.drive = drive->entry ? drive->entry->GetDeviceName() : std::string();
+            job->wholeForced = !planBackup(model, layoutRead, size, false, description);
+            job->layoutError = layoutRead.error;
+            const uint64_t toRead = blocksIn(description.areas) * 512;
+
+            const auto fileFailure = [&job](const QString& reason) {
+                job->fileProblem = reason;
+                job->failure = {failureStep::kBackup, failureCause_e::FileError, reason};
+            };
+            // Under a temporary name until complete, so that a failed copy leaves no file behind
+            // and keeps the one it would have replaced. The copy holds the users' passwords:
+            // readable by its owner only, from its first byte.
+            QSaveFile file(path);
+            file.setDirectWriteFallback(false);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+                fileFailure(tr("%1 cannot be written: %2").arg(path, file.errorString()));
+                return;
+            }
+            ::fchmod(file.handle(), 0600);
+            struct statvfs space {};
+            if (::fstatvfs(file.handle(), &space) == 0 && uint64_t(space.f_bavail) * space.f_frsize < toRead) {
+                fileFailure(tr("There is not enough space for %1: the copy needs up to %2, %3 are free.")
+                                .arg(path, mib(toRead), mib(uint64_t(space.f_bavail) * space.f_frsize)));
+                return;
+            }
+            // An image of the disk's full size: what is not copied stays a hole.
+            if (!file.resize(qint64(size))) {
+                fileFailure(tr("%1 cannot be written: %2").arg(path, file.errorString()));
+                return;
+            }
+
+            // A copy that sleep cuts short is no copy; the history tells when the disk was copied.
+            OperationHistory::DiskIdentity identity = OperationHistory::driveIdentity(drive);
+            identity.name = QString::fromStdString(description.name);
+            identity.mac = QString::fromStdString(description.mac);
+            OperationHistory::Start start;
+            start.program = QCoreApplication::applicationName();
+            start.disk = identity;
+            start.operation = operationName(operationKind_e::Backup);
+            start.diskVersion = description.name.empty() ? 255 : description.firmware;
+            start.packageFile = QFileInfo(path).absoluteFilePath();
+            start.packageVersion = 255;
+            OperationRecord record(start,
+                                   QStringLiteral("Backing up the Pellix disk '%1' (%2)").arg(identity.name, identity.device),
+                                   job->notes);
+            int shown = -1;
+            job->failure = copyBackupAreas(
+                *raw, file.handle(), description.areas, drive,
+                [this, &shown, progressFormat](uint64_t done, uint64_t total) {
+                    const int percent = int(done * 100 / std::max<uint64_t>(total, 1));
+                    if (percent == shown)
+                        return;
+                    shown = percent;
+                    const QString status = progressFormat.arg(done * 512 / (1024 * 1024))
+                                               .arg((total * 512 + 1024 * 1024 - 1) / (1024 * 1024));
+                    QMetaObject::invokeMethod(
+                        this, [this, status, percent] { setProgress(status, percent); }, Qt::QueuedConnection);
+                },
+                description.sha256);
+            OperationHistory::End end;
+            end.result = job->failure.failed() ? -1 : 0;
+            end.words = job->failure.failed() ? QStringLiteral("Backup failed") : QStringLiteral("Backup complete");
+            end.diskVersion = start.diskVersion;
+            end.failure = job->failure;
+            record.end(end);
+            if (job->failure.failed()) {
+                file.cancelWriting();
+                return;
+            }
+            if (!file.commit()) {
+                fileFailure(tr("%1 cannot be written: %2").arg(path, file.errorString()));
+                return;
+            }
+            // The description last: a backup without it is known to be incomplete.
+            description.time = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
+            const std::string text = backupDescriptionJson(description).dump(2) + "\n";
+            QSaveFile json(descriptionFile);
+            json.setDirectWriteFallback(false);
+            const bool written = json.open(QIODevice::WriteOnly) && ::fchmod(json.handle(), 0600) == 0
+                                 && json.write(text.data(), qint64(text.size())) == qint64(text.size()) && json.commit();
+            if (!written)
+                fileFailure(tr("%1 cannot be written: %2; the image %3 is there but without its description it "
+                               "cannot be restored")
+                                .arg(descriptionFile, json.errorString(), path));
+        },
+        [this, job, path, descriptionFile] {
+            setProgress(QString(), 0);
+            if (job->locked != DiskLock::Result::Locked) {
+                const AlertTexts refused = job->locked == DiskLock::Result::Busy
+                                               ? busyRefusal()
+                                               : unlockableRefusal(QString::fromStdString(job->lockProblem));
+                tell(QMessageBox::Critical, refused.text, refused.informative);
+                return;
+            }
+            QStringList informative;
+            if (job->wholeForced && job->failure.step != failureStep::kOpen)
+                informative << tr("The disk's layout cannot be read (%1): the whole disk is copied.")
+                                   .arg(QString::fromStdString(describeOpenFailure(job->layoutError)));
+            informative << job->notes;
+            if (job->failure.failed()) {
+                if (job->fileProblem.isEmpty())
+                    informative.prepend(failureSentence(operationKind_e::Backup, job->failure) + QLatin1Char(' ')
+                                        + tr("No file was left behind."));
+                else
+                    informative.prepend(job->fileProblem);
+                tell(QMessageBox::Critical, tr("Backup failed"), informative.join(QLatin1Char(' ')));
+                return;
+            }
+            setProgress(QString(), 100);
+            informative.prepend(tr("%1 bytes of the disk were copied into %2, and its description into %3. Both hold "
+                                   "the disk's users and passwords: only you can read them.")
+                                    .arg(QLocale().toString(qulonglong(blocksIn(job->description.areas) * 512)), path,
+                                         descriptionFile));
+            tell(QMessageBox::Information, tr("Backup complete"), informative.join(QLatin1Char(' ')));
+        });
 }

@@ -1198,6 +1198,70 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
 <context>
     <name>DiskDetailsDialog</name>
     <message>
+        <source>%1 bytes of the disk were copied into %2, and its description into %3. Both hold the disk&apos;s users and passwords: only you can read them.</source>
+        <translation>%1 Bytes der Platte wurden nach %2 kopiert, ihre Beschreibung nach %3. Beide enthalten die Benutzer und Passwörter der Platte: nur Sie können sie lesen.</translation>
+    </message>
+    <message>
+        <source>%1 cannot be written: %2</source>
+        <translation>%1 kann nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>%1 cannot be written: %2; the image %3 is there but without its description it cannot be restored</source>
+        <translation>%1 kann nicht geschrieben werden: %2; das Abbild %3 ist vorhanden, kann ohne seine Beschreibung aber nicht wiederhergestellt werden</translation>
+    </message>
+    <message>
+        <source>%1 exists.</source>
+        <translation>%1 ist bereits vorhanden.</translation>
+    </message>
+    <message>
+        <source>Back up the disk</source>
+        <translation>Platte sichern</translation>
+    </message>
+    <message>
+        <source>Back up…</source>
+        <translation>Sichern…</translation>
+    </message>
+    <message>
+        <source>Backing up the disk…</source>
+        <translation>Die Platte wird gesichert…</translation>
+    </message>
+    <message>
+        <source>Backing up: %1 of %2 MiB</source>
+        <translation>Sicherung: %1 von %2 MiB</translation>
+    </message>
+    <message>
+        <source>Backup complete</source>
+        <translation>Sicherung abgeschlossen</translation>
+    </message>
+    <message>
+        <source>Backup failed</source>
+        <translation>Sicherung fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Disk images (*.img);;All files (*)</source>
+        <translation>Plattenabbilder (*.img);;Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>No file was left behind.</source>
+        <translation>Es wurde keine Datei zurückgelassen.</translation>
+    </message>
+    <message>
+        <source>Replace it with the new backup?</source>
+        <translation>Durch die neue Sicherung ersetzen?</translation>
+    </message>
+    <message>
+        <source>Restore the disk from a backup</source>
+        <translation>Platte aus einer Sicherung wiederherstellen</translation>
+    </message>
+    <message>
+        <source>The disk&apos;s layout cannot be read (%1): the whole disk is copied.</source>
+        <translation>Die Aufteilung der Platte kann nicht gelesen werden (%1): die ganze Platte wird kopiert.</translation>
+    </message>
+    <message>
+        <source>There is not enough space for %1: the copy needs up to %2, %3 are free.</source>
+        <translation>Für %1 ist nicht genug Platz: die Kopie braucht bis zu %2, frei sind %3.</translation>
+    </message>
+    <message>
         <source>#</source>
         <translation>#</translation>
     </message>

@@ -1198,6 +1198,70 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installatio
 <context>
     <name>DiskDetailsDialog</name>
     <message>
+        <source>%1 bytes of the disk were copied into %2, and its description into %3. Both hold the disk&apos;s users and passwords: only you can read them.</source>
+        <translation>%1 octets du disque ont été copiés dans %2, et sa description dans %3. Les deux contiennent les utilisateurs et les mots de passe du disque : vous seul pouvez les lire.</translation>
+    </message>
+    <message>
+        <source>%1 cannot be written: %2</source>
+        <translation>%1 ne peut pas être écrit : %2</translation>
+    </message>
+    <message>
+        <source>%1 cannot be written: %2; the image %3 is there but without its description it cannot be restored</source>
+        <translation>%1 ne peut pas être écrit : %2 ; l&apos;image %3 est là, mais sans sa description elle ne peut pas être restaurée</translation>
+    </message>
+    <message>
+        <source>%1 exists.</source>
+        <translation>%1 existe déjà.</translation>
+    </message>
+    <message>
+        <source>Back up the disk</source>
+        <translation>Sauvegarder le disque</translation>
+    </message>
+    <message>
+        <source>Back up…</source>
+        <translation>Sauvegarder…</translation>
+    </message>
+    <message>
+        <source>Backing up the disk…</source>
+        <translation>Sauvegarde du disque…</translation>
+    </message>
+    <message>
+        <source>Backing up: %1 of %2 MiB</source>
+        <translation>Sauvegarde : %1 sur %2 Mio</translation>
+    </message>
+    <message>
+        <source>Backup complete</source>
+        <translation>Sauvegarde terminée</translation>
+    </message>
+    <message>
+        <source>Backup failed</source>
+        <translation>Échec de la sauvegarde</translation>
+    </message>
+    <message>
+        <source>Disk images (*.img);;All files (*)</source>
+        <translation>Images de disque (*.img);;Tous les fichiers (*)</translation>
+    </message>
+    <message>
+        <source>No file was left behind.</source>
+        <translation>Aucun fichier n&apos;a été laissé.</translation>
+    </message>
+    <message>
+        <source>Replace it with the new backup?</source>
+        <translation>Le remplacer par la nouvelle sauvegarde ?</translation>
+    </message>
+    <message>
+        <source>Restore the disk from a backup</source>
+        <translation>Restaurer le disque à partir d&apos;une sauvegarde</translation>
+    </message>
+    <message>
+        <source>The disk&apos;s layout cannot be read (%1): the whole disk is copied.</source>
+        <translation>La disposition du disque ne peut pas être lue (%1) : tout le disque est copié.</translation>
+    </message>
+    <message>
+        <source>There is not enough space for %1: the copy needs up to %2, %3 are free.</source>
+        <translation>Il n&apos;y a pas assez de place pour %1 : la copie demande jusqu&apos;à %2, %3 sont libres.</translation>
+    </message>
+    <message>
         <source>#</source>
         <translation>N°</translation>
     </message>

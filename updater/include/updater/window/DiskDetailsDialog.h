@@ -13,6 +13,7 @@
 #include <memory>
 
 #include <QDialog>
+#include <QMessageBox>
 #include <QString>
 #include <QStringList>
 
@@ -28,6 +29,33 @@ class QPushButton;
 class QTableWidget;
 class QThread;
 class QTreeWidget;
+
+// The file dialogs of "Back up…" and "Restore…", with one injection point for tests in the manner
+// of the message boxes': while a Responder is installed, ask() hands it the purpose and the
+// suggested file instead of showing a dialog and returns its answer (empty: cancelled).
+class BackupFileDialog {
+public:
+    enum class Purpose {
+        Backup,  // the image to write (an existing one is replaced only when the user agrees)
+        Restore, // a backup image to read, its description beside it
+    };
+    static QString ask(QWidget* parent, Purpose purpose, const QString& suggested);
+
+    using Responder = std::function<QString(Purpose purpose, const QString& suggested)>;
+    class ScopedResponder {
+    public:
+        explicit ScopedResponder(Responder responder);
+        ~ScopedResponder();
+        ScopedResponder(const ScopedResponder&) = delete;
+        ScopedResponder& operator=(const ScopedResponder&) = delete;
+
+    private:
+        Responder mPrevious;
+    };
+
+private:
+    static Responder& responder();
+};
 
 class DiskDetailsDialog : public QDialog {
     Q_OBJECT
@@ -58,6 +86,10 @@ public:
 public slots:
     // "Verify": the disk compared with the package, on a thread of its own with progress.
     void verify();
+    // "Back up…": the file dialog, then the disk's system areas into that image and its
+    // description beside it, as pellixctl backup writes them, under the disk's lock with
+    // progress; the result, or what refused it and why, in a box.
+    void backUp();
     // Nothing closes the dialog while a job runs: the disk's lock is held until it ends.
     void reject() override;
 
@@ -77,6 +109,8 @@ private:
     void showCheck(const QString& problem);
     void setProgress(const QString& status, int percent);
     void enableButtons();
+    // A box belonging to the dialog: a result, or a refusal with its reason.
+    void tell(QMessageBox::Icon icon, const QString& text, const QString& informative);
 
     VarnoScsiLib::spDriveInfo mDrive;
     cPellixPkg* mPackage = nullptr;
@@ -102,5 +136,6 @@ private:
     QLabel* mStatus = nullptr;
     QLabel* mVerifyResult = nullptr;
     QPushButton* mVerifyButton = nullptr;
+    QPushButton* mBackupButton = nullptr;
     QPushButton* mCloseButton = nullptr;
 };
