@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <unistd.h>
 
 #include <QCryptographicHash>
@@ -17,6 +18,16 @@ bool allZero(const char* data, size_t size)
 nlohmann::json rangeJson(const VarnoPellix::blockRange_t& range)
 {
     return {{"firstBlock", range.startBlock}, {"blockCount", range.nbBlocks}};
+}
+
+bool rangeFrom(const nlohmann::json& value, VarnoPellix::blockRange_t& range)
+{
+    if (!value.is_object() || !value.contains("firstBlock") || !value.contains("blockCount")
+        || !value["firstBlock"].is_number_unsigned() || !value["blockCount"].is_number_unsigned())
+        return false;
+    range.startBlock = value["firstBlock"].get<uint64_t>();
+    range.nbBlocks = value["blockCount"].get<uint64_t>();
+    return true;
 }
 
 } // namespace
@@ -103,4 +114,67 @@ nlohmann::json backupDescriptionJson(const BackupDescription& d)
             {"areas", areas},
             {"dataPartition", rangeJson(d.dataPartition)},
             {"sha256", d.sha256}};
+}
+
+descriptionProblem_e parseBackupDescription(const std::string& text, BackupDescription& out)
+{
+    const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) {
+        return descriptionProblem_e::NotJson;
+    }
+    auto string = [&](const char* key, std::string& value) {
+        if (!j.contains(key) || !j[key].is_string())
+            return false;
+        value = j[key].get<std::string>();
+        return true;
+    };
+    BackupDescription d;
+    std::string format;
+    if (!string("format", format) || format != kBackupFormat || !j.contains("formatVersion")
+        || j["formatVersion"] != kBackupFormatVersion) {
+        return descriptionProblem_e::NotABackup;
+    }
+    if (!string("uniqueID", d.uniqueID) || !string("drive", d.drive) || !string("mac", d.mac)
+        || !string("name", d.name) || !string("time", d.time) || !string("sha256", d.sha256)
+        || !j.contains("firmware") || !j["firmware"].is_number_unsigned() || j["firmware"].get<uint64_t>() > 255
+        || !j.contains("capacity") || !j["capacity"].is_number_unsigned() || !j.contains("blockSize")
+        || j["blockSize"] != 512 || !j.contains("wholeDisk") || !j["wholeDisk"].is_boolean()
+        || !j.contains("areas") || !j["areas"].is_array() || !j.contains("dataPartition")
+        || !rangeFrom(j["dataPartition"], d.dataPartition)) {
+        return descriptionProblem_e::BadField;
+    }
+    d.firmware = uint8_t(j["firmware"].get<uint64_t>());
+    d.capacity = j["capacity"].get<uint64_t>();
+    d.wholeDisk = j["wholeDisk"].get<bool>();
+    if (d.capacity == 0 || d.capacity % 512 != 0) {
+        return descriptionProblem_e::BadCapacity;
+    }
+    const uint64_t blocks = d.capacity / 512;
+    uint64_t end = 0;
+    for (const nlohmann::json& value : j["areas"]) {
+        VarnoPellix::blockRange_t area;
+        // In disk order, without overlaps, inside the disk: anything else was not written here.
+        if (!rangeFrom(value, area) || area.nbBlocks == 0 || area.startBlock < end || area.startBlock > blocks
+            || area.nbBlocks > blocks - area.startBlock) {
+            return descriptionProblem_e::AreasOutside;
+        }
+        end = area.startBlock + area.nbBlocks;
+        d.areas.push_back(area);
+    }
+    if (d.areas.empty() || d.sha256.size() != 64) {
+        return descriptionProblem_e::NoAreas;
+    }
+    out = d;
+    return descriptionProblem_e::None;
+}
+
+BackupDescriptionRead readBackupDescription(const std::string& image, BackupDescription& description,
+                                            descriptionProblem_e& problem)
+{
+    std::ifstream in(backupDescriptionPath(image), std::ios::binary);
+    if (!in)
+        return BackupDescriptionRead::Missing;
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    problem = parseBackupDescription(text, description);
+    return problem == descriptionProblem_e::None ? BackupDescriptionRead::Read : BackupDescriptionRead::Unusable;
 }

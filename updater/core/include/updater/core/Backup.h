@@ -46,3 +46,22 @@ operationFailure_t copyBackupAreas(VarnoIODevice::BaseIODevice& raw, int fd,
 
 // The description as FILE.json holds it.
 nlohmann::json backupDescriptionJson(const BackupDescription& description);
+
+// Why a description is not one this program wrote, or does not fit its capacity.
+enum class descriptionProblem_e {
+    None = 0,
+    NotJson,      // the text is not JSON
+    NotABackup,   // it does not describe a Pellix backup (its format)
+    BadField,     // a field is missing or has the wrong type
+    BadCapacity,  // its capacity is not a whole number of blocks
+    AreasOutside, // its areas are out of order, overlap or do not lie inside its capacity
+    NoAreas,      // it lists no areas or no digest
+};
+// Reads the text of FILE.json into `description` (left as it was unless it parses).
+descriptionProblem_e parseBackupDescription(const std::string& text, BackupDescription& description);
+
+// What reading the description of a backup image found.
+enum class BackupDescriptionRead { Missing, Unusable, Read };
+// Reads and parses FILE.json of `image`; `problem` says what is wrong with an unusable one.
+BackupDescriptionRead readBackupDescription(const std::string& image, BackupDescription& description,
+                                            descriptionProblem_e& problem);
