@@ -129,6 +129,30 @@ protected:
         backup->click();
         ASSERT_TRUE(runEventsUntil([&dialog] { return !dialog.isWorking(); }, kLimit));
     }
+    // "Restore…" from `path`, its boxes answered by the ScriptedUser in scope.
+    static void restoreFrom(DiskDetailsDialog& dialog, const QString& path)
+    {
+        BackupFileDialog::ScopedResponder chooser([path](BackupFileDialog::Purpose purpose, const QString&) {
+            EXPECT_EQ(purpose, BackupFileDialog::Purpose::Restore);
+            return path;
+        });
+        QPushButton* restore = dialog.findChild<QPushButton*>(QStringLiteral("restoreBtn"));
+        ASSERT_TRUE(restore && restore->isEnabled());
+        restore->click();
+        ASSERT_TRUE(runEventsUntil([&dialog] { return !dialog.isWorking(); }, kLimit));
+    }
+    // Flips one byte of the file at `offset`.
+    static void flipByte(const QString& path, qint64 offset)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek(offset));
+        char byte = 0;
+        ASSERT_EQ(file.read(&byte, 1), 1);
+        byte = char(byte ^ 0x5a);
+        ASSERT_TRUE(file.seek(offset));
+        ASSERT_EQ(file.write(&byte, 1), 1);
+    }
     static QByteArray contents(const QString& path)
     {
         QFile file(path);
@@ -364,6 +388,106 @@ TEST_F(WindowDetails, BackUpOfABusyDiskIsRefused)
     EXPECT_EQ(user.seen[0].text, busyRefusal().text);
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_FALSE(QFile::exists(path + QStringLiteral(".json")));
+}
+
+// "Restore…" of a backup made by "Back up…" writes the disk back as it was when it was copied,
+// after both questions; declined, nothing is written.
+TEST_F(WindowDetails, RestoreWritesTheBackupBackAfterBothQuestions)
+{
+    addDisk(0x12, "NAS", VarnoEmulator::kDefaultFactoryMAC, {{"alice", "s3cr3t", false}});
+    makePackage();
+    const QString disk = QString::fromStdString(disks[0]);
+    const QByteArray original = contents(disk);
+    const QString backup = dir.filePath(QStringLiteral("backup.img"));
+    auto window = openWindow();
+    DiskDetailsDialog* dialog = openDetails(*window);
+    ASSERT_NE(dialog, nullptr);
+    {
+        ScriptedUser user;
+        backUp(*dialog, backup);
+        ASSERT_EQ(user.seen.size(), 1u);
+        ASSERT_EQ(user.seen[0].text, QStringLiteral("Backup complete"));
+    }
+    // Changed since: a byte of the kernel's partition and one of the settings' record.
+    const qint64 kernel = qint64(dialog->facts().layout[VarnoPellix::partKernel].firstBlock * 512 + 100);
+    const qint64 settings = qint64(dialog->facts().layout[VarnoPellix::partNetConf].firstBlock * 512 + 40);
+    flipByte(disk, kernel);
+    flipByte(disk, settings);
+    ASSERT_NE(contents(disk), original);
+
+    {
+        ScriptedUser declines({1, 2}); // yes, then cancel
+        restoreFrom(*dialog, backup);
+        ASSERT_EQ(declines.seen.size(), 2u);
+        EXPECT_TRUE(declines.seen[0].informative.contains(QStringLiteral("backup made"))) << declines.seen[0].informative.toStdString();
+        EXPECT_TRUE(declines.seen[1].text.contains(backup)) << declines.seen[1].text.toStdString();
+        EXPECT_NE(contents(disk), original);
+    }
+    ScriptedUser user; // both questions answered by their default: yes, OK
+    restoreFrom(*dialog, backup);
+    ASSERT_EQ(user.seen.size(), 3u);
+    EXPECT_EQ(user.seen[2].text, QStringLiteral("Restore complete")) << user.seen[2].informative.toStdString();
+    EXPECT_EQ(contents(disk), original);
+    // The details are read afresh, and the history holds the restore.
+    ASSERT_TRUE(runEventsUntil([&] { return !dialog->isWorking(); }, kLimit));
+    EXPECT_TRUE(dialog->hasDetails());
+    ASSERT_FALSE(dialog->history().empty());
+    EXPECT_EQ(dialog->history().back().start.operation, QStringLiteral("restore"));
+}
+
+// What pellixctl restore refuses, the window refuses, with the reason in its box and nothing written.
+TEST_F(WindowDetails, RestoreRefusesWhatPellixctlRefuses)
+{
+    struct Case {
+        const char* name;
+        std::function<void(WindowDetails&, const QString& backup)> spoil;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"no description", [](WindowDetails&, const QString& backup) { QFile::remove(backup + QStringLiteral(".json")); },
+         "is incomplete: its description"},
+        {"damaged bytes", [](WindowDetails&, const QString& backup) { flipByte(backup, 700); },
+         "is damaged: its bytes are not those that were copied"},
+        {"truncated", [](WindowDetails&, const QString& backup) { QFile(backup).resize(4096); },
+         "is truncated or is not the image its description names"},
+        {"another disk's",
+         [](WindowDetails&, const QString& backup) {
+             QFile file(backup + QStringLiteral(".json"));
+             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+             nlohmann::json description = nlohmann::json::parse(file.readAll().toStdString());
+             file.close();
+             description["mac"] = "00:11:22:33:44:55";
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             file.write(QByteArray::fromStdString(description.dump(2)));
+         },
+         "may be of another disk: MAC address"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        detachAll();
+        addDisk(0x12, "NAS");
+        makePackage();
+        const QString disk = QString::fromStdString(disks[0]);
+        const QString backup = dir.filePath(QStringLiteral("refused-%1.img").arg(QLatin1String(c.name).left(3)));
+        auto window = openWindow();
+        DiskDetailsDialog* dialog = openDetails(*window);
+        ASSERT_NE(dialog, nullptr);
+        {
+            ScriptedUser user;
+            backUp(*dialog, backup);
+            ASSERT_EQ(user.seen.size(), 1u);
+        }
+        c.spoil(*this, backup);
+        flipByte(disk, qint64(dialog->facts().layout[VarnoPellix::partKernel].firstBlock * 512 + 100));
+        const QByteArray before = contents(disk);
+        ScriptedUser user;
+        restoreFrom(*dialog, backup);
+        ASSERT_EQ(user.seen.size(), 1u);
+        EXPECT_EQ(user.seen[0].text, QStringLiteral("The backup cannot be restored."));
+        EXPECT_TRUE(user.seen[0].informative.contains(QLatin1String(c.reason))) << user.seen[0].informative.toStdString();
+        EXPECT_TRUE(user.seen[0].informative.endsWith(QStringLiteral("Nothing was written.")));
+        EXPECT_EQ(contents(disk), before);
+    }
 }
 
 } // namespace

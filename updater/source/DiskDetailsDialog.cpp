@@ -29,6 +29,7 @@
 #include "updater/core/Backup.h"
 #include "updater/core/DiskLock.h"
 #include "updater/core/OperationRecord.h"
+#include "updater/core/Restore.h"
 #include "updater/window/QVarnoMessageBox.h"
 #include "updater/core/OperationFailure.h"
 #include "updater/core/UpdaterRules.h"
@@ -115,8 +116,9 @@ struct DiskDetailsDialog::Job {
     QStringList notes;
 };
 
-DiskDetailsDialog::DiskDetailsDialog(const VarnoScsiLib::spDriveInfo& drive, cPellixPkg* package, QWidget* parent)
-    : QDialog(parent), mDrive(drive), mPackage(package)
+DiskDetailsDialog::DiskDetailsDialog(const VarnoScsiLib::spDriveInfo& drive, cPellixPkg* package, QWidget* parent,
+                                     bool holdFirmware)
+    : QDialog(parent), mDrive(drive), mPackage(package), mHoldFirmware(holdFirmware)
 {
     setObjectName(QStringLiteral("diskDetailsDialog"));
     setWindowModality(Qt::WindowModal);
@@ -199,6 +201,9 @@ void DiskDetailsDialog::buildLayout()
     mBackupButton = buttons->addButton(tr("Back up…"), QDialogButtonBox::ActionRole);
     mBackupButton->setObjectName(QStringLiteral("backupBtn"));
     connect(mBackupButton, &QPushButton::clicked, this, &DiskDetailsDialog::backUp);
+    mRestoreButton = buttons->addButton(tr("Restore…"), QDialogButtonBox::ActionRole);
+    mRestoreButton->setObjectName(QStringLiteral("restoreBtn"));
+    connect(mRestoreButton, &QPushButton::clicked, this, &DiskDetailsDialog::restore);
     mCloseButton = buttons->addButton(QDialogButtonBox::Close);
     mCloseButton->setObjectName(QStringLiteral("closeBtn"));
     connect(buttons, &QDialogButtonBox::rejected, this, &DiskDetailsDialog::reject);
@@ -219,6 +224,7 @@ void DiskDetailsDialog::enableButtons()
     mVerifyButton->setEnabled(idle && mHaveFacts && mPackage != nullptr);
     mVerifyButton->setToolTip(mPackage ? QString() : tr("Open a package to verify the disk against it."));
     mBackupButton->setEnabled(idle);
+    mRestoreButton->setEnabled(idle);
     mCloseButton->setEnabled(idle);
 }
 
@@ -723,4 +729,369 @@ void DiskDetailsDialog::backUp()
                                          descriptionFile));
             tell(QMessageBox::Information, tr("Backup complete"), informative.join(QLatin1Char(' ')));
         });
+}
+
+// A restore from its checks to its end: the backup's private copy and its checks, and the disk
+// held under its lock and open raw from the checks through the questions to the last write.
+struct DiskDetailsDialog::RestoreSession {
+    QString path;
+    BackupDescription description;
+    SealedBackup sealed;
+    std::unique_ptr<RestoreCheck> check;
+    std::shared_ptr<cPellixPkg> package; // the images a firmware partition may be written from
+    // Declared before the disk: the disk closes before its lock goes.
+    DiskLock lock;
+    DiskLock::Result locked = DiskLock::Result::Locked;
+    std::unique_ptr<VarnoPellix::PellixDrive> model;
+    VarnoIODevice::spBaseIODevice raw;
+    bool rawOpen = false;
+    uint64_t mark = 0;
+    // What the checks found: empty when the restore may go ahead.
+    QString refusal;
+    QStringList warnings;
+    // The write's.
+    operationFailure_t failure;
+    uint64_t written = 0;
+    QStringList notes;
+
+    ~RestoreSession()
+    {
+        if (rawOpen)
+            raw->closeDevice();
+        if (model)
+            model->closeDevice();
+    }
+};
+
+namespace {
+
+QString blocksText(const VarnoPellix::blockRange_t& range)
+{
+    if (range.nbBlocks == 0)
+        return DiskDetailsDialog::tr("no blocks at block %1").arg(range.startBlock);
+    return DiskDetailsDialog::tr("blocks %1 to %2").arg(range.startBlock).arg(range.startBlock + range.nbBlocks - 1);
+}
+
+// Why the backup would write into the disk's data area, in words.
+QString conflictWords(const restoreConflict_t& conflict)
+{
+    switch (conflict.kind) {
+    case restoreConflict_t::ExtraPartitions:
+        return DiskDetailsDialog::tr("its partition table holds %1 partitions where a Pellix disk has six (one more at %2)")
+            .arg(conflict.count)
+            .arg(blocksText(conflict.area));
+    case restoreConflict_t::DataMoved:
+        return DiskDetailsDialog::tr("its data partition (%1) is not where the disk's is (%2): its partition table "
+                                     "would move the owner's files")
+            .arg(conflict.hasArea ? blocksText(conflict.area) : DiskDetailsDialog::tr("none"), blocksText(conflict.data));
+    case restoreConflict_t::AreaInData:
+        return DiskDetailsDialog::tr("its %1 area (%2) lies inside the disk's data partition (%3)")
+            .arg(QString::fromLatin1(diskRoleName(conflict.role)), blocksText(conflict.area), blocksText(conflict.data));
+    case restoreConflict_t::RecordInData:
+        return DiskDetailsDialog::tr("a record of its partition table (block %1) lies inside the disk's data partition (%2)")
+            .arg(conflict.area.startBlock)
+            .arg(blocksText(conflict.data));
+    case restoreConflict_t::None:
+        break;
+    }
+    return QString();
+}
+
+QString differenceWords(const restoreDifference_t& difference)
+{
+    switch (difference.kind) {
+    case restoreDifference_t::RecordUnreadable:
+        return DiskDetailsDialog::tr("the disk's own record cannot be read, so nothing says it is the disk of the backup");
+    case restoreDifference_t::LayoutUnreadable:
+        return DiskDetailsDialog::tr("the disk's own layout cannot be read, so nothing says it is the disk of the backup");
+    case restoreDifference_t::MacDiffers:
+        return DiskDetailsDialog::tr("MAC address %1 on the disk, %2 in the backup")
+            .arg(QString::fromStdString(difference.disk), QString::fromStdString(difference.backup));
+    case restoreDifference_t::UniqueIdDiffers:
+        return DiskDetailsDialog::tr("unique ID %1 on the disk, %2 in the backup")
+            .arg(QString::fromStdString(difference.disk), QString::fromStdString(difference.backup));
+    }
+    return QString();
+}
+
+QString descriptionProblemWords(descriptionProblem_e problem)
+{
+    switch (problem) {
+    case descriptionProblem_e::None: break;
+    case descriptionProblem_e::NotJson: return DiskDetailsDialog::tr("it is not JSON");
+    case descriptionProblem_e::NotABackup: return DiskDetailsDialog::tr("it does not describe a Pellix backup");
+    case descriptionProblem_e::BadField: return DiskDetailsDialog::tr("a field is missing or has the wrong type");
+    case descriptionProblem_e::BadCapacity: return DiskDetailsDialog::tr("its capacity is not a whole number of blocks");
+    case descriptionProblem_e::AreasOutside: return DiskDetailsDialog::tr("its list of areas does not fit the disk");
+    case descriptionProblem_e::NoAreas: return DiskDetailsDialog::tr("it lists no areas or no digest");
+    }
+    return QString();
+}
+
+} // namespace
+
+void DiskDetailsDialog::refuseRestore(const QString& reason)
+{
+    setProgress(QString(), 0);
+    tell(QMessageBox::Critical, tr("The backup cannot be restored."),
+         reason + QLatin1Char(' ') + tr("Nothing was written."));
+}
+
+void DiskDetailsDialog::restore()
+{
+    if (isWorking())
+        return;
+    const QString path = BackupFileDialog::ask(this, BackupFileDialog::Purpose::Restore, QDir::homePath());
+    if (path.isEmpty())
+        return;
+    auto session = std::make_shared<RestoreSession>();
+    session->path = path;
+    const std::string image = QFile::encodeName(path).toStdString();
+    // The backup first: nothing is locked or asked before it is known to be whole.
+    descriptionProblem_e problem = descriptionProblem_e::None;
+    switch (readBackupDescription(image, session->description, problem)) {
+    case BackupDescriptionRead::Missing:
+        refuseRestore(tr("%1 is incomplete: its description %2 is missing (a backup is the image and that file "
+                         "together).")
+                          .arg(path, QFile::decodeName(backupDescriptionPath(image).c_str())));
+        return;
+    case BackupDescriptionRead::Unusable:
+        refuseRestore(tr("The description of %1 cannot be used: %2.").arg(path, descriptionProblemWords(problem)));
+        return;
+    case BackupDescriptionRead::Read:
+        break;
+    }
+    if (mHoldFirmware && mPackage) {
+        session->package = std::make_shared<cPellixPkg>();
+        if (!session->package->OpenSharing(*mPackage))
+            session->package.reset();
+    }
+    const VarnoScsiLib::spDriveInfo drive = mDrive;
+    const bool holdFirmware = mHoldFirmware;
+    setProgress(tr("Checking the backup…"), 0);
+    runJob(
+        [session, drive, image, holdFirmware] {
+            RestoreSession& s = *session;
+            const QString label = s.path;
+            // Read once into a private copy: what is checked below and what is written are its
+            // bytes, whatever becomes of the file meanwhile.
+            if (const SealedBackup::Result copied = s.sealed.seal(image, s.description); !copied) {
+                switch (copied.error) {
+                case SealedBackup::Problem::CannotOpen:
+                case SealedBackup::Problem::NotAFile:
+                case SealedBackup::Problem::Truncated:
+                    s.refusal = tr("%1 is truncated or is not the image its description names (%2 bytes expected).")
+                                    .arg(label)
+                                    .arg(s.description.capacity);
+                    return;
+                default:
+                    break;
+                }
+                s.refusal = tr("%1 cannot be read into a private copy in %2: %3.")
+                                .arg(label, s.sealed.folder(),
+                                     s.sealed.systemError() != 0 ? QString::fromLocal8Bit(std::strerror(s.sealed.systemError()))
+                                                                 : tr("the file could not be read or written"));
+                return;
+            }
+            s.check = std::make_unique<RestoreCheck>(s.description, s.sealed);
+            RestoreCheck& check = *s.check;
+            switch (check.checkBackup()) {
+            case RestoreCheck::Verdict::BackupNoLayout:
+                s.refusal = tr("%1 does not hold a readable Pellix layout: %2.")
+                                .arg(label, QString::fromStdString(describeOpenFailure(check.backupOpenFailure())));
+                return;
+            case RestoreCheck::Verdict::BackupLayoutDamaged:
+                s.refusal = label + QStringLiteral(": ") + describeLayoutDamage(check.backupLayout().getLayoutDamage());
+                return;
+            case RestoreCheck::Verdict::BackupDamaged:
+                s.refusal = tr("%1 is damaged: its bytes are not those that were copied.").arg(label);
+                return;
+            default:
+                break;
+            }
+            // The disk, locked against every other program from the checks to the last write,
+            // and opened raw.
+            s.locked = s.lock.acquire(DiskLock::pathFor(drive));
+            if (s.locked != DiskLock::Result::Locked) {
+                s.refusal = lockProblem(s.locked, s.lock.problem());
+                return;
+            }
+            s.mark = commandFailureMark(drive);
+            s.model = std::make_unique<VarnoPellix::PellixDrive>(drive);
+            const VarnoPellix::pellixResult_t layoutRead = s.model->openDevice();
+            s.raw = s.model->getDevice();
+            s.rawOpen = s.raw && s.raw->openDevice();
+            if (!s.rawOpen) {
+                s.refusal = failureSentence(operationKind_e::Restore, diskFailure(failureStep::kOpen, drive, s.mark));
+                return;
+            }
+            switch (check.checkDisk(*s.raw, *s.model, layoutRead, drive, s.mark, drive->uniqueID, false)) {
+            case RestoreCheck::Verdict::Go:
+                break;
+            case RestoreCheck::Verdict::DiskFault:
+                // The disk's own fault, said as the disk's, as an update says it.
+                s.refusal = failureSentence(operationKind_e::Restore, check.failure());
+                return;
+            case RestoreCheck::Verdict::OtherSize:
+                s.refusal = tr("%1 is of another disk: the disk holds %2 bytes, the backup %3.")
+                                .arg(label)
+                                .arg(check.diskSize())
+                                .arg(s.description.capacity);
+                return;
+            case RestoreCheck::Verdict::NoDiskTable:
+                s.refusal = tr("The disk has no readable partition table, so nothing says where its data partition lies.");
+                return;
+            case RestoreCheck::Verdict::DoubtfulDiskTable:
+                s.refusal = tr("The disk has a partition table that Linux would read otherwise, so nothing says where "
+                               "its data partition lies.");
+                return;
+            case RestoreCheck::Verdict::Conflict:
+                s.refusal = tr("%1 would write into the disk's data partition: %2.").arg(label, conflictWords(check.conflict()));
+                return;
+            case RestoreCheck::Verdict::PartitionsElsewhere:
+                s.refusal = tr("%1 is of another disk: its partitions lie elsewhere than the disk's.").arg(label);
+                return;
+            case RestoreCheck::Verdict::BackupDataElsewhere:
+                s.refusal = tr("%1: its description puts the data partition elsewhere than the disk's table does.").arg(label);
+                return;
+            case RestoreCheck::Verdict::MayBeOtherDisk:
+            default:
+                break;
+            }
+            // A backup that may be of another disk is written only by pellixctl restore --force.
+            if (!check.differences().empty()) {
+                QStringList differences;
+                for (const restoreDifference_t& difference : check.differences())
+                    differences << differenceWords(difference);
+                s.refusal = tr("%1 may be of another disk: %2.").arg(label, differences.join(QStringLiteral("; ")));
+                return;
+            }
+            if (holdFirmware) {
+                if (check.holdFirmware(s.package.get(), *s.raw, drive, s.mark) != RestoreCheck::Verdict::Go) {
+                    s.refusal = failureSentence(operationKind_e::Restore, check.failure());
+                    return;
+                }
+                for (const firmwareArea_t& area : check.firmware()) {
+                    const QString which = tr("The firmware partition %1 (%2)")
+                                              .arg(QString::fromLatin1(area.tag), blocksText(area.partition));
+                    if (area.vouched)
+                        s.warnings << tr("%1 is written: the backup holds the image of the window's package.").arg(which);
+                    else
+                        s.warnings << tr("%1 is left as it is, since signatures are required and no trusted signer "
+                                         "vouched for the backup's bytes of it.")
+                                          .arg(which);
+                }
+            }
+        },
+        [this, session] { restoreChecked(session); });
+}
+
+void DiskDetailsDialog::restoreChecked(const std::shared_ptr<RestoreSession>& session)
+{
+    RestoreSession& s = *session;
+    if (!s.refusal.isEmpty()) {
+        refuseRestore(s.refusal);
+        return;
+    }
+    setProgress(QString(), 0);
+    const RestoreCheck& check = *s.check;
+    const uint64_t bytes = blocksIn(check.plan()) * 512;
+    const QString name = QString::fromStdString(check.diskName());
+    const QString made = QString::fromStdString(s.description.time);
+    // The two questions of every operation that writes, with what is written beside them.
+    QString details = tr("%1 bytes of system areas to write from the backup made %2 of '%3' (%4, firmware %5); the "
+                         "data partition is left as it is.")
+                          .arg(QLocale().toString(qulonglong(bytes)), made, QString::fromStdString(s.description.name),
+                               QString::fromStdString(s.description.mac), versionText(s.description.firmware));
+    if (!s.warnings.isEmpty())
+        details += QLatin1Char(' ') + s.warnings.join(QLatin1Char(' '));
+    {
+        const QVarnoMessageBox::DetailedText shown(details);
+        if (QVarnoMessageBox::messagebox(this, windowTitle(), QString(),
+                                         tr("Do you really want to restore the system areas of this disk from the "
+                                            "backup made %1?")
+                                             .arg(made),
+                                         QMessageBox::Question, 0x103, 0x204)
+                != 3
+            || QVarnoMessageBox::messagebox(this, windowTitle(),
+                                            tr("You are about to overwrite the firmware, settings and partition table "
+                                               "of '%1' with those of the backup %2.")
+                                                .arg(name, s.path),
+                                            tr("Press OK if you are sure you want to proceed."), QMessageBox::Warning,
+                                            0x101, 0x202)
+                   != 1)
+            return; // declined: the session goes, and with it the disk's lock; nothing was written
+    }
+
+    const VarnoScsiLib::spDriveInfo drive = mDrive;
+    const QString progressFormat = tr("Restoring (%1%)");
+    setProgress(tr("Restoring"), 0);
+    runJob(
+        [this, session, drive, progressFormat] {
+            RestoreSession& s = *session;
+            const RestoreCheck& check = *s.check;
+            OperationHistory::DiskIdentity identity = OperationHistory::driveIdentity(drive);
+            identity.name = QString::fromStdString(check.diskName());
+            identity.mac = QString::fromStdString(check.diskMac());
+            OperationHistory::Start start;
+            start.program = QCoreApplication::applicationName();
+            start.disk = identity;
+            start.operation = operationName(operationKind_e::Restore);
+            start.diskVersion = check.diskVersion();
+            start.packageFile = QFileInfo(s.path).absoluteFilePath();
+            start.packageVersion = s.description.firmware;
+            // The same inhibitor and history as an update's, around the writes.
+            OperationRecord record(
+                start, QStringLiteral("Restoring the Pellix disk '%1' (%2) from a backup").arg(identity.name, identity.device),
+                s.notes);
+            int shown = -1;
+            s.failure = writeRestoreAreas(
+                *s.sealed.image(), *s.raw, drive, check.plan(),
+                [this, &shown, progressFormat](uint64_t written, uint64_t total) {
+                    const int percent = int(written * 100 / std::max<uint64_t>(total, 1));
+                    if (percent == shown)
+                        return;
+                    shown = percent;
+                    const QString status = progressFormat.arg(percent);
+                    QMetaObject::invokeMethod(
+                        this, [this, status, percent] { setProgress(status, percent); }, Qt::QueuedConnection);
+                },
+                s.written);
+            OperationHistory::End end;
+            end.result = s.failure.failed() ? -1 : 0;
+            end.words = s.failure.failed() ? QStringLiteral("Restore failed") : QStringLiteral("Restore complete");
+            end.diskVersion = s.description.firmware;
+            end.failure = s.failure;
+            record.end(end);
+        },
+        [this, session] { restoreWritten(session); });
+}
+
+void DiskDetailsDialog::restoreWritten(const std::shared_ptr<RestoreSession>& session)
+{
+    RestoreSession& s = *session;
+    // The disk goes back to the window, and its details are read afresh.
+    if (s.rawOpen)
+        s.raw->closeDevice();
+    s.rawOpen = false;
+    if (s.model)
+        s.model->closeDevice();
+    s.model.reset();
+    s.lock.release();
+    QStringList informative;
+    if (s.failure.failed()) {
+        informative << failureSentence(operationKind_e::Restore, s.failure)
+                    << tr("The disk did not take the backup after %1 bytes: it may hold part of it; run the restore "
+                          "again.")
+                           .arg(QLocale().toString(qulonglong(s.written)));
+        informative << s.notes;
+        tell(QMessageBox::Critical, tr("Restore failed"), informative.join(QLatin1Char(' ')));
+    } else {
+        informative << tr("%1 bytes written and read back; the data partition was left as it was.")
+                           .arg(QLocale().toString(qulonglong(s.written)));
+        informative << s.warnings << s.notes;
+        tell(QMessageBox::Information, tr("Restore complete"), informative.join(QLatin1Char(' ')));
+    }
+    emit diskWritten();
+    readDetails();
 }

@@ -351,8 +351,11 @@ void cPellixUpdater::buildWindow()
             index >= 0 ? ui.pellixListCB->itemData(index).value<VarnoScsiLib::spDriveInfo>() : VarnoScsiLib::spDriveInfo();
         if (!record || isBusy() || isLookingForDisks() || isEnding())
             return;
-        auto* dialog = new DiskDetailsDialog(record, mPackageLoaded ? &mPackage : nullptr, this);
+        // Where signatures are required, a restore writes firmware only as the package brings it.
+        auto* dialog = new DiskDetailsDialog(record, mPackageLoaded ? &mPackage : nullptr, this,
+                                             resolveSignaturePolicy(mSignatures).requireSignature);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(dialog, &DiskDetailsDialog::diskWritten, this, &cPellixUpdater::refreshDeviceList);
         dialog->open();
     });
     addAction(details);

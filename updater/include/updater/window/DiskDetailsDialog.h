@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <QDialog>
 #include <QMessageBox>
@@ -64,7 +65,11 @@ public:
     // The details of `drive`'s disk. `package` is the window's package, open for as long as the
     // dialog is (null when the window has none: "Verify" is then not offered). The disk is read
     // at once, on a thread of its own.
-    DiskDetailsDialog(const VarnoScsiLib::spDriveInfo& drive, cPellixPkg* package, QWidget* parent);
+    // `holdFirmware`: signatures are required, so a restore writes a firmware partition only
+    // where the backup holds the image of `package` (a package admitted under that rule), and
+    // leaves every other as it is.
+    DiskDetailsDialog(const VarnoScsiLib::spDriveInfo& drive, cPellixPkg* package, QWidget* parent,
+                      bool holdFirmware = false);
     // Stops a verification under way at its next read and waits for the thread.
     ~DiskDetailsDialog() override;
 
@@ -90,15 +95,27 @@ public slots:
     // description beside it, as pellixctl backup writes them, under the disk's lock with
     // progress; the result, or what refused it and why, in a box.
     void backUp();
+    // "Restore…": the file dialog, then the backup held to every rule pellixctl restore holds it
+    // to (whole, of this disk, its layout sound, nothing written into the data partition), the
+    // two questions, and its system areas written under the disk's lock, each chunk read back.
+    // What refused it, and why, in a box.
+    void restore();
     // Nothing closes the dialog while a job runs: the disk's lock is held until it ends.
     void reject() override;
 
 signals:
     // A job has ended and its answer is shown.
     void jobFinished();
+    // A restore wrote the disk: its name and version may be others now.
+    void diskWritten();
 
 private:
     struct Job;
+    struct RestoreSession;
+    void restoreChecked(const std::shared_ptr<RestoreSession>& session);
+    void restoreWritten(const std::shared_ptr<RestoreSession>& session);
+    // A restore refused: the box with its reason, nothing written.
+    void refuseRestore(const QString& reason);
     void buildLayout();
     // Runs `work` on a thread of its own; `done` on this thread once it has ended.
     void runJob(std::function<void()> work, std::function<void()> done);
@@ -137,5 +154,7 @@ private:
     QLabel* mVerifyResult = nullptr;
     QPushButton* mVerifyButton = nullptr;
     QPushButton* mBackupButton = nullptr;
+    QPushButton* mRestoreButton = nullptr;
+    bool mHoldFirmware = false;
     QPushButton* mCloseButton = nullptr;
 };
