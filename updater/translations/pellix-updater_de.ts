@@ -1198,6 +1198,194 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
 <context>
     <name>DiskDetailsDialog</name>
     <message>
+        <source>%1 bytes of system areas to write from the backup made %2 of &apos;%3&apos; (%4, firmware %5); the data partition is left as it is.</source>
+        <translation>%1 Bytes an Systembereichen werden aus der Sicherung vom %2 von „%3“ (%4, Firmware %5) geschrieben; die Datenpartition bleibt, wie sie ist.</translation>
+    </message>
+    <message>
+        <source>%1 bytes written and read back; the data partition was left as it was.</source>
+        <translation>%1 Bytes geschrieben und zurückgelesen; die Datenpartition blieb, wie sie war.</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read into a private copy in %2: %3.</source>
+        <translation>%1 kann nicht in eine private Kopie in %2 gelesen werden: %3.</translation>
+    </message>
+    <message>
+        <source>%1 does not hold a readable Pellix layout: %2.</source>
+        <translation>%1 enthält keine lesbare Pellix-Aufteilung: %2.</translation>
+    </message>
+    <message>
+        <source>%1 is damaged: its bytes are not those that were copied.</source>
+        <translation>%1 ist beschädigt: ihre Bytes sind nicht die, die kopiert wurden.</translation>
+    </message>
+    <message>
+        <source>%1 is incomplete: its description %2 is missing (a backup is the image and that file together).</source>
+        <translation>%1 ist unvollständig: ihre Beschreibung %2 fehlt (eine Sicherung besteht aus dem Abbild und dieser Datei zusammen).</translation>
+    </message>
+    <message>
+        <source>%1 is left as it is, since signatures are required and no trusted signer vouched for the backup&apos;s bytes of it.</source>
+        <translation>%1 bleibt, wie sie ist, da Signaturen verlangt werden und kein vertrauenswürdiger Unterzeichner für die Bytes der Sicherung darin bürgt.</translation>
+    </message>
+    <message>
+        <source>%1 is of another disk: its partitions lie elsewhere than the disk&apos;s.</source>
+        <translation>%1 stammt von einer anderen Platte: ihre Partitionen liegen anderswo als die der Platte.</translation>
+    </message>
+    <message>
+        <source>%1 is of another disk: the disk holds %2 bytes, the backup %3.</source>
+        <translation>%1 stammt von einer anderen Platte: die Platte fasst %2 Bytes, die Sicherung %3.</translation>
+    </message>
+    <message>
+        <source>%1 is truncated or is not the image its description names (%2 bytes expected).</source>
+        <translation>%1 ist abgeschnitten oder nicht das Abbild, das ihre Beschreibung nennt (%2 Bytes erwartet).</translation>
+    </message>
+    <message>
+        <source>%1 is written: the backup holds the image of the window&apos;s package.</source>
+        <translation>%1 wird geschrieben: die Sicherung enthält das Abbild des Pakets dieses Fensters.</translation>
+    </message>
+    <message>
+        <source>%1 may be of another disk: %2.</source>
+        <translation>%1 stammt möglicherweise von einer anderen Platte: %2.</translation>
+    </message>
+    <message>
+        <source>%1 would write into the disk&apos;s data partition: %2.</source>
+        <translation>%1 würde in die Datenpartition der Platte schreiben: %2.</translation>
+    </message>
+    <message>
+        <source>%1: its description puts the data partition elsewhere than the disk&apos;s table does.</source>
+        <translation>%1: ihre Beschreibung legt die Datenpartition anderswohin als die Tabelle der Platte.</translation>
+    </message>
+    <message>
+        <source>Checking the backup…</source>
+        <translation>Die Sicherung wird geprüft…</translation>
+    </message>
+    <message>
+        <source>Do you really want to restore the system areas of this disk from the backup made %1?</source>
+        <translation>Möchten Sie die Systembereiche dieser Platte wirklich aus der Sicherung vom %1 wiederherstellen?</translation>
+    </message>
+    <message>
+        <source>MAC address %1 on the disk, %2 in the backup</source>
+        <translation>MAC-Adresse %1 auf der Platte, %2 in der Sicherung</translation>
+    </message>
+    <message>
+        <source>Nothing was written.</source>
+        <translation>Es wurde nichts geschrieben.</translation>
+    </message>
+    <message>
+        <source>Press OK if you are sure you want to proceed.</source>
+        <translation>Klicken Sie auf OK, wenn Sie sicher sind, dass Sie fortfahren möchten.</translation>
+    </message>
+    <message>
+        <source>Restore complete</source>
+        <translation>Wiederherstellung abgeschlossen</translation>
+    </message>
+    <message>
+        <source>Restore failed</source>
+        <translation>Wiederherstellung fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Restore…</source>
+        <translation>Wiederherstellen…</translation>
+    </message>
+    <message>
+        <source>Restoring</source>
+        <translation>Wiederherstellung</translation>
+    </message>
+    <message>
+        <source>Restoring (%1%)</source>
+        <translation>Wiederherstellung (%1%)</translation>
+    </message>
+    <message>
+        <source>The backup cannot be restored.</source>
+        <translation>Die Sicherung kann nicht wiederhergestellt werden.</translation>
+    </message>
+    <message>
+        <source>The description of %1 cannot be used: %2.</source>
+        <translation>Die Beschreibung von %1 ist unbrauchbar: %2.</translation>
+    </message>
+    <message>
+        <source>The disk did not take the backup after %1 bytes: it may hold part of it; run the restore again.</source>
+        <translation>Die Platte hat die Sicherung nach %1 Bytes nicht mehr angenommen: sie enthält vielleicht einen Teil davon; stellen Sie sie erneut wieder her.</translation>
+    </message>
+    <message>
+        <source>The disk has a partition table that Linux would read otherwise, so nothing says where its data partition lies.</source>
+        <translation>Die Platte hat eine Partitionstabelle, die Linux anders lesen würde; daher sagt nichts, wo ihre Datenpartition liegt.</translation>
+    </message>
+    <message>
+        <source>The disk has no readable partition table, so nothing says where its data partition lies.</source>
+        <translation>Die Platte hat keine lesbare Partitionstabelle; daher sagt nichts, wo ihre Datenpartition liegt.</translation>
+    </message>
+    <message>
+        <source>The firmware partition %1 (%2)</source>
+        <translation>Die Firmware-Partition %1 (%2)</translation>
+    </message>
+    <message>
+        <source>You are about to overwrite the firmware, settings and partition table of &apos;%1&apos; with those of the backup %2.</source>
+        <translation>Sie sind dabei, Firmware, Einstellungen und Partitionstabelle von „%1“ mit denen der Sicherung %2 zu überschreiben.</translation>
+    </message>
+    <message>
+        <source>a field is missing or has the wrong type</source>
+        <translation>ein Feld fehlt oder hat den falschen Typ</translation>
+    </message>
+    <message>
+        <source>a record of its partition table (block %1) lies inside the disk&apos;s data partition (%2)</source>
+        <translation>ein Eintrag ihrer Partitionstabelle (Block %1) liegt in der Datenpartition der Platte (%2)</translation>
+    </message>
+    <message>
+        <source>blocks %1 to %2</source>
+        <translation>Blöcke %1 bis %2</translation>
+    </message>
+    <message>
+        <source>it does not describe a Pellix backup</source>
+        <translation>sie beschreibt keine Pellix-Sicherung</translation>
+    </message>
+    <message>
+        <source>it is not JSON</source>
+        <translation>sie ist kein JSON</translation>
+    </message>
+    <message>
+        <source>it lists no areas or no digest</source>
+        <translation>sie nennt keine Bereiche oder keine Prüfsumme</translation>
+    </message>
+    <message>
+        <source>its %1 area (%2) lies inside the disk&apos;s data partition (%3)</source>
+        <translation>ihr Bereich %1 (%2) liegt in der Datenpartition der Platte (%3)</translation>
+    </message>
+    <message>
+        <source>its capacity is not a whole number of blocks</source>
+        <translation>ihre Kapazität ist keine ganze Zahl von Blöcken</translation>
+    </message>
+    <message>
+        <source>its data partition (%1) is not where the disk&apos;s is (%2): its partition table would move the owner&apos;s files</source>
+        <translation>ihre Datenpartition (%1) liegt nicht dort, wo die der Platte liegt (%2): ihre Partitionstabelle würde die Dateien des Besitzers verschieben</translation>
+    </message>
+    <message>
+        <source>its list of areas does not fit the disk</source>
+        <translation>ihre Liste der Bereiche passt nicht zur Platte</translation>
+    </message>
+    <message>
+        <source>its partition table holds %1 partitions where a Pellix disk has six (one more at %2)</source>
+        <translation>ihre Partitionstabelle enthält %1 Partitionen, wo eine Pellix-Platte sechs hat (eine weitere bei %2)</translation>
+    </message>
+    <message>
+        <source>no blocks at block %1</source>
+        <translation>keine Blöcke bei Block %1</translation>
+    </message>
+    <message>
+        <source>the disk&apos;s own layout cannot be read, so nothing says it is the disk of the backup</source>
+        <translation>die Aufteilung der Platte selbst kann nicht gelesen werden; daher sagt nichts, dass sie die Platte der Sicherung ist</translation>
+    </message>
+    <message>
+        <source>the disk&apos;s own record cannot be read, so nothing says it is the disk of the backup</source>
+        <translation>der Eintrag der Platte selbst kann nicht gelesen werden; daher sagt nichts, dass sie die Platte der Sicherung ist</translation>
+    </message>
+    <message>
+        <source>the file could not be read or written</source>
+        <translation>die Datei konnte nicht gelesen oder geschrieben werden</translation>
+    </message>
+    <message>
+        <source>unique ID %1 on the disk, %2 in the backup</source>
+        <translation>eindeutige ID %1 auf der Platte, %2 in der Sicherung</translation>
+    </message>
+    <message>
         <source>%1 bytes of the disk were copied into %2, and its description into %3. Both hold the disk&apos;s users and passwords: only you can read them.</source>
         <translation>%1 Bytes der Platte wurden nach %2 kopiert, ihre Beschreibung nach %3. Beide enthalten die Benutzer und Passwörter der Platte: nur Sie können sie lesen.</translation>
     </message>
