@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QFile>
 #include <QProcess>
+#include <QTranslator>
 #include <QTableWidget>
 #include <QTreeWidget>
 
@@ -20,6 +21,7 @@
 #include "support/core_application.h"
 #include "updater/core/DiskLock.h"
 #include "updater/core/OperationHistory.h"
+#include "updater/core/Translations.h"
 #include "updater/core/UpdaterRules.h"
 #include "updater/window/DiskDetailsDialog.h"
 
@@ -306,6 +308,39 @@ TEST_F(WindowDetails, VerifySaysWhetherTheDiskHoldsThePackage)
     // The dialog closes once nothing runs.
     dialog->reject();
     EXPECT_FALSE(dialog->isVisible());
+}
+
+// In the reader's language, with the window's word for the disk.
+TEST_F(WindowDetails, VerifySpeaksTheReadersLanguage)
+{
+    const TestPackage content = threeImages();
+    makePackage(content);
+    updatedDisk(content, "NAS");
+    struct Case {
+        const char* language;
+        QString verify;
+        QString matches;
+        QString verdict;
+    };
+    const Case cases[] = {
+        {"de", QStringLiteral("Prüfen"), QStringLiteral("RootFS: stimmt überein"), QStringLiteral("Die Platte enthält das Paket 1.3.")},
+        {"fr", QStringLiteral("Vérifier"), QStringLiteral("RootFS : identique"), QStringLiteral("Le disque contient le paquet 1.3.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        QTranslator translator;
+        ASSERT_TRUE(translator.load(translationResource(QLatin1String(c.language))));
+        QCoreApplication::installTranslator(&translator);
+        auto window = openWindow();
+        DiskDetailsDialog* dialog = openDetails(*window);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->findChild<QPushButton*>(QStringLiteral("verifyBtn"))->text(), c.verify);
+        const QString result = verifyResult(*dialog);
+        EXPECT_TRUE(result.contains(c.matches)) << result.toStdString();
+        EXPECT_TRUE(result.endsWith(c.verdict)) << result.toStdString();
+        window.reset();
+        QCoreApplication::removeTranslator(&translator);
+    }
 }
 
 TEST_F(WindowDetails, VerifyIsNotOfferedWithoutAPackage)
