@@ -78,6 +78,9 @@ protected:
         if (!action)
             return nullptr;
         EXPECT_EQ(action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_I));
+        // On the window's context menu, beside "Look for disks again" and "Open package…".
+        EXPECT_TRUE(window.actions().contains(action));
+        EXPECT_EQ(window.contextMenuPolicy(), Qt::ActionsContextMenu);
         action->trigger();
         auto* dialog = window.findChild<DiskDetailsDialog*>();
         EXPECT_NE(dialog, nullptr);
