@@ -14,6 +14,7 @@
 #include <QSaveFile>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
@@ -145,6 +146,9 @@ void DiskDetailsDialog::buildLayout()
     mProblem->hide();
     layout->addWidget(mProblem);
 
+    // The disk's facts beside its role partitions, its history under both.
+    auto* top = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
     auto* facts = new QFormLayout;
     const QString labels[FactCount] = {tr("Name:"),    tr("MAC address:"), tr("Firmware:"), tr("Unique ID:"),
                                        tr("Capacity:"), tr("DHCP:"),       tr("Address:"),  tr("Netmask:"),
@@ -153,15 +157,11 @@ void DiskDetailsDialog::buildLayout()
         mFactsLabels[i] = plainLabel(this, kFactNames[i]);
         facts->addRow(labels[i], mFactsLabels[i]);
     }
-    layout->addLayout(facts);
+    left->addLayout(facts);
     mUsers = plainLabel(this, "usersList");
-    layout->addWidget(mUsers);
-    mDamage = plainLabel(this, "damageLabel");
-    mDamage->hide();
-    layout->addWidget(mDamage);
-    mWarning = plainLabel(this, "warningLabel");
-    mWarning->hide();
-    layout->addWidget(mWarning);
+    left->addWidget(mUsers);
+    left->addStretch(1);
+    top->addLayout(left, 1);
 
     auto* roles = new QGroupBox(tr("Layout"), this);
     auto* rolesLayout = new QVBoxLayout(roles);
@@ -171,8 +171,16 @@ void DiskDetailsDialog::buildLayout()
     mLayout->verticalHeader()->hide();
     mLayout->setEditTriggers(QAbstractItemView::NoEditTriggers);
     mLayout->horizontalHeader()->setStretchLastSection(true);
+    mLayout->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     rolesLayout->addWidget(mLayout);
-    layout->addWidget(roles);
+    top->addWidget(roles, 1);
+    layout->addLayout(top);
+    mDamage = plainLabel(this, "damageLabel");
+    mDamage->hide();
+    layout->addWidget(mDamage);
+    mWarning = plainLabel(this, "warningLabel");
+    mWarning->hide();
+    layout->addWidget(mWarning);
 
     auto* history = new QGroupBox(tr("History"), this);
     auto* historyLayout = new QVBoxLayout(history);
@@ -209,6 +217,7 @@ void DiskDetailsDialog::buildLayout()
     connect(buttons, &QDialogButtonBox::rejected, this, &DiskDetailsDialog::reject);
     layout->addWidget(buttons);
     enableButtons();
+    resize(760, 620);
 }
 
 void DiskDetailsDialog::reject()
@@ -370,6 +379,7 @@ void DiskDetailsDialog::showDetails(bool read, const QString& problem)
             mLayout->setItem(row, column, item);
         }
     }
+    mLayout->resizeColumnsToContents();
     const bool damaged = read && mFacts.damage.problem != VarnoPellix::layoutDamage_t::ldNone;
     mDamage->setText(damaged ? tr("Layout damage: %1 Update and reset are refused.")
                                    .arg(describeLayoutDamage(mFacts.damage))
