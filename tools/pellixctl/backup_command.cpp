@@ -9,7 +9,6 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFileInfo>
 
@@ -45,46 +44,19 @@ bool exists(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-bool allZero(const char* data, size_t size)
-{
-    return std::all_of(data, data + size, [](char c) { return c == 0; });
-}
-
-// Copies the areas of the open raw device into the open file at the same offsets. Chunks of
-// zeros are not written, so that they stay holes; the digest covers every byte copied. Stops at
-// the first chunk that fails, with why (nothing failed otherwise).
+// Copies the areas of the open raw device into the open file at the same offsets (the core's
+// copyBackupAreas), with the progress on the display: a bar on a terminal, a line per tenth
+// otherwise.
 operationFailure_t copyAreas(VarnoIODevice::BaseIODevice& raw, OutputFile& file,
                              const std::vector<VarnoPellix::blockRange_t>& areas, ProgressDisplay& display,
                              const std::string& what, std::string& sha256, const VarnoScsiLib::spDriveInfo& drive)
 {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    const uint64_t mark = commandFailureMark(drive);
-    const uint64_t total = blocksIn(areas);
-    std::vector<char> buffer(size_t(kBackupChunkBlocks) * 512);
-    uint64_t done = 0;
     int lastTenth = 0; // the first line is the status itself
     display.setProgress(0);
     display.setStatus(what);
-    for (const VarnoPellix::blockRange_t& area : areas) {
-        for (uint64_t at = area.startBlock; at < area.startBlock + area.nbBlocks;) {
-            const uint32_t count = uint32_t(std::min<uint64_t>(kBackupChunkBlocks, area.startBlock + area.nbBlocks - at));
-            const size_t bytes = size_t(count) * 512;
-            uint32_t got = 0;
-            if (!raw.readBlocks(at, count, buffer.data(), &got) || got != count) {
-                operationFailure_t failure = diskFailure(failureStep::kBackup, drive, mark);
-                if (failure.detail.isEmpty())
-                    failure.detail = QStringLiteral("block %1").arg(at);
-                return failure;
-            }
-            hash.addData(QByteArrayView(buffer.data(), qsizetype(bytes)));
-            if (!allZero(buffer.data(), bytes)) {
-                const ssize_t written = ::pwrite(file.descriptor(), buffer.data(), bytes, off_t(at * 512));
-                if (written != ssize_t(bytes))
-                    return {failureStep::kBackup, failureCause_e::FileError,
-                            QString::fromLocal8Bit(std::strerror(written < 0 ? errno : ENOSPC))};
-            }
-            at += count;
-            done += count;
+    const operationFailure_t failure = copyBackupAreas(
+        raw, file.descriptor(), areas, drive,
+        [&](uint64_t done, uint64_t total) {
             const int percent = int(done * 100 / std::max<uint64_t>(total, 1));
             display.setProgress(percent);
             if (display.drawsBar())
@@ -94,11 +66,11 @@ operationFailure_t copyAreas(VarnoIODevice::BaseIODevice& raw, OutputFile& file,
                 lastTenth = percent / 10;
                 display.setStatus(what);
             }
-        }
-    }
-    display.finish();
-    sha256 = hash.result().toHex().toStdString();
-    return {};
+        },
+        sha256);
+    if (!failure.failed())
+        display.finish();
+    return failure;
 }
 
 // pellixctl backup: the disk's system areas (or with `wholeDisk` every byte) into `output`,
@@ -135,25 +107,13 @@ int backupDisk(const GlobalOptions& options, const std::string& diskName, const 
         failure = diskFailure(failureStep::kBackup, disk.drive, source.failureMark());
         return kExitFailure;
     }
-    const uint64_t diskBlocks = size / 512;
 
     BackupDescription description;
     description.uniqueID = disk.uniqueID;
     description.drive = disk.node;
-    description.capacity = size;
-    // An open disk always tells its record; should it not, the whole disk is copied as when
-    // the layout does not read.
-    if (layoutRead && model.getName(description.name) && model.getMACAddress(description.mac)
-        && model.getVersion(&description.firmware)) {
-        description.dataPartition = dataPartitionOf(model.getLayoutFacts());
-    } else {
-        wholeDisk = true;
+    if (!planBackup(model, layoutRead, size, wholeDisk, description))
         report(say(Words::tr("warning: the disk's layout cannot be read (%1): the whole disk is copied"),
                    describeDriveOpenFailure(layoutRead.error)));
-    }
-    description.wholeDisk = wholeDisk;
-    description.areas = wholeDisk ? std::vector<VarnoPellix::blockRange_t>{{0, diskBlocks}}
-                                  : areasOutside(diskBlocks, description.dataPartition);
     const uint64_t toRead = blocksIn(description.areas) * 512;
 
     OutputFile file;
@@ -180,7 +140,7 @@ int backupDisk(const GlobalOptions& options, const std::string& diskName, const 
     }
 
     const std::string seconds = std::to_string(std::llround(std::max(1.0, double(toRead) / kUsb2BytesPerSecond)));
-    if (wholeDisk)
+    if (description.wholeDisk)
         std::printf("%s\n", say(Words::tr("Reading the whole disk, %1: about %2 s at USB 2.0 speed (35 MB/s)"),
                                 mib(toRead), seconds)
                                 .c_str());

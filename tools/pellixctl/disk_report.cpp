@@ -19,25 +19,9 @@ using namespace VarnoPellix;
 
 bool describeDisk(PellixDrive& drive, DiskReport& report)
 {
-    auto conf = drive.getNetworkConfiguration();
-    auto users = drive.getUserDB();
-    if (!drive.isOpen() || !conf || !users)
-        return false;
     DiskReport r;
-    if (!drive.getName(r.name) || !drive.getMACAddress(r.mac) || !drive.getVersion(&r.version))
+    if (!readDiskFacts(drive, r))
         return false;
-    r.dhcp = conf->isDHCP();
-    r.address = conf->getAddress().getIPAddressAsString();
-    r.netmask = conf->getNetmask().getIPAddressAsString();
-    r.gateway = conf->getGateway().getIPAddressAsString();
-    r.wins = conf->getWINS().getIPAddressAsString();
-    for (const VarnoSDK::IPAddress& server : conf->getDNSList())
-        r.dns.push_back(server.getIPAddressAsString());
-    for (const UserEntry* user : users->getEntries())
-        r.users.push_back({user->getName(), user->isReadOnly()});
-    for (const auto& [role, range] : drive.getLayout())
-        r.layout.push_back({role, range.startBlock, range.nbBlocks});
-    r.damage = drive.getLayoutDamage();
     report = std::move(r);
     return true;
 }
@@ -193,9 +177,7 @@ nlohmann::json diskReportJson(const DiskReport& r)
 
 const char* roleName(_partType role)
 {
-    static const char* const names[kPellixRoleCount] = {"mbr",    "map",    "netconf", "userdb", "dos1",
-                                                        "kernel", "rootfs", "conflog", "logon",  "dos6"};
-    return role >= 0 && role < kPellixRoleCount ? names[role] : "unknown";
+    return diskRoleName(role);
 }
 
 std::string describeDriveOpenFailure(openFailure_e why)

@@ -32,6 +32,7 @@
 
 #include "updater/core/DiskInventory.h"
 #include "updater/window/DesktopNotifier.h"
+#include "updater/window/DiskDetailsDialog.h"
 #include "updater/window/DiskInventoryRunner.h"
 #include "updater/window/PackageChooser.h"
 #include "updater/core/DiskLock.h"
@@ -345,6 +346,25 @@ void cPellixUpdater::buildWindow()
     open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     connect(open, &QAction::triggered, this, &cPellixUpdater::on_openBtn_clicked);
     addAction(open);
+    // "Details…" (Ctrl+I): what the selected disk says of itself, its history, and the jobs that
+    // only read it, in a dialog of its own, modal to the window; offered while nothing else happens.
+    auto* details = new QAction(tr("Details…"), this);
+    details->setObjectName(QStringLiteral("detailsAction"));
+    details->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    connect(details, &QAction::triggered, this, [this] {
+        const int index = ui.pellixListCB->currentIndex();
+        const VarnoScsiLib::spDriveInfo record =
+            index >= 0 ? ui.pellixListCB->itemData(index).value<VarnoScsiLib::spDriveInfo>() : VarnoScsiLib::spDriveInfo();
+        if (!record || isBusy() || isLookingForDisks() || isEnding())
+            return;
+        // Where signatures are required, a restore writes firmware only as the package brings it.
+        auto* dialog = new DiskDetailsDialog(record, mPackageLoaded ? &mPackage : nullptr, this,
+                                             resolveSignaturePolicy(mSignatures).requireSignature);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(dialog, &DiskDetailsDialog::diskWritten, this, &cPellixUpdater::refreshDeviceList);
+        dialog->open();
+    });
+    addAction(details);
     // The window's actions are offered on its context menu too, with their keys.
     setContextMenuPolicy(Qt::ActionsContextMenu);
     // The keyboard starts on the list, not on Quit, which a Space at start would press; until

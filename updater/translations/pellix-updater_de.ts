@@ -170,6 +170,10 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
 <context>
     <name>cPellixUpdater</name>
     <message>
+        <source>Details…</source>
+        <translation>Details…</translation>
+    </message>
+    <message>
         <source>Where the administrator does not require signed packages, a user may put it into %1 instead.</source>
         <translation>Wenn der Administrator keine signierten Pakete verlangt, kann ein Benutzer es stattdessen in %1 ablegen.</translation>
     </message>
@@ -1201,6 +1205,477 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
     <message>
         <source>Update package (default: pellixupdate.cab, then .pellixupdate.cab, in the working directory).</source>
         <translation>Aktualisierungspaket (Vorgabe: pellixupdate.cab, sonst .pellixupdate.cab, im Arbeitsverzeichnis).</translation>
+    </message>
+</context>
+<context>
+    <name>DiskDetailsDialog</name>
+    <message>
+        <source>%1 bytes of system areas to write from the backup made %2 of &apos;%3&apos; (%4, firmware %5); the data partition is left as it is.</source>
+        <translation>%1 Bytes an Systembereichen werden aus der Sicherung vom %2 von „%3“ (%4, Firmware %5) geschrieben; die Datenpartition bleibt, wie sie ist.</translation>
+    </message>
+    <message>
+        <source>%1 bytes written and read back; the data partition was left as it was.</source>
+        <translation>%1 Bytes geschrieben und zurückgelesen; die Datenpartition blieb, wie sie war.</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read into a private copy in %2: %3.</source>
+        <translation>%1 kann nicht in eine private Kopie in %2 gelesen werden: %3.</translation>
+    </message>
+    <message>
+        <source>%1 does not hold a readable Pellix layout: %2.</source>
+        <translation>%1 enthält keine lesbare Pellix-Aufteilung: %2.</translation>
+    </message>
+    <message>
+        <source>%1 is damaged: its bytes are not those that were copied.</source>
+        <translation>%1 ist beschädigt: ihre Bytes sind nicht die, die kopiert wurden.</translation>
+    </message>
+    <message>
+        <source>%1 is incomplete: its description %2 is missing (a backup is the image and that file together).</source>
+        <translation>%1 ist unvollständig: ihre Beschreibung %2 fehlt (eine Sicherung besteht aus dem Abbild und dieser Datei zusammen).</translation>
+    </message>
+    <message>
+        <source>%1 is left as it is, since signatures are required and no trusted signer vouched for the backup&apos;s bytes of it.</source>
+        <translation>%1 bleibt, wie sie ist, da Signaturen verlangt werden und kein vertrauenswürdiger Unterzeichner für die Bytes der Sicherung darin bürgt.</translation>
+    </message>
+    <message>
+        <source>%1 is of another disk: its partitions lie elsewhere than the disk&apos;s.</source>
+        <translation>%1 stammt von einer anderen Platte: ihre Partitionen liegen anderswo als die der Platte.</translation>
+    </message>
+    <message>
+        <source>%1 is of another disk: the disk holds %2 bytes, the backup %3.</source>
+        <translation>%1 stammt von einer anderen Platte: die Platte fasst %2 Bytes, die Sicherung %3.</translation>
+    </message>
+    <message>
+        <source>%1 is truncated or is not the image its description names (%2 bytes expected).</source>
+        <translation>%1 ist abgeschnitten oder nicht das Abbild, das ihre Beschreibung nennt (%2 Bytes erwartet).</translation>
+    </message>
+    <message>
+        <source>%1 is written: the backup holds the image of the window&apos;s package.</source>
+        <translation>%1 wird geschrieben: die Sicherung enthält das Abbild des Pakets dieses Fensters.</translation>
+    </message>
+    <message>
+        <source>%1 may be of another disk: %2.</source>
+        <translation>%1 stammt möglicherweise von einer anderen Platte: %2.</translation>
+    </message>
+    <message>
+        <source>%1 would write into the disk&apos;s data partition: %2.</source>
+        <translation>%1 würde in die Datenpartition der Platte schreiben: %2.</translation>
+    </message>
+    <message>
+        <source>%1: its description puts the data partition elsewhere than the disk&apos;s table does.</source>
+        <translation>%1: ihre Beschreibung legt die Datenpartition anderswohin als die Tabelle der Platte.</translation>
+    </message>
+    <message>
+        <source>Checking the backup…</source>
+        <translation>Die Sicherung wird geprüft…</translation>
+    </message>
+    <message>
+        <source>Do you really want to restore the system areas of this disk from the backup made %1?</source>
+        <translation>Möchten Sie die Systembereiche dieser Platte wirklich aus der Sicherung vom %1 wiederherstellen?</translation>
+    </message>
+    <message>
+        <source>MAC address %1 on the disk, %2 in the backup</source>
+        <translation>MAC-Adresse %1 auf der Platte, %2 in der Sicherung</translation>
+    </message>
+    <message>
+        <source>Nothing was written.</source>
+        <translation>Es wurde nichts geschrieben.</translation>
+    </message>
+    <message>
+        <source>Press OK if you are sure you want to proceed.</source>
+        <translation>Klicken Sie auf OK, wenn Sie sicher sind, dass Sie fortfahren möchten.</translation>
+    </message>
+    <message>
+        <source>Restore complete</source>
+        <translation>Wiederherstellung abgeschlossen</translation>
+    </message>
+    <message>
+        <source>Restore failed</source>
+        <translation>Wiederherstellung fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Restore…</source>
+        <translation>Wiederherstellen…</translation>
+    </message>
+    <message>
+        <source>Restoring</source>
+        <translation>Wiederherstellung</translation>
+    </message>
+    <message>
+        <source>Restoring (%1%)</source>
+        <translation>Wiederherstellung (%1%)</translation>
+    </message>
+    <message>
+        <source>The backup cannot be restored.</source>
+        <translation>Die Sicherung kann nicht wiederhergestellt werden.</translation>
+    </message>
+    <message>
+        <source>The description of %1 cannot be used: %2.</source>
+        <translation>Die Beschreibung von %1 ist unbrauchbar: %2.</translation>
+    </message>
+    <message>
+        <source>The disk did not take the backup after %1 bytes: it may hold part of it; run the restore again.</source>
+        <translation>Die Platte hat die Sicherung nach %1 Bytes nicht mehr angenommen: sie enthält vielleicht einen Teil davon; stellen Sie sie erneut wieder her.</translation>
+    </message>
+    <message>
+        <source>The disk has a partition table that Linux would read otherwise, so nothing says where its data partition lies.</source>
+        <translation>Die Platte hat eine Partitionstabelle, die Linux anders lesen würde; daher sagt nichts, wo ihre Datenpartition liegt.</translation>
+    </message>
+    <message>
+        <source>The disk has no readable partition table, so nothing says where its data partition lies.</source>
+        <translation>Die Platte hat keine lesbare Partitionstabelle; daher sagt nichts, wo ihre Datenpartition liegt.</translation>
+    </message>
+    <message>
+        <source>The firmware partition %1 (%2)</source>
+        <translation>Die Firmware-Partition %1 (%2)</translation>
+    </message>
+    <message>
+        <source>You are about to overwrite the firmware, settings and partition table of &apos;%1&apos; with those of the backup %2.</source>
+        <translation>Sie sind dabei, Firmware, Einstellungen und Partitionstabelle von „%1“ mit denen der Sicherung %2 zu überschreiben.</translation>
+    </message>
+    <message>
+        <source>a field is missing or has the wrong type</source>
+        <translation>ein Feld fehlt oder hat den falschen Typ</translation>
+    </message>
+    <message>
+        <source>a record of its partition table (block %1) lies inside the disk&apos;s data partition (%2)</source>
+        <translation>ein Eintrag ihrer Partitionstabelle (Block %1) liegt in der Datenpartition der Platte (%2)</translation>
+    </message>
+    <message>
+        <source>blocks %1 to %2</source>
+        <translation>Blöcke %1 bis %2</translation>
+    </message>
+    <message>
+        <source>it does not describe a Pellix backup</source>
+        <translation>sie beschreibt keine Pellix-Sicherung</translation>
+    </message>
+    <message>
+        <source>it is not JSON</source>
+        <translation>sie ist kein JSON</translation>
+    </message>
+    <message>
+        <source>it lists no areas or no digest</source>
+        <translation>sie nennt keine Bereiche oder keine Prüfsumme</translation>
+    </message>
+    <message>
+        <source>its %1 area (%2) lies inside the disk&apos;s data partition (%3)</source>
+        <translation>ihr Bereich %1 (%2) liegt in der Datenpartition der Platte (%3)</translation>
+    </message>
+    <message>
+        <source>its capacity is not a whole number of blocks</source>
+        <translation>ihre Kapazität ist keine ganze Zahl von Blöcken</translation>
+    </message>
+    <message>
+        <source>its data partition (%1) is not where the disk&apos;s is (%2): its partition table would move the owner&apos;s files</source>
+        <translation>ihre Datenpartition (%1) liegt nicht dort, wo die der Platte liegt (%2): ihre Partitionstabelle würde die Dateien des Besitzers verschieben</translation>
+    </message>
+    <message>
+        <source>its list of areas does not fit the disk</source>
+        <translation>ihre Liste der Bereiche passt nicht zur Platte</translation>
+    </message>
+    <message>
+        <source>its partition table holds %1 partitions where a Pellix disk has six (one more at %2)</source>
+        <translation>ihre Partitionstabelle enthält %1 Partitionen, wo eine Pellix-Platte sechs hat (eine weitere bei %2)</translation>
+    </message>
+    <message>
+        <source>no blocks at block %1</source>
+        <translation>keine Blöcke bei Block %1</translation>
+    </message>
+    <message>
+        <source>the disk&apos;s own layout cannot be read, so nothing says it is the disk of the backup</source>
+        <translation>die Aufteilung der Platte selbst kann nicht gelesen werden; daher sagt nichts, dass sie die Platte der Sicherung ist</translation>
+    </message>
+    <message>
+        <source>the disk&apos;s own record cannot be read, so nothing says it is the disk of the backup</source>
+        <translation>der Eintrag der Platte selbst kann nicht gelesen werden; daher sagt nichts, dass sie die Platte der Sicherung ist</translation>
+    </message>
+    <message>
+        <source>the file could not be read or written</source>
+        <translation>die Datei konnte nicht gelesen oder geschrieben werden</translation>
+    </message>
+    <message>
+        <source>unique ID %1 on the disk, %2 in the backup</source>
+        <translation>eindeutige ID %1 auf der Platte, %2 in der Sicherung</translation>
+    </message>
+    <message>
+        <source>%1 bytes of the disk were copied into %2, and its description into %3. Both hold the disk&apos;s users and passwords: only you can read them.</source>
+        <translation>%1 Bytes der Platte wurden nach %2 kopiert, ihre Beschreibung nach %3. Beide enthalten die Benutzer und Passwörter der Platte: nur Sie können sie lesen.</translation>
+    </message>
+    <message>
+        <source>%1 cannot be written: %2</source>
+        <translation>%1 kann nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>%1 cannot be written: %2; the image %3 is there but without its description it cannot be restored</source>
+        <translation>%1 kann nicht geschrieben werden: %2; das Abbild %3 ist vorhanden, kann ohne seine Beschreibung aber nicht wiederhergestellt werden</translation>
+    </message>
+    <message>
+        <source>%1 exists.</source>
+        <translation>%1 ist bereits vorhanden.</translation>
+    </message>
+    <message>
+        <source>Back up the disk</source>
+        <translation>Platte sichern</translation>
+    </message>
+    <message>
+        <source>Back up…</source>
+        <translation>Sichern…</translation>
+    </message>
+    <message>
+        <source>Backing up the disk…</source>
+        <translation>Die Platte wird gesichert…</translation>
+    </message>
+    <message>
+        <source>Backing up: %1 of %2 MiB</source>
+        <translation>Sicherung: %1 von %2 MiB</translation>
+    </message>
+    <message>
+        <source>Backup complete</source>
+        <translation>Sicherung abgeschlossen</translation>
+    </message>
+    <message>
+        <source>Backup failed</source>
+        <translation>Sicherung fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Disk images (*.img);;All files (*)</source>
+        <translation>Plattenabbilder (*.img);;Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>No file was left behind.</source>
+        <translation>Es wurde keine Datei zurückgelassen.</translation>
+    </message>
+    <message>
+        <source>Replace it with the new backup?</source>
+        <translation>Durch die neue Sicherung ersetzen?</translation>
+    </message>
+    <message>
+        <source>Restore the disk from a backup</source>
+        <translation>Platte aus einer Sicherung wiederherstellen</translation>
+    </message>
+    <message>
+        <source>The disk&apos;s layout cannot be read (%1): the whole disk is copied.</source>
+        <translation>Die Aufteilung der Platte kann nicht gelesen werden (%1): die ganze Platte wird kopiert.</translation>
+    </message>
+    <message>
+        <source>There is not enough space for %1: the copy needs up to %2, %3 are free.</source>
+        <translation>Für %1 ist nicht genug Platz: die Kopie braucht bis zu %2, frei sind %3.</translation>
+    </message>
+    <message>
+        <source>#</source>
+        <translation>#</translation>
+    </message>
+    <message>
+        <source>%1 (%2 bytes)</source>
+        <translation>%1 (%2 Bytes)</translation>
+    </message>
+    <message>
+        <source>%1 (read-only)</source>
+        <translation>%1 (nur lesen)</translation>
+    </message>
+    <message>
+        <source>%1 differs</source>
+        <translation>%1 weicht ab</translation>
+    </message>
+    <message>
+        <source>%1 is larger than its partition</source>
+        <translation>%1 ist größer als seine Partition</translation>
+    </message>
+    <message>
+        <source>%1: differs from block %2 of the disk (block %3 of its partition)</source>
+        <translation>%1: unterscheidet sich ab Block %2 der Platte (Block %3 seiner Partition)</translation>
+    </message>
+    <message>
+        <source>%1: matches</source>
+        <translation>%1: stimmt überein</translation>
+    </message>
+    <message>
+        <source>%1: not in the package</source>
+        <translation>%1: nicht im Paket</translation>
+    </message>
+    <message>
+        <source>%1: the package&apos;s image (%2 bytes) is larger than its partition (%3 bytes)</source>
+        <translation>%1: das Abbild des Pakets (%2 Bytes) ist größer als seine Partition (%3 Bytes)</translation>
+    </message>
+    <message>
+        <source>Address:</source>
+        <translation>Adresse:</translation>
+    </message>
+    <message>
+        <source>Backup</source>
+        <translation>Sicherung</translation>
+    </message>
+    <message>
+        <source>Blocks</source>
+        <translation>Blöcke</translation>
+    </message>
+    <message>
+        <source>Capacity:</source>
+        <translation>Kapazität:</translation>
+    </message>
+    <message>
+        <source>DHCP:</source>
+        <translation>DHCP:</translation>
+    </message>
+    <message>
+        <source>DNS servers:</source>
+        <translation>DNS-Server:</translation>
+    </message>
+    <message>
+        <source>Details of the disk</source>
+        <translation>Details der Platte</translation>
+    </message>
+    <message>
+        <source>Firmware:</source>
+        <translation>Firmware:</translation>
+    </message>
+    <message>
+        <source>First block</source>
+        <translation>Erster Block</translation>
+    </message>
+    <message>
+        <source>Gateway:</source>
+        <translation>Gateway:</translation>
+    </message>
+    <message>
+        <source>History</source>
+        <translation>Verlauf</translation>
+    </message>
+    <message>
+        <source>It did not end: it was cut short, or it is still running.</source>
+        <translation>Nicht beendet: abgebrochen, oder es läuft noch.</translation>
+    </message>
+    <message>
+        <source>Layout</source>
+        <translation>Aufteilung</translation>
+    </message>
+    <message>
+        <source>Layout damage: %1 Update and reset are refused.</source>
+        <translation>Beschädigte Aufteilung: %1 Aktualisieren und Zurücksetzen werden abgelehnt.</translation>
+    </message>
+    <message>
+        <source>MAC address:</source>
+        <translation>MAC-Adresse:</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>Netmask:</source>
+        <translation>Netzmaske:</translation>
+    </message>
+    <message>
+        <source>No operation on this disk is recorded.</source>
+        <translation>Für diese Platte ist kein Vorgang verzeichnet.</translation>
+    </message>
+    <message>
+        <source>Open a package to verify the disk against it.</source>
+        <translation>Öffnen Sie ein Paket, um die Platte damit zu prüfen.</translation>
+    </message>
+    <message>
+        <source>Operation</source>
+        <translation>Vorgang</translation>
+    </message>
+    <message>
+        <source>Outcome</source>
+        <translation>Ergebnis</translation>
+    </message>
+    <message>
+        <source>Reading %1 back (%2%)</source>
+        <translation>%1 wird zurückgelesen (%2%)</translation>
+    </message>
+    <message>
+        <source>Reading the disk…</source>
+        <translation>Die Platte wird gelesen…</translation>
+    </message>
+    <message>
+        <source>Settings reset</source>
+        <translation>Zurücksetzen der Einstellungen</translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <translation>Wiederherstellung</translation>
+    </message>
+    <message>
+        <source>Role</source>
+        <translation>Rolle</translation>
+    </message>
+    <message>
+        <source>Started</source>
+        <translation>Begonnen</translation>
+    </message>
+    <message>
+        <source>The disk cannot be read: %1</source>
+        <translation>Die Platte kann nicht gelesen werden: %1</translation>
+    </message>
+    <message>
+        <source>The disk does not hold package %1: %2.</source>
+        <translation>Die Platte enthält das Paket %1 nicht: %2.</translation>
+    </message>
+    <message>
+        <source>The disk holds package %1.</source>
+        <translation>Die Platte enthält das Paket %1.</translation>
+    </message>
+    <message>
+        <source>The package cannot be read: %1</source>
+        <translation>Das Paket kann nicht gelesen werden: %1</translation>
+    </message>
+    <message>
+        <source>Unique ID:</source>
+        <translation>Eindeutige ID:</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Aktualisierung</translation>
+    </message>
+    <message>
+        <source>Users:</source>
+        <translation>Benutzer:</translation>
+    </message>
+    <message>
+        <source>Verify</source>
+        <translation>Prüfen</translation>
+    </message>
+    <message>
+        <source>Verifying the disk…</source>
+        <translation>Die Platte wird geprüft…</translation>
+    </message>
+    <message>
+        <source>Version: %1, as in the package</source>
+        <translation>Version: %1, wie im Paket</translation>
+    </message>
+    <message>
+        <source>Version: %1; the package&apos;s is %2</source>
+        <translation>Version: %1; die des Pakets ist %2</translation>
+    </message>
+    <message>
+        <source>WINS:</source>
+        <translation>WINS:</translation>
+    </message>
+    <message>
+        <source>Warning: %1</source>
+        <translation>Warnung: %1</translation>
+    </message>
+    <message>
+        <source>its version record says %1</source>
+        <translation>ihr Versionseintrag lautet %1</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>keine</translation>
+    </message>
+    <message>
+        <source>off</source>
+        <translation>aus</translation>
+    </message>
+    <message>
+        <source>on</source>
+        <translation>ein</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>unbekannt</translation>
     </message>
 </context>
 </TS>

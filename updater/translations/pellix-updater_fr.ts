@@ -170,6 +170,10 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installatio
 <context>
     <name>cPellixUpdater</name>
     <message>
+        <source>Details…</source>
+        <translation>Détails…</translation>
+    </message>
+    <message>
         <source>Where the administrator does not require signed packages, a user may put it into %1 instead.</source>
         <translation>Si l&apos;administrateur n&apos;exige pas de paquets signés, un utilisateur peut le placer dans %1 à la place.</translation>
     </message>
@@ -1201,6 +1205,477 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installatio
     <message>
         <source>Update package (default: pellixupdate.cab, then .pellixupdate.cab, in the working directory).</source>
         <translation>Paquet de mise à jour (par défaut : pellixupdate.cab, sinon .pellixupdate.cab, dans le répertoire de travail).</translation>
+    </message>
+</context>
+<context>
+    <name>DiskDetailsDialog</name>
+    <message>
+        <source>%1 bytes of system areas to write from the backup made %2 of &apos;%3&apos; (%4, firmware %5); the data partition is left as it is.</source>
+        <translation>%1 octets de zones système à écrire depuis la sauvegarde faite le %2 de « %3 » (%4, micrologiciel %5) ; la partition de données reste telle quelle.</translation>
+    </message>
+    <message>
+        <source>%1 bytes written and read back; the data partition was left as it was.</source>
+        <translation>%1 octets écrits et relus ; la partition de données est restée telle quelle.</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read into a private copy in %2: %3.</source>
+        <translation>%1 ne peut pas être lue dans une copie privée dans %2 : %3.</translation>
+    </message>
+    <message>
+        <source>%1 does not hold a readable Pellix layout: %2.</source>
+        <translation>%1 ne contient pas de disposition Pellix lisible : %2.</translation>
+    </message>
+    <message>
+        <source>%1 is damaged: its bytes are not those that were copied.</source>
+        <translation>%1 est endommagée : ses octets ne sont pas ceux qui ont été copiés.</translation>
+    </message>
+    <message>
+        <source>%1 is incomplete: its description %2 is missing (a backup is the image and that file together).</source>
+        <translation>%1 est incomplète : sa description %2 manque (une sauvegarde est l&apos;image et ce fichier ensemble).</translation>
+    </message>
+    <message>
+        <source>%1 is left as it is, since signatures are required and no trusted signer vouched for the backup&apos;s bytes of it.</source>
+        <translation>%1 reste telle quelle, car les signatures sont exigées et aucun signataire de confiance ne garantit les octets de la sauvegarde pour elle.</translation>
+    </message>
+    <message>
+        <source>%1 is of another disk: its partitions lie elsewhere than the disk&apos;s.</source>
+        <translation>%1 vient d&apos;un autre disque : ses partitions ne sont pas au même endroit que celles du disque.</translation>
+    </message>
+    <message>
+        <source>%1 is of another disk: the disk holds %2 bytes, the backup %3.</source>
+        <translation>%1 vient d&apos;un autre disque : le disque contient %2 octets, la sauvegarde %3.</translation>
+    </message>
+    <message>
+        <source>%1 is truncated or is not the image its description names (%2 bytes expected).</source>
+        <translation>%1 est tronquée ou n&apos;est pas l&apos;image que nomme sa description (%2 octets attendus).</translation>
+    </message>
+    <message>
+        <source>%1 is written: the backup holds the image of the window&apos;s package.</source>
+        <translation>%1 est écrite : la sauvegarde contient l&apos;image du paquet de cette fenêtre.</translation>
+    </message>
+    <message>
+        <source>%1 may be of another disk: %2.</source>
+        <translation>%1 vient peut-être d&apos;un autre disque : %2.</translation>
+    </message>
+    <message>
+        <source>%1 would write into the disk&apos;s data partition: %2.</source>
+        <translation>%1 écrirait dans la partition de données du disque : %2.</translation>
+    </message>
+    <message>
+        <source>%1: its description puts the data partition elsewhere than the disk&apos;s table does.</source>
+        <translation>%1 : sa description place la partition de données ailleurs que la table du disque.</translation>
+    </message>
+    <message>
+        <source>Checking the backup…</source>
+        <translation>Vérification de la sauvegarde…</translation>
+    </message>
+    <message>
+        <source>Do you really want to restore the system areas of this disk from the backup made %1?</source>
+        <translation>Voulez-vous vraiment restaurer les zones système de ce disque depuis la sauvegarde faite le %1 ?</translation>
+    </message>
+    <message>
+        <source>MAC address %1 on the disk, %2 in the backup</source>
+        <translation>adresse MAC %1 sur le disque, %2 dans la sauvegarde</translation>
+    </message>
+    <message>
+        <source>Nothing was written.</source>
+        <translation>Rien n&apos;a été écrit.</translation>
+    </message>
+    <message>
+        <source>Press OK if you are sure you want to proceed.</source>
+        <translation>Appuyez sur OK si vous êtes sûr de vouloir continuer.</translation>
+    </message>
+    <message>
+        <source>Restore complete</source>
+        <translation>Restauration terminée</translation>
+    </message>
+    <message>
+        <source>Restore failed</source>
+        <translation>Échec de la restauration</translation>
+    </message>
+    <message>
+        <source>Restore…</source>
+        <translation>Restaurer…</translation>
+    </message>
+    <message>
+        <source>Restoring</source>
+        <translation>Restauration</translation>
+    </message>
+    <message>
+        <source>Restoring (%1%)</source>
+        <translation>Restauration (%1 %)</translation>
+    </message>
+    <message>
+        <source>The backup cannot be restored.</source>
+        <translation>La sauvegarde ne peut pas être restaurée.</translation>
+    </message>
+    <message>
+        <source>The description of %1 cannot be used: %2.</source>
+        <translation>La description de %1 est inutilisable : %2.</translation>
+    </message>
+    <message>
+        <source>The disk did not take the backup after %1 bytes: it may hold part of it; run the restore again.</source>
+        <translation>Le disque n&apos;a plus accepté la sauvegarde après %1 octets : il en contient peut-être une partie ; relancez la restauration.</translation>
+    </message>
+    <message>
+        <source>The disk has a partition table that Linux would read otherwise, so nothing says where its data partition lies.</source>
+        <translation>Le disque a une table de partitions que Linux lirait autrement, donc rien n&apos;indique où se trouve sa partition de données.</translation>
+    </message>
+    <message>
+        <source>The disk has no readable partition table, so nothing says where its data partition lies.</source>
+        <translation>Le disque n&apos;a pas de table de partitions lisible, donc rien n&apos;indique où se trouve sa partition de données.</translation>
+    </message>
+    <message>
+        <source>The firmware partition %1 (%2)</source>
+        <translation>La partition de micrologiciel %1 (%2)</translation>
+    </message>
+    <message>
+        <source>You are about to overwrite the firmware, settings and partition table of &apos;%1&apos; with those of the backup %2.</source>
+        <translation>Vous êtes sur le point de remplacer le micrologiciel, les réglages et la table de partitions de « %1 » par ceux de la sauvegarde %2.</translation>
+    </message>
+    <message>
+        <source>a field is missing or has the wrong type</source>
+        <translation>un champ manque ou n&apos;a pas le bon type</translation>
+    </message>
+    <message>
+        <source>a record of its partition table (block %1) lies inside the disk&apos;s data partition (%2)</source>
+        <translation>un enregistrement de sa table de partitions (bloc %1) se trouve dans la partition de données du disque (%2)</translation>
+    </message>
+    <message>
+        <source>blocks %1 to %2</source>
+        <translation>blocs %1 à %2</translation>
+    </message>
+    <message>
+        <source>it does not describe a Pellix backup</source>
+        <translation>elle ne décrit pas une sauvegarde Pellix</translation>
+    </message>
+    <message>
+        <source>it is not JSON</source>
+        <translation>ce n&apos;est pas du JSON</translation>
+    </message>
+    <message>
+        <source>it lists no areas or no digest</source>
+        <translation>elle ne donne aucune zone ou aucune empreinte</translation>
+    </message>
+    <message>
+        <source>its %1 area (%2) lies inside the disk&apos;s data partition (%3)</source>
+        <translation>sa zone %1 (%2) se trouve dans la partition de données du disque (%3)</translation>
+    </message>
+    <message>
+        <source>its capacity is not a whole number of blocks</source>
+        <translation>sa capacité n&apos;est pas un nombre entier de blocs</translation>
+    </message>
+    <message>
+        <source>its data partition (%1) is not where the disk&apos;s is (%2): its partition table would move the owner&apos;s files</source>
+        <translation>sa partition de données (%1) n&apos;est pas là où est celle du disque (%2) : sa table de partitions déplacerait les fichiers du propriétaire</translation>
+    </message>
+    <message>
+        <source>its list of areas does not fit the disk</source>
+        <translation>sa liste de zones ne correspond pas au disque</translation>
+    </message>
+    <message>
+        <source>its partition table holds %1 partitions where a Pellix disk has six (one more at %2)</source>
+        <translation>sa table de partitions contient %1 partitions là où un disque Pellix en a six (une de plus à %2)</translation>
+    </message>
+    <message>
+        <source>no blocks at block %1</source>
+        <translation>aucun bloc au bloc %1</translation>
+    </message>
+    <message>
+        <source>the disk&apos;s own layout cannot be read, so nothing says it is the disk of the backup</source>
+        <translation>la disposition du disque lui-même ne peut pas être lue, donc rien n&apos;indique que c&apos;est le disque de la sauvegarde</translation>
+    </message>
+    <message>
+        <source>the disk&apos;s own record cannot be read, so nothing says it is the disk of the backup</source>
+        <translation>l&apos;enregistrement du disque lui-même ne peut pas être lu, donc rien n&apos;indique que c&apos;est le disque de la sauvegarde</translation>
+    </message>
+    <message>
+        <source>the file could not be read or written</source>
+        <translation>le fichier n&apos;a pas pu être lu ou écrit</translation>
+    </message>
+    <message>
+        <source>unique ID %1 on the disk, %2 in the backup</source>
+        <translation>identifiant unique %1 sur le disque, %2 dans la sauvegarde</translation>
+    </message>
+    <message>
+        <source>%1 bytes of the disk were copied into %2, and its description into %3. Both hold the disk&apos;s users and passwords: only you can read them.</source>
+        <translation>%1 octets du disque ont été copiés dans %2, et sa description dans %3. Les deux contiennent les utilisateurs et les mots de passe du disque : vous seul pouvez les lire.</translation>
+    </message>
+    <message>
+        <source>%1 cannot be written: %2</source>
+        <translation>%1 ne peut pas être écrit : %2</translation>
+    </message>
+    <message>
+        <source>%1 cannot be written: %2; the image %3 is there but without its description it cannot be restored</source>
+        <translation>%1 ne peut pas être écrit : %2 ; l&apos;image %3 est là, mais sans sa description elle ne peut pas être restaurée</translation>
+    </message>
+    <message>
+        <source>%1 exists.</source>
+        <translation>%1 existe déjà.</translation>
+    </message>
+    <message>
+        <source>Back up the disk</source>
+        <translation>Sauvegarder le disque</translation>
+    </message>
+    <message>
+        <source>Back up…</source>
+        <translation>Sauvegarder…</translation>
+    </message>
+    <message>
+        <source>Backing up the disk…</source>
+        <translation>Sauvegarde du disque…</translation>
+    </message>
+    <message>
+        <source>Backing up: %1 of %2 MiB</source>
+        <translation>Sauvegarde : %1 sur %2 Mio</translation>
+    </message>
+    <message>
+        <source>Backup complete</source>
+        <translation>Sauvegarde terminée</translation>
+    </message>
+    <message>
+        <source>Backup failed</source>
+        <translation>Échec de la sauvegarde</translation>
+    </message>
+    <message>
+        <source>Disk images (*.img);;All files (*)</source>
+        <translation>Images de disque (*.img);;Tous les fichiers (*)</translation>
+    </message>
+    <message>
+        <source>No file was left behind.</source>
+        <translation>Aucun fichier n&apos;a été laissé.</translation>
+    </message>
+    <message>
+        <source>Replace it with the new backup?</source>
+        <translation>Le remplacer par la nouvelle sauvegarde ?</translation>
+    </message>
+    <message>
+        <source>Restore the disk from a backup</source>
+        <translation>Restaurer le disque à partir d&apos;une sauvegarde</translation>
+    </message>
+    <message>
+        <source>The disk&apos;s layout cannot be read (%1): the whole disk is copied.</source>
+        <translation>La disposition du disque ne peut pas être lue (%1) : tout le disque est copié.</translation>
+    </message>
+    <message>
+        <source>There is not enough space for %1: the copy needs up to %2, %3 are free.</source>
+        <translation>Il n&apos;y a pas assez de place pour %1 : la copie demande jusqu&apos;à %2, %3 sont libres.</translation>
+    </message>
+    <message>
+        <source>#</source>
+        <translation>N°</translation>
+    </message>
+    <message>
+        <source>%1 (%2 bytes)</source>
+        <translation>%1 (%2 octets)</translation>
+    </message>
+    <message>
+        <source>%1 (read-only)</source>
+        <translation>%1 (lecture seule)</translation>
+    </message>
+    <message>
+        <source>%1 differs</source>
+        <translation>%1 diffère</translation>
+    </message>
+    <message>
+        <source>%1 is larger than its partition</source>
+        <translation>%1 est plus grande que sa partition</translation>
+    </message>
+    <message>
+        <source>%1: differs from block %2 of the disk (block %3 of its partition)</source>
+        <translation>%1 : diffère à partir du bloc %2 du disque (bloc %3 de sa partition)</translation>
+    </message>
+    <message>
+        <source>%1: matches</source>
+        <translation>%1 : identique</translation>
+    </message>
+    <message>
+        <source>%1: not in the package</source>
+        <translation>%1 : absent du paquet</translation>
+    </message>
+    <message>
+        <source>%1: the package&apos;s image (%2 bytes) is larger than its partition (%3 bytes)</source>
+        <translation>%1 : l&apos;image du paquet (%2 octets) est plus grande que sa partition (%3 octets)</translation>
+    </message>
+    <message>
+        <source>Address:</source>
+        <translation>Adresse :</translation>
+    </message>
+    <message>
+        <source>Backup</source>
+        <translation>Sauvegarde</translation>
+    </message>
+    <message>
+        <source>Blocks</source>
+        <translation>Blocs</translation>
+    </message>
+    <message>
+        <source>Capacity:</source>
+        <translation>Capacité :</translation>
+    </message>
+    <message>
+        <source>DHCP:</source>
+        <translation>DHCP :</translation>
+    </message>
+    <message>
+        <source>DNS servers:</source>
+        <translation>Serveurs DNS :</translation>
+    </message>
+    <message>
+        <source>Details of the disk</source>
+        <translation>Détails du disque</translation>
+    </message>
+    <message>
+        <source>Firmware:</source>
+        <translation>Micrologiciel :</translation>
+    </message>
+    <message>
+        <source>First block</source>
+        <translation>Premier bloc</translation>
+    </message>
+    <message>
+        <source>Gateway:</source>
+        <translation>Passerelle :</translation>
+    </message>
+    <message>
+        <source>History</source>
+        <translation>Historique</translation>
+    </message>
+    <message>
+        <source>It did not end: it was cut short, or it is still running.</source>
+        <translation>Elle ne s&apos;est pas terminée : elle a été interrompue, ou elle est encore en cours.</translation>
+    </message>
+    <message>
+        <source>Layout</source>
+        <translation>Disposition</translation>
+    </message>
+    <message>
+        <source>Layout damage: %1 Update and reset are refused.</source>
+        <translation>Disposition endommagée : %1 La mise à jour et la réinitialisation sont refusées.</translation>
+    </message>
+    <message>
+        <source>MAC address:</source>
+        <translation>Adresse MAC :</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Nom :</translation>
+    </message>
+    <message>
+        <source>Netmask:</source>
+        <translation>Masque de réseau :</translation>
+    </message>
+    <message>
+        <source>No operation on this disk is recorded.</source>
+        <translation>Aucune opération n&apos;est enregistrée pour ce disque.</translation>
+    </message>
+    <message>
+        <source>Open a package to verify the disk against it.</source>
+        <translation>Ouvrez un paquet pour vérifier le disque par rapport à lui.</translation>
+    </message>
+    <message>
+        <source>Operation</source>
+        <translation>Opération</translation>
+    </message>
+    <message>
+        <source>Outcome</source>
+        <translation>Résultat</translation>
+    </message>
+    <message>
+        <source>Reading %1 back (%2%)</source>
+        <translation>Relecture de %1 (%2 %)</translation>
+    </message>
+    <message>
+        <source>Reading the disk…</source>
+        <translation>Lecture du disque…</translation>
+    </message>
+    <message>
+        <source>Settings reset</source>
+        <translation>Réinitialisation des réglages</translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <translation>Restauration</translation>
+    </message>
+    <message>
+        <source>Role</source>
+        <translation>Rôle</translation>
+    </message>
+    <message>
+        <source>Started</source>
+        <translation>Début</translation>
+    </message>
+    <message>
+        <source>The disk cannot be read: %1</source>
+        <translation>Le disque ne peut pas être lu : %1</translation>
+    </message>
+    <message>
+        <source>The disk does not hold package %1: %2.</source>
+        <translation>Le disque ne contient pas le paquet %1 : %2.</translation>
+    </message>
+    <message>
+        <source>The disk holds package %1.</source>
+        <translation>Le disque contient le paquet %1.</translation>
+    </message>
+    <message>
+        <source>The package cannot be read: %1</source>
+        <translation>Le paquet ne peut pas être lu : %1</translation>
+    </message>
+    <message>
+        <source>Unique ID:</source>
+        <translation>Identifiant unique :</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Mise à jour</translation>
+    </message>
+    <message>
+        <source>Users:</source>
+        <translation>Utilisateurs :</translation>
+    </message>
+    <message>
+        <source>Verify</source>
+        <translation>Vérifier</translation>
+    </message>
+    <message>
+        <source>Verifying the disk…</source>
+        <translation>Vérification du disque…</translation>
+    </message>
+    <message>
+        <source>Version: %1, as in the package</source>
+        <translation>Version : %1, comme dans le paquet</translation>
+    </message>
+    <message>
+        <source>Version: %1; the package&apos;s is %2</source>
+        <translation>Version : %1 ; celle du paquet est %2</translation>
+    </message>
+    <message>
+        <source>WINS:</source>
+        <translation>WINS :</translation>
+    </message>
+    <message>
+        <source>Warning: %1</source>
+        <translation>Avertissement : %1</translation>
+    </message>
+    <message>
+        <source>its version record says %1</source>
+        <translation>son enregistrement de version indique %1</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>aucun</translation>
+    </message>
+    <message>
+        <source>off</source>
+        <translation>désactivé</translation>
+    </message>
+    <message>
+        <source>on</source>
+        <translation>activé</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>inconnue</translation>
     </message>
 </context>
 </TS>

@@ -13,6 +13,7 @@
 
 #include "iodevice/BaseIODevice.h"
 #include "pellix/PellixLayout.h"
+#include "updater/core/Backup.h"
 #include "updater/core/Restore.h"
 
 namespace pellixctl {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "updater/core/DiskFacts.h"
 #include "updater/core/OperationFailure.h"
 #include <vector>
 
@@ -17,31 +18,12 @@
 
 namespace pellixctl {
 
-struct DiskUser {
-    std::string name;
-    bool readOnly = false;
-};
+using ::DiskUser;
+using ::DiskRole;
 
-struct DiskRole {
-    VarnoPellix::_partType role;
-    uint64_t firstBlock = 0;
-    uint64_t blockCount = 0;
-};
-
-// What pellixctl shows of a disk. Passwords are never collected.
-struct DiskReport {
-    std::string name;
-    std::string mac;
-    uint8_t version = 0;
-    bool dhcp = false;
-    std::string address;
-    std::string netmask;
-    std::string gateway;
-    std::string wins;
-    std::vector<std::string> dns;
-    std::vector<DiskUser> users;
-    std::vector<DiskRole> layout; // the ten roles in role order
-    VarnoPellix::layoutDamage_t damage; // ldNone for a layout that may be written
+// What pellixctl shows of a disk: what the disk says of itself (the core's DiskFacts, read
+// without passwords) and what the history says of its last operation.
+struct DiskReport : DiskFacts {
     std::string interrupted;      // the last operation on the disk may have left it half-written,
                                   //   in words (DiskInterruption)
     nlohmann::json interruption;  // the same for --json; null when there is none
