@@ -15,7 +15,9 @@
 #      leaves the disk as a clean update does.
 #   4. the same write refused once with a hardware error, which the kernel retries itself: the
 #      update completes and the disk is as a clean update leaves it.
-# Each run starts from the scenario's image as it was before the first.
+# Each run starts from the scenario's image as it was before the first. Runs 2 to 4 need a
+# package whose RootFS takes two writes or more; with another (--package) they are left out, and
+# the scenario says so.
 
 usb_serial=PLXUSB0001
 usb_second_serial=PLXUSB0002
@@ -129,6 +131,12 @@ usb() {
     local kernel_writes rootfs_writes fault_at
     kernel_writes=$(writes_of LinuxKernel)
     rootfs_writes=$(writes_of RootFS)
+    # A package without RootFS (or with one of a single write) has no write in its middle to
+    # fault: those runs would only wait for a fault that never comes. Said, and left out.
+    if [ "$rootfs_writes" -lt 2 ]; then
+        say "usb: the package writes no RootFS of two writes or more: the unplug and refusal runs are left out"
+        return 0
+    fi
     fault_at=$((kernel_writes + (rootfs_writes > 6 ? rootfs_writes / 2 : 3)))
 
     # fault_run NAME FAULT PELLIX_EMULATE_FAULTS: a guest on a fresh copy of the image with the
