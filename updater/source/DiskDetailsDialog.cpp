@@ -729,7 +729,7 @@ void DiskDetailsDialog::backUp()
                                         + tr("No file was left behind."));
                 else
                     informative.prepend(job->fileProblem);
-                tell(QMessageBox::Critical, tr("Backup failed"), informative.join(QLatin1Char(' ')));
+                tell(QMessageBox::Critical, backupOutcome(false), informative.join(QLatin1Char(' ')));
                 return;
             }
             setProgress(QString(), 100);
@@ -737,7 +737,7 @@ void DiskDetailsDialog::backUp()
                                    "the disk's users and passwords: only you can read them.")
                                     .arg(QLocale().toString(qulonglong(blocksIn(job->description.areas) * 512)), path,
                                          descriptionFile));
-            tell(QMessageBox::Information, tr("Backup complete"), informative.join(QLatin1Char(' ')));
+            tell(QMessageBox::Information, backupOutcome(true), informative.join(QLatin1Char(' ')));
         });
 }
 
@@ -1095,12 +1095,12 @@ void DiskDetailsDialog::restoreWritten(const std::shared_ptr<RestoreSession>& se
                           "again.")
                            .arg(QLocale().toString(qulonglong(s.written)));
         informative << s.notes;
-        tell(QMessageBox::Critical, tr("Restore failed"), informative.join(QLatin1Char(' ')));
+        tell(QMessageBox::Critical, restoreOutcome(false), informative.join(QLatin1Char(' ')));
     } else {
         informative << tr("%1 bytes written and read back; the data partition was left as it was.")
                            .arg(QLocale().toString(qulonglong(s.written)));
         informative << s.warnings << s.notes;
-        tell(QMessageBox::Information, tr("Restore complete"), informative.join(QLatin1Char(' ')));
+        tell(QMessageBox::Information, restoreOutcome(true), informative.join(QLatin1Char(' ')));
     }
     emit diskWritten();
     readDetails();

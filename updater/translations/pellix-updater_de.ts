@@ -1286,14 +1286,6 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
         <translation>Klicken Sie auf OK, wenn Sie sicher sind, dass Sie fortfahren möchten.</translation>
     </message>
     <message>
-        <source>Restore complete</source>
-        <translation>Wiederherstellung abgeschlossen</translation>
-    </message>
-    <message>
-        <source>Restore failed</source>
-        <translation>Wiederherstellung fehlgeschlagen</translation>
-    </message>
-    <message>
         <source>Restore…</source>
         <translation>Wiederherstellen…</translation>
     </message>
@@ -1428,14 +1420,6 @@ Bitte klicken Sie auf „Installieren“, um die Installation dieser Komponenten
     <message>
         <source>Backing up: %1 of %2 MiB</source>
         <translation>Sicherung: %1 von %2 MiB</translation>
-    </message>
-    <message>
-        <source>Backup complete</source>
-        <translation>Sicherung abgeschlossen</translation>
-    </message>
-    <message>
-        <source>Backup failed</source>
-        <translation>Sicherung fehlgeschlagen</translation>
     </message>
     <message>
         <source>Disk images (*.img);;All files (*)</source>

@@ -1286,14 +1286,6 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installatio
         <translation>Appuyez sur OK si vous êtes sûr de vouloir continuer.</translation>
     </message>
     <message>
-        <source>Restore complete</source>
-        <translation>Restauration terminée</translation>
-    </message>
-    <message>
-        <source>Restore failed</source>
-        <translation>Échec de la restauration</translation>
-    </message>
-    <message>
         <source>Restore…</source>
         <translation>Restaurer…</translation>
     </message>
@@ -1428,14 +1420,6 @@ Veuillez cliquer sur le bouton « Installer » pour autoriser l&apos;installatio
     <message>
         <source>Backing up: %1 of %2 MiB</source>
         <translation>Sauvegarde : %1 sur %2 Mio</translation>
-    </message>
-    <message>
-        <source>Backup complete</source>
-        <translation>Sauvegarde terminée</translation>
-    </message>
-    <message>
-        <source>Backup failed</source>
-        <translation>Échec de la sauvegarde</translation>
     </message>
     <message>
         <source>Disk images (*.img);;All files (*)</source>

@@ -476,11 +476,9 @@ QString describeEnd(const Entry& entry)
     if (operation == QLatin1String("reset"))
         return joined(ok ? resetSuccess() : resetFailure(end.result));
     if (operation == QLatin1String("backup"))
-        return ok ? QCoreApplication::translate("cPellixUpdater", "Backup complete")
-                  : QCoreApplication::translate("cPellixUpdater", "Backup failed");
+        return backupOutcome(ok);
     if (operation == QLatin1String("restore"))
-        return ok ? QCoreApplication::translate("cPellixUpdater", "Restore complete")
-                  : QCoreApplication::translate("cPellixUpdater", "Restore failed");
+        return restoreOutcome(ok);
     return end.words;
 }
 

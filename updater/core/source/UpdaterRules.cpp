@@ -71,6 +71,18 @@ AlertTexts resetSuccess()
             QCoreApplication::translate("cPellixUpdater", "Settings have been restored to factory default.")};
 }
 
+QString backupOutcome(bool ok)
+{
+    return ok ? QCoreApplication::translate("cPellixUpdater", "Backup complete")
+              : QCoreApplication::translate("cPellixUpdater", "Backup failed");
+}
+
+QString restoreOutcome(bool ok)
+{
+    return ok ? QCoreApplication::translate("cPellixUpdater", "Restore complete")
+              : QCoreApplication::translate("cPellixUpdater", "Restore failed");
+}
+
 AlertTexts resetFailure(int code)
 {
     return {QCoreApplication::translate("cPellixUpdater", "Reset settings..."), QCoreApplication::translate("cPellixUpdater", "Operation failed"),

@@ -48,6 +48,9 @@ AlertTexts resetQuestion();
 AlertTexts resetConfirmation(const QString& deviceName);
 AlertTexts resetSuccess();
 AlertTexts resetFailure(int code);
+// How a backup or a restore ended, in the reader's words: "Backup complete", "Restore failed".
+QString backupOutcome(bool ok);
+QString restoreOutcome(bool ok);
 
 // What is wrong with a disk's layout, in one sentence naming the two areas that collide.
 QString describeLayoutDamage(const VarnoPellix::layoutDamage_t& damage);
